@@ -1,0 +1,76 @@
+# The plug-in's code, in static libraries by subsystem. Sources are found by folder, so adding
+# a file to a folder is enough.
+#
+#   ferrowin_dsp       filter design, audio engine and the spectrum analyser: plain C++ on
+#                      juce_core, no GUI code, testable and measurable alone
+#   ferrowin_core      parameters, presets, settings, processors, host glue
+#   ferrowin_analysis  learning, reference curves and files, smart-operation fitting
+#   ferrowin_ui        editor frame, product editor, overlays, smart-operations panel
+#   ferrowin_resources embedded images, fonts, help documents and factory presets
+#
+# core, analysis and ui refer to each other (the processor creates its editor and its learn
+# controller; both talk back to the processor), which CMake resolves among static libraries.
+
+function(ferrowin_glob out)
+    set(files)
+    foreach(dir IN LISTS ARGN)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS
+            "${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp"
+            "${PROJECT_SOURCE_DIR}/src/${dir}/*.h")
+        list(APPEND files ${found})
+    endforeach()
+    set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+function(ferrowin_add_library name)
+    set(sources ${ARGN})
+    if(NOT sources)
+        # A subsystem whose folder is still empty.
+        set(sources "${CMAKE_BINARY_DIR}/empty_${name}.cpp")
+        file(WRITE "${sources}" "")
+    endif()
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+    target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# The analyser is fed by the audio engine, so it lives with the DSP code.
+set(FERROWIN_DSP_ANALYSIS_FILES
+    "${PROJECT_SOURCE_DIR}/src/analysis/SpectrumAnalyser.cpp"
+    "${PROJECT_SOURCE_DIR}/src/analysis/SpectrumAnalyser.h"
+    "${PROJECT_SOURCE_DIR}/src/analysis/FrequencyGrids.cpp"
+    "${PROJECT_SOURCE_DIR}/src/analysis/FrequencyGrids.h")
+
+ferrowin_glob(dsp_sources dsp)
+foreach(f IN LISTS FERROWIN_DSP_ANALYSIS_FILES)
+    if(EXISTS "${f}")
+        list(APPEND dsp_sources "${f}")
+    endif()
+endforeach()
+ferrowin_add_library(ferrowin_dsp ${dsp_sources})
+target_link_libraries(ferrowin_dsp PUBLIC ferrowin_juce PkgConfig::FFTW3)
+
+file(GLOB_RECURSE resource_data CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/src/resources/data/*")
+list(APPEND resource_data
+    "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf"
+    "/usr/share/fonts/truetype/open-sans/OpenSans-Semibold.ttf"
+    "/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf")
+juce_add_binary_data(ferrowin_binary_data
+    HEADER_NAME FerrowinBinaryData.h
+    NAMESPACE FerrowinBinaryData
+    SOURCES ${resource_data})
+set_target_properties(ferrowin_binary_data PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+ferrowin_glob(core_sources core)
+ferrowin_glob(analysis_sources analysis)
+list(REMOVE_ITEM analysis_sources ${FERROWIN_DSP_ANALYSIS_FILES})
+ferrowin_glob(ui_sources ui resources)
+
+ferrowin_add_library(ferrowin_core ${core_sources})
+ferrowin_add_library(ferrowin_analysis ${analysis_sources})
+ferrowin_add_library(ferrowin_ui ${ui_sources})
+
+target_link_libraries(ferrowin_core PUBLIC ferrowin_dsp ferrowin_binary_data ferrowin_analysis ferrowin_ui)
+target_link_libraries(ferrowin_analysis PUBLIC ferrowin_dsp ferrowin_core)
+target_link_libraries(ferrowin_ui PUBLIC ferrowin_core ferrowin_analysis ferrowin_binary_data)

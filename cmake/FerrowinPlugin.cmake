@@ -1,0 +1,42 @@
+# The plug-in itself: VST3, LV2 and Standalone (and the Audio Unit on Apple). The shared code
+# target holds only the entry point; everything else comes from the libraries above.
+
+set(FERROWIN_FORMATS VST3 LV2 Standalone)
+if(APPLE)
+    list(APPEND FERROWIN_FORMATS AU)
+endif()
+
+set(FERROWIN_LV2_URI "https://example.com/sarnivo/ferrowin")
+
+juce_add_plugin(Ferrowin
+    COMPANY_NAME "Sarnivo"
+    COMPANY_WEBSITE "https://example.com/sarnivo"
+    COMPANY_EMAIL "mailto:support@example.com"
+    PRODUCT_NAME "Ferrowin"
+    PLUGIN_NAME "Ferrowin"
+    DESCRIPTION "Three-band equaliser"
+    PLUGIN_MANUFACTURER_CODE Srnv
+    PLUGIN_CODE Frwn
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    VST3_CATEGORIES Fx EQ
+    AU_MAIN_TYPE kAudioUnitType_Effect
+    LV2URI "${FERROWIN_LV2_URI}"
+    FORMATS ${FERROWIN_FORMATS})
+
+target_sources(Ferrowin PRIVATE "${PROJECT_SOURCE_DIR}/src/plugin/PluginEntry.cpp")
+
+# Debian's JUCE reads the LV2 URI from this macro only.
+target_compile_definitions(Ferrowin PUBLIC "JucePlugin_LV2URI=\"${FERROWIN_LV2_URI}\"")
+
+target_link_libraries(Ferrowin PRIVATE ferrowin_ui ferrowin_core)
+
+# The wrappers compile against the module headers of the shared JUCE library.
+foreach(kind IN LISTS FERROWIN_FORMATS)
+    if(TARGET Ferrowin_${kind})
+        target_link_libraries(Ferrowin_${kind} PRIVATE ferrowin_juce)
+    endif()
+endforeach()

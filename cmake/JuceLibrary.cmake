@@ -1,0 +1,65 @@
+# Compiles the JUCE modules once into one static library, `ferrowin_juce`, that the plug-in,
+# every test and every benchmark link. JUCE's module targets are INTERFACE libraries that
+# carry their sources: linking them PRIVATE here compiles those sources into this library only,
+# and the include paths and module settings are handed on by hand so that consumers compile
+# against exactly the same configuration.
+
+set(FERROWIN_JUCE_MODULES
+    juce_core
+    juce_events
+    juce_data_structures
+    juce_graphics
+    juce_gui_basics
+    juce_gui_extra
+    juce_audio_basics
+    juce_audio_formats
+    juce_audio_devices
+    juce_audio_processors
+    juce_audio_utils)
+
+# One set of module settings for every target: a setting that differs between translation
+# units changes class layouts and breaks the one-definition rule.
+set(FERROWIN_JUCE_SETTINGS
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=1
+    JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+    JUCE_USE_FLAC=1
+    JUCE_USE_OGGVORBIS=1
+    JUCE_USE_MP3AUDIOFORMAT=1
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    $<$<PLATFORM_ID:Linux>:LINUX=1>
+    $<IF:$<CONFIG:Debug>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>)
+
+add_library(ferrowin_juce STATIC)
+add_library(ferrowin::juce ALIAS ferrowin_juce)
+
+foreach(module IN LISTS FERROWIN_JUCE_MODULES)
+    target_link_libraries(ferrowin_juce PRIVATE juce::${module})
+    target_compile_definitions(ferrowin_juce PUBLIC JUCE_MODULE_AVAILABLE_${module}=1)
+endforeach()
+
+target_compile_definitions(ferrowin_juce PUBLIC ${FERROWIN_JUCE_SETTINGS})
+
+# Headers of the modules (and of the VST3 and LV2 SDKs that JUCE's hosting code includes),
+# as system headers so that our warnings stay ours.
+target_include_directories(ferrowin_juce SYSTEM PUBLIC
+    "${JUCE_MODULES_DIR}"
+    $<TARGET_PROPERTY:juce::juce_vst3_headers,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:juce::juce_lilv_headers,INTERFACE_INCLUDE_DIRECTORIES>)
+
+target_link_libraries(ferrowin_juce
+    PRIVATE
+        juce::juce_recommended_config_flags
+    PUBLIC
+        juce::pkgconfig_JUCE_CURL_LINUX_DEPS
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        PkgConfig::JUCE_AUDIO_CODECS)
+
+target_compile_features(ferrowin_juce PUBLIC cxx_std_17)

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs the built LV2 bundle in jalv, the LV2 reference host, on JACK's dummy backend for a few
+# seconds: the plug-in must instantiate, run its audio callback and still be alive at the end.
+set -uo pipefail
+
+bundle_dir=$1
+uri=$2
+
+export JACK_DEFAULT_SERVER="ferrowin-jalv-$$"
+export JACK_NO_AUDIO_RESERVATION=1
+export HOME=$(mktemp -d)
+trap 'kill $jackd_pid 2>/dev/null; wait $jackd_pid 2>/dev/null; rm -rf "$HOME"' EXIT
+
+jackd --no-realtime -d dummy -r 48000 -p 256 >"$HOME/jackd.log" 2>&1 &
+jackd_pid=$!
+
+for _ in $(seq 50); do
+    jack_lsp >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+LV2_PATH="$bundle_dir" timeout 4 jalv -i "$uri" >"$HOME/jalv.log" 2>&1
+rc=$?
+cat "$HOME/jalv.log"
+
+if [[ $rc -ne 124 ]]; then
+    echo "jalv ended early with status $rc" >&2
+    exit 1
+fi
+
+grep -q "Plugin:.*$uri" "$HOME/jalv.log" || { echo "jalv did not load the plug-in" >&2; exit 1; }

@@ -1,0 +1,76 @@
+#include "TestEnvironment.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace juce
+{
+// JUCE's own message pump, declared inside its Linux event loop; with modal loops off it is the
+// way to run the queue from a test.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace testenv
+{
+namespace
+{
+std::string& homePath()
+{
+    static std::string path;
+    return path;
+}
+} // namespace
+
+juce::File homeFolder()
+{
+    return juce::File (homePath());
+}
+
+juce::File configFolder()
+{
+    return homeFolder().getChildFile (".config");
+}
+
+void isolateUserFolders()
+{
+    const char* tmp = std::getenv ("TMPDIR");
+    std::string pattern = std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/ferrowin-test-XXXXXX";
+
+    if (mkdtemp (pattern.data()) == nullptr)
+    {
+        std::perror ("mkdtemp");
+        std::abort();
+    }
+
+    homePath() = pattern;
+    const auto config = pattern + "/.config";
+    juce::File (config).createDirectory();
+
+    setenv ("HOME", pattern.c_str(), 1);
+    setenv ("XDG_CONFIG_HOME", config.c_str(), 1);
+}
+
+void removeUserFolders()
+{
+    if (! homePath().empty())
+        juce::File (homePath()).deleteRecursively();
+}
+
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+} // namespace testenv

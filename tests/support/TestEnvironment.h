@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace testenv
+{
+/** The temporary folder that HOME points at for this test process. */
+juce::File homeFolder();
+
+/** HOME/.config, where the maker's folder is created. */
+juce::File configFolder();
+
+/** Points HOME and XDG_CONFIG_HOME at a new, empty temporary folder. Called by the test main
+    before anything else runs; removed again when the process ends. */
+void isolateUserFolders();
+void removeUserFolders();
+
+/** Runs the message loop until the condition holds or the time-out passes. */
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+} // namespace testenv
