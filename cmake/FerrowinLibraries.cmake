@@ -1,12 +1,13 @@
 # The plug-in's code, in static libraries by subsystem. Sources are found by folder, so adding
 # a file to a folder is enough.
 #
-#   ferrowin_dsp       filter design, audio engine and the spectrum analyser: plain C++ on
-#                      juce_core, no GUI code, testable and measurable alone
+#   ferrowin_dsp       filter design, audio engine, spectrum analyser and the platform layer
+#                      (FFT, vector routines, locks): plain C++ on juce_core, no GUI code,
+#                      testable and measurable alone
 #   ferrowin_core      parameters, presets, settings, processors, host glue
 #   ferrowin_analysis  learning, reference curves and files, smart-operation fitting
 #   ferrowin_ui        editor frame, product editor, overlays, smart-operations panel
-#   ferrowin_resources embedded images, fonts, help documents and factory presets
+#   ferrowin_binary_data embedded images, fonts, help documents and factory presets
 #
 # core, analysis and ui refer to each other (the processor creates its editor and its learn
 # controller; both talk back to the processor), which CMake resolves among static libraries.
@@ -41,7 +42,7 @@ set(FERROWIN_DSP_ANALYSIS_FILES
     "${PROJECT_SOURCE_DIR}/src/analysis/FrequencyGrids.cpp"
     "${PROJECT_SOURCE_DIR}/src/analysis/FrequencyGrids.h")
 
-ferrowin_glob(dsp_sources dsp)
+ferrowin_glob(dsp_sources dsp platform)
 foreach(f IN LISTS FERROWIN_DSP_ANALYSIS_FILES)
     if(EXISTS "${f}")
         list(APPEND dsp_sources "${f}")
