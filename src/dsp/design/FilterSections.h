@@ -1,0 +1,183 @@
+#pragma once
+
+#include "dsp/engine/SampleTypes.h"
+
+#include <cstdint>
+#include <vector>
+
+/*  The section records the equaliser's filters are made of.
+
+    Each z-domain section is its coefficients (always doubles) plus its filter state in the sample
+    type T (`double` or `S_Sample`). The coefficients are a base of their own, so the designs and
+    the response evaluation take the coefficients alone: they are the same code for both sample
+    types, and they cannot touch a section's state.
+*/
+
+/** The coefficients of a second-order section:
+    H(z) = (b0 + b1 z^-1 + b2 z^-2) / (1 - minusA1 z^-1 - minusA2 z^-2).
+    Feedback coefficients are stored negated, as the processing uses them. A new set is the identity. */
+struct BiquadCoefficients
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0;
+    double a0 = 1.0; // always 1 after a design; never read by the processing
+    double minusA1 = 0.0, minusA2 = 0.0;
+
+    /** True for the exact identity (a0 is not tested): such a section is skipped everywhere. */
+    bool isIdentity() const noexcept
+    {
+        return b0 == 1.0 && b1 == 0.0 && b2 == 0.0 && minusA1 == 0.0 && minusA2 == 0.0;
+    }
+
+    void setIdentity() noexcept { *this = BiquadCoefficients(); }
+
+    /** A plain gain: the pass-through that degenerate designs fall back to. */
+    void setGain (double gain) noexcept
+    {
+        setIdentity();
+        b0 = gain;
+    }
+
+    void copyCoefficientsFrom (const BiquadCoefficients& other) noexcept { *this = other; }
+};
+
+template <typename T>
+struct BiquadState
+{
+    T x1 {}, x2 {}; // the last two inputs
+    T y1 {}, y2 {}; // the last two outputs
+
+    void clearState() noexcept { x1 = x2 = y1 = y2 = T(); }
+};
+
+/** A second-order section on sample type T: its state, then its coefficients. */
+template <typename T>
+struct BiquadSection : BiquadState<T>, BiquadCoefficients
+{
+};
+
+/** The continuous-time prototype of a second-order section, with s in rad/s:
+    H(s) = (num2 s^2 + num1 s + num0) / (den2 s^2 + den1 s + den0). A new one is the identity. */
+struct AnalogSection
+{
+    double num2 = 0.0, num1 = 0.0, num0 = 1.0;
+    double den2 = 0.0, den1 = 0.0, den0 = 1.0;
+
+    void setIdentity() noexcept { *this = AnalogSection(); }
+};
+
+/** A section and its prototype, as the custom model's filter builders make them. */
+template <typename T>
+struct FilterEntry
+{
+    BiquadSection<T> section;
+    AnalogSection prototype;
+};
+
+/** H(z) = (b0 + b1 z^-1) / (1 - feedback z^-1). A new one is the identity. */
+struct FirstOrderCoefficients
+{
+    double b0 = 1.0, b1 = 0.0, feedback = 0.0;
+
+    void copyCoefficientsFrom (const FirstOrderCoefficients& other) noexcept { *this = other; }
+};
+
+template <typename T>
+struct FirstOrderState
+{
+    T x1 {}, y1 {};
+
+    void clearState() noexcept { x1 = y1 = T(); }
+};
+
+/** A first-order section on sample type T: its coefficients, then its state. */
+template <typename T>
+struct FirstOrderSection : FirstOrderCoefficients, FirstOrderState<T>
+{
+};
+
+/** A third-order section in direct form:
+    H(z) = (b0 + b1 z^-1 + b2 z^-2 + b3 z^-3) / (1 - minusA1 z^-1 - minusA2 z^-2 - minusA3 z^-3).
+    A new one is all zero (it is always designed before it is used). */
+struct ThirdOrderCoefficients
+{
+    double b0 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0;
+    double a0 = 0.0;
+    double minusA1 = 0.0, minusA2 = 0.0, minusA3 = 0.0;
+
+    void copyCoefficientsFrom (const ThirdOrderCoefficients& other) noexcept { *this = other; }
+};
+
+template <typename T>
+struct ThirdOrderState
+{
+    T x1 {}, x2 {}, x3 {};
+    T y1 {}, y2 {}, y3 {};
+
+    void clearState() noexcept { x1 = x2 = x3 = y1 = y2 = y3 = T(); }
+};
+
+/** A third-order section on sample type T: its six states, then its coefficients. */
+template <typename T>
+struct ThirdOrderSection : ThirdOrderState<T>, ThirdOrderCoefficients
+{
+};
+
+/** A third-order filter run as a first-order section followed by a second-order one. */
+template <typename T>
+struct FirstAndSecondOrder
+{
+    FirstOrderSection<T> firstOrder;
+    BiquadSection<T> secondOrder;
+
+    void copyCoefficientsFrom (const FirstAndSecondOrder& other) noexcept
+    {
+        firstOrder.copyCoefficientsFrom (other.firstOrder);
+        secondOrder.copyCoefficientsFrom (other.secondOrder);
+    }
+
+    void clearState() noexcept
+    {
+        firstOrder.clearState();
+        secondOrder.clearState();
+    }
+};
+
+/** The continuous-time prototype of a first-order section, with s in rad/s:
+    H(s) = (num1 s + num0) / (den1 s + den0). A new one is all zero. */
+struct AnalogFirstOrder
+{
+    double num1 = 0.0, num0 = 0.0;
+    double den1 = 0.0, den0 = 0.0;
+};
+
+/** Sections run in series: the first `count` sections of the vector. */
+template <typename T>
+struct BiquadCascade
+{
+    int32_t count = 0;
+    std::vector<BiquadSection<T>> sections;
+
+    /** n identity sections with zero state. */
+    void setSize (int n)
+    {
+        count = n > 0 ? n : 0;
+        sections.assign ((size_t) count, BiquadSection<T>());
+    }
+
+    /** Takes over the other cascade's count and coefficients; sections both have keep their state,
+        added ones start at rest. Allocates only when the cascade grows beyond its capacity. */
+    void copyCoefficientsFrom (const BiquadCascade& other)
+    {
+        count = other.count;
+        sections.resize ((size_t) count);
+
+        for (int i = 0; i < count; ++i)
+            sections[(size_t) i].copyCoefficientsFrom (other.sections[(size_t) i]);
+    }
+
+    void clearState() noexcept
+    {
+        for (auto& s : sections)
+            s.clearState();
+    }
+};

@@ -1,0 +1,120 @@
+#include "dsp/design/FrequencyResponse.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.141592653589793;
+}
+
+TEST (FrequencyGrid, PointsAboveHalfTheRateSitAtNyquistWithTheirTrueOmega)
+{
+    const std::vector<double> frequencies { 0.0, 12000.0, 24000.0, 30000.0 };
+    FrequencyGrid grid;
+    grid.build (frequencies, 48000.0);
+
+    ASSERT_EQ (grid.size(), 4u);
+    EXPECT_EQ (grid.z[0], Complex (1.0, 0.0));
+    EXPECT_NEAR (std::abs (grid.z[1] - Complex (0.0, -1.0)), 0.0, 1e-15);
+    EXPECT_EQ (grid.z[2], Complex (-1.0, 0.0));
+    EXPECT_EQ (grid.z[3], Complex (-1.0, 0.0));
+    EXPECT_DOUBLE_EQ (grid.omega[3], 2.0 * pi * 30000.0);
+
+    grid.build (nullptr, 0, 48000.0);
+    EXPECT_TRUE (grid.empty());
+}
+
+TEST (FrequencyGrid, ScaledGridRaisesZToThePowerOfTheFactor)
+{
+    const std::vector<double> frequencies { 100.0, 5000.0, 11000.0 };
+    FrequencyGrid grid, half;
+    grid.build (frequencies, 48000.0);
+    FrequencyGrid::scaled (half, grid, 2.0);
+
+    ASSERT_EQ (half.size(), 3u);
+
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR (std::abs (half.z[i] - grid.z[i] * grid.z[i]), 0.0, 1e-15);
+        EXPECT_DOUBLE_EQ (half.omega[i], 2.0 * grid.omega[i]);
+    }
+}
+
+TEST (FrequencyResponse, IdentityBiquadAnswersExactlyOne)
+{
+    const std::vector<double> frequencies { 10.0, 1000.0, 24000.0 };
+    FrequencyGrid grid;
+    grid.build (frequencies, 48000.0);
+
+    std::vector<Complex> out;
+    biquadResponse (BiquadCoefficients(), grid, out);
+
+    ASSERT_EQ (out.size(), 3u);
+
+    for (const auto& h : out)
+        EXPECT_EQ (h, Complex (1.0, 0.0));
+}
+
+TEST (FrequencyResponse, VanishingDenominatorGivesTheLimit)
+{
+    // (1 + z)(1 - 0.5 z) / ((1 + z)(1 - 0.3 z)) with z = z^-1: at Nyquist the common factor
+    // vanishes and the response is the limit (1 - 0.5 z) / (1 - 0.3 z) = 1.5 / 1.3.
+    BiquadCoefficients s;
+    s.b0 = 1.0;
+    s.b1 = 0.5;
+    s.b2 = -0.5;
+    s.minusA1 = -0.7;
+    s.minusA2 = 0.3;
+
+    const std::vector<double> frequencies { 24000.0, 6000.0 };
+    FrequencyGrid grid;
+    grid.build (frequencies, 48000.0);
+
+    std::vector<Complex> out;
+    biquadResponse (s, grid, out);
+
+    EXPECT_NEAR (std::abs (out[0] - Complex (1.5 / 1.3, 0.0)), 0.0, 1e-14);
+
+    const Complex z = grid.z[1];
+    EXPECT_NEAR (std::abs (out[1] - (1.0 - 0.5 * z) / (1.0 - 0.3 * z)), 0.0, 1e-14);
+}
+
+TEST (FrequencyResponse, FirstAndThirdOrderSectionsAndPrototypes)
+{
+    const std::vector<double> frequencies { 0.0, 3000.0, 24000.0 };
+    FrequencyGrid grid;
+    grid.build (frequencies, 48000.0);
+
+    FirstOrderSection<double> firstOrder;
+    firstOrder.b0 = 0.25;
+    firstOrder.b1 = 0.25;
+    firstOrder.feedback = 0.5; // DC gain 1, zero at Nyquist
+
+    BiquadSection<double> secondOrder;
+    secondOrder.b0 = 2.0;
+
+    std::vector<Complex> out;
+    firstOrderResponse (firstOrder, grid, out);
+    EXPECT_NEAR (std::abs (out[0] - 1.0), 0.0, 1e-15);
+    EXPECT_EQ (out[2], Complex (0.0, 0.0));
+
+    FirstAndSecondOrder<S_Sample> pair;
+    pair.firstOrder.copyCoefficientsFrom (firstOrder);
+    pair.secondOrder.copyCoefficientsFrom (secondOrder);
+    thirdOrderResponse (pair, grid, out);
+    EXPECT_NEAR (std::abs (out[0] - 2.0), 0.0, 1e-15);
+    EXPECT_NEAR (std::abs (out[1] - 2.0 * firstOrderResponseAt (firstOrder, grid.z[1])), 0.0, 1e-15);
+
+    // A cascade of prototypes is evaluated at the true omega, one value per element of out.
+    AnalogSection integratorPole;
+    integratorPole.den1 = 1.0 / (2.0 * pi * 3000.0); // 1 / (1 + s / W): -3 dB at 3000 Hz
+    std::vector<Complex> analog (2, Complex (7.0, 7.0));
+    analogCascadeResponse ({ integratorPole, AnalogSection() }, grid, analog);
+    EXPECT_EQ (analog[0], Complex (1.0, 0.0));
+    EXPECT_NEAR (std::norm (analog[1]), 0.5, 1e-15);
+
+    analogCascadeResponse ({}, grid, analog);
+    EXPECT_EQ (analog[1], Complex (1.0, 0.0));
+}
