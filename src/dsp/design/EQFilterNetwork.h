@@ -1,0 +1,163 @@
+#pragma once
+
+#include "dsp/design/CWeightingGrid.h"
+#include "dsp/design/EQBandExpression.h"
+#include "dsp/design/EQTypes.h"
+#include "dsp/design/FilterSections.h"
+#include "dsp/design/FrequencyResponse.h"
+#include "dsp/engine/NetworkSaturation.h"
+
+#include <cstdint>
+#include <vector>
+
+/** The complete equaliser of one engine at one processing rate.
+
+    A plain record, compiled for `double` (mono engines) and `S_Sample` (stereo engine): T is only
+    the type of the filter states; every coefficient, frequency and flag is the same in both.
+    Holders: each engine's main network ("Full"/"Eco"), the four networks of the "Live" path and
+    its rebuild snapshot, and the learn fit's private network.
+
+    The designs write coefficients, flags and fade switches; the block processing writes filter
+    states and fade positions; copyFrom carries a design from one network to another.
+
+    A fade is three fields: a length, a position (0 ... length) and a switch, the setting the fade
+    runs towards. A switch of true puts the fade's end at position 0, false at the length.
+
+    Where the members are defined:
+      EQFilterNetwork.cpp  construction, copyFrom, prepare, computeResponse, updateResponse
+      the band, high-/low-pass and tilt designs declared below come in files of their own, each
+      instantiating its members for both sample types as EQFilterNetwork.cpp does at its end.
+
+    Thread safety: none of its own (only the scope has a lock). The holder serialises designs,
+    processing and evaluation; the evaluation and updateResponse allocate nothing, so they may
+    follow a design on the audio thread.
+*/
+template <typename T>
+class EQFilterNetwork
+{
+public:
+    EQFilterNetwork();
+    ~EQFilterNetwork();
+
+    EQFilterNetwork (const EQFilterNetwork&) = delete;
+    EQFilterNetwork& operator= (const EQFilterNetwork&) = delete;
+
+    /** Makes this network carry the other's design: coefficients, prototypes, switches, settings
+        and the auto-gain factor, never filter states. A fade whose length differs lands at the
+        end its switch selects; with an equal length its position is kept, so a running fade
+        continues. Allocates nothing between networks prepared at the same rate. */
+    EQFilterNetwork& copyFrom (const EQFilterNetwork& other);
+
+    /** Sets the rate the network runs at (the host rate times baseRateDivisor), the two factors,
+        the 50 ms fade lengths with every fade at rest, and the auto-gain response grid. */
+    void prepare (uint32_t baseRateDivisor, uint32_t stageOversampling, double rate);
+
+    /** The complex response of the network at every grid point into out (which must hold one
+        element per point). out2, when given and not out itself, receives the response before the
+        high- and low-pass (bands, tilt and auto-gain factor). The auto-gain factor is left out
+        with skipAutoGain; analog evaluates the prototypes instead of the digital sections (the
+        high-pass has no prototype and is taken digitally in both). The low-band lag, an all-pass,
+        is not part of the response. Allocates nothing. */
+    void computeResponse (const FrequencyGrid& grid,
+                          std::vector<Complex>& out,
+                          std::vector<Complex>* out2,
+                          bool skipAutoGain,
+                          bool analog) const;
+
+    /** The same on raw arrays of n points (n at most the grid's size). */
+    void computeResponse (const FrequencyGrid& grid,
+                          Complex* out,
+                          Complex* out2,
+                          size_t n,
+                          bool skipAutoGain,
+                          bool analog) const;
+
+    /** Recomputes autoGainFactor from the response on responseGrid while auto gain is on:
+        1 / the C-weighted RMS of the bands and tilt (with legacyAutoGain, of the whole response).
+        Allocates nothing. */
+    void updateResponse();
+
+    /** The position at which a fade whose switch is sw rests. */
+    static uint32_t fadeEnd (uint32_t length, bool sw) noexcept { return sw ? 0u : length; }
+
+    //==============================================================================================
+    // Designs, defined with the band, filter and tilt designs. Frequencies are normalised to
+    // sampleRate, gains linear. Each ends with updateResponse() unless deferResponseUpdate.
+
+    /** Band 0 low, 1 mid, 2 high under the network's model, with the low band's lag. */
+    void designBand (int band, int type, bool off, double f, double gain);
+    /** The bell quality of a built-in model at a linear gain. */
+    static double bellQ (int model, double gain);
+    void designHighPass (bool on, int mode, double f);
+    void designLowPass (bool on, int mode, double f);
+    void designTilt (bool on, int type, double f, double gain);
+
+    //==============================================================================================
+    int32_t model = eqModelAmerican; // EQModel
+    double sampleRate = 44100.0;
+    EQBandExpression<T> scope;
+
+    bool ecoMode = false;          // serves "Eco": tilt as one section at the host rate, steep LP of
+                                   // second order, no lag
+    bool instantSwitching = false; // fades jump to their ends, auto gain applies at once ("Live")
+    bool legacyAutoGain = false;   // auto gain measures the whole response, filters included
+    uint32_t baseRateDivisor = 1;  // sampleRate / host rate; the lag and the Eco tilt run at the host rate
+    uint32_t stageOversampling = 1;
+
+    uint32_t hpFadeLength = 1600, hpFadePosition = 0;
+    bool hpOff = true;
+    FirstAndSecondOrder<T> hpThirdOrder; // "Normal"
+    uint32_t hpModeFadeLength = 1600, hpModeFadePosition = 0;
+    bool hpNormalMode = true;
+    BiquadSection<T> hpBumpSection; // "Bump"
+
+    bool lpAnalogOn = false;  // read by the analog evaluation
+    bool lpDigitalOn = false; // read by the digital evaluation and the processing
+    uint32_t lpFadeLength = 1600, lpFadePosition = 0;
+    bool lpOff = true;
+    uint32_t lpModeFadeLength = 1600, lpModeFadePosition = 0;
+    bool lpSmoothMode = true;
+    FirstOrderSection<T> lpFirstOrder;  // "Smooth"
+    BiquadSection<T> lpEcoSection;      // "Steep" in "Eco"
+    ThirdOrderSection<T> lpThirdOrder;  // "Steep" otherwise
+    AnalogFirstOrder lpAnalogFirstOrder;
+    std::vector<AnalogSection> lpAnalog; // prototype of "Steep": one section in "Eco", else two
+
+    bool tiltOn = false;
+    BiquadCascade<T> tiltSections; // 3 sections
+    std::vector<AnalogSection> tiltAnalog;
+    uint32_t tiltBoostMask = 0;
+    bool tiltUnity = false;
+    BiquadSection<T> tiltEcoSection; // runs at the host rate
+    AnalogSection tiltEcoAnalog;
+    bool tiltEcoUnity = false; // the Eco tilt is 0 dB and left out
+
+    BiquadCascade<T> bandSections; // low, mid, high
+    std::vector<AnalogSection> bandAnalog;
+    uint32_t bandAnalogMask = 0;   // band on, for the analog evaluation
+    uint32_t bandEnableMask = 0;   // band processed, for the digital evaluation and the processing
+    uint32_t bandBoostMask = 0;    // band on with a gain above 1
+    uint32_t bandIdentityMask = 0; // band section exactly the identity: skipped everywhere
+
+    bool lagOn = false;
+    uint32_t lagFadeLength = 1600, lagFadePosition = 0;
+    bool lagInactive = true;
+    BiquadCascade<T> lagSections; // two second-order all-passes
+
+    NetworkSaturation<T> saturation;
+
+    CWeightingGrid cWeighting;
+    FrequencyGrid responseGrid; // the cWeighting frequencies at sampleRate, built by prepare
+    bool analogResponse = false;      // the response is evaluated from the prototypes
+    bool deferResponseUpdate = false; // designs leave autoGainFactor alone
+    bool autoGainOn = false;
+    double appliedGain = 1.0, previousGain = 1.0;
+    double autoGainFactor = 1.0;
+    uint32_t gainFadePosition = 1600, gainFadeLength = 1600;
+
+    // Further running state of the output stage joins here.
+
+private:
+    // Room for the auto-gain measurement, so updateResponse allocates nothing.
+    std::vector<Complex> measuredResponse, measuredBeforeFilters;
+};
