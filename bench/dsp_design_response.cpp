@@ -1,0 +1,69 @@
+#include "dsp/design/EQFilterNetwork.h"
+#include "dsp/design/FilterDesign.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace
+{
+/** The benchmark scenario's bands at a network rate: +6 dB low shelf at 100 Hz, +4 dB bell at
+    1 kHz, +6 dB high shelf at 10 kHz, tilt cascade on. */
+std::unique_ptr<EQFilterNetwork<S_Sample>> scenarioNetwork (double rate)
+{
+    auto network = std::make_unique<EQFilterNetwork<S_Sample>>();
+    network->prepare (1, 1, rate);
+    auto& bands = network->bandSections.sections;
+    designLowShelf (bands[0], network->bandAnalog[0], 2.0, 0.47, 100.0 / rate, rate);
+    designPeak (bands[1], network->bandAnalog[1], 1.585, 0.6, 1000.0 / rate, rate);
+    designHighShelf (bands[2], network->bandAnalog[2], 2.0, 0.5, 10000.0 / rate, rate);
+    network->bandEnableMask = network->bandAnalogMask = 7u;
+    network->tiltOn = true;
+
+    for (int i = 0; i < 3; ++i)
+        designHighShelf (network->tiltSections.sections[(size_t) i], network->tiltAnalog[(size_t) i], 1.2, 0.43, 0.002 * (i + 1), rate);
+
+    network->autoGainOn = true;
+    return network;
+}
+
+/** What follows every design of a main network on the audio thread. */
+void autoGainUpdate (benchmark::State& state)
+{
+    auto network = scenarioNetwork (192000.0);
+
+    for (auto _ : state)
+    {
+        network->updateResponse();
+        benchmark::DoNotOptimize (network->autoGainFactor);
+    }
+}
+
+/** Both evaluations of the "Live" rebuild on its kernel grid (M / 2 + 1 points at the host rate). */
+void liveKernelGridEvaluations (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    const int halfSize = (int) state.range (1);
+    auto network = scenarioNetwork (rate);
+
+    std::vector<double> frequencies ((size_t) halfSize + 1);
+
+    for (size_t k = 0; k < frequencies.size(); ++k)
+        frequencies[k] = (double) k * rate / (2.0 * halfSize);
+
+    FrequencyGrid grid;
+    grid.build (frequencies, rate);
+    std::vector<Complex> digital (grid.size()), analog (grid.size());
+
+    for (auto _ : state)
+    {
+        network->computeResponse (grid, digital, nullptr, true, false);
+        network->computeResponse (grid, analog, nullptr, true, true);
+        benchmark::DoNotOptimize (digital.data());
+        benchmark::DoNotOptimize (analog.data());
+    }
+}
+} // namespace
+
+BENCHMARK (autoGainUpdate);
+BENCHMARK (liveKernelGridEvaluations)->Args ({ 48000, 144 })->Args ({ 192000, 576 });
