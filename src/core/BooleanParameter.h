@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/Parameter.h"
+
+/** A switch with two states and a text for each ("Off|On", "Shelf|Bell"): range 0..1, two
+    steps, no label. */
+class BooleanParameter : public Parameter
+{
+public:
+    BooleanParameter (const juce::String& idSpec,
+                      const juce::String& name,
+                      const juce::String& label,
+                      int decimals,
+                      const juce::String& aliasSpec,
+                      int flags,
+                      double minimum,
+                      double maximum,
+                      double defaultValue);
+
+    int getNumSteps() const override { return 2; }
+
+    /** The range stays 0..1 whatever is asked. */
+    void setLimits (double newMinimum, double newMaximum) override;
+
+    /** The minimum's text below 0.5, the maximum's text from 0.5 on. */
+    juce::String valueToText (double x) const override;
+};

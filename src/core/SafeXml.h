@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+/** Reading XML that came from outside (settings and preset files, host state, pasted or shared
+    text, reference files) and writing the plug-in's own XML files.
+
+    Untrusted text is parsed from a string after three checks: its size, the absence of
+    "<!DOCTYPE" and "<!ENTITY" (no entity expansion, no external resources), and a limit on how
+    deeply elements nest (the parser recurses once per level). Anything that fails gives nullptr. */
+namespace SafeXml
+{
+/** State, presets and settings files. */
+constexpr size_t maxDocumentBytes = 1024 * 1024;
+
+/** Reference files and shared text. */
+constexpr size_t maxSmallDocumentBytes = 64 * 1024;
+
+/** Deepest element nesting accepted; the system's own documents use fewer than ten levels. */
+constexpr int maxNestingDepth = 64;
+
+/** Parses untrusted XML text; nullptr when it is too large (UTF-8 bytes), declares a document
+    type or an entity, nests too deeply or does not parse. */
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text, size_t maxBytes = maxDocumentBytes);
+
+/** Reads a whole file (refusing one larger than maxBytes before loading it) and parses it as
+    above; nullptr when the file is missing, unreadable or refused. */
+std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, size_t maxBytes = maxDocumentBytes);
+
+/** True when text has no "<!DOCTYPE" or "<!ENTITY" (in any case) and no element nests deeper
+    than maxNestingDepth. */
+bool isAcceptable (const juce::String& text);
+
+/** Writes text as the whole file: into a temporary file beside it, which then replaces the
+    target, so a reader never sees half a file and a failed write leaves the old file as it was. */
+bool writeFileAtomically (const juce::File& file, const juce::String& text);
+
+/** Writes an element as a whole document in the given format, through a temporary file and a
+    rename as above. */
+bool writeFileAtomically (const juce::File& file,
+                          const juce::XmlElement& element,
+                          const juce::XmlElement::TextFormat& format);
+
+/** The first child element whose tag equals tagName ignoring case (the system's XML files
+    match tags that way), or nullptr. */
+juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& tagName);
+
+/** The system's reading of a boolean attribute: true when its first non-blank character is
+    "1", "t", "T", "y" or "Y". */
+bool readBoolText (const juce::String& text);
+} // namespace SafeXml

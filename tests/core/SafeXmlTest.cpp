@@ -1,0 +1,124 @@
+#include "core/SafeXml.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::String nested (int depth)
+{
+    juce::MemoryOutputStream text;
+
+    for (int i = 0; i < depth; ++i)
+        text << "<a x=\"1>2\">";
+
+    for (int i = 0; i < depth; ++i)
+        text << "</a>";
+
+    return text.toString();
+}
+
+TEST (SafeXml, ParsesAnOrdinaryDocument)
+{
+    auto xml = SafeXml::parse ("<?xml version=\"1.0\"?>\n<!-- note <b> -->\n<Sarnivo a=\"1\"><x>text</x><y/></Sarnivo>");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Sarnivo");
+    EXPECT_EQ (xml->getNumChildElements(), 2);
+}
+
+TEST (SafeXml, RefusesDocumentTypesAndEntities)
+{
+    const char* texts[] = {
+        "<!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;\">]><lolz>&lol2;</lolz>",
+        "<!ENTITY x \"y\"><a/>",
+        "<!doctype a><a/>",
+        "<?xml version=\"1.0\"?><!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a>&xxe;</a>",
+    };
+
+    for (auto* text : texts)
+        EXPECT_EQ (SafeXml::parse (text), nullptr) << text;
+}
+
+TEST (SafeXml, RefusesTextsAboveTheSizeCap)
+{
+    const juce::String small ("<a>" + juce::String::repeatedString ("x", 100) + "</a>");
+    EXPECT_NE (SafeXml::parse (small, (size_t) small.getNumBytesAsUTF8()), nullptr);
+    EXPECT_EQ (SafeXml::parse (small, (size_t) small.getNumBytesAsUTF8() - 1), nullptr);
+
+    const juce::String large ("<a>" + juce::String::repeatedString ("x", (int) SafeXml::maxDocumentBytes) + "</a>");
+    EXPECT_EQ (SafeXml::parse (large), nullptr);
+}
+
+TEST (SafeXml, RefusesDeepNestingButNotSelfClosedOrCommentedElements)
+{
+    EXPECT_NE (SafeXml::parse (nested (SafeXml::maxNestingDepth)), nullptr);
+    EXPECT_EQ (SafeXml::parse (nested (SafeXml::maxNestingDepth + 1)), nullptr);
+    EXPECT_EQ (SafeXml::parse (nested (20000)), nullptr);
+
+    juce::String flat ("<root>");
+
+    for (int i = 0; i < 500; ++i)
+        flat << "<e v='/>'/><!-- <open> --><![CDATA[<open>]]>";
+
+    flat << "</root>";
+    EXPECT_NE (SafeXml::parse (flat), nullptr);
+}
+
+TEST (SafeXml, RefusesMalformedText)
+{
+    EXPECT_EQ (SafeXml::parse ("<a><b></a>"), nullptr);
+    EXPECT_EQ (SafeXml::parse ("not xml"), nullptr);
+    EXPECT_EQ (SafeXml::parse (""), nullptr);
+}
+
+TEST (SafeXml, ParsesFilesWithinTheCapOnly)
+{
+    const auto folder = testenv::homeFolder().getChildFile ("safexml");
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto file = folder.getChildFile ("doc.xml");
+    ASSERT_TRUE (file.replaceWithText ("<doc v=\"1\"/>"));
+    EXPECT_NE (SafeXml::parseFile (file), nullptr);
+    EXPECT_EQ (SafeXml::parseFile (file, 5), nullptr);
+    EXPECT_EQ (SafeXml::parseFile (folder.getChildFile ("missing.xml")), nullptr);
+    EXPECT_EQ (SafeXml::parseFile (folder), nullptr);
+}
+
+TEST (SafeXml, WritesWholeFilesThroughATemporaryFile)
+{
+    const auto folder = testenv::homeFolder().getChildFile ("safexml-write");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("out.conf");
+
+    ASSERT_TRUE (file.replaceWithText ("old"));
+    ASSERT_TRUE (SafeXml::writeFileAtomically (file, juce::String ("new text")));
+    EXPECT_EQ (file.loadFileAsString(), "new text");
+
+    juce::XmlElement root ("Sarnivo");
+    root.createNewChildElement ("x")->addTextElement ("1");
+    ASSERT_TRUE (SafeXml::writeFileAtomically (file, root, {}));
+    EXPECT_TRUE (file.loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+
+    // Nothing but the target is left behind.
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    EXPECT_FALSE (SafeXml::writeFileAtomically (folder.getChildFile ("no/such/folder/x.conf"), juce::String ("x")));
+}
+
+TEST (SafeXml, FindsChildrenIgnoringCaseAndReadsBooleans)
+{
+    auto xml = SafeXml::parse ("<a>text<Logical v=\"1\"/><logical v=\"2\"/></a>");
+    ASSERT_NE (xml, nullptr);
+    auto* child = SafeXml::findChildIgnoringCase (*xml, "LOGICAL");
+    ASSERT_NE (child, nullptr);
+    EXPECT_EQ (child->getStringAttribute ("v"), "1");
+    EXPECT_EQ (SafeXml::findChildIgnoringCase (*xml, "missing"), nullptr);
+
+    for (const char* yes : { "1", "true", "T", " yes", "Y" })
+        EXPECT_TRUE (SafeXml::readBoolText (yes)) << yes;
+
+    for (const char* no : { "0", "false", "no", "", " ", "on" })
+        EXPECT_FALSE (SafeXml::readBoolText (no)) << no;
+}
+} // namespace
