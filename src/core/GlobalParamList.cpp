@@ -1,0 +1,56 @@
+#include "core/GlobalParamList.h"
+
+#include "core/DiscreteParameter.h"
+#include "core/MakerDataFolder.h"
+
+namespace
+{
+std::unique_ptr<Parameter> makeSetting (const char* id, int minimum, int maximum, int defaultValue, const char* names)
+{
+    return std::make_unique<DiscreteParameter> (id, "", "", minimum, maximum, defaultValue, names, 0);
+}
+} // namespace
+
+GlobalParamList::GlobalParamList()
+    : ParamList (settingCount)
+{
+    constexpr int idRange = 100000000;
+
+    setParameter (sliderModeIndex, makeSetting ("sliderMode", 0, 1, 0, "velocity|linear"));
+    setParameter (mouseSensitivityIndex, makeSetting ("mouseSensitivity", 1, 200, 100, ""));
+    setParameter (useOpenGLIndex, makeSetting ("useOpenGL", 0, 1, 0, "no|yes"));
+    setParameter (checkForUpdateIndex, makeSetting ("checkForUpdate", 0, 1, 0, "no|yes"));
+    setParameter (showUpdateNotificationsIndex, makeSetting ("showUpdateNotifications", 0, 1, 0, "no|yes"));
+    setParameter (cacheAnalyzedAudioFilesIndex, makeSetting ("cacheAnalyzedAudioFiles", 0, 1, 0, "no|yes"));
+    setParameter (idIndex, makeSetting ("id", 0, idRange, juce::Random().nextInt (idRange), ""));
+    completeList();
+
+    readSettingsFile (fileName);
+    filePath = getMakerDataFile (fileName);
+    fileTimeMs = getModificationTimeMs (filePath);
+}
+
+juce::int64 GlobalParamList::getModificationTimeMs (const juce::String& path)
+{
+    if (path.isEmpty())
+        return 0;
+
+    const juce::File file (path);
+    return file.exists() ? file.getLastModificationTime().toMilliseconds() : 0;
+}
+
+bool GlobalParamList::checkForFileChange (juce::int64 nowMs)
+{
+    if (nowMs - lastCheckMs < 1000)
+        return false;
+
+    lastCheckMs = nowMs;
+    const auto modified = getModificationTimeMs (filePath);
+
+    if (modified == fileTimeMs)
+        return false;
+
+    readSettingsFile (fileName);
+    fileTimeMs = modified;
+    return true;
+}

@@ -1,0 +1,31 @@
+#include "core/MakerDataFolder.h"
+
+#include <cstdlib>
+
+juce::File getUserApplicationDataFolder()
+{
+#if JUCE_LINUX || JUCE_BSD
+    if (const char* configHome = std::getenv ("XDG_CONFIG_HOME"))
+    {
+        const auto path = juce::String::fromUTF8 (configHome);
+
+        // The base-directory rules ignore a relative value.
+        if (path.startsWithChar ('/'))
+            return juce::File (path);
+    }
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
+#else
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+#endif
+}
+
+juce::String getMakerDataFile (const juce::String& fileName)
+{
+    const auto folder = getUserApplicationDataFolder().getChildFile (makerName);
+
+    if (fileName.isEmpty())
+        return folder.getFullPathName();
+
+    return folder.getFullPathName() + juce::File::getSeparatorString() + fileName;
+}

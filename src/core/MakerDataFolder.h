@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The maker's name: the folder in the user's application-data directory that holds the files of
+    all the maker's products, and the root tag of their settings files. */
+constexpr const char* makerName = "Sarnivo";
+
+/** The user's application-data directory: on Linux $XDG_CONFIG_HOME when it holds an absolute
+    path, otherwise ~/.config (JUCE's own look-up does not read the variable); elsewhere JUCE's
+    user application-data directory. Read anew on every call. */
+juce::File getUserApplicationDataFolder();
+
+/** The full path of a file in the maker's data folder; with an empty fileName, the path of the
+    folder itself, without a separator at the end. */
+juce::String getMakerDataFile (const juce::String& fileName);

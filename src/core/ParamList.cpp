@@ -1,0 +1,161 @@
+#include "core/ParamList.h"
+
+#include "core/MakerDataFolder.h"
+#include "core/SafeXml.h"
+
+namespace
+{
+class InvalidParameter final : public Parameter
+{
+public:
+    InvalidParameter()
+        : Parameter ("invalid", "", "", 0, "", 0, 0.0, 1.0, 0.0)
+    {
+    }
+
+    void setNormalisedValue (bool, uint32_t, float) override {}
+    void setRange (int, bool, double, double, double) override {}
+    void setVisibleRange (int, double, double, double) override {}
+    void setLimits (double, double) override {}
+    void setValue (bool, double) override {}
+    void setDefaultNormalised (float) override {}
+    void setDefaultValue (double) override {}
+    bool setValueFromText (const juce::String&) override { return false; }
+    void setChanged (uint32_t) override {}
+    void createDefaultSnapMap() override {}
+    void setSnapMap (const juce::String&) override {}
+};
+
+InvalidParameter invalidParameterInstance;
+} // namespace
+
+Parameter& invalidParameter = invalidParameterInstance;
+
+juce::XmlElement::TextFormat settingsXmlFormat()
+{
+    juce::XmlElement::TextFormat format;
+    format.customEncoding = "UTF-8";
+    format.addDefaultHeader = true;
+    format.lineWrapLength = 60;
+    format.newLineChars = "\r\n";
+    return format;
+}
+
+//==============================================================================
+ParamList::ParamList (int count)
+    : parameterCount (juce::jmax (0, count))
+{
+    parameters.resize ((size_t) parameterCount);
+}
+
+ParamList::~ParamList()
+{
+    for (auto it = parameters.rbegin(); it != parameters.rend(); ++it)
+        it->reset();
+}
+
+void ParamList::setParameter (int index, std::unique_ptr<Parameter> parameter)
+{
+    if (index >= 0 && index < parameterCount)
+        parameters[(size_t) index] = std::move (parameter);
+}
+
+Parameter& ParamList::getParameter (int index) const noexcept
+{
+    if (index >= 0 && index < parameterCount && parameters[(size_t) index] != nullptr)
+        return *parameters[(size_t) index];
+
+    return invalidParameter;
+}
+
+void ParamList::completeList()
+{
+    for (const auto& parameter : parameters)
+    {
+        if (parameter == nullptr)
+            return;
+
+        if (parameter->getNumSteps() == 0)
+            parameter->createDefaultSnapMap();
+    }
+}
+
+//==============================================================================
+void ParamList::writeToSettingsXml (juce::XmlElement& root) const
+{
+    for (const auto& parameter : parameters)
+    {
+        if (parameter == nullptr || (parameter->getFlags() & Parameter::notSaved) != 0)
+            continue;
+
+        const auto id = parameter->getId();
+
+        if (! juce::XmlElement::isValidXmlName (id))
+            continue;
+
+        const auto text = parameter->getText();
+
+        if (auto* element = SafeXml::findChildIgnoringCase (root, id))
+        {
+            for (int i = element->getNumChildElements(); --i >= 0;)
+                if (auto* child = element->getChildElement (i); child->isTextElement())
+                    element->removeChildElement (child, true);
+
+            element->addTextElement (text);
+        }
+        else
+        {
+            root.createNewChildElement (id)->addTextElement (text);
+        }
+    }
+}
+
+bool ParamList::writeSettingsFile (const juce::String& fileName) const
+{
+    const auto folderPath = getMakerDataFile ({});
+
+    if (folderPath.isEmpty())
+        return false;
+
+    const juce::File folder (folderPath);
+
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
+    if (! folder.isDirectory())
+        return false;
+
+    const juce::File file (getMakerDataFile (fileName));
+    auto root = SafeXml::parseFile (file);
+
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (makerName))
+        root = std::make_unique<juce::XmlElement> (makerName);
+
+    writeToSettingsXml (*root);
+    return SafeXml::writeFileAtomically (file, *root, settingsXmlFormat());
+}
+
+void ParamList::readSettingsFile (const juce::String& fileName)
+{
+    const auto path = getMakerDataFile (fileName);
+
+    if (path.isEmpty() || ! juce::File (path).exists())
+    {
+        writeSettingsFile (fileName);
+        return;
+    }
+
+    const auto root = SafeXml::parseFile (juce::File (path));
+
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (makerName) || parameterCount == 0)
+        return;
+
+    for (const auto& parameter : parameters)
+    {
+        if (parameter == nullptr)
+            continue;
+
+        if (auto* element = SafeXml::findChildIgnoringCase (*root, parameter->getId()))
+            parameter->setValueFromText (element->getAllSubText());
+    }
+}

@@ -1,0 +1,256 @@
+#include "core/ParamManager.h"
+
+#include "core/NumberText.h"
+#include "core/SafeXml.h"
+
+#include <cmath>
+
+ParamManager::ParamManager (int parameterCount, int factorySlotCount, int userSlotCount)
+    : ParamList (parameterCount)
+    , factoryCount (juce::jmax (0, factorySlotCount))
+    , userCount (juce::jmax (0, userSlotCount))
+    , recordA (parameterCount)
+    , recordB (parameterCount)
+{
+    createPresetSlots();
+}
+
+void ParamManager::createPresetSlots()
+{
+    const PresetSlot empty (getParameterCount());
+    slots.assign ((size_t) (factoryCount + userCount), empty);
+    referenceSlots.assign ((size_t) (factoryCount + userCount), empty);
+}
+
+//==============================================================================
+void ParamManager::captureInto (PresetSlot& record) const
+{
+    for (int i = 0; i < record.valueCount; ++i)
+    {
+        const double v = getParameter (i).getValue();
+
+        // A NaN in the record counts as different.
+        if (! (v == record.values[(size_t) i]))
+        {
+            record.values[(size_t) i] = v;
+            record.changed = true;
+        }
+
+        record.present[(size_t) i] = true;
+    }
+
+    record.customSettings = customSettings;
+}
+
+void ParamManager::captureValues()
+{
+    if (currentSlot >= 0 && currentSlot < (int) slots.size())
+        captureInto (slots[(size_t) currentSlot]);
+
+    if (linked)
+    {
+        captureInto (recordA);
+        captureInto (recordB);
+    }
+    else
+    {
+        captureInto (bActive ? recordB : recordA);
+    }
+}
+
+void ParamManager::applyRecord (const PresetSlot& slot, bool respectPresetFlag, bool withDefaults)
+{
+    for (int i = 0; i < getParameterCount(); ++i)
+    {
+        auto& parameter = getParameter (i);
+
+        if (respectPresetFlag && (parameter.getFlags() & Parameter::notSetByPresets) != 0)
+            continue;
+
+        if (slot.partial && ! (i < slot.valueCount && slot.present[(size_t) i]))
+            continue;
+
+        parameter.setValue (true, slot.getValue (i));
+
+        if (withDefaults)
+            parameter.setDefaultValue (slot.getDefault (i));
+    }
+
+    if (slot.partial)
+    {
+        for (const auto& [key, text] : slot.customSettings)
+            customSettings[key] = text;
+    }
+    else
+    {
+        customSettings = slot.customSettings;
+    }
+}
+
+void ParamManager::applyPresetSlot (const PresetSlot& slot)
+{
+    applyRecord (slot, true, true);
+}
+
+void ParamManager::applyValues (const PresetSlot& slot)
+{
+    applyRecord (slot, false, false);
+}
+
+void ParamManager::restoreFactoryPreset()
+{
+    if (currentSlot < 0 || currentSlot >= (int) slots.size() || currentSlot >= (int) referenceSlots.size())
+        return;
+
+    auto& slot = slots[(size_t) currentSlot];
+    const auto oldName = slot.name;
+    slot = referenceSlots[(size_t) currentSlot];
+
+    if (slot.name != oldName)
+        namesChanged = true;
+
+    for (int i = 0; i < getParameterCount(); ++i)
+    {
+        auto& parameter = getParameter (i);
+        parameter.setValue (true, slot.getValue (i));
+        parameter.setDefaultValue (slot.getDefault (i));
+    }
+
+    customSettings = slot.customSettings;
+
+    // Factory slots 1 and up keep their marks; the default slot and user slots start afresh.
+    if (currentSlot == 0 || currentSlot >= factoryCount)
+    {
+        slot.changed = false;
+        slot.used = false;
+    }
+}
+
+//==============================================================================
+bool ParamManager::liveStateEquals (const PresetSlot& record) const
+{
+    for (int i = 0; i < getParameterCount(); ++i)
+        if (getParameter (i).getValue() != record.getValue (i))
+            return false;
+
+    return customSettings == record.customSettings;
+}
+
+bool ParamManager::abStatesEqual() const
+{
+    return liveStateEquals (bActive ? recordA : recordB);
+}
+
+bool ParamManager::isPresetModified() const
+{
+    if (currentSlot < 0 || currentSlot >= (int) slots.size() || currentSlot >= (int) referenceSlots.size())
+        return false;
+
+    const auto& reference = referenceSlots[(size_t) currentSlot];
+
+    if (slots[(size_t) currentSlot].name != reference.name)
+        return true;
+
+    return ! liveStateEquals (reference);
+}
+
+const juce::String& ParamManager::getCustomSetting (const juce::String& key) const
+{
+    static const juce::String none;
+    const auto found = customSettings.find (key);
+    return found != customSettings.end() ? found->second : none;
+}
+
+//==============================================================================
+void ParamManager::writePresetValues (const PresetSlot& slot, juce::XmlElement& element, bool withLogical) const
+{
+    auto isWritten = [] (const Parameter& parameter)
+    {
+        return (parameter.getFlags() & Parameter::notSaved) == 0 && juce::XmlElement::isValidXmlName (parameter.getId());
+    };
+
+    for (int i = 0; i < getParameterCount(); ++i)
+    {
+        const auto& parameter = getParameter (i);
+
+        if (isWritten (parameter))
+            element.setAttribute (parameter.getId(), parameter.valueToText (slot.getValue (i)));
+    }
+
+    for (const auto& [key, text] : slot.customSettings)
+        if (juce::XmlElement::isValidXmlName (key))
+            element.setAttribute (key, text);
+
+    if (! withLogical)
+        return;
+
+    auto* logical = SafeXml::findChildIgnoringCase (element, "logical");
+
+    if (logical == nullptr)
+        logical = element.createNewChildElement ("logical");
+
+    for (int i = 0; i < getParameterCount(); ++i)
+    {
+        const auto& parameter = getParameter (i);
+        const double v = slot.getValue (i);
+
+        if (isWritten (parameter) && std::isfinite (v))
+            logical->setAttribute (parameter.getId(), v);
+    }
+}
+
+void ParamManager::applyPresetElement (PresetSlot& slot, const juce::XmlElement& element) const
+{
+    const auto* logical = SafeXml::findChildIgnoringCase (element, "logical");
+    slot.partial = SafeXml::readBoolText (element.getStringAttribute ("_Partial_"));
+
+    // The text attribute first (its reader falls back to the live value), then the exact number
+    // of "logical" (0 when it holds none).
+    auto readNamed = [&] (const Parameter& parameter, const juce::String& attributeName, double& v)
+    {
+        if (attributeName.isEmpty())
+            return false;
+
+        if (element.hasAttribute (attributeName) && parameter.textToValue (element.getStringAttribute (attributeName), v))
+            return true;
+
+        if (logical != nullptr && logical->hasAttribute (attributeName))
+        {
+            if (! NumberText::readLeadingDouble (logical->getStringAttribute (attributeName), v))
+                v = 0.0;
+
+            return true;
+        }
+
+        return false;
+    };
+
+    for (int i = 0; i < getParameterCount(); ++i)
+    {
+        const auto& parameter = getParameter (i);
+        double v = slot.getValue (i);
+        bool found = readNamed (parameter, parameter.getId(), v);
+
+        if (! found && parameter.hasShortName())
+            found = readNamed (parameter, parameter.getShortName(), v);
+
+        if (i < slot.valueCount)
+        {
+            if (v != slot.values[(size_t) i])
+            {
+                slot.values[(size_t) i] = v;
+                slot.changed = true;
+            }
+
+            slot.present[(size_t) i] = found || ! slot.partial;
+        }
+    }
+
+    slot.customSettings = slot.partial ? CustomSettings() : defaultCustomSettings;
+
+    for (const auto& key : customKeys)
+        if (element.hasAttribute (key))
+            slot.customSettings[key] = element.getStringAttribute (key);
+
+    slot.used = true;
+}

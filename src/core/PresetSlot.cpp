@@ -1,0 +1,48 @@
+#include "core/PresetSlot.h"
+
+PresetSlot::PresetSlot (int count)
+    : values ((size_t) juce::jmax (0, count), 0.0)
+    , present ((size_t) juce::jmax (0, count), false)
+    , defaults ((size_t) juce::jmax (0, count), 0.0)
+    , valueCount (juce::jmax (0, count))
+{
+}
+
+PresetSlot::PresetSlot (const PresetSlot& other)
+    : customSettings (other.customSettings)
+    , name (other.name)
+    , values (other.values)
+    , present (other.present)
+    , defaults (other.defaults)
+    , valueCount (other.valueCount)
+    , changed (other.changed)
+    , used (other.used)
+{
+}
+
+PresetSlot& PresetSlot::operator= (const PresetSlot& other)
+{
+    if (this != &other)
+    {
+        customSettings = other.customSettings;
+        name = other.name;
+        values = other.values;
+        present = other.present;
+        defaults = other.defaults;
+        valueCount = other.valueCount;
+        changed = other.changed;
+        used = other.used;
+    }
+
+    return *this;
+}
+
+double PresetSlot::getValue (int i) const noexcept
+{
+    return i >= 0 && i < valueCount && (size_t) i < values.size() ? values[(size_t) i] : 0.0;
+}
+
+double PresetSlot::getDefault (int i) const noexcept
+{
+    return i >= 0 && i < valueCount && (size_t) i < defaults.size() ? defaults[(size_t) i] : 0.0;
+}

@@ -1,0 +1,179 @@
+#include "core/GlobalParamList.h"
+#include "core/SafeXml.h"
+
+#include "ScopedConfigFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class GlobalParamListTest : public ::testing::Test
+{
+protected:
+    juce::File globalFile() const { return config.getMakerFolder().getChildFile ("global.conf"); }
+
+    void writeGlobalFile (const juce::String& text) const
+    {
+        ASSERT_TRUE (config.getMakerFolder().createDirectory());
+        ASSERT_TRUE (globalFile().replaceWithText (text));
+    }
+
+    std::unique_ptr<juce::XmlElement> readGlobalFile() const { return SafeXml::parseFile (globalFile()); }
+
+    ScopedConfigFolder config;
+};
+
+TEST_F (GlobalParamListTest, FirstRunWritesTheDefaultsAndARandomId)
+{
+    GlobalParamList settings;
+    ASSERT_TRUE (globalFile().existsAsFile());
+    EXPECT_EQ (settings.filePath, globalFile().getFullPathName());
+    EXPECT_NE (settings.fileTimeMs, 0);
+
+    const auto text = globalFile().loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << text;
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n')) << "every line ends in \\r\\n";
+
+    auto root = readGlobalFile();
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), "Sarnivo");
+    ASSERT_EQ (root->getNumChildElements(), 7);
+
+    const std::pair<const char*, const char*> expected[] = {
+        { "sliderMode", "velocity" },    { "mouseSensitivity", "100" },        { "useOpenGL", "no" },
+        { "checkForUpdate", "no" },      { "showUpdateNotifications", "no" }, { "cacheAnalyzedAudioFiles", "no" },
+    };
+
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ (root->getChildElement (i)->getTagName(), expected[i].first);
+        EXPECT_EQ (root->getChildElement (i)->getAllSubText(), expected[i].second);
+    }
+
+    const auto* idElement = root->getChildElement (6);
+    EXPECT_EQ (idElement->getTagName(), "id");
+    const auto idText = idElement->getAllSubText();
+    EXPECT_TRUE (idText.containsOnly ("0123456789")) << idText;
+    EXPECT_LT (idText.getLargeIntValue(), 100000000);
+    EXPECT_EQ (idText, settings.getParameter (GlobalParamList::idIndex).getText());
+
+    // A second construction reads the stored id instead of drawing a new one.
+    GlobalParamList again;
+    EXPECT_EQ (again.getParameter (GlobalParamList::idIndex).getText(), idText);
+    EXPECT_EQ (readGlobalFile()->getChildByName ("id")->getAllSubText(), idText);
+}
+
+TEST_F (GlobalParamListTest, ReadsTagsAndNamesIgnoringCase)
+{
+    writeGlobalFile ("<Sarnivo><SLIDERMODE>Linear</SLIDERMODE><mouseSensitivity>150</mouseSensitivity>"
+                     "<useOpenGL><b>y</b>es</useOpenGL><id>87654321</id></Sarnivo>");
+    GlobalParamList settings;
+
+    EXPECT_EQ (settings.getParameter (GlobalParamList::sliderModeIndex).getIntValue(), 1);
+    EXPECT_EQ (settings.getParameter (GlobalParamList::mouseSensitivityIndex).getIntValue(), 150);
+    EXPECT_EQ (settings.getParameter (GlobalParamList::useOpenGLIndex).getText(), "yes");
+    EXPECT_EQ (settings.getParameter (GlobalParamList::idIndex).getText(), "87654321");
+}
+
+TEST_F (GlobalParamListTest, UnreadableOrMissingValuesKeepTheirCurrentValue)
+{
+    writeGlobalFile ("<Sarnivo><sliderMode>sideways</sliderMode><mouseSensitivity>nan</mouseSensitivity></Sarnivo>");
+    GlobalParamList settings;
+
+    EXPECT_EQ (settings.getParameter (GlobalParamList::sliderModeIndex).getText(), "velocity");
+    EXPECT_EQ (settings.getParameter (GlobalParamList::mouseSensitivityIndex).getText(), "100");
+
+    // The id was missing: the drawn one is kept and the next write stores it.
+    const auto id = settings.getParameter (GlobalParamList::idIndex).getText();
+    EXPECT_EQ (readGlobalFile()->getChildByName ("id"), nullptr);
+    ASSERT_TRUE (settings.writeSettingsFile ("global.conf"));
+    EXPECT_EQ (readGlobalFile()->getChildByName ("id")->getAllSubText(), id);
+}
+
+TEST_F (GlobalParamListTest, WritingKeepsForeignChildrenAndAttributes)
+{
+    writeGlobalFile ("<Sarnivo version=\"3\"><otherProduct a=\"1\"/><MouseSensitivity>42<note/></MouseSensitivity></Sarnivo>");
+    GlobalParamList settings;
+    EXPECT_EQ (settings.getParameter (GlobalParamList::mouseSensitivityIndex).getIntValue(), 42);
+
+    settings.getParameter (GlobalParamList::mouseSensitivityIndex).setValueFromText ("77");
+    ASSERT_TRUE (settings.writeSettingsFile ("global.conf"));
+
+    auto root = readGlobalFile();
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getStringAttribute ("version"), "3");
+    EXPECT_NE (root->getChildByName ("otherProduct"), nullptr);
+
+    auto* sensitivity = root->getChildByName ("MouseSensitivity");
+    ASSERT_NE (sensitivity, nullptr);
+    EXPECT_EQ (sensitivity->getAllSubText(), "77");
+    EXPECT_NE (sensitivity->getChildByName ("note"), nullptr);
+    EXPECT_EQ (root->getNumChildElements(), 8);
+}
+
+TEST_F (GlobalParamListTest, AFileOfAnotherRootIsNeitherReadNorMergedButReplacedByTheNextWrite)
+{
+    writeGlobalFile ("<Other><mouseSensitivity>150</mouseSensitivity><keep/></Other>");
+    GlobalParamList settings;
+    EXPECT_EQ (settings.getParameter (GlobalParamList::mouseSensitivityIndex).getIntValue(), 100);
+    EXPECT_TRUE (globalFile().loadFileAsString().startsWith ("<Other>"));
+
+    ASSERT_TRUE (settings.writeSettingsFile ("global.conf"));
+    auto root = readGlobalFile();
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), "Sarnivo");
+    EXPECT_EQ (root->getNumChildElements(), 7);
+}
+
+TEST_F (GlobalParamListTest, UntrustedFilesAreRefusedAndLeftAsTheyAre)
+{
+    const juce::String files[] = {
+        "<!DOCTYPE Sarnivo [<!ENTITY v \"150\">]><Sarnivo><mouseSensitivity>&v;</mouseSensitivity></Sarnivo>",
+        "<Sarnivo><mouseSensitivity>150</mouseSensitivity>",
+        "<Sarnivo><mouseSensitivity>150</mouseSensitivity><pad>" + juce::String::repeatedString ("x", 1024 * 1024) + "</pad></Sarnivo>",
+    };
+
+    for (const auto& text : files)
+    {
+        writeGlobalFile (text);
+        GlobalParamList settings;
+        EXPECT_EQ (settings.getParameter (GlobalParamList::mouseSensitivityIndex).getIntValue(), 100);
+        EXPECT_EQ (globalFile().loadFileAsString(), text) << "a file that does not read is not rewritten";
+    }
+}
+
+TEST_F (GlobalParamListTest, ChangeCheckReReadsAFileChangedElsewhereAtMostOnceASecond)
+{
+    GlobalParamList settings;
+    const auto start = juce::Time::currentTimeMillis();
+    EXPECT_FALSE (settings.checkForFileChange (start));
+
+    // Another product writes the file.
+    GlobalParamList other;
+    other.getParameter (GlobalParamList::mouseSensitivityIndex).setValueFromText ("150");
+    ASSERT_TRUE (other.writeSettingsFile ("global.conf"));
+    ASSERT_TRUE (globalFile().setLastModificationTime (juce::Time (settings.fileTimeMs + 5000)));
+
+    EXPECT_FALSE (settings.checkForFileChange (start + 500));
+    EXPECT_EQ (settings.getParameter (GlobalParamList::mouseSensitivityIndex).getIntValue(), 100);
+
+    EXPECT_TRUE (settings.checkForFileChange (start + 1000));
+    EXPECT_EQ (settings.getParameter (GlobalParamList::mouseSensitivityIndex).getIntValue(), 150);
+    EXPECT_EQ (settings.fileTimeMs, globalFile().getLastModificationTime().toMilliseconds());
+
+    EXPECT_FALSE (settings.checkForFileChange (start + 3000));
+}
+
+TEST_F (GlobalParamListTest, WritingFailsWhenTheMakerFolderCannotBeMade)
+{
+    // The maker's folder would have to be made inside a plain file.
+    const auto blocker = config.getFolder().getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    setenv ("XDG_CONFIG_HOME", blocker.getFullPathName().toRawUTF8(), 1);
+
+    GlobalParamList settings;
+    EXPECT_FALSE (settings.writeSettingsFile ("global.conf"));
+    EXPECT_EQ (settings.fileTimeMs, 0);
+    EXPECT_EQ (blocker.loadFileAsString(), "x");
+}
+} // namespace
