@@ -3,19 +3,14 @@
 #include "core/Parameter.h"
 
 /** A switch with two states and a text for each ("Off|On", "Shelf|Bell"): range 0..1, two
-    steps, no label. */
+    steps, no label. Built with the arguments of Parameter. */
 class BooleanParameter : public Parameter
 {
 public:
-    BooleanParameter (const juce::String& idSpec,
-                      const juce::String& name,
-                      const juce::String& label,
-                      int decimals,
-                      const juce::String& aliasSpec,
-                      int flags,
-                      double minimum,
-                      double maximum,
-                      double defaultValue);
+    using Parameter::Parameter;
+
+    /** The kind text that switches have always reported; no code reads it. */
+    juce::String getTypeName() const override { return "TimeParameter"; }
 
     int getNumSteps() const override { return 2; }
 

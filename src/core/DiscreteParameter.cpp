@@ -23,8 +23,6 @@ DiscreteParameter::DiscreteParameter (const juce::String& idSpec,
                  maximumValue,
                  defaultToUse)
 {
-    typeName = "DiscreteParameter";
-
     // The alias texts are value names here, not texts for the ends and the centre.
     minText.clear();
     maxText.clear();

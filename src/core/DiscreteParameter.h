@@ -16,6 +16,7 @@ public:
                        const juce::String& valueNames,
                        int flags);
 
+    juce::String getTypeName() const override { return "DiscreteParameter"; }
     int getNumSteps() const override;
 
     /** The value itself, not rounded. */

@@ -26,7 +26,6 @@ FrequencyParameter::FrequencyParameter (const juce::String& idSpec,
                  maximumValue,
                  defaultToUse)
 {
-    typeName = "FrequencyParameter";
     FrequencyParameter::setLimits (minimumValue, maximumValue);
     normalisedValue = FrequencyParameter::convertToNormalised (getValue());
 }

@@ -15,6 +15,7 @@ public:
                         double maximum,
                         double defaultValue);
 
+    juce::String getTypeName() const override { return "FrequencyParameter"; }
     void setLimits (double newMinimum, double newMaximum) override;
 
     /** Whole Hz up to 2500 Hz, steps of 100 Hz above. */

@@ -66,7 +66,8 @@ public:
 
     virtual ~Parameter() = default;
 
-    virtual juce::String getTypeName() const { return typeName; }
+    /** The kind of parameter; each subclass names its own. */
+    virtual juce::String getTypeName() const { return "Parameter"; }
     virtual juce::String getId() const { return id; }
     virtual bool hasShortName() const { return shortName.isNotEmpty(); }
     virtual juce::String getShortName() const { return shortName; }
@@ -184,7 +185,6 @@ protected:
 
     static double limit (double x, double low, double high) noexcept;
 
-    juce::String typeName { "Parameter" };
     juce::String id;
     juce::String shortName;
     juce::String name;

@@ -9,32 +9,28 @@ PresetSlot::PresetSlot (int count)
 }
 
 PresetSlot::PresetSlot (const PresetSlot& other)
-    : customSettings (other.customSettings)
-    , name (other.name)
-    , values (other.values)
-    , present (other.present)
-    , defaults (other.defaults)
-    , valueCount (other.valueCount)
-    , changed (other.changed)
-    , used (other.used)
 {
+    copyFrom (other);
 }
 
 PresetSlot& PresetSlot::operator= (const PresetSlot& other)
 {
     if (this != &other)
-    {
-        customSettings = other.customSettings;
-        name = other.name;
-        values = other.values;
-        present = other.present;
-        defaults = other.defaults;
-        valueCount = other.valueCount;
-        changed = other.changed;
-        used = other.used;
-    }
+        copyFrom (other);
 
     return *this;
+}
+
+void PresetSlot::copyFrom (const PresetSlot& other)
+{
+    customSettings = other.customSettings;
+    name = other.name;
+    values = other.values;
+    present = other.present;
+    defaults = other.defaults;
+    valueCount = other.valueCount;
+    changed = other.changed;
+    used = other.used;
 }
 
 double PresetSlot::getValue (int i) const noexcept

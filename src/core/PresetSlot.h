@@ -34,4 +34,7 @@ struct PresetSlot
     bool changed = false;
     bool used = false;
     bool partial = false;
+
+private:
+    void copyFrom (const PresetSlot& other);
 };
