@@ -1,0 +1,161 @@
+#include "dsp/design/KernelBuffer.h"
+
+#include <algorithm>
+#include <cstddef>
+
+template <typename T>
+KernelBuffer<T>::KernelBuffer()
+{
+    startHistory (0);
+}
+
+template <typename T>
+void KernelBuffer<T>::growCoefficients (uint32_t minimumSize)
+{
+    if (coefficients.size() >= minimumSize)
+        return;
+
+    AlignedBuffer<double, 16> grown (minimumSize);
+    std::copy (coefficients.data(), coefficients.data() + paddedLength (length), grown.data());
+    coefficients = std::move (grown);
+}
+
+template <typename T>
+void KernelBuffer<T>::growHistory (uint32_t minimumSize)
+{
+    if (history.size() >= minimumSize)
+        return;
+
+    AlignedBuffer<T, 16> grown (minimumSize);
+
+    if (! history.empty())
+        std::copy (history.data(), history.data() + std::min (history.size(), historyEntries (historyLength)), grown.data());
+
+    history = std::move (grown);
+    historyHead = history.data() + spareEntries;
+}
+
+template <typename T>
+void KernelBuffer<T>::startHistory (uint32_t newHistoryLength)
+{
+    const size_t entries = historyEntries (newHistoryLength);
+    growHistory ((uint32_t) entries);
+    std::fill (history.data(), history.data() + entries, T());
+    historyHead = history.data() + spareEntries;
+    historyLength = newHistoryLength;
+    position = newHistoryLength;
+}
+
+template <typename T>
+void KernelBuffer<T>::reserve (uint32_t maxLength, uint32_t maxHistoryLength)
+{
+    growCoefficients (paddedLength (maxLength));
+    growHistory ((uint32_t) historyEntries (std::max (maxHistoryLength, maxLength)));
+}
+
+template <typename T>
+void KernelBuffer<T>::setTaps (const double* taps, uint32_t count, uint32_t newHistoryLength)
+{
+    if (count % 2 == 1 && taps[count - 1] == 0.0)
+        --count;
+
+    growCoefficients (paddedLength (count));
+    double* c = coefficients.data();
+
+    if (count > 0)
+        std::copy (taps, taps + count, c);
+
+    // Clear what the old kernel left behind, so the padding up to a whole step stays zero.
+    std::fill (c + count, c + paddedLength (std::max (count, length)), 0.0);
+    length = count;
+
+    newHistoryLength = std::max (newHistoryLength, count);
+
+    if (newHistoryLength != historyLength)
+        startHistory (newHistoryLength);
+}
+
+template <typename T>
+void KernelBuffer<T>::copyFrom (const KernelBuffer& other)
+{
+    if (&other != this)
+        setTaps (other.coefficients.data(), other.length, other.historyLength);
+}
+
+template <typename T>
+void KernelBuffer<T>::copyHistoryFrom (const KernelBuffer& other)
+{
+    if (&other == this)
+        return;
+
+    if (other.historyLength != historyLength)
+        startHistory (other.historyLength);
+
+    std::copy (other.history.data(), other.history.data() + historyEntries (historyLength), history.data());
+    position = other.position;
+}
+
+template <typename T>
+void KernelBuffer<T>::clearHistory() noexcept
+{
+    std::fill (history.data(), history.data() + historyEntries (historyLength), T());
+    position = historyLength;
+}
+
+template <typename T>
+void KernelBuffer<T>::process (T* samples, int n) noexcept
+{
+    // A long block runs as blocks of at most 32 frames: the same output as sample by sample.
+    while (n > 0)
+    {
+        const uint32_t chunk = (uint32_t) std::min (n, (int) spareEntries);
+        processBlock (samples, chunk);
+        samples += chunk;
+        n -= (int) chunk;
+    }
+}
+
+template <typename T>
+void KernelBuffer<T>::processBlock (T* samples, uint32_t n) noexcept
+{
+    const ptrdiff_t p = (ptrdiff_t) position;
+    T* const head = historyHead;
+
+    // The block goes below the position, its oldest sample highest.
+    for (uint32_t i = 0; i < n; ++i)
+        head[p - 1 - (ptrdiff_t) i] = samples[i];
+
+    const double* c = coefficients.data();
+    const uint32_t steps = paddedLength (length);
+
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const T* window = head + (p - 1 - (ptrdiff_t) i);
+        T s0 {}, s1 {}, s2 {}, s3 {};
+
+        for (uint32_t k = 0; k < steps; k += 4)
+        {
+            s0 += c[k] * window[k];
+            s1 += c[k + 1] * window[k + 1];
+            s2 += c[k + 2] * window[k + 2];
+            s3 += c[k + 3] * window[k + 3];
+        }
+
+        samples[i] = (s0 + s1) + (s2 + s3);
+    }
+
+    if (p >= (ptrdiff_t) n)
+    {
+        position = (uint32_t) (p - (ptrdiff_t) n);
+    }
+    else
+    {
+        // Move the newest H samples back up so the next block again finds room below them.
+        const T* newest = head + (p - (ptrdiff_t) n);
+        std::copy (newest, newest + historyLength, head + historyLength);
+        position = historyLength;
+    }
+}
+
+template class KernelBuffer<double>;
+template class KernelBuffer<S_Sample>;

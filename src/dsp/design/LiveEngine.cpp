@@ -1,0 +1,249 @@
+#include "dsp/design/LiveEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace
+{
+/** Both responses are floored at -144 dB, so the ratio and its logarithm stay finite. */
+const double responseFloor = std::pow (10.0, -144.0 / 20.0);
+
+/** Taps after the last one above -100 dB carry nothing audible. */
+const double tapThreshold = std::pow (10.0, -100.0 / 20.0);
+
+/** The kernel's length: up to the first sign change (or zero) after the last tap above the
+    threshold, all n taps when none is above it. */
+uint32_t kernelLength (const double* t, uint32_t n) noexcept
+{
+    int64_t last = -1;
+
+    for (int64_t i = (int64_t) n - 1; i >= 0; --i)
+    {
+        if (std::abs (t[i]) > tapThreshold)
+        {
+            last = i;
+            break;
+        }
+    }
+
+    if (last < 0)
+        return n;
+
+    for (uint32_t z = (uint32_t) last + 1; z < n; ++z)
+        if (t[z] * t[last] <= 0.0)
+            return z;
+
+    return (uint32_t) last + 1;
+}
+} // namespace
+
+template <typename T>
+LiveEngine<T>::LiveEngine()
+{
+    // Live networks evaluate from their prototypes, leave the auto-gain factor to the rebuild and
+    // switch without fades (the slots cross-fade instead).
+    for (auto* network : { &designNetwork, &pendingNetwork, &currentNetwork, &previousNetwork, &rebuildNetwork })
+    {
+        network->analogResponse = true;
+        network->deferResponseUpdate = true;
+        network->instantSwitching = true;
+    }
+}
+
+template <typename T>
+LiveEngine<T>::~LiveEngine() = default;
+
+template <typename T>
+void LiveEngine<T>::prepare (double fs)
+{
+    if (! std::isfinite (fs) || fs <= 0.0)
+        fs = 44100.0;
+
+    RecursiveMutex::ScopedLock rebuilding (rebuildMutex);
+
+    factor = fs < 50000.0 ? 4u : (fs < 100000.0 ? 2u : 1u);
+
+    // The previous slot is not prepared: each take-over makes it a copy of the current one.
+    currentNetwork.prepare (1, factor, fs);
+    {
+        RecursiveMutex::ScopedLock designing (designMutex);
+        designNetwork.prepare (1, factor, fs);
+    }
+    {
+        RecursiveMutex::ScopedLock handingOver (handoverMutex);
+        pendingNetwork.prepare (1, factor, fs);
+    }
+    rebuildNetwork.prepare (1, factor, fs);
+
+    fadeLength = fadePosition = (uint32_t) std::ceil (0.02 * fs);
+
+    // The kernel FFT: at least twice 2.9 ms of taps, of a size 2^a 3^b 5^c with a >= 5.
+    const double minimumHalf = std::ceil (0.0029 * fs);
+    const int size = minimumHalf > 1.0e8 ? 0 : nextFftSize (2 * (int) minimumHalf);
+    halfFftSize = (uint32_t) std::max (0, size >> 1);
+    const size_t m = 2 * (size_t) halfFftSize;
+
+    const bool fftReady = halfFftSize > 0
+                       && fftSetup.prepare ((int) m)
+                       && fftInput.allocate (m)
+                       && fftOutput.allocate (m)
+                       && fftWork.allocate (m);
+
+    if (! fftReady)
+    {
+        // Without its FFT the path keeps no kernel grid; rebuilds wait for a good preparation.
+        halfFftSize = 0;
+        fftSetup.release();
+        kernelGrid.build (nullptr, 0, fs);
+        dirty = true;
+        return;
+    }
+
+    std::vector<double> frequencies (halfFftSize + 1);
+
+    for (uint32_t i = 0; i <= halfFftSize; ++i)
+        frequencies[i] = (double) i / (double) halfFftSize * 0.5 * fs;
+
+    kernelGrid.build (frequencies, fs);
+    digitalBins.assign (halfFftSize + 1, Complex());
+    analogBins.assign (halfFftSize + 1, Complex());
+
+    // Room for the longest kernel of this rate wherever one is copied, so that rebuilds and
+    // take-overs never allocate.
+    for (auto* kernel : { &pendingKernel, &currentKernel, &previousKernel, &rebuildKernel })
+        kernel->reserve (halfFftSize, halfFftSize);
+
+    dirty = true;
+}
+
+template <typename T>
+void LiveEngine<T>::rebuild()
+{
+    if (! dirty.load (std::memory_order_acquire))
+        return;
+
+    RecursiveMutex::ScopedLock rebuilding (rebuildMutex);
+    rebuildNow();
+}
+
+template <typename T>
+bool LiveEngine<T>::tryRebuild()
+{
+    if (! dirty.load (std::memory_order_acquire))
+        return true;
+
+    RecursiveMutex::ScopedTryLock rebuilding (rebuildMutex);
+
+    if (! rebuilding.isLocked())
+        return false;
+
+    rebuildNow();
+    return true;
+}
+
+template <typename T>
+void LiveEngine<T>::rebuildNow()
+{
+    if (halfFftSize == 0)
+        return;
+
+    {
+        RecursiveMutex::ScopedLock designing (designMutex);
+
+        if (! dirty.load (std::memory_order_acquire))
+            return;
+
+        snapshot = stored;
+        rebuildNetwork.copyFrom (designNetwork);
+        dirty.store (false, std::memory_order_release);
+    }
+
+    // A setter that runs from here on marks the design dirty again, for the next rebuild.
+    synthesiseKernel();
+    rebuildNetwork.updateResponse();
+
+    RecursiveMutex::ScopedLock handingOver (handoverMutex);
+    pendingNetwork.copyFrom (rebuildNetwork);
+    pendingKernel.copyFrom (rebuildKernel);
+    ready.store (true, std::memory_order_release);
+}
+
+template <typename T>
+void LiveEngine<T>::synthesiseKernel()
+{
+    const uint32_t n = halfFftSize;
+    const uint32_t m = 2 * n;
+    const double scale = 1.0 / (double) m;
+    double* const input = fftInput.data();
+    double* const output = fftOutput.data();
+    double* const work = fftWork.data();
+
+    // The correction's log-magnitude on the grid: ln (analog / digital), both floored. The
+    // auto-gain factor is left out of both: the network itself applies it.
+    rebuildNetwork.computeResponse (kernelGrid, digitalBins.data(), nullptr, n + 1, true, false);
+    rebuildNetwork.computeResponse (kernelGrid, analogBins.data(), nullptr, n + 1, true, true);
+
+    auto logRatio = [this] (uint32_t k)
+    {
+        const double ratio = std::max (responseFloor, std::abs (analogBins[k]))
+                             / std::max (responseFloor, std::abs (digitalBins[k]));
+        return std::log (std::max (responseFloor, ratio));
+    };
+
+    input[0] = logRatio (0);
+    input[1] = logRatio (n);
+
+    for (uint32_t k = 1; k < n; ++k)
+    {
+        input[2 * k] = logRatio (k);
+        input[2 * k + 1] = 0.0;
+    }
+
+    // Real cepstrum.
+    fftSetup.inverseOrdered (input, output);
+
+    for (uint32_t i = 0; i < m; ++i)
+        output[i] *= scale;
+
+    // Fold to the minimum-phase cepstrum, around the middle value.
+    const double middle = output[n];
+
+    for (uint32_t i = 0; i < m; ++i)
+        output[i] -= middle;
+
+    work[0] = output[0];
+
+    for (uint32_t i = 1; i < n; ++i)
+        work[i] = 2.0 * output[i];
+
+    work[n] = output[n];
+    std::fill (work + n + 1, work + m, 0.0);
+
+    for (uint32_t i = 0; i < m; ++i)
+        work[i] += middle;
+
+    // Back to a log spectrum, exponentiated into the minimum-phase spectrum.
+    fftSetup.forwardOrdered (work, output);
+
+    input[0] = std::exp (output[0]);
+    input[1] = std::exp (output[1]);
+
+    for (uint32_t k = 1; k < n; ++k)
+    {
+        const Complex h = std::exp (Complex (output[2 * k], output[2 * k + 1]));
+        input[2 * k] = h.real();
+        input[2 * k + 1] = h.imag();
+    }
+
+    // Its impulse response; the first half is the kernel.
+    fftSetup.inverseOrdered (input, output);
+
+    for (uint32_t i = 0; i < n; ++i)
+        work[i] = output[i] * scale;
+
+    rebuildKernel.setTaps (work, kernelLength (work, n), n);
+}
+
+template class LiveEngine<double>;
+template class LiveEngine<S_Sample>;

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "dsp/design/EQFilterNetwork.h"
+#include "dsp/design/EQTypes.h"
+#include "dsp/design/FrequencyResponse.h"
+#include "dsp/design/KernelBuffer.h"
+#include "platform/AlignedBuffer.h"
+#include "platform/RealFft.h"
+#include "platform/RecursiveMutex.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+/** Every value the "Live" setters store: what the design network was designed from.
+    Band frequencies are normalised to the network's processing rate, the others as the setters
+    receive them after dividing by the engine's oversampling factor; gains are linear. */
+struct LiveParameterRecord
+{
+    struct Band
+    {
+        bool off = true;
+        int32_t type = 0;
+        double frequency = 0.0;
+        double gain = 1.0;
+    };
+
+    Band bands[3];
+
+    bool tiltOn = false;
+    int32_t tiltType = tiltNormal;
+    double tiltFrequency = 0.0;
+    double tiltGain = 1.0;
+
+    bool lowPassOn = false;
+    int32_t lowPassMode = lowPassSmooth;
+    double lowPassFrequency = 0.0;
+
+    bool highPassOn = false;
+    int32_t highPassMode = highPassNormal;
+    double highPassFrequency = 0.0;
+
+    int32_t model = eqModelAmerican;
+    juce::String expression; // the custom model's text, empty when none
+    bool lagOn = false;
+};
+
+/** The zero-latency path of the "Live" quality for one engine, on sample type T.
+
+    In "Live" the filter network runs at the host rate, where its bilinear sections bend away from
+    the analog prototypes towards the top of the band. Each network is followed by a short
+    minimum-phase FIR, the correction kernel, whose magnitude is the ratio of the network's analog
+    response to its digital one; it also carries alone what the Live designs leave out of the
+    digital network (the low-pass, and bands at 0.39 of the rate or above).
+
+    Four slots, each a network with its kernel:
+      design   where the setters design, under designMutex; its kernel stays empty
+      pending  the newest rebuild, waiting for the audio thread (handoverMutex, `ready`)
+      current  what the audio thread runs
+      previous the former current slot while the audio thread cross-fades it out
+    rebuild() turns the design slot into a new pending slot; the audio thread takes it over at a
+    block boundary (current -> previous, pending -> current, under handoverMutex, when `ready` is
+    set and no cross-fade runs), and cross-fades for fadeLength frames.
+
+    Threads: the setters and the take-over run on the audio thread and only ever wait for the short
+    snapshot or install of a rebuild, never for its transforms. rebuild() runs on the "eq" thread,
+    from the engine's reset, or inline on the audio thread for long or offline blocks; after
+    prepare() it allocates nothing. Two rebuilds of one engine never overlap: each holds
+    rebuildMutex, which the audio thread's inline refresh should take with tryRebuild() (or try-lock
+    itself) so that it skips instead of waiting for the "eq" thread.
+*/
+template <typename T>
+class LiveEngine
+{
+public:
+    LiveEngine();
+    ~LiveEngine();
+
+    LiveEngine (const LiveEngine&) = delete;
+    LiveEngine& operator= (const LiveEngine&) = delete;
+
+    /** Readies the path for host rate fs: the saturation oversampling factor, the current, design
+        and pending networks at fs, no cross-fade running, the kernel FFT size and grid, and room in
+        every kernel for the largest kernel of this rate. Marks the path dirty, so the next rebuild
+        makes a kernel for the new rate. Allocates and plans: call it from preparation only. */
+    void prepare (double fs);
+
+    /** If the design changed since the last rebuild, builds a new network with its correction
+        kernel and installs them as the pending slot. Returns at once, without taking a lock, when
+        nothing changed. Waits while another rebuild of this engine runs. */
+    void rebuild();
+
+    /** rebuild() for the audio thread: when another rebuild of this engine is running it returns
+        false at once and builds nothing (the running one, or the next refresh, picks the change
+        up). True when the design was up to date or has been rebuilt. */
+    bool tryRebuild();
+
+    //==============================================================================================
+    // Members in the order of the "Live" path's record.
+
+    LiveParameterRecord snapshot; // the values the last rebuild took over
+    LiveParameterRecord stored;   // the values the setters stored since
+    std::atomic<bool> dirty { false }; // the design network changed since the last snapshot
+
+    EQFilterNetwork<T> designNetwork;
+    KernelBuffer<T> designKernel;
+    EQFilterNetwork<T> pendingNetwork;
+    KernelBuffer<T> pendingKernel;
+    EQFilterNetwork<T> currentNetwork;
+    KernelBuffer<T> currentKernel;
+    std::atomic<bool> ready { false }; // the pending slot holds a rebuild not yet taken over
+
+    RecursiveMutex designMutex;   // snapshot, stored, dirty and the design slot
+    RecursiveMutex handoverMutex; // the pending slot and `ready`
+
+    EQFilterNetwork<T> previousNetwork;
+    KernelBuffer<T> previousKernel;
+
+    uint32_t fadePosition = 0, fadeLength = 0; // cross-fade from the previous to the current slot
+
+    uint32_t halfFftSize = 0;  // N = M / 2, M the kernel FFT size
+    FrequencyGrid kernelGrid;  // N + 1 points at k fs / M, k = 0 ... N
+    RealFft<double> fftSetup;  // real transform of size M
+    AlignedBuffer<double, 64> fftInput, fftOutput, fftWork; // M doubles each
+
+    // The saturation stages' oversampling: factor 4 below 50 kHz, 2 below 100 kHz, else 1. The
+    // three band-limiting cascades around them are designed with it.
+    uint32_t factor = 4;
+    BiquadCascade<T> upFilter, feedFilter, downFilter;
+
+    /** Held by each rebuild, and by prepare() while it replaces what rebuilds use. */
+    RecursiveMutex rebuildMutex;
+
+private:
+    void rebuildNow();
+    void synthesiseKernel();
+
+    // The rebuild's temporary network and kernel, and room for the two responses, kept between
+    // rebuilds so a rebuild allocates nothing.
+    EQFilterNetwork<T> rebuildNetwork;
+    KernelBuffer<T> rebuildKernel;
+    std::vector<Complex> digitalBins, analogBins;
+};
+
+extern template class LiveEngine<double>;
+extern template class LiveEngine<S_Sample>;
