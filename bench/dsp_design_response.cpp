@@ -1,5 +1,4 @@
-#include "dsp/design/EQFilterNetwork.h"
-#include "dsp/design/FilterDesign.h"
+#include "DspScenario.h"
 
 #include <benchmark/benchmark.h>
 
@@ -7,17 +6,12 @@
 
 namespace
 {
-/** The benchmark scenario's bands at a network rate: +6 dB low shelf at 100 Hz, +4 dB bell at
-    1 kHz, +6 dB high shelf at 10 kHz, tilt cascade on. */
+/** The benchmark scenario's bands at a network rate, with the tilt cascade on. */
 std::unique_ptr<EQFilterNetwork<S_Sample>> scenarioNetwork (double rate)
 {
     auto network = std::make_unique<EQFilterNetwork<S_Sample>>();
     network->prepare (1, 1, rate);
-    auto& bands = network->bandSections.sections;
-    designLowShelf (bands[0], network->bandAnalog[0], 2.0, 0.47, 100.0 / rate, rate);
-    designPeak (bands[1], network->bandAnalog[1], 1.585, 0.6, 1000.0 / rate, rate);
-    designHighShelf (bands[2], network->bandAnalog[2], 2.0, 0.5, 10000.0 / rate, rate);
-    network->bandEnableMask = network->bandAnalogMask = 7u;
+    designScenarioBands (*network);
     network->tiltOn = true;
 
     for (int i = 0; i < 3; ++i)

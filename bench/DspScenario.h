@@ -1,0 +1,17 @@
+#pragma once
+
+#include "dsp/design/EQFilterNetwork.h"
+#include "dsp/design/FilterDesign.h"
+
+/** The benchmark scenario's bands, designed straight into a network at its own rate: +6 dB low
+    shelf at 100 Hz, +4 dB bell at 1 kHz, +6 dB high shelf at 10 kHz. */
+template <typename T>
+void designScenarioBands (EQFilterNetwork<T>& network)
+{
+    const double rate = network.sampleRate;
+    auto& bands = network.bandSections.sections;
+    designLowShelf (bands[0], network.bandAnalog[0], 2.0, 0.47, 100.0 / rate, rate);
+    designPeak (bands[1], network.bandAnalog[1], 1.585, 0.6, 1000.0 / rate, rate);
+    designHighShelf (bands[2], network.bandAnalog[2], 2.0, 0.5, 10000.0 / rate, rate);
+    network.bandEnableMask = network.bandAnalogMask = 7u;
+}

@@ -1,0 +1,42 @@
+#include "DspScenario.h"
+
+#include "dsp/design/LiveEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+// One "Live" rebuild as the "eq" thread runs it after a parameter change: the snapshot of the
+// design network, both responses on the kernel grid, three transforms of the kernel FFT size,
+// the truncation and the install. Targets: at most 1 ms at 48 kHz and 4 ms at 192 kHz.
+namespace
+{
+void liveKernelRebuild (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    auto live = std::make_unique<LiveEngine<S_Sample>>();
+    live->prepare (rate);
+
+    {
+        RecursiveMutex::ScopedLock lock (live->designMutex);
+        designScenarioBands (live->designNetwork);
+    }
+
+    for (auto _ : state)
+    {
+        {
+            RecursiveMutex::ScopedLock lock (live->designMutex);
+            live->dirty = true;
+        }
+
+        live->rebuild();
+        benchmark::DoNotOptimize (live->pendingKernel.coefficients.data());
+    }
+
+    state.counters["fft_size"] = 2.0 * live->halfFftSize;
+    state.counters["taps"] = live->pendingKernel.length;
+    state.counters["target_ms"] = rate > 100000.0 ? 4.0 : 1.0;
+}
+} // namespace
+
+BENCHMARK (liveKernelRebuild)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond);
