@@ -1,10 +1,11 @@
 #include "platform/RealFft.h"
 
+#include "support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -28,16 +29,6 @@ std::vector<std::complex<double>> referenceDft (const std::vector<double>& x)
         bins[k] = { (double) re, (double) im };
     }
     return bins;
-}
-
-std::vector<double> randomSignal (size_t n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> dist (-1.0, 1.0);
-    std::vector<double> x (n);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
 }
 
 template <typename T>
@@ -84,7 +75,7 @@ TYPED_TEST (RealFftTest, MatchesTheDefinitionInBothLayouts)
     using T = TypeParam;
     for (int n : { 2, 32, 96, 288, 480, 5760 })
     {
-        const auto x = randomSignal ((size_t) n, (unsigned) n);
+        const auto x = testenv::uniformNoise ((size_t) n, (unsigned) n);
         const auto expected = referenceDft (x);
         const auto input = convert<T> (x);
         const double tol = tolerance<T> (n);
@@ -119,7 +110,7 @@ TYPED_TEST (RealFftTest, InverseOfForwardIsTheInputTimesN)
     using T = TypeParam;
     for (int n : { 32, 288, 1152, 21600 })
     {
-        const auto input = convert<T> (randomSignal ((size_t) n, 7u));
+        const auto input = convert<T> (testenv::uniformNoise ((size_t) n, 7u));
         RealFft<T> fft (n);
         ASSERT_TRUE (fft.isPrepared());
 
@@ -178,7 +169,7 @@ TYPED_TEST (RealFftTest, UnalignedAndInPlaceBuffersGiveTheSameResult)
 {
     using T = TypeParam;
     const int n = 480;
-    const auto input = convert<T> (randomSignal ((size_t) n, 3u));
+    const auto input = convert<T> (testenv::uniformNoise ((size_t) n, 3u));
     RealFft<T> fft (n);
 
     std::vector<T> reference ((size_t) n);
@@ -257,7 +248,7 @@ TEST (RealFftThreads, ConcurrentPreparationAndTransformsAgreeWithOneThread)
     for (int n : sizes)
     {
         RealFft<double> fft (n);
-        const auto x = randomSignal ((size_t) n, (unsigned) n);
+        const auto x = testenv::uniformNoise ((size_t) n, (unsigned) n);
         std::vector<double> out ((size_t) n);
         fft.forwardOrdered (x.data(), out.data());
         expected.push_back (out);
@@ -278,7 +269,7 @@ TEST (RealFftThreads, ConcurrentPreparationAndTransformsAgreeWithOneThread)
                     ++failures[t];
                     continue;
                 }
-                const auto x = randomSignal ((size_t) n, (unsigned) n);
+                const auto x = testenv::uniformNoise ((size_t) n, (unsigned) n);
                 std::vector<double> out ((size_t) n);
                 fft.forwardOrdered (x.data(), out.data());
                 if (out != expected[which])

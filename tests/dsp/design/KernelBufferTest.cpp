@@ -1,24 +1,14 @@
 #include "dsp/design/KernelBuffer.h"
 
 #include "support/AllocationCounter.h"
+#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <vector>
 
 namespace
 {
-std::vector<double> randomValues (size_t n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> dist (-1.0, 1.0);
-    std::vector<double> v (n);
-    for (auto& x : v)
-        x = dist (rng);
-    return v;
-}
-
 template <typename T>
 T makeSample (double left, double right);
 
@@ -31,8 +21,8 @@ S_Sample makeSample<S_Sample> (double left, double right) { return S_Sample (lef
 template <typename T>
 std::vector<T> randomSignal (size_t n, unsigned seed)
 {
-    const auto left = randomValues (n, seed);
-    const auto right = randomValues (n, seed + 1);
+    const auto left = testenv::uniformNoise (n, seed);
+    const auto right = testenv::uniformNoise (n, seed + 1);
     std::vector<T> x (n);
     for (size_t i = 0; i < n; ++i)
         x[i] = makeSample<T> (left[i], right[i]);
@@ -125,7 +115,7 @@ TYPED_TEST (KernelBufferOnEachSampleType, OddKernelLosesATrailingExactZeroOnly)
 TYPED_TEST (KernelBufferOnEachSampleType, PaddingStaysZeroWhenAShorterKernelFollows)
 {
     KernelBuffer<TypeParam> kernel;
-    const auto longTaps = randomValues (13, 5);
+    const auto longTaps = testenv::uniformNoise (13, 5);
     kernel.setTaps (longTaps.data(), 13, 20);
     ASSERT_GE (kernel.coefficients.size(), 16u);
 
@@ -144,7 +134,7 @@ TYPED_TEST (KernelBufferOnEachSampleType, AnyBlockSplitGivesTheDirectConvolution
     {
         for (uint32_t extraHistory : { 0u, 20u })
         {
-            const auto kernelTaps = randomValues (taps, taps);
+            const auto kernelTaps = testenv::uniformNoise (taps, taps);
             const auto expected = convolve (kernelTaps, x);
 
             for (int blockSize : { 1, 31, 32, 33, 200 })
@@ -161,8 +151,8 @@ TYPED_TEST (KernelBufferOnEachSampleType, AnyBlockSplitGivesTheDirectConvolution
 TYPED_TEST (KernelBufferOnEachSampleType, CopyKeepsTheHistoryOnlyAtEqualHistoryLength)
 {
     const auto x = randomSignal<TypeParam> (300, 21);
-    const auto tapsA = randomValues (40, 1);
-    const auto tapsB = randomValues (25, 2);
+    const auto tapsA = testenv::uniformNoise (40, 1);
+    const auto tapsB = testenv::uniformNoise (25, 2);
 
     // Equal history length: the new taps continue on the running history, as if they had always
     // been there.
@@ -202,7 +192,7 @@ TYPED_TEST (KernelBufferOnEachSampleType, CopyKeepsTheHistoryOnlyAtEqualHistoryL
 TYPED_TEST (KernelBufferOnEachSampleType, CopiedHistoryContinuesExactlyAndClearedHistoryStartsAnew)
 {
     const auto x = randomSignal<TypeParam> (400, 31);
-    const auto taps = randomValues (50, 3);
+    const auto taps = testenv::uniformNoise (50, 3);
 
     KernelBuffer<TypeParam> original, follower;
     original.init (taps.data(), 50);
@@ -228,8 +218,8 @@ TYPED_TEST (KernelBufferOnEachSampleType, CopiedHistoryContinuesExactlyAndCleare
 
 TYPED_TEST (KernelBufferOnEachSampleType, ReservedKernelCopiesAndRunsWithoutAllocating)
 {
-    const auto longTaps = randomValues (576, 7);
-    const auto shortTaps = randomValues (90, 8);
+    const auto longTaps = testenv::uniformNoise (576, 7);
+    const auto shortTaps = testenv::uniformNoise (90, 8);
 
     KernelBuffer<TypeParam> source, target;
     source.setTaps (longTaps.data(), 576, 576);
@@ -251,7 +241,7 @@ TYPED_TEST (KernelBufferOnEachSampleType, ReservedKernelCopiesAndRunsWithoutAllo
 TYPED_TEST (KernelBufferOnEachSampleType, ReserveKeepsARunningFilterIntact)
 {
     const auto x = randomSignal<TypeParam> (200, 41);
-    const auto taps = randomValues (30, 4);
+    const auto taps = testenv::uniformNoise (30, 4);
 
     KernelBuffer<TypeParam> kernel;
     kernel.init (taps.data(), 30);
