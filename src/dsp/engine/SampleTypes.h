@@ -99,6 +99,15 @@ struct SampleBlock
     T& operator[] (int i) noexcept { return frames[i]; }
     const T& operator[] (int i) const noexcept { return frames[i]; }
 
+    /** Takes over the other block's frame count and its used frames (a dry copy). */
+    void copyFrom (const SampleBlock& other) noexcept
+    {
+        count = other.count;
+
+        for (int i = 0; i < count; ++i)
+            frames[i] = other.frames[i];
+    }
+
     T* begin() noexcept { return frames; }
     T* end() noexcept { return frames + count; }
     const T* begin() const noexcept { return frames; }
