@@ -1,0 +1,147 @@
+#pragma once
+
+#include "dsp/design/FilterSections.h"
+#include "dsp/engine/SampleTypes.h"
+
+/*  Running filter sections over samples, in place, the one way every stage of the filter network
+    does it: direct form I with the feedback coefficients stored negated, so every term is added.
+
+    Each runner holds the section's state in locals for the whole run and stores it back once at
+    the end. On S_Sample both channels run with their own state under the same coefficients, and
+    each channel's result is bit-identical to the double runner on that channel alone.
+    Nothing here allocates.
+*/
+
+/** y = b0 x + b1 x1 + b2 x2 + minusA1 y1 + minusA2 y2 */
+template <typename T>
+inline void processSection (BiquadSection<T>& section, T* samples, int count) noexcept
+{
+    const double b0 = section.b0, b1 = section.b1, b2 = section.b2;
+    const double c1 = section.minusA1, c2 = section.minusA2;
+    T x1 = section.x1, x2 = section.x2, y1 = section.y1, y2 = section.y2;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const T x = samples[i];
+        const T y = x * b0 + x1 * b1 + x2 * b2 + y1 * c1 + y2 * c2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        samples[i] = y;
+    }
+
+    section.x1 = x1;
+    section.x2 = x2;
+    section.y1 = y1;
+    section.y2 = y2;
+}
+
+/** y = b0 x + b1 x1 + feedback y1 */
+template <typename T>
+inline void processSection (FirstOrderSection<T>& section, T* samples, int count) noexcept
+{
+    const double b0 = section.b0, b1 = section.b1, c1 = section.feedback;
+    T x1 = section.x1, y1 = section.y1;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const T x = samples[i];
+        const T y = x * b0 + x1 * b1 + y1 * c1;
+        x1 = x;
+        y1 = y;
+        samples[i] = y;
+    }
+
+    section.x1 = x1;
+    section.y1 = y1;
+}
+
+/** y = b0 x + b1 x1 + b2 x2 + b3 x3 + minusA1 y1 + minusA2 y2 + minusA3 y3 */
+template <typename T>
+inline void processSection (ThirdOrderSection<T>& section, T* samples, int count) noexcept
+{
+    const double b0 = section.b0, b1 = section.b1, b2 = section.b2, b3 = section.b3;
+    const double c1 = section.minusA1, c2 = section.minusA2, c3 = section.minusA3;
+    T x1 = section.x1, x2 = section.x2, x3 = section.x3;
+    T y1 = section.y1, y2 = section.y2, y3 = section.y3;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const T x = samples[i];
+        const T y = x * b0 + x1 * b1 + x2 * b2 + x3 * b3 + y1 * c1 + y2 * c2 + y3 * c3;
+        x3 = x2;
+        x2 = x1;
+        x1 = x;
+        y3 = y2;
+        y2 = y1;
+        y1 = y;
+        samples[i] = y;
+    }
+
+    section.x1 = x1;
+    section.x2 = x2;
+    section.x3 = x3;
+    section.y1 = y1;
+    section.y2 = y2;
+    section.y3 = y3;
+}
+
+/** The first `count` sections of the cascade, first to last. */
+template <typename T>
+inline void processCascade (BiquadCascade<T>& cascade, T* samples, int count) noexcept
+{
+    for (int s = 0; s < cascade.count; ++s)
+        processSection (cascade.sections[(size_t) s], samples, count);
+}
+
+/** An identity section's pass-through: the samples stay as they are, and the state follows them
+    as if the output had equalled the input, so that a later real design starts from the recent
+    signal rather than from an old history. */
+template <typename T>
+inline void passThroughSection (BiquadState<T>& state, const T* samples, int count) noexcept
+{
+    if (count <= 0)
+        return;
+
+    if (count == 1)
+    {
+        state.x2 = state.x1;
+        state.y2 = state.y1;
+        state.x1 = state.y1 = samples[0];
+        return;
+    }
+
+    state.x2 = state.y2 = samples[count - 2];
+    state.x1 = state.y1 = samples[count - 1];
+}
+
+template <typename T>
+inline void processSection (BiquadSection<T>& section, SampleBlock<T>& block) noexcept
+{
+    processSection (section, block.frames, block.count);
+}
+
+template <typename T>
+inline void processSection (FirstOrderSection<T>& section, SampleBlock<T>& block) noexcept
+{
+    processSection (section, block.frames, block.count);
+}
+
+template <typename T>
+inline void processSection (ThirdOrderSection<T>& section, SampleBlock<T>& block) noexcept
+{
+    processSection (section, block.frames, block.count);
+}
+
+template <typename T>
+inline void processCascade (BiquadCascade<T>& cascade, SampleBlock<T>& block) noexcept
+{
+    processCascade (cascade, block.frames, block.count);
+}
+
+template <typename T>
+inline void passThroughSection (BiquadState<T>& state, const SampleBlock<T>& block) noexcept
+{
+    passThroughSection (state, block.frames, block.count);
+}

@@ -1,0 +1,235 @@
+#include "dsp/engine/SectionProcessing.h"
+
+#include "dsp/design/FilterDesign.h"
+#include "dsp/design/FrequencyResponse.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr int windowLength = 2048;
+
+BiquadSection<double> bell (double gain, double hz, double rate)
+{
+    BiquadSection<double> section;
+    AnalogSection prototype;
+    designPeak (section, prototype, gain, 0.7, hz / rate, rate);
+    return section;
+}
+
+BiquadSection<double> highShelf (double gain, double hz, double rate)
+{
+    BiquadSection<double> section;
+    AnalogSection prototype;
+    designHighShelf (section, prototype, gain, 0.6, hz / rate, rate);
+    return section;
+}
+
+FirstOrderSection<double> firstOrder()
+{
+    FirstOrderSection<double> section;
+    section.b0 = 0.3;
+    section.b1 = 0.2;
+    section.feedback = 0.5;
+    return section;
+}
+
+/** (0.2 + 0.2 z^-1)(0.3 + 0.1 z^-1 + 0.05 z^-2) over (1 - 0.5 z^-1)(1 - 0.6 z^-1 + 0.25 z^-2). */
+ThirdOrderSection<double> thirdOrder()
+{
+    ThirdOrderSection<double> section;
+    section.b0 = 0.06;
+    section.b1 = 0.08;
+    section.b2 = 0.03;
+    section.b3 = 0.01;
+    section.a0 = 1.0;
+    section.minusA1 = 1.1;
+    section.minusA2 = -0.55;
+    section.minusA3 = 0.125;
+    return section;
+}
+
+/** Runs a sine of `cycles` periods per analysis window through the section in blocks of varied
+    sizes until it has settled, and returns the measured complex gain (one DFT bin of output over
+    input across the last window). */
+template <typename Section>
+Complex measuredGain (Section section, int cycles)
+{
+    static const int blockSizes[] = { 32, 5, 17, 1, 32, 29 };
+    const int total = 8 * windowLength;
+    const double w = 2.0 * pi * cycles / windowLength;
+    std::vector<double> signal ((size_t) total);
+
+    for (int n = 0; n < total; ++n)
+        signal[(size_t) n] = std::sin (w * n);
+
+    std::vector<double> output = signal;
+
+    for (int start = 0, b = 0; start < total; ++b)
+    {
+        const int count = std::min (blockSizes[b % 6], total - start);
+        processSection (section, output.data() + start, count);
+        start += count;
+    }
+
+    Complex in, out;
+
+    for (int n = total - windowLength; n < total; ++n)
+    {
+        const Complex e = std::polar (1.0, -w * n);
+        in += signal[(size_t) n] * e;
+        out += output[(size_t) n] * e;
+    }
+
+    return out / in;
+}
+
+Complex atCycles (int cycles)
+{
+    return std::polar (1.0, -2.0 * pi * cycles / windowLength);
+}
+
+std::vector<double> noise (int count, unsigned seed)
+{
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<double> uniform (-1.0, 1.0);
+    std::vector<double> samples ((size_t) count);
+
+    for (auto& s : samples)
+        s = uniform (generator);
+
+    return samples;
+}
+} // namespace
+
+TEST (SectionProcessing, EachSectionKindHasTheResponseOfItsCoefficients)
+{
+    for (int cycles : { 3, 43, 300, 900 })
+    {
+        const Complex z = atCycles (cycles);
+        const auto peak = bell (2.0, 1000.0, 48000.0);
+        const auto shelf = highShelf (0.3, 5000.0, 48000.0);
+
+        EXPECT_LT (std::abs (measuredGain (peak, cycles) - biquadResponseAt (peak, z)), 1e-9) << cycles;
+        EXPECT_LT (std::abs (measuredGain (shelf, cycles) - biquadResponseAt (shelf, z)), 1e-9) << cycles;
+        EXPECT_LT (std::abs (measuredGain (firstOrder(), cycles) - firstOrderResponseAt (firstOrder(), z)), 1e-9) << cycles;
+        EXPECT_LT (std::abs (measuredGain (thirdOrder(), cycles) - directThirdOrderResponseAt (thirdOrder(), z)), 1e-9) << cycles;
+    }
+}
+
+TEST (SectionProcessing, StereoRunsEachChannelAsMonoWouldWithItsOwnState)
+{
+    const auto left = noise (200, 1);
+    const auto right = noise (200, 2);
+
+    BiquadSection<double> monoLeft = bell (3.0, 200.0, 44100.0);
+    BiquadSection<double> monoRight = monoLeft;
+    BiquadSection<S_Sample> stereo;
+    stereo.copyCoefficientsFrom (monoLeft);
+
+    ThirdOrderSection<double> thirdLeft = thirdOrder(), thirdRight = thirdOrder();
+    ThirdOrderSection<S_Sample> thirdStereo;
+    thirdStereo.copyCoefficientsFrom (thirdOrder());
+
+    std::vector<double> outLeft = left, outRight = right;
+    std::vector<S_Sample> both (left.size());
+
+    for (size_t i = 0; i < both.size(); ++i)
+        both[i] = S_Sample (left[i], right[i]);
+
+    processSection (monoLeft, outLeft.data(), 200);
+    processSection (monoRight, outRight.data(), 200);
+    processSection (stereo, both.data(), 200);
+    processSection (thirdLeft, outLeft.data(), 200);
+    processSection (thirdRight, outRight.data(), 200);
+    processSection (thirdStereo, both.data(), 200);
+
+    for (size_t i = 0; i < both.size(); ++i)
+    {
+        ASSERT_EQ (both[i].left(), outLeft[i]) << i;
+        ASSERT_EQ (both[i].right(), outRight[i]) << i;
+    }
+
+    EXPECT_EQ (stereo.y1, S_Sample (monoLeft.y1, monoRight.y1));
+    EXPECT_EQ (stereo.x2, S_Sample (monoLeft.x2, monoRight.x2));
+    EXPECT_EQ (thirdStereo.y3, S_Sample (thirdLeft.y3, thirdRight.y3));
+}
+
+TEST (SectionProcessing, ASignalOnOneChannelLeavesTheOtherAtRest)
+{
+    const auto left = noise (64, 3);
+    BiquadSection<S_Sample> stereo;
+    stereo.copyCoefficientsFrom (bell (4.0, 1000.0, 48000.0));
+    SampleBlock<S_Sample> block;
+    block.count = 32;
+
+    for (int start = 0; start < 64; start += 32)
+    {
+        for (int i = 0; i < 32; ++i)
+            block[i] = S_Sample (left[(size_t) (start + i)], 0.0);
+
+        processSection (stereo, block);
+
+        for (int i = 0; i < 32; ++i)
+            ASSERT_EQ (block[i].right(), 0.0);
+    }
+
+    for (auto state : { stereo.x1, stereo.x2, stereo.y1, stereo.y2 })
+        EXPECT_EQ (state.right(), 0.0);
+
+    EXPECT_NE (stereo.y1.left(), 0.0);
+}
+
+TEST (SectionProcessing, IdentityPassThroughLeavesTheStateARealIdentityWould)
+{
+    for (int count : { 1, 2, 7, 32 })
+    {
+        const auto samples = noise (count, 4);
+        auto passed = bell (2.0, 500.0, 48000.0);
+        std::vector<double> warmUp = noise (10, 5);
+        processSection (passed, warmUp.data(), 10);
+
+        BiquadSection<double> identity;
+        static_cast<BiquadState<double>&> (identity) = passed;
+
+        std::vector<double> unchanged = samples, filtered = samples;
+        passThroughSection (passed, unchanged.data(), count);
+        processSection (identity, filtered.data(), count);
+
+        EXPECT_EQ (unchanged, samples) << count;
+        EXPECT_EQ (filtered, samples) << count;
+        EXPECT_EQ (passed.x1, identity.x1) << count;
+        EXPECT_EQ (passed.x2, identity.x2) << count;
+        EXPECT_EQ (passed.y1, identity.y1) << count;
+        EXPECT_EQ (passed.y2, identity.y2) << count;
+        EXPECT_EQ (passed.b0, bell (2.0, 500.0, 48000.0).b0) << "coefficients stay";
+    }
+}
+
+TEST (SectionProcessing, CascadeRunsItsCountedSectionsInOrder)
+{
+    BiquadCascade<double> cascade;
+    cascade.setSize (3);
+    cascade.sections[0].copyCoefficientsFrom (bell (2.0, 100.0, 48000.0));
+    cascade.sections[1].copyCoefficientsFrom (highShelf (0.5, 3000.0, 48000.0));
+    cascade.sections[2].copyCoefficientsFrom (bell (8.0, 9000.0, 48000.0));
+    cascade.count = 2;
+
+    auto first = bell (2.0, 100.0, 48000.0);
+    auto second = highShelf (0.5, 3000.0, 48000.0);
+    const auto input = noise (40, 6);
+    std::vector<double> viaCascade = input, oneByOne = input;
+
+    processCascade (cascade, viaCascade.data(), 40);
+    processSection (first, oneByOne.data(), 40);
+    processSection (second, oneByOne.data(), 40);
+
+    EXPECT_EQ (viaCascade, oneByOne);
+    EXPECT_EQ (cascade.sections[2].y1, 0.0) << "a section beyond the count rests";
+}
