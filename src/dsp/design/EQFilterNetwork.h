@@ -27,6 +27,7 @@
       EQFilterNetwork.cpp  construction, copyFrom, prepare, computeResponse, updateResponse
       the band, high-/low-pass and tilt designs declared below come in files of their own, each
       instantiating its members for both sample types as EQFilterNetwork.cpp does at its end.
+      dsp/engine/NetworkBandStage.cpp  the band and tilt stage
 
     Thread safety: none of its own (only the scope has a lock). The holder serialises designs,
     processing and evaluation; the evaluation and updateResponse allocate nothing, so they may
@@ -91,6 +92,22 @@ public:
     void designHighPass (bool on, int mode, double f);
     void designLowPass (bool on, int mode, double f);
     void designTilt (bool on, int type, double f, double gain);
+
+    //==============================================================================================
+    // Processing stages, on one block of 1 to 32 frames at the network's rate, in place, on the
+    // audio thread: no allocation, no lock. They write filter states only.
+
+    /** The three bands and the tilt cascade. With EQ saturation on and a boosting band or tilt
+        section, the boosting sections run first and what they added to the signal is written to
+        boostDifference (same frame count), for the EQ saturation; splitMade tells whether that
+        happened. With every band and the tilt off, block and states stay untouched. */
+    void processBands (SampleBlock<T>& block, SampleBlock<T>& boostDifference, bool& splitMade) noexcept;
+
+    /** The enabled band sections alone: no tilt, no boost split (the bands of the "Eco" path). */
+    void processEnabledBands (SampleBlock<T>& block) noexcept;
+
+    /** The tilt's single section, as "Eco" runs it at the host rate. */
+    void processEcoTilt (SampleBlock<T>& block) noexcept;
 
     //==============================================================================================
     int32_t model = eqModelAmerican; // EQModel

@@ -1,0 +1,452 @@
+#include "dsp/design/EQFilterNetwork.h"
+#include "dsp/design/FilterDesign.h"
+#include "dsp/engine/SectionProcessing.h"
+
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <random>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+/** A block of noise; on S_Sample the right channel gets its own noise. */
+template <typename T>
+SampleBlock<T> noiseBlock (unsigned seed, int count = 32);
+
+template <>
+SampleBlock<double> noiseBlock<double> (unsigned seed, int count)
+{
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<double> uniform (-1.0, 1.0);
+    SampleBlock<double> block;
+    block.count = count;
+
+    for (int i = 0; i < count; ++i)
+        block[i] = uniform (generator);
+
+    return block;
+}
+
+template <>
+SampleBlock<S_Sample> noiseBlock<S_Sample> (unsigned seed, int count)
+{
+    const auto left = noiseBlock<double> (seed, count);
+    const auto right = noiseBlock<double> (seed + 1000, count);
+    SampleBlock<S_Sample> block;
+    block.count = count;
+
+    for (int i = 0; i < count; ++i)
+        block[i] = S_Sample (left[i], right[i]);
+
+    return block;
+}
+
+template <typename T>
+double largestDifference (const SampleBlock<T>& a, const SampleBlock<T>& b)
+{
+    double largest = a.count == b.count ? 0.0 : INFINITY;
+
+    for (int i = 0; i < a.count; ++i)
+        for (int ch = 0; ch < SampleTraits<T>::numChannels; ++ch)
+            largest = std::max (largest, std::abs (SampleTraits<T>::channel (a[i], ch) - SampleTraits<T>::channel (b[i], ch)));
+
+    return largest;
+}
+
+template <typename T>
+bool sameFrames (const SampleBlock<T>& a, const SampleBlock<T>& b)
+{
+    if (a.count != b.count)
+        return false;
+
+    for (int i = 0; i < a.count; ++i)
+        if (a[i] != b[i])
+            return false;
+
+    return true;
+}
+
+template <typename T>
+bool sameState (const BiquadState<T>& a, const BiquadState<T>& b)
+{
+    return a.x1 == b.x1 && a.x2 == b.x2 && a.y1 == b.y1 && a.y2 == b.y2;
+}
+
+/** A network whose bands and tilt are set directly, with the sets a design would leave. */
+template <typename T>
+struct BandNetwork
+{
+    std::unique_ptr<EQFilterNetwork<T>> network = std::make_unique<EQFilterNetwork<T>>();
+
+    BandNetwork() { network->prepare (1, 1, rate); }
+
+    BiquadSection<T>& band (int i) { return network->bandSections.sections[(size_t) i]; }
+    BiquadSection<T>& tilt (int j) { return network->tiltSections.sections[(size_t) j]; }
+
+    void setBand (int i, double gain, double hz)
+    {
+        designPeak (band (i), network->bandAnalog[(size_t) i], gain, 0.8, hz / rate, rate);
+        const uint32_t bit = 1u << i;
+        network->bandEnableMask |= bit;
+        network->bandBoostMask = gain > 1.0 ? (network->bandBoostMask | bit) : (network->bandBoostMask & ~bit);
+        network->bandIdentityMask = band (i).isIdentity() ? (network->bandIdentityMask | bit) : (network->bandIdentityMask & ~bit);
+    }
+
+    void switchBandOff (int i) { network->bandEnableMask &= ~(1u << i); }
+
+    /** Three shelves whose gains multiply to the tilt's. */
+    void setTilt (std::array<double, 3> gains)
+    {
+        network->tiltOn = true;
+        network->tiltBoostMask = 0;
+        network->tiltUnity = false;
+
+        for (int j = 0; j < 3; ++j)
+        {
+            designHighShelf (tilt (j), network->tiltAnalog[(size_t) j], gains[(size_t) j], 0.5, (500.0 + 1500.0 * j) / rate, rate);
+
+            if (gains[(size_t) j] > 1.0)
+                network->tiltBoostMask |= 1u << j;
+        }
+    }
+
+    /** Warms every section up, so that untouched and changed histories can be told apart. */
+    void warmUp()
+    {
+        for (auto* cascade : { &network->bandSections, &network->tiltSections })
+            for (auto& section : cascade->sections)
+            {
+                auto warm = noiseBlock<T> (77);
+                processSection (section, warm);
+            }
+    }
+
+    /** The stage on the block; true when it split off a boost difference. */
+    bool run (SampleBlock<T>& block, SampleBlock<T>& boostDifference)
+    {
+        bool split = true; // the stage must clear it itself
+        network->processBands (block, boostDifference, split);
+        return split;
+    }
+
+    bool run (SampleBlock<T>& block) { return run (block, unusedDifference); }
+
+    SampleBlock<T> unusedDifference;
+
+    /** What the enabled sections give in their plain order, run on copies of the sections. */
+    SampleBlock<T> reference (SampleBlock<T> block)
+    {
+        for (int i = 0; i < 3; ++i)
+            if ((network->bandEnableMask & (1u << i)) != 0)
+            {
+                auto copy = band (i);
+                processSection (copy, block);
+            }
+
+        if (network->tiltOn)
+            for (int j = 0; j < 3; ++j)
+            {
+                auto copy = tilt (j);
+                processSection (copy, block);
+            }
+
+        return block;
+    }
+};
+} // namespace
+
+template <typename T>
+class BandStageOnEachSampleType : public ::testing::Test
+{
+};
+
+using BandSampleTypes = ::testing::Types<double, S_Sample>;
+TYPED_TEST_SUITE (BandStageOnEachSampleType, BandSampleTypes);
+
+TYPED_TEST (BandStageOnEachSampleType, BandsAndTiltOffLeaveBlockAndHistoriesUntouched)
+{
+    for (const bool eqSaturation : { false, true })
+    {
+        BandNetwork<TypeParam> n;
+        n.setBand (0, 3.0, 100.0);
+        n.setBand (1, 0.5, 1000.0);
+        n.setTilt ({ 2.0, 1.5, 0.5 });
+        n.warmUp();
+        n.network->bandEnableMask = 0; // boost bits left over must not matter
+        n.network->tiltOn = false;
+        n.network->saturation.eqSaturationOn = eqSaturation;
+
+        const auto bandBefore = n.band (0);
+        const auto tiltBefore = n.tilt (1);
+        const auto input = noiseBlock<TypeParam> (1);
+        auto block = input;
+        SampleBlock<TypeParam> difference;
+
+        EXPECT_FALSE (n.run (block, difference));
+        EXPECT_TRUE (sameFrames (block, input));
+        EXPECT_TRUE (sameState<TypeParam> (n.band (0), bandBefore));
+        EXPECT_TRUE (sameState<TypeParam> (n.tilt (1), tiltBefore));
+        EXPECT_EQ (difference.count, 0) << "no difference is written without a split";
+    }
+}
+
+TYPED_TEST (BandStageOnEachSampleType, WithoutABoostTheSplitIsNotMade)
+{
+    BandNetwork<TypeParam> n;
+    n.setBand (0, 0.5, 100.0);
+    n.setBand (1, 0.25, 1000.0);
+    n.setBand (2, 0.7, 8000.0);
+    n.setTilt ({ 0.8, 0.9, 0.7 });
+    n.network->saturation.eqSaturationOn = true;
+    n.warmUp();
+
+    const auto input = noiseBlock<TypeParam> (2);
+    const auto expected = n.reference (input);
+    auto block = input;
+
+    EXPECT_FALSE (n.run (block));
+    EXPECT_TRUE (sameFrames (block, expected)) << "the plain order runs without a split";
+}
+
+TYPED_TEST (BandStageOnEachSampleType, OnlyTheMidBandBoostingSplitsOffItsDifference)
+{
+    // The same design with and without the EQ saturation, both from rest: the split only moves
+    // the boosting section to the front, which a chain of linear sections does not notice.
+    BandNetwork<TypeParam> n, plain;
+
+    for (auto* each : { &n, &plain })
+    {
+        each->setBand (0, 0.5, 100.0);
+        each->setBand (1, 4.0, 1000.0);
+        each->setBand (2, 0.7, 8000.0);
+        each->setTilt ({ 0.8, 0.9, 0.7 });
+    }
+
+    n.network->saturation.eqSaturationOn = true;
+
+    for (unsigned seed = 3; seed < 8; ++seed) // histories carried over blocks of several sizes
+    {
+        const auto input = noiseBlock<TypeParam> (seed, seed == 3 ? 1 : (int) seed * 4);
+        auto midAlone = input;
+        auto midCopy = n.band (1);
+        processSection (midCopy, midAlone);
+
+        auto block = input, plainBlock = input;
+        SampleBlock<TypeParam> difference;
+
+        ASSERT_TRUE (n.run (block, difference));
+        ASSERT_FALSE (plain.run (plainBlock));
+        ASSERT_EQ (difference.count, input.count);
+
+        for (int i = 0; i < input.count; ++i)
+            EXPECT_EQ (difference[i], midAlone[i] - input[i]) << i;
+
+        EXPECT_LT (largestDifference (block, plainBlock), 1e-12) << "every enabled section still runs once";
+    }
+}
+
+TYPED_TEST (BandStageOnEachSampleType, BoostingTiltSectionsAreSplitOffTogetherWithBoostingBands)
+{
+    BandNetwork<TypeParam> n;
+    n.setBand (0, 2.0, 100.0);
+    n.setBand (1, 0.5, 1000.0);
+    n.setTilt ({ 1.5, 0.5, 1.25 });
+    n.network->saturation.eqSaturationOn = true;
+
+    const auto input = noiseBlock<TypeParam> (7);
+    const auto expected = n.reference (input);
+    auto boosted = input;
+    auto low = n.band (0);
+    auto tilt0 = n.tilt (0);
+    auto tilt2 = n.tilt (2);
+    processSection (low, boosted);
+    processSection (tilt0, boosted);
+    processSection (tilt2, boosted);
+
+    auto block = input;
+    SampleBlock<TypeParam> difference;
+    ASSERT_TRUE (n.run (block, difference));
+
+    for (int i = 0; i < input.count; ++i)
+        EXPECT_EQ (difference[i], boosted[i] - input[i]) << i;
+
+    EXPECT_LT (largestDifference (block, expected), 1e-12);
+    EXPECT_TRUE (sameState<TypeParam> (n.tilt (2), tilt2));
+
+    // With the EQ saturation off the same design runs in the plain order, bit for bit.
+    BandNetwork<TypeParam> plain;
+    plain.setBand (0, 2.0, 100.0);
+    plain.setBand (1, 0.5, 1000.0);
+    plain.setTilt ({ 1.5, 0.5, 1.25 });
+    const auto plainExpected = plain.reference (input);
+    auto plainBlock = input;
+    EXPECT_FALSE (plain.run (plainBlock));
+    EXPECT_TRUE (sameFrames (plainBlock, plainExpected));
+}
+
+TYPED_TEST (BandStageOnEachSampleType, IdentitySectionsPassTheSignalAndFollowIt)
+{
+    for (const bool eqSaturation : { false, true })
+    {
+        BandNetwork<TypeParam> n;
+        n.setBand (0, 2.0, 100.0);
+        n.setBand (1, 2.0, 1000.0);
+        n.band (1).setIdentity(); // as the design leaves a 0 dB band
+        n.network->bandIdentityMask = 2u;
+        n.network->bandBoostMask = 0u;
+        n.switchBandOff (0);
+        n.network->tiltOn = true;
+        n.network->tiltUnity = true;
+        n.network->tiltBoostMask = 0;
+        n.network->saturation.eqSaturationOn = eqSaturation;
+        n.warmUp();
+        ASSERT_NE (n.network->bandIdentityMask & 2u, 0u);
+
+        const auto input = noiseBlock<TypeParam> (8);
+        auto block = input;
+
+        EXPECT_FALSE (n.run (block));
+        EXPECT_TRUE (sameFrames (block, input));
+
+        for (auto* section : { &n.band (1), &n.tilt (0), &n.tilt (2) })
+        {
+            EXPECT_EQ (section->x1, input[31]);
+            EXPECT_EQ (section->y1, input[31]);
+            EXPECT_EQ (section->x2, input[30]);
+            EXPECT_EQ (section->y2, input[30]);
+        }
+    }
+}
+
+TYPED_TEST (BandStageOnEachSampleType, ABandSwitchedOffAndOnResumesFromItsHistory)
+{
+    BandNetwork<TypeParam> n;
+    n.setBand (0, 3.0, 200.0);
+
+    auto alone = n.band (0); // the band as if it had seen only the blocks while on
+
+    auto first = noiseBlock<TypeParam> (9);
+    auto firstExpected = first;
+    processSection (alone, firstExpected);
+    n.run (first);
+    EXPECT_TRUE (sameFrames (first, firstExpected));
+
+    n.switchBandOff (0);
+    const auto restingState = n.band (0);
+    const auto off = noiseBlock<TypeParam> (10);
+    auto offBlock = off;
+    n.run (offBlock);
+    EXPECT_TRUE (sameFrames (offBlock, off));
+    EXPECT_TRUE (sameState<TypeParam> (n.band (0), restingState));
+
+    n.setBand (0, 3.0, 200.0);
+    auto again = noiseBlock<TypeParam> (11);
+    auto againExpected = again;
+    processSection (alone, againExpected);
+    n.run (again);
+    EXPECT_TRUE (sameFrames (again, againExpected));
+}
+
+TYPED_TEST (BandStageOnEachSampleType, RunningTheStageAllocatesNothing)
+{
+    BandNetwork<TypeParam> n;
+    n.setBand (0, 2.0, 100.0);
+    n.setBand (1, 0.5, 1000.0);
+    n.setBand (2, 2.0, 10000.0);
+    n.setTilt ({ 1.2, 1.2, 1.2 });
+    n.network->saturation.eqSaturationOn = true;
+
+    auto block = noiseBlock<TypeParam> (12);
+    SampleBlock<TypeParam> difference;
+    bool split = false;
+
+    testenv::ScopedAllocationCounter allocations;
+
+    for (int i = 0; i < 10; ++i)
+    {
+        n.network->processBands (block, difference, split);
+        n.network->processEnabledBands (block);
+        n.network->processEcoTilt (block);
+    }
+
+    EXPECT_EQ (allocations.count(), 0u);
+}
+
+TEST (BandStage, StereoMatchesMonoPerChannelAndKeepsASilentChannelAtRest)
+{
+    BandNetwork<S_Sample> stereo;
+    BandNetwork<double> monoLeft;
+
+    for (auto* setUp : { &stereo.network->saturation.eqSaturationOn, &monoLeft.network->saturation.eqSaturationOn })
+        *setUp = true;
+
+    stereo.setBand (0, 0.5, 100.0);
+    stereo.setBand (1, 4.0, 1000.0);
+    stereo.setTilt ({ 1.5, 0.8, 1.1 });
+    monoLeft.setBand (0, 0.5, 100.0);
+    monoLeft.setBand (1, 4.0, 1000.0);
+    monoLeft.setTilt ({ 1.5, 0.8, 1.1 });
+
+    for (unsigned seed = 20; seed < 24; ++seed)
+    {
+        const auto left = noiseBlock<double> (seed);
+        SampleBlock<S_Sample> block;
+        block.count = left.count;
+
+        for (int i = 0; i < left.count; ++i)
+            block[i] = S_Sample (left[i], 0.0);
+
+        auto mono = left;
+        SampleBlock<S_Sample> stereoDifference;
+        SampleBlock<double> monoDifference;
+        ASSERT_TRUE (stereo.run (block, stereoDifference));
+        ASSERT_TRUE (monoLeft.run (mono, monoDifference));
+
+        for (int i = 0; i < left.count; ++i)
+        {
+            ASSERT_EQ (block[i].left(), mono[i]);
+            ASSERT_EQ (block[i].right(), 0.0);
+            ASSERT_EQ (stereoDifference[i].left(), monoDifference[i]);
+            ASSERT_EQ (stereoDifference[i].right(), 0.0);
+        }
+    }
+
+    for (auto* cascade : { &stereo.network->bandSections, &stereo.network->tiltSections })
+        for (const auto& section : cascade->sections)
+            for (auto state : { section.x1, section.x2, section.y1, section.y2 })
+                EXPECT_EQ (state.right(), 0.0);
+}
+
+TYPED_TEST (BandStageOnEachSampleType, EcoTiltRunsItsSingleSectionOnlyWhileOn)
+{
+    BandNetwork<TypeParam> n;
+    AnalogSection prototype;
+    designHighShelf (n.network->tiltEcoSection, prototype, 1.5, 0.5, 1000.0 / rate, rate);
+    const auto input = noiseBlock<TypeParam> (30);
+
+    auto block = input;
+    n.network->processEcoTilt (block);
+    EXPECT_TRUE (sameFrames (block, input));
+    EXPECT_TRUE (sameState<TypeParam> (n.network->tiltEcoSection, BiquadState<TypeParam>()));
+
+    n.network->tiltOn = true;
+    auto expected = input;
+    auto copy = n.network->tiltEcoSection;
+    processSection (copy, expected);
+    n.network->processEcoTilt (block);
+    EXPECT_TRUE (sameFrames (block, expected));
+
+    n.network->tiltEcoUnity = true;
+    block = input;
+    n.network->processEcoTilt (block);
+    EXPECT_TRUE (sameFrames (block, input));
+    EXPECT_EQ (n.network->tiltEcoSection.x1, input[31]);
+    EXPECT_EQ (n.network->tiltEcoSection.y2, input[30]);
+}
