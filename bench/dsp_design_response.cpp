@@ -12,10 +12,7 @@ std::unique_ptr<EQFilterNetwork<S_Sample>> scenarioNetwork (double rate)
     auto network = std::make_unique<EQFilterNetwork<S_Sample>>();
     network->prepare (1, 1, rate);
     designScenarioBands (*network);
-    network->tiltOn = true;
-
-    for (int i = 0; i < 3; ++i)
-        designHighShelf (network->tiltSections.sections[(size_t) i], network->tiltAnalog[(size_t) i], 1.2, 0.43, 0.002 * (i + 1), rate);
+    designScenarioTilt (*network);
 
     network->autoGainOn = true;
     return network;
