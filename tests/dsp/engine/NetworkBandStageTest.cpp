@@ -3,6 +3,7 @@
 #include "dsp/engine/SectionProcessing.h"
 
 #include "support/AllocationCounter.h"
+#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <array>
 #include <cmath>
 #include <memory>
-#include <random>
 
 namespace
 {
@@ -23,14 +23,10 @@ SampleBlock<T> noiseBlock (unsigned seed, int count = 32);
 template <>
 SampleBlock<double> noiseBlock<double> (unsigned seed, int count)
 {
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<double> uniform (-1.0, 1.0);
+    const auto noise = testenv::uniformNoise ((size_t) count, seed);
     SampleBlock<double> block;
     block.count = count;
-
-    for (int i = 0; i < count; ++i)
-        block[i] = uniform (generator);
-
+    std::copy (noise.begin(), noise.end(), block.frames);
     return block;
 }
 

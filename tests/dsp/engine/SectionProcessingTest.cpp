@@ -3,11 +3,12 @@
 #include "dsp/design/FilterDesign.h"
 #include "dsp/design/FrequencyResponse.h"
 
+#include "support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace
@@ -97,14 +98,7 @@ Complex atCycles (int cycles)
 
 std::vector<double> noise (int count, unsigned seed)
 {
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<double> uniform (-1.0, 1.0);
-    std::vector<double> samples ((size_t) count);
-
-    for (auto& s : samples)
-        s = uniform (generator);
-
-    return samples;
+    return testenv::uniformNoise ((size_t) count, seed);
 }
 } // namespace
 
