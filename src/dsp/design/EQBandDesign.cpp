@@ -1,0 +1,178 @@
+#include "dsp/design/EQFilterNetwork.h"
+#include "dsp/design/EQModelLaws.h"
+#include "dsp/design/FilterDesign.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+/*  The three bands under the network's EQ model, and the low band's lag. */
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+/** Runs the custom model's compiled expression for the band the scope is set to. The band's
+    section changes only where the expression installs a filter; errors stay in the scope's text. */
+template <typename T>
+void evaluateCustomModel (EQBandExpression<T>& scope, BiquadCascade<T>& sections, std::vector<AnalogSection>& prototypes)
+{
+    const RecursiveMutex::ScopedLock hold (scope.lock);
+    scope.bandSections = &sections;
+    scope.bandAnalog = &prototypes;
+    scope.entries.clear();
+    scope.variables.clear();
+    scope.error = juce::String();
+
+    // Until the scope resolves the model's own symbols and functions, the expression runs in a
+    // plain scope: it reads nothing, installs nothing, and what it asks for lands in the error.
+    if constexpr (std::is_base_of_v<juce::Expression::Scope, EQBandExpression<T>>)
+        scope.expression.evaluate (scope, scope.error);
+    else
+        scope.expression.evaluate (juce::Expression::Scope(), scope.error);
+}
+
+/** Both lag sections become a second-order all-pass at twice the low band's frequency, or the
+    identity where that lies at or above half the rate the lag runs at. */
+template <typename T>
+void designLag (BiquadCascade<T>& lag, double x)
+{
+    BiquadCoefficients allPass;
+
+    if (x < 0.5)
+    {
+        const double q = 0.5773502691896257;
+        const double alpha = std::sin (twoPi * x) / (2.0 * q);
+        const double c = std::cos (twoPi * x);
+        allPass.b0 = (1.0 - alpha) / (1.0 + alpha);
+        allPass.b1 = -2.0 * c / (1.0 + alpha);
+        allPass.b2 = 1.0;
+        allPass.a0 = 1.0;
+        allPass.minusA1 = 2.0 * c / (1.0 + alpha);
+        allPass.minusA2 = -(1.0 - alpha) / (1.0 + alpha);
+    }
+
+    for (int i = 0; i < lag.count; ++i)
+        lag.sections[(size_t) i].copyCoefficientsFrom (allPass);
+}
+} // namespace
+
+template <typename T>
+void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, double gain)
+{
+    if (band < 0 || band > 2)
+        return;
+
+    const uint32_t bit = 1u << band;
+
+    if (off)
+    {
+        // The section keeps its coefficients; switching the band on again redesigns it.
+        bandAnalogMask &= ~bit;
+        bandEnableMask &= ~bit;
+    }
+    else
+    {
+        bandAnalogMask |= bit;
+        bandEnableMask |= bit;
+        scope.currentBand = band;
+        scope.sampleRate = sampleRate;
+        scope.bandParams[band] = { type, f, gain };
+
+        auto& section = bandSections.sections[(size_t) band];
+        auto& prototype = bandAnalog[(size_t) band];
+
+        if (model == eqModelCustom)
+        {
+            evaluateCustomModel (scope, bandSections, bandAnalog);
+        }
+        else if (band == 1 || type != 0)
+        {
+            const double narrow = band == 1 && type == 1 ? 1.4142135623730951 : 1.0;
+            designPeak (section, prototype, gain, bellQ (model, gain) * narrow, f, sampleRate);
+        }
+        else if (band == 0)
+        {
+            designModelLowShelf (model, section, prototype, gain, f, sampleRate);
+        }
+        else
+        {
+            designModelHighShelf (model, section, prototype, gain, f, sampleRate);
+        }
+
+        // The lag runs at the host rate: sampleRate / baseRateDivisor.
+        if (band == 0 && ! ecoMode && lagOn)
+            designLag (lagSections, 2.0 * baseRateDivisor * f);
+    }
+
+    if (band == 0 && ! ecoMode)
+    {
+        const bool active = lagOn && (bandAnalogMask & 1u) != 0;
+
+        // A lag coming back into effect starts from rest rather than from stale memories.
+        if (active && lagInactive && lagSections.count > 0)
+            lagSections.clearState();
+
+        lagInactive = ! active;
+
+        if (instantSwitching)
+            lagFadePosition = fadeEnd (lagFadeLength, lagInactive);
+    }
+
+    if (! off && gain > 1.0)
+        bandBoostMask |= bit;
+    else
+        bandBoostMask &= ~bit;
+
+    // A custom model may install into any band, so every band's mark is taken anew.
+    bandIdentityMask = 0;
+
+    for (int k = 0; k < 3; ++k)
+        if (bandSections.sections[(size_t) k].isIdentity())
+            bandIdentityMask |= 1u << k;
+
+    if (! deferResponseUpdate)
+        updateResponse();
+}
+
+template <typename T>
+double EQFilterNetwork<T>::bellQ (int model, double gain)
+{
+    const double d = lawDecibels (gain);
+
+    switch (model)
+    {
+        case eqModelAmerican:
+        {
+            const double x = std::abs (d);
+            return x < 12.0 ? -0.002288 * x * x + 0.063053 * x + 0.186417 : 0.008141 * x + 0.515889;
+        }
+
+        case eqModelBritish:
+            return gain >= 1.0 ? 0.00012728 * d * d + 0.017518 * d + 0.222419
+                               : -0.004191 * d * d - 0.180095 * d + 0.174721;
+
+        case eqModelGerman:
+            return 0.266052 + 0.001504 * d * d - 1.662596e-06 * d * d * d * d;
+
+        case eqModelSoviet:
+            return sovietQ (gain, 0.75, 0.5);
+
+        case eqModelJapanese:
+        {
+            // Rises to 1 at 4 dB of boost and stays there; for a cut, 1 at 1 dB and wider below.
+            const double k = 0.010203040506070809;
+            const double c = std::exp ((gain >= 1.0 ? 4.0 : 1.0) * 0.1151292546497023);
+            const double g = gain >= 1.0 ? std::min (std::max (gain, 1.01), c) : std::max (1.0 / gain, 1.01);
+            return std::sqrt ((k * (g * g - c * c) + c * (g * g - 1.0)) / ((c * c - 1.0) * g));
+        }
+
+        default:
+            return 0.5;
+    }
+}
+
+template void EQFilterNetwork<double>::designBand (int, int, bool, double, double);
+template void EQFilterNetwork<S_Sample>::designBand (int, int, bool, double, double);
+template double EQFilterNetwork<double>::bellQ (int, double);
+template double EQFilterNetwork<S_Sample>::bellQ (int, double);
