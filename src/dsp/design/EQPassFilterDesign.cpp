@@ -1,0 +1,173 @@
+#include "dsp/design/EQFilterNetwork.h"
+#include "dsp/design/FilterDesign.h"
+
+#include <cmath>
+
+/*  The high-pass ("Normal", "Bump") and low-pass ("Smooth", "Steep") filters. */
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+/** A second-order high-pass at f with alpha = sin (w) / twoQ. At and above half the rate it
+    blocks everything: written as zeros rather than with the double pole at z = -1 that the
+    formula reaches there, which would keep any stored state ringing. */
+void designSecondOrderHighPass (BiquadCoefficients& c, double f, double twoQ) noexcept
+{
+    c.a0 = 1.0;
+
+    if (! (f < 0.5))
+    {
+        c.b0 = c.b1 = c.b2 = c.minusA1 = c.minusA2 = 0.0;
+        return;
+    }
+
+    const double w = twoPi * f;
+    const double alpha = std::sin (w) / twoQ;
+    const double cosW = std::cos (w);
+    const double m = 1.0 + alpha;
+    c.b0 = (1.0 + cosW) / 2.0 / m;
+    c.b1 = -(1.0 + cosW) / m;
+    c.b2 = c.b0;
+    c.minusA1 = 2.0 * cosW / m;
+    c.minusA2 = -(1.0 - alpha) / m;
+}
+} // namespace
+
+template <typename T>
+void EQFilterNetwork<T>::designHighPass (bool on, int mode, double f)
+{
+    hpOff = ! on;
+    hpNormalMode = mode != highPassBump;
+
+    if (instantSwitching)
+    {
+        hpFadePosition = fadeEnd (hpFadeLength, hpOff);
+        hpModeFadePosition = fadeEnd (hpModeFadeLength, hpNormalMode);
+    }
+
+    if (on)
+    {
+        if (mode != highPassNormal)
+        {
+            // Corner above f with a quality of 0.879465: 3 dB down at f, a slight rise above it.
+            designSecondOrderHighPass (hpBumpSection, f / 0.840897, 1.75893);
+        }
+        else
+        {
+            // Third-order Butterworth: a first-order and a second-order (quality 1) section at f.
+            auto& first = hpThirdOrder.firstOrder;
+
+            if (f < 0.5)
+            {
+                const double k = bilinearConstant (f);
+                first.b0 = k / (k + 1.0);
+                first.b1 = -k / (k + 1.0);
+                first.feedback = (k - 1.0) / (k + 1.0);
+            }
+            else
+            {
+                first.b0 = first.b1 = first.feedback = 0.0;
+            }
+
+            designSecondOrderHighPass (hpThirdOrder.secondOrder, f, 2.0);
+        }
+    }
+
+    if (! deferResponseUpdate)
+        updateResponse();
+}
+
+template <typename T>
+void EQFilterNetwork<T>::designLowPass (bool on, int mode, double f)
+{
+    lpAnalogOn = lpDigitalOn = on;
+    lpSmoothMode = mode != lowPassSteep;
+
+    if (instantSwitching)
+        lpModeFadePosition = fadeEnd (lpModeFadeLength, lpSmoothMode);
+
+    if (on)
+    {
+        const double k = bilinearConstant (f);
+        const double w = twoPi * f * sampleRate;
+
+        if (mode == lowPassSmooth)
+        {
+            if (k > 0.0)
+            {
+                lpFirstOrder.b0 = lpFirstOrder.b1 = 1.0 / (k + 1.0);
+                lpFirstOrder.feedback = (k - 1.0) / (k + 1.0);
+            }
+            else
+            {
+                // At or above half the rate the section passes everything: the plain unity,
+                // without the pole at z = -1 that would keep a stale state alive.
+                lpFirstOrder.b0 = 1.0;
+                lpFirstOrder.b1 = lpFirstOrder.feedback = 0.0;
+            }
+
+            lpAnalogFirstOrder = { 0.0, 1.0, 1.0 / w, 1.0 };
+        }
+        else if (ecoMode)
+        {
+            // Second-order Bessel low-pass, 3 dB down at 1 rad/s.
+            lpAnalog.resize (1);
+            designFromPrototype (lpEcoSection,
+                                 lpAnalog[0],
+                                 0.0,
+                                 0.0,
+                                 1.0,
+                                 0.6180339891312989,
+                                 1.3616541291362856,
+                                 1.0,
+                                 f,
+                                 sampleRate);
+        }
+        else
+        {
+            // Third-order Bessel 15 / (s^3 + 6 s^2 + 15 s + 15), its 3 dB point moved onto f.
+            auto& s = lpThirdOrder;
+            s.a0 = 1.0;
+
+            if (f < 0.5)
+            {
+                const double kb = 1.7556723686812092 * k;
+                const double kb2 = kb * kb;
+                const double kb3 = kb2 * kb;
+                const double m = kb3 + 6.0 * kb2 + 15.0 * kb + 15.0;
+                s.b0 = 15.0 / m;
+                s.b1 = 45.0 / m;
+                s.b2 = 45.0 / m;
+                s.b3 = 15.0 / m;
+                s.minusA1 = (3.0 * kb3 + 6.0 * kb2 - 15.0 * kb - 45.0) / m;
+                s.minusA2 = (-3.0 * kb3 + 6.0 * kb2 + 15.0 * kb - 45.0) / m;
+                s.minusA3 = (kb3 - 6.0 * kb2 + 15.0 * kb - 15.0) / m;
+            }
+            else
+            {
+                s.b0 = 1.0;
+                s.b1 = s.b2 = s.b3 = s.minusA1 = s.minusA2 = s.minusA3 = 0.0;
+            }
+
+            lpAnalog.resize (2); // within the capacity reserved at construction
+            makeBessel3Prototype (lpAnalog[0], lpAnalog[1]);
+
+            for (auto& a : lpAnalog)
+            {
+                a.num2 /= w * w;
+                a.den2 /= w * w;
+                a.num1 /= w;
+                a.den1 /= w;
+            }
+        }
+    }
+
+    if (! deferResponseUpdate)
+        updateResponse();
+}
+
+template void EQFilterNetwork<double>::designHighPass (bool, int, double);
+template void EQFilterNetwork<S_Sample>::designHighPass (bool, int, double);
+template void EQFilterNetwork<double>::designLowPass (bool, int, double);
+template void EQFilterNetwork<S_Sample>::designLowPass (bool, int, double);
