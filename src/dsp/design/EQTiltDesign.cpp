@@ -1,0 +1,111 @@
+#include "dsp/design/EQFilterNetwork.h"
+#include "dsp/design/FilterDesign.h"
+
+#include <cmath>
+
+/*  The tilt: "Normal" turns the spectrum around the centre, "V-shape" moves both ends together
+    and keeps the centre at 0 dB. "Eco" networks run it as one section at the host rate, all
+    others as three sections spread over two decades around the centre. */
+
+namespace
+{
+/** Scales a section and its prototype by a flat gain. */
+void scaleSection (BiquadCoefficients& section, AnalogSection& prototype, double k) noexcept
+{
+    section.b0 *= k;
+    section.b1 *= k;
+    section.b2 *= k;
+    prototype.num2 *= k;
+    prototype.num1 *= k;
+    prototype.num0 *= k;
+}
+
+/** Sets the bits of the three tilt sections, leaving any other bit as it is. */
+uint32_t withTiltBits (uint32_t mask, uint32_t bits) noexcept
+{
+    return (mask & ~7u) | bits;
+}
+} // namespace
+
+template <typename T>
+void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
+{
+    tiltOn = on;
+
+    if (on && ecoMode)
+    {
+        const double k = (double) baseRateDivisor;
+        const double hostF = f * k;
+        const double hostRate = sampleRate / k;
+
+        if (type != tiltNormal)
+        {
+            // A bell cutting the centre by the gain, lifted by the gain: 1 at the centre, the
+            // gain far from it.
+            designPeak (tiltEcoSection, tiltEcoAnalog, 1.0 / gain, 0.3172, hostF, hostRate);
+            scaleSection (tiltEcoSection, tiltEcoAnalog, gain);
+        }
+        else
+        {
+            // 1 / gain at DC, gain at high frequencies, exactly 1 at the centre.
+            const double d = std::abs (20.0 * std::log10 (gain));
+            const double q = 0.329508 - 5.905308e-06 * d - 0.0001241861 * d * d;
+            const double p = std::sqrt (gain) / q;
+            designFromPrototype (tiltEcoSection, tiltEcoAnalog, gain, p, 1.0, 1.0, p, gain, hostF, hostRate);
+        }
+
+        tiltEcoUnity = gain == 1.0;
+    }
+    else if (on)
+    {
+        if (tiltSections.count != 3 || tiltAnalog.size() != 3)
+        {
+            tiltSections.setSize (3);
+            tiltAnalog.assign (3, AnalogSection());
+        }
+
+        auto& sections = tiltSections.sections;
+
+        if (type != tiltNormal)
+        {
+            // Two shelves a decade either side move the ends by gain^2; the bell at the centre
+            // cancels what the shelves leave there, so the whole prototype is 1 at f.
+            const double s = gain * gain;
+            const double shelfQ = 0.33499999999999996;
+            designLowShelf (sections[0], tiltAnalog[0], s, shelfQ, f / 10.0, sampleRate);
+            designHighShelf (sections[2], tiltAnalog[2], s, shelfQ, 10.0 * f, sampleRate);
+
+            // 6.910670527957231 = 1 / shelfQ^2 - 2: g is 1 / |low shelf prototype at f|^2.
+            const double t = 100.0 * 6.910670527957231 * gain;
+            const double g = (10000.0 * s + 1.0 + t) / (s * (s + 10000.0 + t));
+            const double qa = bellQ (eqModelAmerican, g);
+            const double qb = bellQ (eqModelBritish, g);
+            const double q = gain > 1.0 ? qa + qb : (qa + qb) / 2.0;
+            designPeak (sections[1], tiltAnalog[1], g, q, f, sampleRate);
+
+            tiltBoostMask = withTiltBits (tiltBoostMask, gain > 1.0 ? 5u : 2u);
+        }
+        else
+        {
+            // Three shelves of the gain, each centred on 1: gain^-1.5 at DC to gain^1.5 at the top.
+            const double shelfQ = 0.428762;
+            const double root = std::sqrt (gain);
+            designLowShelf (sections[0], tiltAnalog[0], 1.0 / gain, shelfQ, f / 10.0, sampleRate);
+            scaleSection (sections[0], tiltAnalog[0], root);
+            designHighShelf (sections[1], tiltAnalog[1], gain, shelfQ, f, sampleRate);
+            scaleSection (sections[1], tiltAnalog[1], 1.0 / root);
+            designHighShelf (sections[2], tiltAnalog[2], gain, shelfQ, 10.0 * f, sampleRate);
+            scaleSection (sections[2], tiltAnalog[2], 1.0 / root);
+
+            tiltBoostMask = withTiltBits (tiltBoostMask, gain > 1.0 ? 4u : 1u);
+        }
+
+        tiltUnity = gain == 1.0;
+    }
+
+    if (! deferResponseUpdate)
+        updateResponse();
+}
+
+template void EQFilterNetwork<double>::designTilt (bool, int, double, double);
+template void EQFilterNetwork<S_Sample>::designTilt (bool, int, double, double);
