@@ -2,6 +2,7 @@
 
 #include "dsp/engine/SampleTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -3,6 +3,8 @@
 #include "dsp/design/FilterSections.h"
 #include "dsp/engine/SampleTypes.h"
 
+#include <cstddef>
+
 /*  Running filter sections over samples, in place, the one way every stage of the filter network
     does it: direct form I with the feedback coefficients stored negated, so every term is added.
 
