@@ -25,8 +25,9 @@
 
     Where the members are defined:
       EQFilterNetwork.cpp  construction, copyFrom, prepare, computeResponse, updateResponse
-      the band, high-/low-pass and tilt designs declared below come in files of their own, each
-      instantiating its members for both sample types as EQFilterNetwork.cpp does at its end.
+      EQBandDesign.cpp  designBand, bellQ (the models' shelf laws: EQModelLaws.h)
+      EQPassFilterDesign.cpp  designHighPass, designLowPass
+      EQTiltDesign.cpp  designTilt
       dsp/engine/NetworkBandStage.cpp  the band and tilt stage
 
     Thread safety: none of its own (only the scope has a lock). The holder serialises designs,
