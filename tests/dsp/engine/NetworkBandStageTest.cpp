@@ -446,3 +446,37 @@ TYPED_TEST (BandStageOnEachSampleType, EcoTiltRunsItsSingleSectionOnlyWhileOn)
     EXPECT_EQ (n.network->tiltEcoSection.x1, input[31]);
     EXPECT_EQ (n.network->tiltEcoSection.y2, input[30]);
 }
+
+TYPED_TEST (BandStageOnEachSampleType, DesignedBoostsAndCutsGiveTheSameResultWithTheSplit)
+{
+    // The band and tilt designs set the sets this stage reads; with the EQ saturation the result
+    // is that of the plain order, from rest and across blocks, under every tilt type.
+    for (const int tiltType : { tiltNormal, tiltVShape })
+    {
+        BandNetwork<TypeParam> split, plain;
+
+        for (auto* each : { &split, &plain })
+        {
+            each->network->model = eqModelBritish;
+            each->network->designBand (0, 0, false, 120.0 / rate, 2.0);
+            each->network->designBand (1, 0, false, 900.0 / rate, 0.4);
+            each->network->designBand (2, 1, false, 7000.0 / rate, 1.0);
+            each->network->designTilt (true, tiltType, 1000.0 / rate, 1.4);
+        }
+
+        split.network->saturation.eqSaturationOn = true;
+        ASSERT_EQ (split.network->bandBoostMask, 1u);
+        ASSERT_NE (split.network->tiltBoostMask, 0u);
+
+        for (unsigned seed = 40; seed < 46; ++seed)
+        {
+            auto block = noiseBlock<TypeParam> (seed, 1 + (int) (seed * 5) % 32);
+            auto plainBlock = block;
+            SampleBlock<TypeParam> difference;
+
+            ASSERT_TRUE (split.run (block, difference));
+            ASSERT_FALSE (plain.run (plainBlock));
+            EXPECT_LT (largestDifference (block, plainBlock), 1e-12) << tiltType;
+        }
+    }
+}
