@@ -62,6 +62,11 @@ juce_add_binary_data(ferrowin_binary_data
     NAMESPACE FerrowinBinaryData
     SOURCES ${resource_data})
 set_target_properties(ferrowin_binary_data PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# JUCE 7.0.5 regenerates the embedded data only when the list of files changes, not when a file's
+# content does: make the generating command depend on the files themselves.
+add_custom_command(
+    OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_ferrowin_binary_data/JuceLibraryCode/BinaryData1.cpp"
+    APPEND DEPENDS ${resource_data})
 
 ferrowin_glob(core_sources core)
 ferrowin_glob(analysis_sources analysis)

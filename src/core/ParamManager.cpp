@@ -22,6 +22,20 @@ void ParamManager::createPresetSlots()
     referenceSlots.assign ((size_t) (factoryCount + userCount), empty);
 }
 
+int ParamManager::getPresetNumber (int slot) const noexcept
+{
+    if (slot < 0 || slot >= (int) slots.size())
+        return -1;
+
+    return slot < factoryCount ? slot + 1 : slot - factoryCount + 1000;
+}
+
+int ParamManager::getSlotForPresetNumber (int number) const noexcept
+{
+    const int64_t slot = number >= 1000 ? (int64_t) number - 1000 + factoryCount : (int64_t) number - 1;
+    return slot >= 0 && slot < (int64_t) slots.size() ? (int) slot : -1;
+}
+
 //==============================================================================
 void ParamManager::captureInto (PresetSlot& record) const
 {

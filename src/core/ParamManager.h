@@ -17,6 +17,14 @@ public:
     /** Builds the slot list and the reference list: factoryCount + userCount records each. */
     void createPresetSlots();
 
+    /** The number that addresses a slot in preset elements: slot + 1 for a factory slot,
+        1000 and up for the user slots; -1 for no slot. */
+    int getPresetNumber (int slot) const noexcept;
+
+    /** The slot a preset number addresses (1000 and up: the user slots; below: number - 1), or
+        -1 when it addresses none. */
+    int getSlotForPresetNumber (int number) const noexcept;
+
     /** Stores the live values into the current slot and into the active record, or into both
         records while they are linked. */
     void captureValues();
