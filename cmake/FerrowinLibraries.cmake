@@ -49,7 +49,7 @@ foreach(f IN LISTS FERROWIN_DSP_ANALYSIS_FILES)
     endif()
 endforeach()
 ferrowin_add_library(ferrowin_dsp ${dsp_sources})
-target_link_libraries(ferrowin_dsp PUBLIC ferrowin_juce PkgConfig::FFTW3)
+target_link_libraries(ferrowin_dsp PUBLIC ferrowin_juce ${FFTW3_THREADS_LIBRARY} ${FFTW3F_THREADS_LIBRARY} PkgConfig::FFTW3)
 
 file(GLOB_RECURSE resource_data CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/resources/data/*")

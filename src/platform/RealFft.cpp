@@ -36,10 +36,19 @@ int nextFftSize (int minimum) noexcept
 namespace
 {
 // FFTW's planner keeps global state and is not thread-safe; every plan creation and destruction
-// of the process goes through this one mutex. Executing a plan needs no lock.
+// of the process goes through this one mutex. Executing a plan needs no lock. The host may load
+// other plug-ins that plan with the same shared FFTW library from their own threads: FFTW's own
+// planner lock, switched on once here, covers those too.
 std::mutex& plannerMutex()
 {
     static std::mutex mutex;
+    static const bool sharedPlannerIsSafe = []
+    {
+        fftw_make_planner_thread_safe();
+        fftwf_make_planner_thread_safe();
+        return true;
+    }();
+    (void) sharedPlannerIsSafe;
     return mutex;
 }
 

@@ -90,6 +90,14 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
         {
             const double narrow = band == 1 && type == 1 ? 1.4142135623730951 : 1.0;
             designPeak (section, prototype, gain, bellQ (model, gain) * narrow, f, sampleRate);
+
+            // A bell at or above half the rate cannot be realised digitally and passes the signal
+            // through; in "Live" its skirt below half the rate still comes from the correction
+            // kernel, so its prototype must stay in the analog target.
+            if (section.isIdentity() && ! prototype.isIdentity())
+                bandPrototypeOnlyMask |= bit;
+            else
+                bandPrototypeOnlyMask &= ~bit;
         }
         else if (band == 0)
         {
@@ -128,7 +136,7 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
     bandIdentityMask = 0;
 
     for (int k = 0; k < 3; ++k)
-        if (bandSections.sections[(size_t) k].isIdentity())
+        if (bandSections.sections[(size_t) k].isIdentity() && (bandPrototypeOnlyMask & (1u << k)) == 0)
             bandIdentityMask |= 1u << k;
 
     if (! deferResponseUpdate)

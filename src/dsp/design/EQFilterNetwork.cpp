@@ -93,6 +93,7 @@ EQFilterNetwork<T>& EQFilterNetwork<T>::copyFrom (const EQFilterNetwork& other)
     bandEnableMask = other.bandEnableMask;
     bandBoostMask = other.bandBoostMask;
     bandIdentityMask = other.bandIdentityMask;
+    bandPrototypeOnlyMask = other.bandPrototypeOnlyMask;
     lagOn = other.lagOn;
     saturation.copySettingsFrom (other.saturation);
 

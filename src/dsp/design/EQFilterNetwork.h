@@ -156,6 +156,8 @@ public:
     uint32_t bandEnableMask = 0;   // band processed, for the digital evaluation and the processing
     uint32_t bandBoostMask = 0;    // band on with a gain above 1
     uint32_t bandIdentityMask = 0; // band section exactly the identity: skipped everywhere
+    uint32_t bandPrototypeOnlyMask = 0; // bell at or above half the rate: its section passes the
+                                        // signal through, its prototype stays in the analog target
 
     bool lagOn = false;
     uint32_t lagFadeLength = 1600, lagFadePosition = 0;

@@ -64,6 +64,11 @@ struct AnalogSection
     double den2 = 0.0, den1 = 0.0, den0 = 1.0;
 
     void setIdentity() noexcept { *this = AnalogSection(); }
+
+    bool isIdentity() const noexcept
+    {
+        return num2 == 0.0 && num1 == 0.0 && num0 == 1.0 && den2 == 0.0 && den1 == 0.0 && den0 == 1.0;
+    }
 };
 
 /** A section and its prototype, as the custom model's filter builders make them. */

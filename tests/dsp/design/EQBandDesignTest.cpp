@@ -493,3 +493,27 @@ TEST (BandDesign, BuiltInModelsDesignWithoutAllocating)
 
     EXPECT_EQ (counter.count(), 0u);
 }
+
+TEST (BandDesign, BellBeyondHalfTheRateKeepsItsPrototypeInTheAnalogTarget)
+{
+    // "Live" runs its networks at the host rate, where the high band reaches past half the rate;
+    // the correction kernel realises such a bell's skirt from its prototype.
+    auto n = network (48000.0);
+    n->model = eqModelAmerican;
+    n->designBand (2, 1, false, 30000.0 / 48000.0, gainOf (9.0));
+
+    EXPECT_TRUE (n->bandSections.sections[2].isIdentity());
+    EXPECT_EQ (n->bandIdentityMask & 4u, 0u);
+    EXPECT_EQ (std::abs (response (*n, 20000.0, false)), 1.0);
+    EXPECT_GT (db (response (*n, 20000.0, true)), 1.0);
+
+    // Brought back below half the rate, the bell is an ordinary section again.
+    n->designBand (2, 1, false, 10000.0 / 48000.0, gainOf (9.0));
+    EXPECT_EQ (n->bandPrototypeOnlyMask, 0u);
+    EXPECT_NEAR (db (response (*n, 10000.0, false)), 9.0, 1e-9);
+
+    // A high shelf at 0.39 of the rate or above stays out of both evaluations.
+    n->designBand (2, 0, false, 0.4, gainOf (9.0));
+    EXPECT_EQ (n->bandIdentityMask & 4u, 4u);
+    EXPECT_EQ (std::abs (response (*n, 20000.0, true)), 1.0);
+}
