@@ -7,6 +7,7 @@
 #include "core/FrequencyParameter.h"
 #include "core/MakerDataFolder.h"
 #include "core/NumberText.h"
+#include "core/ParamController.h"
 #include "core/SafeXml.h"
 
 namespace
@@ -160,6 +161,28 @@ void takeDefaultSlotIntoForce (ParamManager& m)
 } // namespace
 
 //==============================================================================
+const char* const ProductParams::lowBandFreqSnapMap = "30,40,60,85,120,175,250,350,500,700,1k";
+const char* const ProductParams::midBandFreqSnapMap = "100,150,250,400,650,1k,1.5k,2.5k,4k,6.3k,10k";
+const char* const ProductParams::highBandFreqSnapMap = "500,750,1.2k,1.8k,2.8k,4.4k,7k,10k,16k,25k,40k";
+const char* const ProductParams::hpFreqSnapMap = "10,15,20,30,40,60,85,120,170,250,350";
+const char* const ProductParams::lpFreqSnapMap = "2.5k,3.2k,4.3k,5.7k,7.5k,10k,13k,17k,22k,30k,40k";
+const char* const ProductParams::bandGainSnapMap = "-18,-16,-14,-12,-10,-8,-6,-4,-2,0,2,4,6,8,10,12,14,16,18";
+
+void installProductSnapMaps (ParamController& controller)
+{
+    const std::pair<int, const char*> maps[] = {
+        { lowBandFreqParam, lowBandFreqSnapMap }, { midBandFreqParam, midBandFreqSnapMap },
+        { highBandFreqParam, highBandFreqSnapMap }, { hpFreqParam, hpFreqSnapMap },
+        { lpFreqParam, lpFreqSnapMap }, { lowBandGainParam, bandGainSnapMap },
+        { midBandGainParam, bandGainSnapMap }, { highBandGainParam, bandGainSnapMap }
+    };
+
+    for (const auto& [index, map] : maps)
+        controller.setSnapMapFromSettings (index, map, true);
+
+    controller.exportSnapMapsToSettings();
+}
+
 juce::StringArray ProductParams::customModelKeys (const juce::String& modelName)
 {
     const juce::String prefix = "CUSTOM_MODEL_" + modelName;

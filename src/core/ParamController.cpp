@@ -1,0 +1,365 @@
+#include "core/ParamController.h"
+
+#include "core/MakerDataFolder.h"
+#include "core/ProductSettings.h"
+#include "core/SafeXml.h"
+
+namespace
+{
+/** 32-bit float comparison in which a NaN on either side counts as different. */
+bool differs (float a, float b) noexcept
+{
+    return ! (a == b);
+}
+} // namespace
+
+ParamController::ParamController (std::unique_ptr<ParamManager> manager, const juce::String& fileName)
+    : paramManager (std::move (manager))
+    , parameterCount (paramManager != nullptr ? paramManager->getParameterCount() : 0)
+    , settingsFileName (fileName)
+    , settingsFilePath (getMakerDataFile (fileName))
+    , gestureActive ((size_t) parameterCount, false)
+    , undoHistory (parameterCount)
+    , clock ([] { return juce::Time::getMillisecondCounter(); })
+{
+    jassert (paramManager != nullptr);
+
+    if (paramManager == nullptr)
+        paramManager = std::make_unique<ParamManager> (0, 0, 0);
+}
+
+ParamController::~ParamController() = default;
+
+void ParamController::setMillisecondClock (std::function<uint32_t()> newClock)
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    clock = newClock != nullptr ? std::move (newClock) : [] { return juce::Time::getMillisecondCounter(); };
+}
+
+bool ParamController::isGestureActive (int index) const
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    return isValidIndex (index) && gestureActive[(size_t) index];
+}
+
+//==============================================================================
+void ParamController::beginChangeGesture (int index)
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+
+    if (! isValidIndex (index))
+        return;
+
+    const auto& parameter = paramManager->getParameter (index);
+
+    if (undoEnabled && (parameter.getFlags() & Parameter::noUndo) == 0)
+    {
+        UndoStep step;
+        step.type = parameterUndoStep;
+        step.parameterIndex = index;
+        step.normalisedValue = parameter.getNormalisedValue();
+        step.timeMs = now();
+        undoHistory.push (step);
+        historyChanged = true;
+    }
+
+    gestureActive[(size_t) index] = true;
+}
+
+void ParamController::setNormalisedValue (int index, float normalised)
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+
+    if (! isValidIndex (index))
+        return;
+
+    auto& parameter = paramManager->getParameter (index);
+    const float oldValue = parameter.getNormalisedValue();
+
+    if (! gestureActive[(size_t) index] && undoEnabled && (parameter.getFlags() & Parameter::noUndo) == 0
+        && differs (oldValue, normalised))
+    {
+        if (undoHistory.recordValueChange (index, oldValue, now()))
+            historyChanged = true;
+    }
+
+    parameter.setNormalisedValue (true, Parameter::valueChange, normalised);
+    abEqual = false;
+    presetModified = true;
+}
+
+void ParamController::endChangeGesture (int index)
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+
+    if (! isValidIndex (index))
+        return;
+
+    const auto& parameter = paramManager->getParameter (index);
+
+    if (undoEnabled && undoHistory.canUndo())
+    {
+        const auto& newest = undoHistory.newestUndoable();
+
+        if (newest.type == parameterUndoStep && newest.parameterIndex == index
+            && ! differs (newest.normalisedValue, parameter.getNormalisedValue())
+            && (parameter.getFlags() & Parameter::noUndo) == 0)
+        {
+            undoHistory.removeNewest();
+            abEqual = paramManager->abStatesEqual();
+            historyChanged = true;
+        }
+    }
+
+    gestureActive[(size_t) index] = false;
+}
+
+//==============================================================================
+void ParamController::setHostIndexRemap (const std::vector<int32_t>& remap)
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+
+    hostToParamIndex.resize ((size_t) parameterCount, 0);
+    paramToHostIndex.resize ((size_t) parameterCount, 0);
+
+    for (size_t j = 0; j < hostToParamIndex.size() && j < remap.size(); ++j)
+        hostToParamIndex[j] = remap[j];
+
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        const auto found = std::find (remap.begin(), remap.end(), i);
+
+        if (found != remap.end())
+            paramToHostIndex[(size_t) i] = (int32_t) std::distance (remap.begin(), found);
+    }
+
+    hostIndexRemapActive = true;
+}
+
+int ParamController::getParamIndexForHost (int hostIndex) const noexcept
+{
+    if (! hostIndexRemapActive)
+        return hostIndex;
+
+    return hostIndex >= 0 && hostIndex < (int) hostToParamIndex.size() ? hostToParamIndex[(size_t) hostIndex] : -1;
+}
+
+int ParamController::getHostIndexForParam (int paramIndex) const noexcept
+{
+    if (! hostIndexRemapActive)
+        return paramIndex;
+
+    return paramIndex >= 0 && paramIndex < (int) paramToHostIndex.size() ? paramToHostIndex[(size_t) paramIndex] : -1;
+}
+
+//==============================================================================
+juce::String ParamController::getSettingsFilePath() const
+{
+    const RecursiveMutex::ScopedLock access (productSettingsAccessLock);
+    return settingsFilePath;
+}
+
+void ParamController::reloadSettingsDocument()
+{
+    const RecursiveMutex::ScopedLock access (productSettingsAccessLock);
+    auto& document = productSettingsDocument();
+
+    if (document != nullptr && settingsFilePath.isNotEmpty())
+    {
+        const juce::File file (settingsFilePath);
+
+        if (file.existsAsFile() && file.getLastModificationTime().toMilliseconds() == productSettingsFileTime())
+            return;
+    }
+
+    const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
+
+    const auto folderPath = getMakerDataFile ({});
+
+    if (folderPath.isEmpty() || ! juce::File::isAbsolutePath (folderPath))
+        return;
+
+    const juce::File folder (folderPath);
+
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
+    if (! folder.isDirectory())
+        return;
+
+    settingsFilePath = getMakerDataFile (settingsFileName);
+    const juce::File file (settingsFilePath);
+    bool loaded = false;
+
+    if (! file.existsAsFile())
+    {
+        document = std::make_unique<juce::XmlElement> (makerName);
+        loaded = true;
+    }
+    else
+    {
+        document = SafeXml::parseFile (file);
+        loaded = document != nullptr && document->getTagName().equalsIgnoreCase (makerName);
+    }
+
+    if (loaded)
+    {
+        const auto time = file.getLastModificationTime().toMilliseconds();
+        productSettingsFileTime() = file.existsAsFile() ? time : 0;
+        ++productSettingsChangeCounter;
+    }
+}
+
+bool ParamController::getSetting (const juce::String& section, const juce::String& key, const juce::String& fallbackKey, juce::String& out)
+{
+    const RecursiveMutex::ScopedLock access (productSettingsAccessLock);
+    auto& document = productSettingsDocument();
+
+    if (document == nullptr)
+        reloadSettingsDocument();
+
+    refreshSnapOverrides (false);
+    return document != nullptr && findSectionAttribute (*document, section, key, fallbackKey, out);
+}
+
+void ParamController::setSetting (const juce::String& section, const juce::String& key, const juce::String& value)
+{
+    const RecursiveMutex::ScopedLock access (productSettingsAccessLock);
+    auto& document = productSettingsDocument();
+
+    if (juce::String current; document != nullptr && findSectionAttribute (*document, section, key, {}, current) && current == value)
+        return;
+
+    reloadSettingsDocument();
+
+    if (document == nullptr || ! setSectionAttribute (*document, section, key, value))
+        return;
+
+    writeSettingsDocument();
+    ++productSettingsChangeCounter;
+    refreshSnapOverrides (false);
+}
+
+bool ParamController::writeSettingsDocument()
+{
+    const auto& document = productSettingsDocument();
+    return document != nullptr && settingsFilePath.isNotEmpty()
+           && SafeXml::writeFileAtomically (juce::File (settingsFilePath), *document, settingsXmlFormat());
+}
+
+//==============================================================================
+void ParamController::refreshSnapOverrides (bool mayLoad)
+{
+    auto& document = productSettingsDocument();
+
+    if (document == nullptr && mayLoad)
+        reloadSettingsDocument();
+
+    const int32_t counter = productSettingsChangeCounter;
+
+    if (snapOverridesCounter == counter)
+        return;
+
+    // Built aside and swapped in, so the lock is held for no allocation.
+    std::vector<juce::String> texts ((size_t) parameterCount);
+    std::vector<char> present ((size_t) parameterCount, 0);
+
+    if (document != nullptr)
+    {
+        for (int i = 0; i < parameterCount; ++i)
+        {
+            // The parameter's id only: an empty value is an override too.
+            const auto id = paramManager->getParameter (i).getId();
+            present[(size_t) i] = findSectionAttribute (*document, snapSectionName, id, {}, texts[(size_t) i]) ? 1 : 0;
+        }
+    }
+
+    {
+        const RecursiveMutex::ScopedLock sl (snapOverrideLock);
+        snapOverrideTexts.swap (texts);
+        hasSnapOverride.swap (present);
+    }
+
+    snapOverridesCounter = counter;
+}
+
+void ParamController::setSnapMapFromSettings (int index, const juce::String& snapMap, bool allowOverride)
+{
+    auto& parameter = paramManager->getParameter (index);
+
+    if (! allowOverride)
+    {
+        parameter.setSnapMap (snapMap);
+        return;
+    }
+
+    if (snapOverridesCounter < 0)
+    {
+        // First use (the product's construction): the file may have to be read.
+        const RecursiveMutex::ScopedLock access (productSettingsAccessLock);
+        refreshSnapOverrides (true);
+    }
+    else if (snapOverridesCounter != productSettingsChangeCounter)
+    {
+        // Another instance reloaded or wrote the document: take its entries from memory when the
+        // document is free this moment, otherwise keep the ones read last.
+        const RecursiveMutex::ScopedTryLock access (productSettingsAccessLock);
+
+        if (access.isLocked())
+            refreshSnapOverrides (false);
+    }
+
+    juce::String text = snapMap;
+
+    {
+        const RecursiveMutex::ScopedLock sl (snapOverrideLock);
+
+        if (isValidIndex (index) && (size_t) index < hasSnapOverride.size() && hasSnapOverride[(size_t) index] != 0)
+            text = snapOverrideTexts[(size_t) index];
+    }
+
+    parameter.setSnapMap (text);
+}
+
+void ParamController::exportSnapMapsToSettings()
+{
+    const RecursiveMutex::ScopedLock access (productSettingsAccessLock);
+    reloadSettingsDocument();
+
+    auto& document = productSettingsDocument();
+
+    if (document == nullptr)
+        return;
+
+    bool stored = false;
+
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        const auto& parameter = paramManager->getParameter (i);
+        const auto& snapValues = parameter.getSnapValues();
+
+        if (snapValues.empty())
+            continue;
+
+        juce::String existing;
+
+        if (findSectionAttribute (*document, snapSectionName, parameter.getId(), {}, existing)
+            || (parameter.hasShortName() && findSectionAttribute (*document, snapSectionName, parameter.getShortName(), {}, existing)))
+            continue;
+
+        juce::StringArray texts;
+
+        for (const double v : snapValues)
+            texts.add (parameter.valueToText (v));
+
+        stored = setSectionAttribute (*document, snapSectionName, parameter.getId(), texts.joinIntoString (",")) || stored;
+    }
+
+    if (stored)
+    {
+        writeSettingsDocument();
+        ++productSettingsChangeCounter;
+    }
+
+    refreshSnapOverrides (false);
+}

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "core/ParamManager.h"
+#include "core/UndoHistory.h"
+#include "platform/RecursiveMutex.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** The thread-safe front of the product's ParamManager that processor, editor, dialogs and the
+    learn controller share: values and gestures with undo recording, the undo history, host index
+    remapping, and the keys of the product settings document with the snap-map overrides.
+
+    Everything about values, gestures and the history runs under `lock` (recursive, so one
+    operation may call another and a caller holding it may call any). A caller that reads or
+    changes the ParamManager directly takes `lock` around that access itself.
+
+    The settings operations take the document's own process-wide locks instead and never `lock`;
+    lock order: `lock` before productSettingsFileLock, productSettingsAccessLock before
+    productSettingsFileLock. */
+class ParamController
+{
+public:
+    /** Takes ownership of the manager; settingsFileName names the product settings file in the
+        maker's data folder. Reads no file. */
+    ParamController (std::unique_ptr<ParamManager> manager, const juce::String& settingsFileName);
+    ~ParamController();
+
+    //==============================================================================
+    /** Start of an edit gesture on one parameter (mouse down on a control): records the value
+        the gesture starts from. */
+    void beginChangeGesture (int index);
+
+    /** Sets one parameter from a normalised value, always marking it changed (0xFFFF); outside a
+        gesture the change is recorded in the undo history. */
+    void setNormalisedValue (int index, float normalised);
+
+    /** End of the gesture; a gesture that ended where it began leaves no undo step. */
+    void endChangeGesture (int index);
+
+    /** Installs a host index remap: entry i is the parameter index of host position i. */
+    void setHostIndexRemap (const std::vector<int32_t>& remap);
+    bool isHostIndexRemapActive() const noexcept { return hostIndexRemapActive; }
+
+    /** Host position to parameter index and back; the identity while no remap is in force. */
+    int getParamIndexForHost (int hostIndex) const noexcept;
+    int getHostIndexForParam (int paramIndex) const noexcept;
+
+    //==============================================================================
+    /** Undoes the newest undoable step; false when nothing was undone (also while recording is
+        off). */
+    bool undo();
+
+    /** Redoes the next redoable step; false when nothing was redone. */
+    bool redo();
+
+    /** The text shown for a step on the undo and redo controls. */
+    juce::String getUndoDescription (const UndoStep& step) const;
+
+    /** Whether undo / redo is offered, and the texts of the steps they would apply (empty when
+        not offered). */
+    bool canUndo() const;
+    bool canRedo() const;
+    juce::String getUndoText() const;
+    juce::String getRedoText() const;
+
+    /** Records, as a step of the given type (2 to 7), the state that an operation is about to
+        overwrite: the current slot, all values with the preset's name and custom settings, the
+        active A/B record, the record a copy overwrites, or the preset's name. Nothing while
+        recording is off. The preset and A/B operations call it before they change anything. */
+    void recordUndoStep (int type);
+
+    /** Forgets the history of a deleted user preset; returns the slot to select afterwards. */
+    int pruneUndoForDeletedPreset (int deletedSlot);
+
+    /** The millisecond counter that stamps undo steps (JUCE's millisecond counter unless a test
+        gives another). */
+    void setMillisecondClock (std::function<uint32_t()> clock);
+
+    //==============================================================================
+    /** Reads a key of the product settings document: true when section holds key, or else
+        fallbackKey; out receives its value. On false, out is left as it was. */
+    bool getSetting (const juce::String& section, const juce::String& key, const juce::String& fallbackKey, juce::String& out);
+
+    /** Stores a key and writes the file, unless it already holds that value. */
+    void setSetting (const juce::String& section, const juce::String& key, const juce::String& value);
+
+    /** Makes the parsed document reflect the file when the file changed since it was loaded.
+        The caller holds productSettingsAccessLock. */
+    void reloadSettingsDocument();
+
+    /** Gives a parameter its snap map, a "snap" entry of the settings file for the parameter
+        taking precedence when allowOverride. The entries are read when the document is
+        (re)loaded and kept per parameter, so that this never touches a file after the first
+        call and never waits on a lock held across file I/O. */
+    void setSnapMapFromSettings (int index, const juce::String& snapMap, bool allowOverride);
+
+    /** Writes each parameter's snap map into "snap" where the file has no entry for it yet. */
+    void exportSnapMapsToSettings();
+
+    juce::String getSettingsFilePath() const;
+    juce::String getSettingsFileName() const { return settingsFileName; }
+
+    //==============================================================================
+    /** The parameters, slots and records; take getLock() around any direct use. */
+    ParamManager& getParamManager() noexcept { return *paramManager; }
+    const ParamManager& getParamManager() const noexcept { return *paramManager; }
+    RecursiveMutex& getLock() noexcept { return lock; }
+
+    int getParameterCount() const noexcept { return parameterCount; }
+
+    /** The live state equals the inactive A/B record, as last stored by an operation. */
+    bool isAbEqual() const noexcept { return abEqual; }
+
+    /** The live values differ from the current preset, as last stored by an operation. */
+    bool isPresetModified() const noexcept { return presetModified; }
+
+    /** True once after a step was added to or taken from the history. */
+    bool testAndClearHistoryChanged() noexcept { return historyChanged.exchange (false); }
+
+    bool isUndoEnabled() const noexcept { return undoEnabled; }
+    void setUndoEnabled (bool shouldBeEnabled) noexcept { undoEnabled = shouldBeEnabled; }
+
+    bool isGestureActive (int index) const;
+
+    /** The history itself (positions for the editor and tests); use under getLock(). */
+    const UndoHistory& getUndoHistory() const noexcept { return undoHistory; }
+
+    /** The productSettingsChangeCounter value the editor last acted on. */
+    std::atomic<int32_t> settingsChangeSeen { 0 };
+
+    /** The sample rate of the last preparation, compared and stored by the processor. */
+    std::atomic<double> lastSampleRate { 0.0 };
+
+private:
+    bool isValidIndex (int index) const noexcept { return index >= 0 && index < parameterCount; }
+    uint32_t now() const { return clock(); }
+
+    UndoStep makeCounterStep (const UndoStep& step) const;
+    void applyUndoStep (const UndoStep& step);
+    void renameCurrentPreset (const juce::String& name);
+
+    /** Applies the newest undoable (backwards) or the next redoable step and puts its counter-step
+        in its place. */
+    bool runHistoryStep (bool backwards);
+
+    /** Rebuilds the per-parameter snap overrides from the document. The caller holds
+        productSettingsAccessLock; with mayLoad a missing document is loaded first. */
+    void refreshSnapOverrides (bool mayLoad);
+    bool writeSettingsDocument();
+
+    std::unique_ptr<ParamManager> paramManager;
+    const int parameterCount;
+    mutable RecursiveMutex lock;
+    const juce::String settingsFileName;
+    juce::String settingsFilePath; // guarded by productSettingsAccessLock
+    std::atomic<bool> abEqual { false };
+    std::atomic<bool> presetModified { false };
+    std::vector<bool> gestureActive;
+    std::atomic<bool> historyChanged { false };
+    UndoHistory undoHistory;
+    std::atomic<bool> undoEnabled { true };
+    bool hostIndexRemapActive = false;
+    std::vector<int32_t> hostToParamIndex;
+    std::vector<int32_t> paramToHostIndex;
+    std::function<uint32_t()> clock;
+
+    // Snap-map entries of the settings document per parameter, as of snapOverridesCounter
+    // (-1: not read yet). snapOverrideLock is held only to copy or swap them, never across I/O.
+    RecursiveMutex snapOverrideLock;
+    std::vector<juce::String> snapOverrideTexts;
+    std::vector<char> hasSnapOverride;
+    std::atomic<int32_t> snapOverridesCounter { -1 };
+
+    JUCE_DECLARE_NON_COPYABLE (ParamController)
+};
