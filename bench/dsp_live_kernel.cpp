@@ -6,9 +6,9 @@
 
 #include <memory>
 
-// One "Live" rebuild as the "eq" thread runs it after a parameter change: the snapshot of the
-// design network, both responses on the kernel grid, three transforms of the kernel FFT size,
-// the truncation and the install. Targets: at most 1 ms at 48 kHz and 4 ms at 192 kHz.
+// One "Live" rebuild as the "eq" thread runs it after a parameter change, on the scenario's bands
+// and its 30 Hz high-pass: the snapshot of the design network, both responses on the kernel grid,
+// three transforms of the kernel FFT size, the truncation and the install. Targets: at most 1 ms at 48 kHz and 4 ms at 192 kHz.
 namespace
 {
 void liveKernelRebuild (benchmark::State& state)
@@ -20,6 +20,7 @@ void liveKernelRebuild (benchmark::State& state)
     {
         RecursiveMutex::ScopedLock lock (live->designMutex);
         designScenarioBands (live->designNetwork);
+        live->designNetwork.designHighPass (true, highPassNormal, 30.0 / rate);
     }
 
     for (auto _ : state)

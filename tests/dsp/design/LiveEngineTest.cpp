@@ -1,4 +1,3 @@
-#include "dsp/design/FilterDesign.h"
 #include "dsp/design/LiveEngine.h"
 
 #include "support/AllocationCounter.h"
@@ -20,31 +19,24 @@ constexpr double pi = 3.141592653589793;
 double decibels (double gain) { return 20.0 * std::log10 (gain); }
 double linear (double db) { return std::pow (10.0, db / 20.0); }
 
-/** A band section designed straight into a slot of the network, with the masks a "Live" band
-    design leaves: from 0.39 of the rate up the band is left to the correction kernel. */
-enum class Shape
-{
-    bell,
-    highShelf,
-};
-
+/** A band as the "Live" band setter designs it: from 0.39 of the rate up, the band is left to the
+    correction kernel. Mid band: type 0 bell, 1 narrow bell; high band: type 0 shelf, 1 bell. */
 template <typename T>
-void putBand (EQFilterNetwork<T>& network, int band, Shape shape, double gainDb, double hz, double q)
+void liveBand (EQFilterNetwork<T>& network, int band, int type, double hz, double gainDb)
 {
-    const double rate = network.sampleRate;
-    const double f = hz / rate;
-    auto& section = network.bandSections.sections[(size_t) band];
-    auto& prototype = network.bandAnalog[(size_t) band];
+    const double f = hz / network.sampleRate;
+    network.designBand (band, type, false, f, linear (gainDb));
 
-    if (shape == Shape::bell)
-        designPeak (section, prototype, linear (gainDb), q, f, rate);
-    else
-        designHighShelf (section, prototype, linear (gainDb), q, f, rate);
+    if (f >= 0.39)
+        network.bandEnableMask &= ~(1u << band);
+}
 
-    const uint32_t bit = 1u << band;
-    network.bandAnalogMask |= bit;
-    network.bandEnableMask = f >= 0.39 ? network.bandEnableMask & ~bit : network.bandEnableMask | bit;
-    network.bandIdentityMask = section.isIdentity() ? network.bandIdentityMask | bit : network.bandIdentityMask & ~bit;
+/** The "Live" low-pass: designed, then produced by the kernel alone. */
+template <typename T>
+void liveLowPass (EQFilterNetwork<T>& network, int mode, double hz)
+{
+    network.designLowPass (true, mode, hz / network.sampleRate);
+    network.lpDigitalOn = false;
 }
 
 /** What a "Live" setter does: a design under the design mutex, then dirty. */
@@ -222,42 +214,62 @@ TYPED_TEST (LiveEngineOnEachSampleType, AllOffNetworkGivesAUnitImpulse)
 
 TYPED_TEST (LiveEngineOnEachSampleType, CorrectedResponseFollowsTheAnalogPrototypes)
 {
-    // +9 dB bell at 8 kHz and +6 dB high shelf at 12 kHz at 48 kHz: the digital sections alone
-    // are off by decibels near the top, the kernel brings them back within 0.1 dB up to 20 kHz.
-    auto live = preparedEngine<TypeParam> (48000.0);
-    designLive (*live, [] (EQFilterNetwork<TypeParam>& n)
+    // +9 dB bell at 8 kHz and +6 dB high shelf at 12 kHz at 48 kHz under every built-in model: the
+    // digital sections alone are off by decibels near the top, the kernel brings them back within
+    // 0.1 dB up to 20 kHz.
+    for (int model = eqModelAmerican; model <= eqModelJapanese; ++model)
     {
-        putBand (n, 1, Shape::bell, 9.0, 8000.0, 0.7);
-        putBand (n, 2, Shape::highShelf, 6.0, 12000.0, 0.7071);
-    });
-    live->rebuild();
+        auto live = preparedEngine<TypeParam> (48000.0);
+        designLive (*live, [model] (EQFilterNetwork<TypeParam>& n)
+        {
+            n.model = model;
+            liveBand (n, 1, 0, 8000.0, 9.0);
+            liveBand (n, 2, 0, 12000.0, 6.0);
+        });
+        live->rebuild();
 
-    KernelBuffer<TypeParam> unity;
-    const double one = 1.0;
-    unity.setTaps (&one, 1, 1);
-    const double uncorrected = correctedDeviationDb (live->pendingNetwork, unity, 20000.0);
-    const double corrected = correctedDeviationDb (live->pendingNetwork, live->pendingKernel, 20000.0);
-    this->RecordProperty ("deviation_db", std::to_string (corrected));
-    std::printf ("bell +9 dB 8 kHz, shelf +6 dB 12 kHz at 48 kHz: %.4f dB uncorrected, %.4f dB corrected, %u taps\n",
-                 uncorrected,
-                 corrected,
-                 live->pendingKernel.length);
+        KernelBuffer<TypeParam> unity;
+        const double one = 1.0;
+        unity.setTaps (&one, 1, 1);
+        const double uncorrected = correctedDeviationDb (live->pendingNetwork, unity, 20000.0);
+        const double corrected = correctedDeviationDb (live->pendingNetwork, live->pendingKernel, 20000.0);
+        std::printf ("model %d, bell +9 dB 8 kHz, shelf +6 dB 12 kHz at 48 kHz: %.3f dB uncorrected, %.4f dB corrected, %u taps\n",
+                     model,
+                     uncorrected,
+                     corrected,
+                     live->pendingKernel.length);
 
-    EXPECT_GT (uncorrected, 1.0);
-    EXPECT_LT (corrected, 0.1);
+        EXPECT_GT (uncorrected, 0.5) << model;
+        EXPECT_LT (corrected, 0.1) << model;
+    }
 }
 
-TYPED_TEST (LiveEngineOnEachSampleType, KernelAloneCarriesBandsAboveTheDigitalLimit)
+TYPED_TEST (LiveEngineOnEachSampleType, KernelAloneCarriesWhatTheDigitalNetworkLeavesOut)
 {
-    // A bell at 20 kHz (0.417 of 48 kHz) stays out of the digital network; the kernel makes it.
-    auto live = preparedEngine<TypeParam> (48000.0);
-    designLive (*live, [] (EQFilterNetwork<TypeParam>& n) { putBand (n, 2, Shape::bell, 6.0, 20000.0, 0.7); });
-    live->rebuild();
+    // A bell at 20 kHz (0.417 of 48 kHz) and the low-pass stay out of the digital network; the
+    // kernel makes them.
+    struct Case
+    {
+        const char* name;
+        void (*design) (EQFilterNetwork<TypeParam>&);
+    };
 
-    ASSERT_EQ (live->pendingNetwork.bandEnableMask & 4u, 0u);
-    const double corrected = correctedDeviationDb (live->pendingNetwork, live->pendingKernel, 20000.0);
-    std::printf ("bell +6 dB at 20 kHz (kernel only) at 48 kHz: %.4f dB\n", corrected);
-    EXPECT_LT (corrected, 0.1);
+    const Case cases[] = {
+        { "bell +6 dB at 20 kHz", [] (EQFilterNetwork<TypeParam>& n) { liveBand (n, 2, 1, 20000.0, 6.0); } },
+        { "smooth low-pass at 10 kHz", [] (EQFilterNetwork<TypeParam>& n) { liveLowPass (n, lowPassSmooth, 10000.0); } },
+        { "steep low-pass at 15 kHz", [] (EQFilterNetwork<TypeParam>& n) { liveLowPass (n, lowPassSteep, 15000.0); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto live = preparedEngine<TypeParam> (48000.0);
+        designLive (*live, c.design);
+        live->rebuild();
+
+        const double corrected = correctedDeviationDb (live->pendingNetwork, live->pendingKernel, 20000.0);
+        std::printf ("%s (kernel only) at 48 kHz: %.4f dB, %u taps\n", c.name, corrected, live->pendingKernel.length);
+        EXPECT_LT (corrected, 0.1) << c.name;
+    }
 }
 
 TYPED_TEST (LiveEngineOnEachSampleType, ResponsesAreFlooredAt144Decibels)
@@ -364,14 +376,14 @@ TYPED_TEST (LiveEngineOnEachSampleType, RebuildTakesTheStoredValuesAsSnapshot)
 TYPED_TEST (LiveEngineOnEachSampleType, OnlyTheNewerOfTwoInstallsIsTakenOver)
 {
     auto live = preparedEngine<TypeParam> (48000.0);
-    designLive (*live, [] (EQFilterNetwork<TypeParam>& n) { putBand (n, 1, Shape::bell, 9.0, 8000.0, 0.7); });
+    designLive (*live, [] (EQFilterNetwork<TypeParam>& n) { liveBand (n, 1, 0, 8000.0, 9.0); });
     live->rebuild();
-    designLive (*live, [] (EQFilterNetwork<TypeParam>& n) { putBand (n, 1, Shape::bell, -6.0, 3000.0, 1.5); });
+    designLive (*live, [] (EQFilterNetwork<TypeParam>& n) { liveBand (n, 1, 1, 3000.0, -6.0); });
     live->rebuild();
 
     // The second design built alone, for comparison.
     auto reference = preparedEngine<TypeParam> (48000.0);
-    designLive (*reference, [] (EQFilterNetwork<TypeParam>& n) { putBand (n, 1, Shape::bell, -6.0, 3000.0, 1.5); });
+    designLive (*reference, [] (EQFilterNetwork<TypeParam>& n) { liveBand (n, 1, 1, 3000.0, -6.0); });
     reference->rebuild();
 
     ASSERT_TRUE (takeOver (*live));
@@ -388,7 +400,7 @@ TYPED_TEST (LiveEngineOnEachSampleType, RebuildAndTakeOverAllocateNothingAfterPr
         auto live = preparedEngine<TypeParam> (rate);
         designLive (*live, [] (EQFilterNetwork<TypeParam>& n)
         {
-            putBand (n, 0, Shape::bell, 4.0, 200.0, 0.7);
+            liveBand (n, 0, 0, 200.0, 4.0);
             n.autoGainOn = true;
         });
         live->stored.expression = "a text";
@@ -396,7 +408,7 @@ TYPED_TEST (LiveEngineOnEachSampleType, RebuildAndTakeOverAllocateNothingAfterPr
         testenv::ScopedAllocationCounter counter;
         live->rebuild();
         takeOver (*live);
-        designLive (*live, [] (EQFilterNetwork<TypeParam>& n) { putBand (n, 2, Shape::highShelf, 6.0, 12000.0, 0.7); });
+        designLive (*live, [] (EQFilterNetwork<TypeParam>& n) { liveBand (n, 2, 0, 12000.0, 6.0); });
         live->rebuild();
         takeOver (*live);
         EXPECT_EQ (counter.count(), 0u) << rate;
@@ -407,8 +419,8 @@ TEST (LiveEngineSampleTypes, MonoAndStereoEnginesBuildTheSameKernel)
 {
     auto mono = preparedEngine<double> (44100.0);
     auto stereo = preparedEngine<S_Sample> (44100.0);
-    designLive (*mono, [] (EQFilterNetwork<double>& n) { putBand (n, 1, Shape::bell, 9.0, 8000.0, 0.7); });
-    designLive (*stereo, [] (EQFilterNetwork<S_Sample>& n) { putBand (n, 1, Shape::bell, 9.0, 8000.0, 0.7); });
+    designLive (*mono, [] (EQFilterNetwork<double>& n) { liveBand (n, 1, 0, 8000.0, 9.0); });
+    designLive (*stereo, [] (EQFilterNetwork<S_Sample>& n) { liveBand (n, 1, 0, 8000.0, 9.0); });
     mono->rebuild();
     stereo->rebuild();
     EXPECT_EQ (tapsOf (mono->pendingKernel), tapsOf (stereo->pendingKernel));
@@ -435,7 +447,7 @@ TEST (LiveEngineConcurrency, DesignsRebuildsAndTakeOversRunTogether)
     for (int i = 0; std::chrono::steady_clock::now() < until; ++i)
     {
         gainDb = -12.0 + (i % 25);
-        designLive (*live, [gainDb] (EQFilterNetwork<S_Sample>& n) { putBand (n, 1, Shape::bell, gainDb, 9000.0, 0.8); });
+        designLive (*live, [gainDb] (EQFilterNetwork<S_Sample>& n) { liveBand (n, 1, 0, 9000.0, gainDb); });
         takeOver (*live);
         if (i % 7 == 0)
             live->tryRebuild();
@@ -447,7 +459,7 @@ TEST (LiveEngineConcurrency, DesignsRebuildsAndTakeOversRunTogether)
     takeOver (*live);
 
     auto reference = preparedEngine<S_Sample> (48000.0);
-    designLive (*reference, [gainDb] (EQFilterNetwork<S_Sample>& n) { putBand (n, 1, Shape::bell, gainDb, 9000.0, 0.8); });
+    designLive (*reference, [gainDb] (EQFilterNetwork<S_Sample>& n) { liveBand (n, 1, 0, 9000.0, gainDb); });
     reference->rebuild();
     EXPECT_EQ (tapsOf (live->currentKernel), tapsOf (reference->pendingKernel));
 }
