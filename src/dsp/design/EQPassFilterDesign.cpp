@@ -8,30 +8,6 @@
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
-
-/** A second-order high-pass at f with alpha = sin (w) / twoQ. At and above half the rate it
-    blocks everything: written as zeros rather than with the double pole at z = -1 that the
-    formula reaches there, which would keep any stored state ringing. */
-void designSecondOrderHighPass (BiquadCoefficients& c, double f, double twoQ) noexcept
-{
-    c.a0 = 1.0;
-
-    if (! (f < 0.5))
-    {
-        c.b0 = c.b1 = c.b2 = c.minusA1 = c.minusA2 = 0.0;
-        return;
-    }
-
-    const double w = twoPi * f;
-    const double alpha = std::sin (w) / twoQ;
-    const double cosW = std::cos (w);
-    const double m = 1.0 + alpha;
-    c.b0 = (1.0 + cosW) / 2.0 / m;
-    c.b1 = -(1.0 + cosW) / m;
-    c.b2 = c.b0;
-    c.minusA1 = 2.0 * cosW / m;
-    c.minusA2 = -(1.0 - alpha) / m;
-}
 } // namespace
 
 template <typename T>
@@ -56,20 +32,7 @@ void EQFilterNetwork<T>::designHighPass (bool on, int mode, double f)
         else
         {
             // Third-order Butterworth: a first-order and a second-order (quality 1) section at f.
-            auto& first = hpThirdOrder.firstOrder;
-
-            if (f < 0.5)
-            {
-                const double k = bilinearConstant (f);
-                first.b0 = k / (k + 1.0);
-                first.b1 = -k / (k + 1.0);
-                first.feedback = (k - 1.0) / (k + 1.0);
-            }
-            else
-            {
-                first.b0 = first.b1 = first.feedback = 0.0;
-            }
-
+            designFirstOrderHighPass (hpThirdOrder.firstOrder, f);
             designSecondOrderHighPass (hpThirdOrder.secondOrder, f, 2.0);
         }
     }
@@ -94,19 +57,7 @@ void EQFilterNetwork<T>::designLowPass (bool on, int mode, double f)
 
         if (mode == lowPassSmooth)
         {
-            if (k > 0.0)
-            {
-                lpFirstOrder.b0 = lpFirstOrder.b1 = 1.0 / (k + 1.0);
-                lpFirstOrder.feedback = (k - 1.0) / (k + 1.0);
-            }
-            else
-            {
-                // At or above half the rate the section passes everything: the plain unity,
-                // without the pole at z = -1 that would keep a stale state alive.
-                lpFirstOrder.b0 = 1.0;
-                lpFirstOrder.b1 = lpFirstOrder.feedback = 0.0;
-            }
-
+            designFirstOrderLowPass (lpFirstOrder, f);
             lpAnalogFirstOrder = { 0.0, 1.0, 1.0 / w, 1.0 };
         }
         else if (ecoMode)

@@ -84,6 +84,71 @@ void designFromPrototype (BiquadCoefficients& section,
     storePrototype (prototype, p, f, rate);
 }
 
+void designFromPrototype (BiquadCoefficients& section,
+                          double n2,
+                          double n1,
+                          double n0,
+                          double d2,
+                          double d1,
+                          double d0,
+                          double f) noexcept
+{
+    bilinear (section, { n2, n1, n0, d2, d1, d0 }, bilinearConstant (f));
+}
+
+void designFirstOrderLowPass (FirstOrderCoefficients& section, double f) noexcept
+{
+    const double k = bilinearConstant (f);
+
+    if (k > 0.0)
+    {
+        section.b0 = section.b1 = 1.0 / (k + 1.0);
+        section.feedback = (k - 1.0) / (k + 1.0);
+    }
+    else
+    {
+        section.b0 = 1.0;
+        section.b1 = section.feedback = 0.0;
+    }
+}
+
+void designFirstOrderHighPass (FirstOrderCoefficients& section, double f) noexcept
+{
+    const double k = bilinearConstant (f);
+
+    if (k > 0.0)
+    {
+        section.b0 = k / (k + 1.0);
+        section.b1 = -k / (k + 1.0);
+        section.feedback = (k - 1.0) / (k + 1.0);
+    }
+    else
+    {
+        section.b0 = section.b1 = section.feedback = 0.0;
+    }
+}
+
+void designSecondOrderHighPass (BiquadCoefficients& c, double f, double twoQ) noexcept
+{
+    c.a0 = 1.0;
+
+    if (! (f < 0.5))
+    {
+        c.b0 = c.b1 = c.b2 = c.minusA1 = c.minusA2 = 0.0;
+        return;
+    }
+
+    const double w = 2.0 * pi * f;
+    const double alpha = std::sin (w) / twoQ;
+    const double cosW = std::cos (w);
+    const double m = 1.0 + alpha;
+    c.b0 = (1.0 + cosW) / 2.0 / m;
+    c.b1 = -(1.0 + cosW) / m;
+    c.b2 = c.b0;
+    c.minusA1 = 2.0 * cosW / m;
+    c.minusA2 = -(1.0 - alpha) / m;
+}
+
 void designPeak (BiquadCoefficients& section, AnalogSection& prototype, double gain, double q, double f, double rate)
 {
     const double a = std::sqrt (gain);

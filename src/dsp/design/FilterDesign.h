@@ -44,6 +44,30 @@ void designFromPrototype (BiquadCoefficients& section,
                           double f,
                           double rate);
 
+/** The same transform without keeping the prototype, for fixed filters that are never evaluated
+    against their analogue curve. */
+void designFromPrototype (BiquadCoefficients& section,
+                          double n2,
+                          double n1,
+                          double n0,
+                          double d2,
+                          double d1,
+                          double d0,
+                          double f) noexcept;
+
+/** First-order low-pass 1 / (s + 1) at f through the prewarped bilinear transform; at and above
+    half the rate the plain unity (no pole at z = -1 for a stale state to excite). */
+void designFirstOrderLowPass (FirstOrderCoefficients& section, double f) noexcept;
+
+/** First-order high-pass s / (s + 1) at f, the complement of the low-pass; at and above half the
+    rate it blocks everything. */
+void designFirstOrderHighPass (FirstOrderCoefficients& section, double f) noexcept;
+
+/** Second-order high-pass at f with alpha = sin (2 pi f) / twoQ (the usual cookbook form). At and
+    above half the rate it blocks everything: written as zeros rather than with the double pole at
+    z = -1 that the formula reaches there, which would keep any stored state ringing. */
+void designSecondOrderHighPass (BiquadCoefficients& section, double f, double twoQ) noexcept;
+
 /** The third-order Bessel low-pass prototype, 3 dB down at 1 rad/s, as a first-order section
     followed by a second-order one. The caller scales it to its cut-off (s^2 terms / W^2, s terms / W). */
 std::vector<AnalogSection> makeBessel3Prototype();
