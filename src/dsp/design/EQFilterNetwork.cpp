@@ -123,12 +123,17 @@ void EQFilterNetwork<T>::prepare (uint32_t newBaseRateDivisor, uint32_t newStage
     hpFadeLength = hpModeFadeLength = lpFadeLength = lpModeFadeLength = gainFadeLength = n;
     lagFadeLength = fadeLengthFor (rate / baseRateDivisor); // the lag runs at the host rate
 
+    // The low-pass stage follows the design's on flag at every block; so does its fade's end here.
+    lpOff = ! lpDigitalOn;
+
     hpFadePosition = fadeEnd (hpFadeLength, hpOff);
     hpModeFadePosition = fadeEnd (hpModeFadeLength, hpNormalMode);
     lpFadePosition = fadeEnd (lpFadeLength, lpOff);
     lpModeFadePosition = fadeEnd (lpModeFadeLength, lpSmoothMode);
     lagFadePosition = fadeEnd (lagFadeLength, lagInactive);
     gainFadePosition = gainFadeLength;
+
+    saturation.prepare (stageOversampling * rate);
 
     responseGrid.build (cWeighting.frequencies, rate);
 }

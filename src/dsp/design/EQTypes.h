@@ -30,3 +30,17 @@ enum TiltType : int32_t
     tiltNormal = 0, // lows down, highs up for a positive gain
     tiltVShape = 1  // both ends move together, the centre stays at 0 dB
 };
+
+/** The colour of the output stage, in the order of the "OUT Stage" parameter's texts. Any other
+    value counts as "Linear". */
+enum SaturationModel : int32_t
+{
+    saturationLinear = 0,
+    saturationSilky = 1,  // level-dependent second and third harmonics
+    saturationMellow = 2, // smooth feedback compression
+    saturationDeep = 3,   // "Mellow" in two bands split at 1500 Hz
+    saturationExcited = 4, // asymmetric waveshaper between emphasis filters
+    saturationToasted = 5, // saturation of the integrated signal, twice
+    saturationFunky = 6,  // magnetic hysteresis
+    saturationSeven = 7   // envelope-modulated saturation
+};

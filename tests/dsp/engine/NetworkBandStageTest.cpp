@@ -2,8 +2,8 @@
 #include "dsp/design/FilterDesign.h"
 #include "dsp/engine/SectionProcessing.h"
 
+#include "EngineTestBlocks.h"
 #include "support/AllocationCounter.h"
-#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -15,65 +15,6 @@
 namespace
 {
 constexpr double rate = 48000.0;
-
-/** A block of noise; on S_Sample the right channel gets its own noise. */
-template <typename T>
-SampleBlock<T> noiseBlock (unsigned seed, int count = 32);
-
-template <>
-SampleBlock<double> noiseBlock<double> (unsigned seed, int count)
-{
-    const auto noise = testenv::uniformNoise ((size_t) count, seed);
-    SampleBlock<double> block;
-    block.count = count;
-    std::copy (noise.begin(), noise.end(), block.frames);
-    return block;
-}
-
-template <>
-SampleBlock<S_Sample> noiseBlock<S_Sample> (unsigned seed, int count)
-{
-    const auto left = noiseBlock<double> (seed, count);
-    const auto right = noiseBlock<double> (seed + 1000, count);
-    SampleBlock<S_Sample> block;
-    block.count = count;
-
-    for (int i = 0; i < count; ++i)
-        block[i] = S_Sample (left[i], right[i]);
-
-    return block;
-}
-
-template <typename T>
-double largestDifference (const SampleBlock<T>& a, const SampleBlock<T>& b)
-{
-    double largest = a.count == b.count ? 0.0 : INFINITY;
-
-    for (int i = 0; i < a.count; ++i)
-        for (int ch = 0; ch < SampleTraits<T>::numChannels; ++ch)
-            largest = std::max (largest, std::abs (SampleTraits<T>::channel (a[i], ch) - SampleTraits<T>::channel (b[i], ch)));
-
-    return largest;
-}
-
-template <typename T>
-bool sameFrames (const SampleBlock<T>& a, const SampleBlock<T>& b)
-{
-    if (a.count != b.count)
-        return false;
-
-    for (int i = 0; i < a.count; ++i)
-        if (a[i] != b[i])
-            return false;
-
-    return true;
-}
-
-template <typename T>
-bool sameState (const BiquadState<T>& a, const BiquadState<T>& b)
-{
-    return a.x1 == b.x1 && a.x2 == b.x2 && a.y1 == b.y1 && a.y2 == b.y2;
-}
 
 /** A network whose bands and tilt are set directly, with the sets a design would leave. */
 template <typename T>

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "dsp/design/FilterSections.h"
+#include "dsp/engine/SampleTypes.h"
+
+#include "support/TestSignals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+/*  Blocks and signals for the engine's stage tests, on both sample types. */
+
+/** A block of noise; on S_Sample the right channel gets its own noise. */
+template <typename T>
+SampleBlock<T> noiseBlock (unsigned seed, int count = 32);
+
+template <>
+inline SampleBlock<double> noiseBlock<double> (unsigned seed, int count)
+{
+    const auto noise = testenv::uniformNoise ((size_t) count, seed);
+    SampleBlock<double> block;
+    block.count = count;
+    std::copy (noise.begin(), noise.end(), block.frames);
+    return block;
+}
+
+template <>
+inline SampleBlock<S_Sample> noiseBlock<S_Sample> (unsigned seed, int count)
+{
+    const auto left = noiseBlock<double> (seed, count);
+    const auto right = noiseBlock<double> (seed + 1000, count);
+    SampleBlock<S_Sample> block;
+    block.count = count;
+
+    for (int i = 0; i < count; ++i)
+        block[i] = S_Sample (left[i], right[i]);
+
+    return block;
+}
+
+template <typename T>
+double largestDifference (const SampleBlock<T>& a, const SampleBlock<T>& b)
+{
+    double largest = a.count == b.count ? 0.0 : INFINITY;
+
+    for (int i = 0; i < a.count; ++i)
+        for (int ch = 0; ch < SampleTraits<T>::numChannels; ++ch)
+            largest = std::max (largest, std::abs (SampleTraits<T>::channel (a[i], ch) - SampleTraits<T>::channel (b[i], ch)));
+
+    return largest;
+}
+
+template <typename T>
+bool sameFrames (const SampleBlock<T>& a, const SampleBlock<T>& b)
+{
+    if (a.count != b.count)
+        return false;
+
+    for (int i = 0; i < a.count; ++i)
+        if (a[i] != b[i])
+            return false;
+
+    return true;
+}
+
+template <typename T>
+bool sameState (const BiquadState<T>& a, const BiquadState<T>& b)
+{
+    return a.x1 == b.x1 && a.x2 == b.x2 && a.y1 == b.y1 && a.y2 == b.y2;
+}
+
+/** Runs a signal through stage (block, index of the block's first frame) in blocks of at most
+    blockSize frames and returns what comes out. */
+template <typename T>
+std::vector<T> runInBlocks (const std::vector<T>& input,
+                            int blockSize,
+                            const std::function<void (SampleBlock<T>&, size_t)>& stage)
+{
+    std::vector<T> output (input.size());
+
+    for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
+    {
+        SampleBlock<T> block;
+        block.count = (int) std::min ((size_t) blockSize, input.size() - start);
+        std::copy (input.begin() + (long) start, input.begin() + (long) start + block.count, block.frames);
+        stage (block, start);
+        std::copy (block.begin(), block.end(), output.begin() + (long) start);
+    }
+
+    return output;
+}
+
+/** n frames of noise; on S_Sample the right channel gets its own noise. */
+template <typename T>
+std::vector<T> noiseSignal (size_t n, unsigned seed)
+{
+    const auto left = testenv::uniformNoise (n, seed);
+
+    if constexpr (SampleTraits<T>::numChannels == 1)
+    {
+        return left;
+    }
+    else
+    {
+        const auto right = testenv::uniformNoise (n, seed + 1000);
+        std::vector<T> x (n);
+
+        for (size_t i = 0; i < n; ++i)
+            x[i] = T (left[i], right[i]);
+
+        return x;
+    }
+}
+
+/** The largest difference between two signals over every channel. */
+template <typename T>
+double largestDifference (const std::vector<T>& a, const std::vector<T>& b)
+{
+    double largest = a.size() == b.size() ? 0.0 : INFINITY;
+
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        for (int ch = 0; ch < SampleTraits<T>::numChannels; ++ch)
+            largest = std::max (largest, std::abs (SampleTraits<T>::channel (a[i], ch) - SampleTraits<T>::channel (b[i], ch)));
+
+    return largest;
+}
