@@ -29,6 +29,11 @@
       EQPassFilterDesign.cpp  designHighPass, designLowPass
       EQTiltDesign.cpp  designTilt
       dsp/engine/NetworkBandStage.cpp  the band and tilt stage
+      dsp/engine/NetworkFilterStage.cpp  high-/low-pass and auto gain, the lag, the "Eco" direct
+                                         path and the "Full" chain
+      dsp/engine/NetworkOutputStage.cpp  the output stage's saturation models
+      dsp/engine/NetworkEqSaturation.cpp  the EQ saturation of boosts
+      dsp/engine/NetworkSaturation.{h,cpp}  the saturation stages' fixed filters and state
 
     Thread safety: none of its own (only the scope has a lock). The holder serialises designs,
     processing and evaluation; the evaluation and updateResponse allocate nothing, so they may
@@ -51,7 +56,9 @@ public:
     EQFilterNetwork& copyFrom (const EQFilterNetwork& other);
 
     /** Sets the rate the network runs at (the host rate times baseRateDivisor), the two factors,
-        the 50 ms fade lengths with every fade at rest, and the auto-gain response grid. */
+        the 50 ms fade lengths with every fade at rest, the saturation stages' fixed filters at
+        stageOversampling times the rate, and the auto-gain response grid. A rate that is not
+        finite and positive counts as 44100 Hz. Filter histories are left as they are. */
     void prepare (uint32_t baseRateDivisor, uint32_t stageOversampling, double rate);
 
     /** The complex response of the network at every grid point into out (which must hold one
@@ -109,6 +116,31 @@ public:
 
     /** The tilt's single section, as "Eco" runs it at the host rate. */
     void processEcoTilt (SampleBlock<T>& block) noexcept;
+
+    /** The output stage's saturation model at the saturation rate; "Linear" (or any value outside
+        the models) leaves block and state untouched. */
+    void processOutStage (SampleBlock<T>& block) noexcept;
+
+    /** Saturates the boost difference that processBands split off for this block and adds the
+        distortion residue to block; without a split nothing happens. */
+    void processEqSaturation (SampleBlock<T>& block, const SampleBlock<T>& boostDifference, bool splitMade) noexcept;
+
+    /** The last stage: high-pass, low-pass, auto gain. Every switch of the two filters (on/off and
+        mode) is a 50 ms linear fade, and the auto-gain factor moves by a 50 ms ramp, except in a
+        network with instantSwitching, where switches and the factor apply at once. */
+    void processFilters (SampleBlock<T>& block) noexcept;
+
+    /** The low band's lag, an all-pass cascade with a 50 ms on/off fade, at the host rate. */
+    void processLag (SampleBlock<T>& block) noexcept;
+
+    /** The light path of "Eco": enabled bands, high-pass and low-pass as designed, without fades,
+        tilt, saturation or auto gain. A switch applies with the next block. */
+    void processBandsDirect (SampleBlock<T>& block) noexcept;
+
+    /** The "Full" chain on one block at the processing rate: bands and tilt, output stage, EQ
+        saturation, high-/low-pass and auto gain. Defined for double only: the stereo engine and
+        the "Live" path call the stages in this order themselves. */
+    void processChain (SampleBlock<T>& block) noexcept;
 
     //==============================================================================================
     int32_t model = eqModelAmerican; // EQModel
@@ -175,9 +207,10 @@ public:
     double autoGainFactor = 1.0;
     uint32_t gainFadePosition = 1600, gainFadeLength = 1600;
 
-    // Further running state of the output stage joins here.
-
 private:
+    /** The "Steep" low-pass as designed: of second order in "Eco" networks, else of third. */
+    void runSteepLowPass (SampleBlock<T>& block) noexcept;
+
     // Room for the auto-gain measurement, so updateResponse allocates nothing.
     std::vector<Complex> measuredResponse, measuredBeforeFilters;
 };

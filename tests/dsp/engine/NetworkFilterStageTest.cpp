@@ -1,0 +1,504 @@
+#include "dsp/design/EQFilterNetwork.h"
+#include "dsp/engine/SectionProcessing.h"
+
+#include "EngineTestBlocks.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+namespace
+{
+constexpr double pi = 3.141592653589793;
+
+template <typename T>
+using Signal = std::vector<T>;
+
+template <typename T>
+std::unique_ptr<EQFilterNetwork<T>> preparedNetwork (uint32_t divisor, double rate, bool live = false)
+{
+    auto network = std::make_unique<EQFilterNetwork<T>>();
+    network->instantSwitching = network->deferResponseUpdate = live; // as the "Live" networks are
+    network->prepare (divisor, 1, rate);
+    return network;
+}
+
+/** What a section (a copy, so the network's stays untouched) makes of a signal. */
+template <typename T, typename Section>
+Signal<T> filtered (Section section, const Signal<T>& input)
+{
+    return runInBlocks<T> (input, 32, [&section] (SampleBlock<T>& b, size_t) { processSection (section, b); });
+}
+
+template <typename T>
+Signal<T> filteredNormalHighPass (FirstAndSecondOrder<T> highPass, const Signal<T>& input)
+{
+    return filtered<T> (highPass.secondOrder, filtered<T> (highPass.firstOrder, input));
+}
+
+/** The ramp law: frame i of a fade that starts at position p0 towards the end has weight
+    (p0 + i) / length, or 1 once there. */
+template <typename T>
+Signal<T> expectedFade (const Signal<T>& from, const Signal<T>& to, uint32_t length, uint32_t startPosition = 0)
+{
+    Signal<T> out (from.size());
+
+    for (size_t i = 0; i < from.size(); ++i)
+    {
+        const double r = std::min (1.0, (double) (startPosition + i) / (double) length);
+        out[i] = to[i] * r + from[i] * (1.0 - r);
+    }
+
+    return out;
+}
+
+Signal<double> sine (size_t n, double hz, double rate)
+{
+    Signal<double> x (n);
+
+    for (size_t i = 0; i < n; ++i)
+        x[i] = std::sin (2.0 * pi * hz * (double) i / rate);
+
+    return x;
+}
+
+double largestStep (const Signal<double>& x)
+{
+    double largest = 0.0;
+
+    for (size_t i = 1; i < x.size(); ++i)
+        largest = std::max (largest, std::abs (x[i] - x[i - 1]));
+
+    return largest;
+}
+
+template <typename T>
+Signal<T> slice (const Signal<T>& x, size_t from, size_t to)
+{
+    return Signal<T> (x.begin() + (long) from, x.begin() + (long) to);
+}
+} // namespace
+
+template <typename T>
+class FilterStageOnEachSampleType : public ::testing::Test
+{
+};
+
+using FilterSampleTypes = ::testing::Types<double, S_Sample>;
+TYPED_TEST_SUITE (FilterStageOnEachSampleType, FilterSampleTypes);
+
+TYPED_TEST (FilterStageOnEachSampleType, HighPassFadesInOverFiftyMillisecondsOfTheProcessingRate)
+{
+    // "Full" at 44.1 kHz with 4x oversampling: 8820 frames at 176.4 kHz.
+    auto network = preparedNetwork<TypeParam> (4, 176400.0);
+    network->designHighPass (true, highPassNormal, 100.0 / 176400.0);
+    ASSERT_EQ (network->hpFadeLength, 8820u);
+    ASSERT_EQ (network->hpFadePosition, 0u);
+
+    const auto input = noiseSignal<TypeParam> (10000, 1);
+    const auto wet = filteredNormalHighPass (network->hpThirdOrder, input);
+    const auto output = runInBlocks<TypeParam> (input, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
+
+    EXPECT_TRUE (output[0] == input[0]) << "the first frame after the switch is fully dry";
+    EXPECT_LT (largestDifference (output, expectedFade (input, wet, 8820)), 1e-14);
+    EXPECT_TRUE (output[8820] == wet[8820] && output.back() == wet.back()) << "after the fade only the filter";
+    EXPECT_EQ (network->hpFadePosition, 8820u);
+}
+
+TYPED_TEST (FilterStageOnEachSampleType, HighPassSwitchedBackMidFadeReversesWithoutAJump)
+{
+    auto network = preparedNetwork<TypeParam> (1, 48000.0);
+    const uint32_t n = network->hpFadeLength;
+    network->designHighPass (true, highPassBump, 200.0 / 48000.0);
+    network->hpFadePosition = network->hpModeFadePosition = n; // on in "Bump", at rest
+
+    const auto input = noiseSignal<TypeParam> (200, 2);
+    const auto wet = filtered<TypeParam> (network->hpBumpSection, input);
+
+    network->designHighPass (false, highPassBump, 200.0 / 48000.0);
+    const auto output = runInBlocks<TypeParam> (input, 25, [&] (SampleBlock<TypeParam>& b, size_t start) {
+        if (start == 100)
+            network->designHighPass (true, highPassBump, 200.0 / 48000.0);
+
+        network->processFilters (b);
+    });
+
+    // Down from n for 100 frames, then up again from n - 100.
+    Signal<TypeParam> expected (input.size());
+
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        const double position = i < 100 ? (double) (n - i) : (double) (n - 100 + (i - 100));
+        const double r = position / (double) n;
+        expected[i] = wet[i] * r + input[i] * (1.0 - r);
+    }
+
+    EXPECT_LT (largestDifference (output, expected), 1e-14);
+    EXPECT_EQ (network->hpFadePosition, n);
+}
+
+TYPED_TEST (FilterStageOnEachSampleType, ModeChangeCrossFadesTheOldModeIntoTheNew)
+{
+    auto network = preparedNetwork<TypeParam> (1, 48000.0);
+    const uint32_t n = network->hpFadeLength;
+    network->designHighPass (true, highPassNormal, 80.0 / 48000.0);
+    network->hpFadePosition = n;
+
+    const auto warmUp = noiseSignal<TypeParam> (64, 3);
+    runInBlocks<TypeParam> (warmUp, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
+
+    // A new frequency takes effect at once, in the same mode, from the section's history.
+    network->designHighPass (true, highPassNormal, 120.0 / 48000.0);
+    const auto next = noiseSignal<TypeParam> (64, 4);
+    const auto nextExpected = filteredNormalHighPass (network->hpThirdOrder, next);
+    const auto nextOutput = runInBlocks<TypeParam> (next, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
+    EXPECT_EQ (largestDifference (nextOutput, nextExpected), 0.0);
+    EXPECT_EQ (network->hpModeFadePosition, 0u);
+
+    // "Bump": both paths run for n frames, the old one from its history, the new one from its own.
+    network->designHighPass (true, highPassBump, 120.0 / 48000.0);
+    const auto input = noiseSignal<TypeParam> (n + 500, 5);
+    const auto normal = filteredNormalHighPass (network->hpThirdOrder, input);
+    const auto bump = filtered<TypeParam> (network->hpBumpSection, input);
+    const auto output = runInBlocks<TypeParam> (input, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
+
+    EXPECT_LT (largestDifference (output, expectedFade (normal, bump, n)), 1e-14);
+    EXPECT_EQ (network->hpModeFadePosition, n);
+}
+
+TYPED_TEST (FilterStageOnEachSampleType, FiltersOffAtRestLeaveBlockAndHistoriesUntouched)
+{
+    auto network = preparedNetwork<TypeParam> (1, 48000.0);
+    network->designHighPass (true, highPassNormal, 50.0 / 48000.0);
+    network->designLowPass (true, lowPassSmooth, 5000.0 / 48000.0);
+    network->hpFadePosition = network->hpFadeLength;
+    network->lpFadePosition = network->lpFadeLength;
+
+    const auto warm = noiseSignal<TypeParam> (64, 6);
+    runInBlocks<TypeParam> (warm, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
+
+    network->designHighPass (false, highPassNormal, 50.0 / 48000.0);
+    network->designLowPass (false, lowPassSmooth, 5000.0 / 48000.0);
+    network->hpFadePosition = network->lpFadePosition = 0;
+    const BiquadState<TypeParam> highPassHistory = network->hpThirdOrder.secondOrder;
+    const auto lowPassHistory = network->lpFirstOrder.y1;
+
+    const auto input = noiseBlock<TypeParam> (7);
+    auto block = input;
+    network->processFilters (block);
+
+    EXPECT_TRUE (sameFrames (block, input));
+    EXPECT_TRUE (sameState<TypeParam> (network->hpThirdOrder.secondOrder, highPassHistory));
+    EXPECT_TRUE (network->lpFirstOrder.y1 == lowPassHistory);
+    EXPECT_TRUE (network->lpOff);
+}
+
+TYPED_TEST (FilterStageOnEachSampleType, LowPassFadesInAndItsModeFadesToSteep)
+{
+    auto network = preparedNetwork<TypeParam> (1, 48000.0);
+    const uint32_t n = network->lpFadeLength;
+    network->designLowPass (true, lowPassSmooth, 4000.0 / 48000.0);
+
+    const auto input = noiseSignal<TypeParam> (n + 100, 8);
+    const auto smooth = filtered<TypeParam> (network->lpFirstOrder, input);
+    const auto output = runInBlocks<TypeParam> (input, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
+    EXPECT_LT (largestDifference (output, expectedFade (input, smooth, n)), 1e-14);
+
+    network->designLowPass (true, lowPassSteep, 4000.0 / 48000.0);
+    const auto more = noiseSignal<TypeParam> (n + 100, 9);
+    const auto smoothMore = filtered<TypeParam> (network->lpFirstOrder, more);
+    const auto steep = filtered<TypeParam> (network->lpThirdOrder, more);
+    const auto moreOutput = runInBlocks<TypeParam> (more, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
+    EXPECT_LT (largestDifference (moreOutput, expectedFade (smoothMore, steep, n)), 1e-14);
+}
+
+TYPED_TEST (FilterStageOnEachSampleType, AutoGainRampsAndANewTargetWaitsForTheRunningRamp)
+{
+    auto network = preparedNetwork<TypeParam> (1, 48000.0);
+    const uint32_t n = network->gainFadeLength;
+    network->autoGainOn = true;
+    network->autoGainFactor = 2.0;
+
+    const Signal<TypeParam> ones (4 * n, TypeParam (1.0));
+    const auto output = runInBlocks<TypeParam> (ones, 32, [&] (SampleBlock<TypeParam>& b, size_t start) {
+        if (start == 32 * 40)
+            network->autoGainFactor = 0.5; // arrives mid-ramp
+
+        network->processFilters (b);
+    });
+
+    const auto gainAt = [&output] (size_t i) { return SampleTraits<TypeParam>::channel (output[i], 0); };
+    const auto ramp = [n] (size_t i, double from, double to) {
+        const double r = (double) i / (double) n;
+        return r * to + (1.0 - r) * from;
+    };
+
+    EXPECT_EQ (gainAt (0), 1.0);
+    EXPECT_EQ (gainAt (1000), ramp (1000, 1.0, 2.0));
+    EXPECT_EQ (gainAt (2000), ramp (2000, 1.0, 2.0)) << "the first ramp runs to its end";
+    EXPECT_EQ (gainAt (n), 2.0) << "then the second ramp starts";
+    EXPECT_EQ (gainAt (n + 700), ramp (700, 2.0, 0.5));
+    EXPECT_EQ (gainAt (2 * n), 0.5);
+    EXPECT_EQ (gainAt (4 * n - 1), 0.5) << "a steady factor multiplies every block";
+
+    // Switched off, the factor returns to 1 over the same length.
+    network->autoGainOn = false;
+    const auto off = runInBlocks<TypeParam> (slice (ones, 0, n + 10), 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
+    EXPECT_EQ (network->autoGainFactor, 1.0);
+    EXPECT_EQ (SampleTraits<TypeParam>::channel (off[n / 2], 0), ramp (n / 2, 0.5, 1.0));
+    EXPECT_TRUE (off[n + 5] == TypeParam (1.0));
+}
+
+TYPED_TEST (FilterStageOnEachSampleType, LiveNetworkSwitchesAtOnce)
+{
+    auto network = preparedNetwork<TypeParam> (1, 48000.0, true);
+    network->designLowPass (true, lowPassSteep, 6000.0 / 48000.0);
+    network->designHighPass (true, highPassBump, 100.0 / 48000.0);
+    network->autoGainOn = true;
+    network->autoGainFactor = 0.5;
+
+    const auto input = noiseSignal<TypeParam> (96, 10);
+    auto expected = filtered<TypeParam> (network->lpThirdOrder, filtered<TypeParam> (network->hpBumpSection, input));
+
+    for (auto& x : expected)
+        x *= 0.5;
+
+    const auto output = runInBlocks<TypeParam> (input, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
+    EXPECT_EQ (largestDifference (output, expected), 0.0);
+
+    // Off again: from the next block on, nothing of the low-pass.
+    network->designLowPass (false, lowPassSteep, 6000.0 / 48000.0);
+    auto block = noiseBlock<TypeParam> (11);
+    auto hpOnly = block;
+    auto bump = network->hpBumpSection;
+    processSection (bump, hpOnly);
+    network->processFilters (block);
+
+    for (auto& x : hpOnly)
+        x *= 0.5;
+
+    EXPECT_TRUE (sameFrames (block, hpOnly));
+}
+
+TYPED_TEST (FilterStageOnEachSampleType, LagFadesInOverFiftyMillisecondsOfTheHostRate)
+{
+    // "Full" at 48 kHz with 4x oversampling: the network runs at 192 kHz, the lag at 48 kHz.
+    auto network = preparedNetwork<TypeParam> (4, 192000.0);
+    network->lagOn = true;
+    network->designBand (0, 0, false, 100.0 / 192000.0, 2.0);
+    ASSERT_FALSE (network->lagInactive);
+    ASSERT_EQ (network->lagFadeLength, 2400u);
+    ASSERT_EQ (network->lagFadePosition, 0u);
+
+    auto cascade = network->lagSections;
+    const auto input = noiseSignal<TypeParam> (3000, 12);
+    const auto wet = runInBlocks<TypeParam> (input, 32, [&] (SampleBlock<TypeParam>& b, size_t) { processCascade (cascade, b); });
+    const auto output = runInBlocks<TypeParam> (input, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processLag (b); });
+
+    EXPECT_LT (largestDifference (output, expectedFade (input, wet, 2400)), 1e-14);
+    EXPECT_EQ (network->lagFadePosition, 2400u);
+}
+
+TYPED_TEST (FilterStageOnEachSampleType, LagOffAtRestPassesBitIdentical)
+{
+    auto network = preparedNetwork<TypeParam> (1, 48000.0);
+    network->lagOn = true;
+    network->designBand (0, 0, false, 100.0 / 48000.0, 2.0);
+    auto warm = noiseBlock<TypeParam> (13);
+    network->lagFadePosition = network->lagFadeLength;
+    network->processLag (warm);
+
+    network->lagOn = false;
+    network->designBand (0, 0, false, 100.0 / 48000.0, 2.0);
+    network->lagFadePosition = 0;
+    const BiquadState<TypeParam> history = network->lagSections.sections[1];
+
+    const auto input = noiseBlock<TypeParam> (14);
+    auto block = input;
+    network->processLag (block);
+
+    EXPECT_TRUE (sameFrames (block, input));
+    EXPECT_TRUE (sameState<TypeParam> (network->lagSections.sections[1], history));
+}
+
+TYPED_TEST (FilterStageOnEachSampleType, LiveLagAppliesAtOnce)
+{
+    auto network = preparedNetwork<TypeParam> (1, 48000.0, true);
+    network->lagOn = true;
+    network->designBand (0, 0, false, 100.0 / 48000.0, 2.0);
+
+    auto cascade = network->lagSections;
+    auto block = noiseBlock<TypeParam> (15);
+    auto expected = block;
+    processCascade (cascade, expected);
+    network->processLag (block);
+
+    EXPECT_TRUE (sameFrames (block, expected));
+}
+
+TEST (LagStage, KeepsTheMagnitudeAndDelaysLowsAgainstHighs)
+{
+    const double rate = 48000.0;
+    auto network = preparedNetwork<double> (1, rate);
+    network->lagOn = true;
+    network->designBand (0, 0, false, 100.0 / rate, 1.0);
+    network->lagFadePosition = network->lagFadeLength;
+
+    // Steady-state gain and phase of a tone, from its correlation with sine and cosine over
+    // whole periods after the transient.
+    const auto measure = [&] (double hz, double& gain, double& delaySeconds) {
+        const size_t n = 96000;
+        const auto x = sine (n, hz, rate);
+        const auto y = runInBlocks<double> (x, 32, [&] (SampleBlock<double>& b, size_t) { network->processLag (b); });
+        const size_t periods = (size_t) std::floor ((double) (n / 2) * hz / rate);
+        const size_t length = (size_t) std::llround ((double) periods * rate / hz);
+        double s = 0.0, c = 0.0;
+
+        for (size_t i = n - length; i < n; ++i)
+        {
+            const double phase = 2.0 * pi * hz * (double) i / rate;
+            s += y[i] * std::sin (phase);
+            c += y[i] * std::cos (phase);
+        }
+
+        gain = 2.0 * std::hypot (s, c) / (double) length;
+        const double lag = -std::atan2 (c, s); // y = g sin (phase - lag), taken within half a period
+        delaySeconds = std::remainder (lag, 2.0 * pi) / (2.0 * pi * hz);
+    };
+
+    double lowGain, lowDelay, highGain, highDelay;
+    measure (60.0, lowGain, lowDelay);
+    measure (6000.0, highGain, highDelay);
+
+    EXPECT_NEAR (lowGain, 1.0, 1e-3);
+    EXPECT_NEAR (highGain, 1.0, 1e-3);
+    EXPECT_GT (lowDelay, 1e-3) << "the lows lag by more than a millisecond";
+    EXPECT_LT (std::abs (highDelay), 1e-4);
+}
+
+TYPED_TEST (FilterStageOnEachSampleType, DirectPathSwitchesAtOnceWithoutFades)
+{
+    auto network = preparedNetwork<TypeParam> (2, 96000.0);
+    network->ecoMode = true;
+    network->designBand (1, 0, false, 1000.0 / 96000.0, 2.0);
+    network->designHighPass (true, highPassNormal, 60.0 / 96000.0);
+    network->designLowPass (true, lowPassSteep, 10000.0 / 96000.0);
+    const auto fadesBefore = std::make_tuple (network->hpFadePosition, network->lpFadePosition, network->lpModeFadePosition);
+
+    const auto input = noiseSignal<TypeParam> (64, 16);
+    const auto bands = filtered<TypeParam> (network->bandSections.sections[1], input);
+    const auto expected = filtered<TypeParam> (network->lpEcoSection, filteredNormalHighPass (network->hpThirdOrder, bands));
+    const auto output = runInBlocks<TypeParam> (input, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processBandsDirect (b); });
+
+    EXPECT_EQ (largestDifference (output, expected), 0.0);
+    EXPECT_TRUE (fadesBefore == std::make_tuple (network->hpFadePosition, network->lpFadePosition, network->lpModeFadePosition));
+
+    // "Bump" and "Smooth" take over with the next block, the other sections rest.
+    network->designHighPass (true, highPassBump, 60.0 / 96000.0);
+    network->designLowPass (true, lowPassSmooth, 10000.0 / 96000.0);
+    const BiquadState<TypeParam> steepHistory = network->lpEcoSection;
+    auto block = noiseBlock<TypeParam> (17);
+    auto blockExpected = block;
+    auto mid = network->bandSections.sections[1];
+    auto bump = network->hpBumpSection;
+    auto smooth = network->lpFirstOrder;
+    processSection (mid, blockExpected);
+    processSection (bump, blockExpected);
+    processSection (smooth, blockExpected);
+    network->processBandsDirect (block);
+
+    EXPECT_TRUE (sameFrames (block, blockExpected));
+    EXPECT_TRUE (sameState<TypeParam> (network->lpEcoSection, steepHistory));
+}
+
+TEST (NetworkChain, LinearChainIsBandsThenFiltersThenAutoGain)
+{
+    const double rate = 96000.0;
+    std::unique_ptr<EQFilterNetwork<double>> chained = preparedNetwork<double> (2, rate), staged = preparedNetwork<double> (2, rate);
+
+    for (auto* network : { chained.get(), staged.get() })
+    {
+        network->autoGainOn = true;
+        network->designBand (0, 0, false, 100.0 / rate, 2.0);
+        network->designBand (1, 0, false, 1000.0 / rate, 0.5);
+        network->designTilt (true, tiltNormal, 1000.0 / rate, 1.2);
+        network->designHighPass (true, highPassNormal, 40.0 / rate);
+        network->designLowPass (true, lowPassSteep, 15000.0 / rate);
+    }
+
+    const auto input = noiseSignal<double> (6000, 18);
+    const auto viaChain = runInBlocks<double> (input, 32, [&] (SampleBlock<double>& b, size_t) { chained->processChain (b); });
+    const auto viaStages = runInBlocks<double> (input, 32, [&] (SampleBlock<double>& b, size_t) {
+        SampleBlock<double> difference;
+        bool split = false;
+        staged->processBands (b, difference, split);
+        staged->processFilters (b);
+    });
+
+    EXPECT_EQ (largestDifference (viaChain, viaStages), 0.0);
+    EXPECT_NE (chained->autoGainFactor, 1.0);
+}
+
+TEST (FilterStage, SwitchingTheHighPassOnMidSignalMakesNoClick)
+{
+    // A 200 Hz tone; a high-pass at 300 Hz that ran earlier and rests with an old history is
+    // switched on again at a block boundary. Switched at once, that old history gives a step;
+    // the fade moves from the dry tone to the filtered one by at most 1/N of their difference
+    // per frame, so no frame steps further than the tone itself does.
+    const double rate = 48000.0;
+    const auto tone = sine (24000, 200.0, rate);
+    const double allowedStep = largestStep (tone);
+
+    const auto run = [&] (bool live) {
+        auto network = preparedNetwork<double> (1, rate, live);
+        network->designHighPass (true, highPassNormal, 300.0 / rate);
+        network->hpFadePosition = network->hpFadeLength;
+
+        return runInBlocks<double> (tone, 32, [&] (SampleBlock<double>& b, size_t start) {
+            if (start == 32 * 75)
+                network->designHighPass (false, highPassNormal, 300.0 / rate);
+            if (start == 32 * 300 + 96) // well after the fade-out, off a zero crossing
+                network->designHighPass (true, highPassNormal, 300.0 / rate);
+
+            network->processFilters (b);
+        });
+    };
+
+    const auto faded = run (false);
+    const auto instant = run (true);
+    const size_t from = 32 * 300 + 90, to = 32 * 300 + 96 + 4000;
+
+    EXPECT_LE (largestStep (slice (faded, from, to)), allowedStep * 1.05);
+    EXPECT_GT (largestStep (slice (instant, from, to)), allowedStep * 3.0) << "the test must be able to see a click";
+}
+
+TYPED_TEST (FilterStageOnEachSampleType, StagesAllocateNothing)
+{
+    auto network = preparedNetwork<TypeParam> (1, 48000.0);
+    network->lagOn = true;
+    network->autoGainOn = true;
+    network->designBand (0, 0, false, 100.0 / 48000.0, 2.0);
+    network->designHighPass (true, highPassNormal, 60.0 / 48000.0);
+    network->designLowPass (true, lowPassSteep, 9000.0 / 48000.0);
+    network->designHighPass (true, highPassBump, 60.0 / 48000.0); // fades running in every stage
+
+    auto block = noiseBlock<TypeParam> (19);
+    testenv::ScopedAllocationCounter allocations;
+
+    for (int i = 0; i < 20; ++i)
+    {
+        network->processLag (block);
+        network->processFilters (block);
+        network->processBandsDirect (block);
+
+        if constexpr (std::is_same<TypeParam, double>::value)
+            network->processChain (block);
+    }
+
+    EXPECT_EQ (allocations.count(), 0u);
+}
