@@ -27,3 +27,11 @@ void designScenarioTilt (EQFilterNetwork<T>& network)
     for (int i = 0; i < 3; ++i)
         designHighShelf (network.tiltSections.sections[(size_t) i], network.tiltAnalog[(size_t) i], 1.2, 0.43, 0.002 * (i + 1), rate);
 }
+
+/** The scenario's high-pass: "Normal" at 30 Hz, switched on and at rest. */
+template <typename T>
+void designScenarioHighPass (EQFilterNetwork<T>& network)
+{
+    network.designHighPass (true, highPassNormal, 30.0 / network.sampleRate);
+    network.hpFadePosition = network.hpFadeLength;
+}

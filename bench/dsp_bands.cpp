@@ -7,16 +7,21 @@
 #include <type_traits>
 #include <vector>
 
+/*  The filter network's stages on blocks of 32 frames at the processing rate of "Full" at 48 kHz
+    with 4x oversampling (192 kHz). The counter "per_frame" is the cost of one frame at that rate;
+    one host frame costs four of them. */
+
 namespace
 {
-/** The scenario's bands and tilt at the processing rate of "Full" at 48 kHz with 4x
-    oversampling. Every section boosts, so with the EQ saturation on the stage splits off the
-    boost difference. */
+constexpr double processingRate = 192000.0;
+
+/** The scenario's bands and tilt. Every section boosts, so with the EQ saturation on the band
+    stage splits off the boost difference. */
 template <typename T>
-std::unique_ptr<EQFilterNetwork<T>> bandNetwork (bool eqSaturation)
+std::unique_ptr<EQFilterNetwork<T>> scenarioNetwork (bool eqSaturation)
 {
     auto network = std::make_unique<EQFilterNetwork<T>>();
-    network->prepare (4, 1, 192000.0);
+    network->prepare (4, 1, processingRate);
     designScenarioBands (*network);
     designScenarioTilt (*network);
     network->saturation.eqSaturationOn = eqSaturation;
@@ -39,21 +44,18 @@ T noiseSample (std::mt19937& generator)
     }
 }
 
-/** The band and tilt stage on blocks of 32 frames; the counter is the cost of one frame. */
-template <typename T>
-void bandStage (benchmark::State& state)
+/** Feeds blocks of noise to stage (block) for as long as the benchmark runs. */
+template <typename T, typename Stage>
+void runOnNoise (benchmark::State& state, Stage&& stage)
 {
     constexpr int blockFrames = 32, sourceBlocks = 64;
-    auto network = bandNetwork<T> (state.range (0) != 0);
-
     std::mt19937 generator (1);
     std::vector<T> source ((size_t) (blockFrames * sourceBlocks));
 
     for (auto& s : source)
         s = noiseSample<T> (generator);
 
-    SampleBlock<T> block, boostDifference;
-    bool split = false;
+    SampleBlock<T> block;
     int next = 0;
 
     for (auto _ : state)
@@ -64,9 +66,8 @@ void bandStage (benchmark::State& state)
         for (int i = 0; i < blockFrames; ++i)
             block[i] = from[i];
 
-        network->processBands (block, boostDifference, split);
+        stage (block);
         benchmark::DoNotOptimize (block.frames);
-        benchmark::DoNotOptimize (boostDifference.frames);
         next = (next + 1) % sourceBlocks;
     }
 
@@ -75,7 +76,61 @@ void bandStage (benchmark::State& state)
                                                       benchmark::Counter::kIsIterationInvariantRate
                                                           | benchmark::Counter::kInvert);
 }
+
+/** The band and tilt stage alone. */
+template <typename T>
+void bandStage (benchmark::State& state)
+{
+    auto network = scenarioNetwork<T> (state.range (0) != 0);
+    SampleBlock<T> boostDifference;
+    bool split = false;
+
+    runOnNoise<T> (state, [&] (SampleBlock<T>& block) {
+        network->processBands (block, boostDifference, split);
+        benchmark::DoNotOptimize (boostDifference.frames);
+    });
+}
+
+/** The whole chain of one network with the scenario's high-pass: bands and tilt, output stage,
+    EQ saturation, high-/low-pass. On double the "Full" chain itself; on S_Sample its four stages
+    in the same order, as the stereo engine calls them. Arguments: output model, EQ saturation. */
+template <typename T>
+void chain (benchmark::State& state)
+{
+    auto network = scenarioNetwork<T> (state.range (1) != 0);
+    designScenarioHighPass (*network);
+    network->saturation.outputModel = (int32_t) state.range (0);
+    network->saturation.outputDrive = 1.995 * 1.9952623149688795; // "OUT Drive" at its default, 6 dB
+
+    runOnNoise<T> (state, [&] (SampleBlock<T>& block) {
+        if constexpr (std::is_same<T, double>::value)
+        {
+            network->processChain (block);
+        }
+        else
+        {
+            SampleBlock<T> boostDifference;
+            bool split = false;
+            network->processBands (block, boostDifference, split);
+
+            if (network->saturation.outputModel != saturationLinear)
+                network->processOutStage (block);
+
+            network->processEqSaturation (block, boostDifference, split);
+            network->processFilters (block);
+        }
+    });
+}
+
+void chainArguments (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "model", "eqSat" });
+    b->Args ({ saturationLinear, 0 });
+    b->Args ({ saturationLinear, 1 });
+}
 } // namespace
 
 BENCHMARK_TEMPLATE (bandStage, double)->ArgName ("eqSat")->Arg (0)->Arg (1);
 BENCHMARK_TEMPLATE (bandStage, S_Sample)->ArgName ("eqSat")->Arg (0)->Arg (1);
+BENCHMARK_TEMPLATE (chain, double)->Apply (chainArguments);
+BENCHMARK_TEMPLATE (chain, S_Sample)->Apply (chainArguments);
