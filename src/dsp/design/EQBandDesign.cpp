@@ -4,33 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 /*  The three bands under the network's EQ model, and the low band's lag. */
 
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
-
-/** Runs the custom model's compiled expression for the band the scope is set to. The band's
-    section changes only where the expression installs a filter; errors stay in the scope's text. */
-template <typename T>
-void evaluateCustomModel (EQBandExpression<T>& scope, BiquadCascade<T>& sections, std::vector<AnalogSection>& prototypes)
-{
-    const RecursiveMutex::ScopedLock hold (scope.lock);
-    scope.bandSections = &sections;
-    scope.bandAnalog = &prototypes;
-    scope.entries.clear();
-    scope.variables.clear();
-    scope.error = juce::String();
-
-    // Until the scope resolves the model's own symbols and functions, the expression runs in a
-    // plain scope: it reads nothing, installs nothing, and what it asks for lands in the error.
-    if constexpr (std::is_base_of_v<juce::Expression::Scope, EQBandExpression<T>>)
-        scope.expression.evaluate (scope, scope.error);
-    else
-        scope.expression.evaluate (juce::Expression::Scope(), scope.error);
-}
 
 /** Both lag sections become a second-order all-pass at twice the low band's frequency, or the
     identity where that lies at or above half the rate the lag runs at. */
@@ -56,6 +35,21 @@ void designLag (BiquadCascade<T>& lag, double x)
         lag.sections[(size_t) i].copyCoefficientsFrom (allPass);
 }
 } // namespace
+
+template <typename T>
+bool EQFilterNetwork<T>::selectModel (int builtInModel, const juce::String& customText)
+{
+    model = builtInModel;
+
+    if (customText.isEmpty())
+        return true;
+
+    if (! scope.compile (customText))
+        return false;
+
+    model = eqModelCustom;
+    return true;
+}
 
 template <typename T>
 void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, double gain)
@@ -84,7 +78,8 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
 
         if (model == eqModelCustom)
         {
-            evaluateCustomModel (scope, bandSections, bandAnalog);
+            // The band changes only where the expression installs a filter into it.
+            scope.evaluateForBand (bandSections, bandAnalog, bandPrototypeOnlyMask);
         }
         else if (band == 1 || type != 0)
         {
@@ -102,10 +97,13 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
         else if (band == 0)
         {
             designModelLowShelf (model, section, prototype, gain, f, sampleRate);
+            bandPrototypeOnlyMask &= ~bit;
         }
         else
         {
+            // A high shelf at 0.39 of the rate or above is left out of both evaluations.
             designModelHighShelf (model, section, prototype, gain, f, sampleRate);
+            bandPrototypeOnlyMask &= ~bit;
         }
 
         // The lag runs at the host rate: sampleRate / baseRateDivisor.
@@ -180,6 +178,8 @@ double EQFilterNetwork<T>::bellQ (int model, double gain)
     }
 }
 
+template bool EQFilterNetwork<double>::selectModel (int, const juce::String&);
+template bool EQFilterNetwork<S_Sample>::selectModel (int, const juce::String&);
 template void EQFilterNetwork<double>::designBand (int, int, bool, double, double);
 template void EQFilterNetwork<S_Sample>::designBand (int, int, bool, double, double);
 template double EQFilterNetwork<double>::bellQ (int, double);

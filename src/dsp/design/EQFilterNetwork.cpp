@@ -39,6 +39,11 @@ EQFilterNetwork<T>::EQFilterNetwork()
     responseGrid.reserve (cWeighting.count);
     measuredResponse.resize (cWeighting.count);
     measuredBeforeFilters.resize (cWeighting.count);
+
+    // A custom model's "filter" installs into this network's bands.
+    scope.bandSections = &bandSections;
+    scope.bandAnalog = &bandAnalog;
+    scope.bandPrototypeOnlyMask = &bandPrototypeOnlyMask;
 }
 
 template <typename T>
@@ -52,7 +57,7 @@ EQFilterNetwork<T>& EQFilterNetwork<T>::copyFrom (const EQFilterNetwork& other)
 
     model = other.model;
     sampleRate = other.sampleRate;
-    scope.expression = other.scope.expression; // shares the compiled term
+    scope.expression = other.scope.expression; // shared; the compiled expressions' keeper frees it, never a copy
     scope.currentBand = other.scope.currentBand;
     std::copy (std::begin (other.scope.bandParams), std::end (other.scope.bandParams), std::begin (scope.bandParams));
 

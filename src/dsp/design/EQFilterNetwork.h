@@ -25,7 +25,8 @@
 
     Where the members are defined:
       EQFilterNetwork.cpp  construction, copyFrom, prepare, computeResponse, updateResponse
-      EQBandDesign.cpp  designBand, bellQ (the models' shelf laws: EQModelLaws.h)
+      EQBandDesign.cpp  selectModel, designBand, bellQ (the models' shelf laws: EQModelLaws.h;
+                        the custom model's scope: EQBandExpression.h)
       EQPassFilterDesign.cpp  designHighPass, designLowPass
       EQTiltDesign.cpp  designTilt
       dsp/engine/NetworkBandStage.cpp  the band and tilt stage
@@ -92,6 +93,12 @@ public:
     //==============================================================================================
     // Designs, defined with the band, filter and tilt designs. Frequencies are normalised to
     // sampleRate, gains linear. Each ends with updateResponse() unless deferResponseUpdate.
+
+    /** Chooses the model the bands are designed under: builtInModel (0 to 4), or, when
+        customText is not empty and compiles into the scope, the custom model (5) it describes.
+        False when a text did not compile: its parse error then waits in the scope. The bands are
+        not designed again here. Allocates (compiling). */
+    bool selectModel (int builtInModel, const juce::String& customText);
 
     /** Band 0 low, 1 mid, 2 high under the network's model, with the low band's lag. */
     void designBand (int band, int type, bool off, double f, double gain);

@@ -404,7 +404,7 @@ TEST (BandDesign, CustomModelKeepsTheSectionAndUpdatesTheRecords)
     const auto bell = n->bandSections.sections[1];
 
     n->model = eqModelCustom;
-    n->scope.error = "old";
+    n->scope.error.set ("old");
     n->designBand (1, 1, false, 0.02, 0.5);
 
     EXPECT_EQ (n->bandSections.sections[1].b1, bell.b1);
@@ -417,22 +417,65 @@ TEST (BandDesign, CustomModelKeepsTheSectionAndUpdatesTheRecords)
     EXPECT_TRUE (n->scope.error.isEmpty()); // each evaluation starts without an error
 }
 
-TEST (BandDesign, CustomModelDesignsNothingUntilTheScopeResolvesItsFunctions)
+TEST (BandDesign, CustomModelInstallsWhatItsExpressionBuilds)
 {
-    // The expression scope does not yet resolve the model's symbols and functions: an expression
-    // that would install a bell leaves the band as it was, and says why in the error text.
     auto n = network (48000.0);
-    n->model = eqModelCustom;
-    const juce::String text ("filter(band, peak(gain, 1, freq))");
-    auto cursor = text.getCharPointer();
-    n->scope.expression = juce::Expression::parse (cursor, n->scope.error);
-    ASSERT_TRUE (n->scope.error.isEmpty());
+    ASSERT_TRUE (n->selectModel (eqModelAmerican, "filter(band, peak(gain, 1, freq))"));
+    EXPECT_EQ (n->model, eqModelCustom);
 
     n->designBand (1, 0, false, 0.01, 4.0);
 
-    EXPECT_TRUE (n->bandSections.sections[1].isIdentity());
-    EXPECT_EQ (n->bandIdentityMask & 2u, 2u);
-    EXPECT_FALSE (n->scope.error.isEmpty());
+    BiquadCoefficients bell;
+    AnalogSection bellPrototype;
+    designPeak (bell, bellPrototype, 4.0, 1.0, 0.01, 48000.0);
+    EXPECT_EQ (n->bandSections.sections[1].b0, bell.b0);
+    EXPECT_EQ (n->bandSections.sections[1].minusA2, bell.minusA2);
+    EXPECT_EQ (n->bandAnalog[1].den1, bellPrototype.den1);
+    EXPECT_EQ (n->bandIdentityMask & 2u, 0u);
+    EXPECT_TRUE (n->scope.takeError().isEmpty());
+}
+
+TEST (BandDesign, CustomUnityModelSilencesTheBandsGain)
+{
+    // "filter(band, unity())" under "American": a +12 dB low shelf leaves no trace in the response.
+    auto n = network (48000.0);
+    ASSERT_TRUE (n->selectModel (eqModelAmerican, "filter(band, unity())"));
+    n->designBand (0, 0, false, 100.0 / 48000.0, gainOf (12.0));
+
+    EXPECT_EQ (n->bandIdentityMask & 1u, 1u);
+    EXPECT_NEAR (std::abs (response (*n, 100.0, false)), 1.0, 1e-12);
+    EXPECT_NEAR (std::abs (response (*n, 100.0, true)), 1.0, 1e-12);
+
+    // Back on the built-in law with an empty text, the same band boosts again.
+    ASSERT_TRUE (n->selectModel (eqModelAmerican, juce::String()));
+    n->designBand (0, 0, false, 100.0 / 48000.0, gainOf (12.0));
+    EXPECT_GT (db (response (*n, 30.0, false)), 6.0);
+}
+
+TEST (BandDesign, ModelTextThatDoesNotParseKeepsTheBuiltInModel)
+{
+    auto n = network (48000.0);
+    EXPECT_FALSE (n->selectModel (eqModelGerman, "foo("));
+    EXPECT_EQ (n->model, eqModelGerman);
+    EXPECT_EQ (n->scope.takeError(), "parse error: Expected parameters after \"foo (\"");
+    EXPECT_TRUE (n->scope.takeError().isEmpty()); // fetched once
+
+    n->designBand (1, 0, false, 0.01, 2.0); // the German bell
+    EXPECT_NEAR (db (digital (n->bandSections.sections[1], 480.0, 48000.0)), 6.0206, 1e-3);
+}
+
+TEST (BandDesign, HighShelfAfterABellBeyondHalfTheRateIsLeftOutAgain)
+{
+    // A bell at or above half the rate keeps its prototype in the target; a high shelf at 0.39 of
+    // the rate or above that replaces it is left out of both evaluations.
+    auto n = network (48000.0);
+    n->designBand (2, 1, false, 0.6, gainOf (6.0));
+    EXPECT_EQ (n->bandIdentityMask & 4u, 0u);
+
+    n->designBand (2, 0, false, 0.45, gainOf (6.0));
+    EXPECT_TRUE (n->bandSections.sections[2].isIdentity());
+    EXPECT_EQ (n->bandIdentityMask & 4u, 4u);
+    EXPECT_EQ (n->bandPrototypeOnlyMask & 4u, 0u);
 }
 
 TEST (BandDesign, DesignsRefreshTheAutoGainFactorUnlessDeferred)

@@ -65,7 +65,8 @@ TYPED_TEST (NetworkOnEachSampleType, NewNetworkIsAnIdentityAtRest)
     EXPECT_TRUE (network->responseGrid.empty());
     EXPECT_EQ (network->autoGainFactor, 1.0);
     EXPECT_EQ (network->scope.bandParams[2].gain, 1.0);
-    EXPECT_EQ (network->scope.expression.evaluate(), 0.0);
+    EXPECT_EQ (network->scope.expression, nullptr); // evaluates to 0
+    EXPECT_EQ (network->scope.evaluate(), 0.0);
 
     for (const bool analog : { false, true })
     {
@@ -124,7 +125,7 @@ TYPED_TEST (NetworkOnEachSampleType, CopyCarriesTheDesignButNotTheRunningState)
     target->prepare (1, 1, 48000.0);
 
     source->model = eqModelSoviet;
-    source->scope.expression = juce::Expression (5.0);
+    ASSERT_TRUE (source->scope.compile ("5"));
     source->scope.bandParams[1] = { 1, 0.02, 2.0 };
     putBell (*source, 1, 4.0, 1000.0);
     source->hpOff = false;
@@ -143,7 +144,8 @@ TYPED_TEST (NetworkOnEachSampleType, CopyCarriesTheDesignButNotTheRunningState)
     target->copyFrom (*source);
 
     EXPECT_EQ (target->model, eqModelSoviet);
-    EXPECT_EQ (target->scope.expression.evaluate(), 5.0);
+    EXPECT_EQ (target->scope.expression, source->scope.expression); // shared
+    EXPECT_EQ (target->scope.evaluate(), 5.0);
     EXPECT_EQ (target->scope.bandParams[1].frequency, 0.02);
     EXPECT_EQ (target->bandSections.sections[1].b1, source->bandSections.sections[1].b1);
     EXPECT_EQ (target->bandSections.sections[1].y1, TypeParam (0.25)); // states stay
@@ -207,7 +209,7 @@ TEST (EQFilterNetwork, HandOverBetweenNetworksAllocatesNothing)
     source->prepare (1, 4, 44100.0);
     current->prepare (1, 4, 44100.0);
     makeBessel3Prototype (source->lpAnalog.emplace_back(), source->lpAnalog.emplace_back());
-    source->scope.expression = juce::Expression (2.0);
+    ASSERT_TRUE (source->scope.compile ("2"));
 
     testenv::ScopedAllocationCounter counter;
     previous->copyFrom (*current);
