@@ -28,13 +28,14 @@ juce::String numberText (double v)
     return juce::String (v);
 }
 
+/** Finite coefficients, and a prototype whose denominator is not zero everywhere. */
 bool isFinite (const BiquadCoefficients& c, const AnalogSection& a) noexcept
 {
     for (double v : { c.b0, c.b1, c.b2, c.a0, c.minusA1, c.minusA2, a.num2, a.num1, a.num0, a.den2, a.den1, a.den0 })
         if (! std::isfinite (v))
             return false;
 
-    return true;
+    return a.den2 != 0.0 || a.den1 != 0.0 || a.den0 != 0.0;
 }
 
 /** Both poles strictly inside the unit circle (the stability triangle). */
