@@ -13,6 +13,14 @@ enum EQModel : int32_t
     eqModelCustom = 5 // the compiled expression of a custom model designs the bands
 };
 
+/** The engine's processing quality. */
+enum QualityMode : int32_t
+{
+    qualityFull = 0, // oversampled, linear-phase decimation
+    qualityEco = 1,  // oversampled, light decimation and a simpler network
+    qualityLive = 2  // no latency: the network at the host rate with a correction kernel
+};
+
 enum HighPassMode : int32_t
 {
     highPassNormal = 0, // third order, 18 dB per octave

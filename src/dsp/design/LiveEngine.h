@@ -98,6 +98,33 @@ public:
     bool tryRebuild();
 
     //==============================================================================================
+    // The "Live" design setters (LiveEngineSetters.cpp). Each stores its values in `stored`,
+    // designs them into the design network under designMutex (then the network's scope lock, for
+    // a custom model) and marks the path dirty; the next rebuild turns the design into a network
+    // with its correction kernel. Frequencies are normalised to the rate of the "Live" networks
+    // (the host rate), gains linear. A band on at 0.39 of that rate or above, and the whole
+    // low-pass, reach the audio through the correction kernel alone. Nothing here allocates, except
+    // compiling a custom model's new text.
+
+    /** Band 0 low, 1 mid, 2 high; other band numbers are ignored. */
+    void setBand (int band, int type, bool off, double f, double gain);
+
+    /** The EQ model (0 to 4) and that model's custom text, empty when it has none: the custom
+        model when the text compiles, else the built-in one, whose parse error then waits for
+        takeExpressionError(). The three bands are designed again from their stored values. */
+    void setModelExpression (int model, const juce::String& text);
+
+    void setHighPass (bool on, int mode, double f);
+    void setLowPass (bool on, int mode, double f);
+    void setTilt (bool on, int type, double f, double gain);
+
+    /** The low band's lag switch; the low band is designed again from its stored values. */
+    void setLagOn (bool on);
+
+    /** The design network's expression error, which is then cleared; empty when none. */
+    juce::String takeExpressionError();
+
+    //==============================================================================================
     // Members in the order of the "Live" path's record.
 
     LiveParameterRecord snapshot; // the values the last rebuild took over
@@ -134,6 +161,7 @@ public:
     RecursiveMutex rebuildMutex;
 
 private:
+    void designStoredBand (int band);
     void rebuildNow();
     void synthesiseKernel();
 

@@ -1,0 +1,120 @@
+#include "dsp/design/LiveEngine.h"
+
+/*  The "Live" design setters: store, design into the design network, mark dirty. */
+
+namespace
+{
+/** From this fraction of the rate up, a band is left to the correction kernel. */
+constexpr double kernelOnlyFrequency = 0.39;
+} // namespace
+
+template <typename T>
+void LiveEngine<T>::designStoredBand (int band)
+{
+    const auto& b = stored.bands[band];
+    designNetwork.designBand (band, b.type, b.off, b.frequency, b.gain);
+
+    // Its digital section bends too far from the prototype up there: the band stays in the
+    // target response and the kernel alone realises it.
+    if (! b.off && b.frequency >= kernelOnlyFrequency)
+        designNetwork.bandEnableMask &= ~(1u << band);
+}
+
+template <typename T>
+void LiveEngine<T>::setBand (int band, int type, bool off, double f, double gain)
+{
+    if (band < 0 || band > 2)
+        return;
+
+    const RecursiveMutex::ScopedLock designing (designMutex);
+    stored.bands[band] = { off, type, f, gain };
+    designStoredBand (band);
+    dirty = true;
+}
+
+template <typename T>
+void LiveEngine<T>::setModelExpression (int model, const juce::String& text)
+{
+    const RecursiveMutex::ScopedLock designing (designMutex);
+    stored.model = model;
+    stored.expression = text;
+    designNetwork.selectModel (model, text);
+
+    for (int band = 0; band < 3; ++band)
+        designStoredBand (band);
+
+    dirty = true;
+}
+
+template <typename T>
+void LiveEngine<T>::setHighPass (bool on, int mode, double f)
+{
+    const RecursiveMutex::ScopedLock designing (designMutex);
+    stored.highPassOn = on;
+    stored.highPassMode = mode;
+    stored.highPassFrequency = f;
+    designNetwork.designHighPass (on, mode, f);
+    dirty = true;
+}
+
+template <typename T>
+void LiveEngine<T>::setLowPass (bool on, int mode, double f)
+{
+    const RecursiveMutex::ScopedLock designing (designMutex);
+    stored.lowPassOn = on;
+    stored.lowPassMode = mode;
+    stored.lowPassFrequency = f;
+    designNetwork.designLowPass (on, mode, f);
+
+    // The low-pass stays in the target response; the kernel alone realises it.
+    if (on)
+        designNetwork.lpDigitalOn = false;
+
+    dirty = true;
+}
+
+template <typename T>
+void LiveEngine<T>::setTilt (bool on, int type, double f, double gain)
+{
+    const RecursiveMutex::ScopedLock designing (designMutex);
+    stored.tiltOn = on;
+    stored.tiltType = type;
+    stored.tiltFrequency = f;
+    stored.tiltGain = gain;
+    designNetwork.designTilt (on, type, f, gain);
+    dirty = true;
+}
+
+template <typename T>
+void LiveEngine<T>::setLagOn (bool on)
+{
+    const RecursiveMutex::ScopedLock designing (designMutex);
+    stored.lagOn = on;
+    designNetwork.lagOn = on;
+    designStoredBand (0);
+    dirty = true;
+}
+
+template <typename T>
+juce::String LiveEngine<T>::takeExpressionError()
+{
+    return designNetwork.scope.takeError();
+}
+
+// The class itself is instantiated with the rest of LiveEngine; these members are defined here.
+template void LiveEngine<double>::designStoredBand (int);
+template void LiveEngine<double>::setBand (int, int, bool, double, double);
+template void LiveEngine<double>::setModelExpression (int, const juce::String&);
+template void LiveEngine<double>::setHighPass (bool, int, double);
+template void LiveEngine<double>::setLowPass (bool, int, double);
+template void LiveEngine<double>::setTilt (bool, int, double, double);
+template void LiveEngine<double>::setLagOn (bool);
+template juce::String LiveEngine<double>::takeExpressionError ();
+template void LiveEngine<S_Sample>::designStoredBand (int);
+template void LiveEngine<S_Sample>::setBand (int, int, bool, double, double);
+template void LiveEngine<S_Sample>::setModelExpression (int, const juce::String&);
+template void LiveEngine<S_Sample>::setHighPass (bool, int, double);
+template void LiveEngine<S_Sample>::setLowPass (bool, int, double);
+template void LiveEngine<S_Sample>::setTilt (bool, int, double, double);
+template void LiveEngine<S_Sample>::setLagOn (bool);
+template juce::String LiveEngine<S_Sample>::takeExpressionError ();
