@@ -109,52 +109,29 @@ void KernelBuffer<T>::process (T* samples, int n) noexcept
     while (n > 0)
     {
         const uint32_t chunk = (uint32_t) std::min (n, (int) spareEntries);
-        processBlock (samples, chunk);
+        storeBlock (samples, chunk);
+
+        for (uint32_t i = 0; i < chunk; ++i)
+            samples[i] = sumAt (window (i));
+
+        settleBlock (chunk);
         samples += chunk;
         n -= (int) chunk;
     }
 }
 
 template <typename T>
-void KernelBuffer<T>::processBlock (T* samples, uint32_t n) noexcept
+void KernelBuffer<T>::settleBlock (uint32_t n) noexcept
 {
-    const ptrdiff_t p = (ptrdiff_t) position;
-    T* const head = historyHead;
-
-    // The block goes below the position, its oldest sample highest.
-    for (uint32_t i = 0; i < n; ++i)
-        head[p - 1 - (ptrdiff_t) i] = samples[i];
-
-    const double* c = coefficients.data();
-    const uint32_t steps = paddedLength (length);
-
-    for (uint32_t i = 0; i < n; ++i)
+    if (position >= n)
     {
-        const T* window = head + (p - 1 - (ptrdiff_t) i);
-        T s0 {}, s1 {}, s2 {}, s3 {};
-
-        for (uint32_t k = 0; k < steps; k += 4)
-        {
-            s0 += c[k] * window[k];
-            s1 += c[k + 1] * window[k + 1];
-            s2 += c[k + 2] * window[k + 2];
-            s3 += c[k + 3] * window[k + 3];
-        }
-
-        samples[i] = (s0 + s1) + (s2 + s3);
+        position -= n;
+        return;
     }
 
-    if (p >= (ptrdiff_t) n)
-    {
-        position = (uint32_t) (p - (ptrdiff_t) n);
-    }
-    else
-    {
-        // Move the newest H samples back up so the next block again finds room below them.
-        const T* newest = head + (p - (ptrdiff_t) n);
-        std::copy (newest, newest + historyLength, head + historyLength);
-        position = historyLength;
-    }
+    const T* newest = historyHead + ((ptrdiff_t) position - (ptrdiff_t) n);
+    std::copy (newest, newest + historyLength, historyHead + historyLength);
+    position = historyLength;
 }
 
 template class KernelBuffer<double>;

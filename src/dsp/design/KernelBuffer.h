@@ -1,8 +1,10 @@
 #pragma once
 
+#include "dsp/engine/FirSum.h"
 #include "dsp/engine/SampleTypes.h"
 #include "platform/AlignedBuffer.h"
 
+#include <cstddef>
 #include <cstdint>
 
 /** An FIR kernel of doubles with its own input history, on sample type T (`double` or `S_Sample`).
@@ -67,6 +69,32 @@ public:
     bool isEmpty() const noexcept { return length == 0; }
 
     //==============================================================================================
+    // The steps of one block of process(), for filters that run their own loop over this history
+    // and these taps (the oversampling filters): storeBlock, then any windows and sums, then
+    // settleBlock. Nothing here allocates.
+
+    /** Writes n <= 32 samples, every stride-th one of `samples`, below the position, the first
+        (oldest) highest. The position stays where it is until settleBlock. */
+    void storeBlock (const T* samples, uint32_t n, size_t stride = 1) noexcept
+    {
+        T* const below = historyHead + ((ptrdiff_t) position - 1);
+
+        for (uint32_t i = 0; i < n; ++i)
+            below[-(ptrdiff_t) i] = samples[i * stride];
+    }
+
+    /** The history as seen by the i-th sample of the stored block: entry k is the sample k steps
+        older than that one. */
+    const T* window (uint32_t i) const noexcept { return historyHead + ((ptrdiff_t) position - 1 - (ptrdiff_t) i); }
+
+    /** The kernel applied to a window: sum over the taps of coefficients[k] x window[k]. */
+    T sumAt (const T* w) const noexcept { return firSum (coefficients.data(), w, paddedLength (length)); }
+
+    /** Ends a stored block of n samples: the position moves below it, or, when the block reached
+        into the spare entries, the newest H samples move back up to start at H. */
+    void settleBlock (uint32_t n) noexcept;
+
+    //==============================================================================================
     AlignedBuffer<double, 16> coefficients; // the taps, zero beyond `length` up to a multiple of 8
     T* historyHead = nullptr;               // history plus 32 entries
     AlignedBuffer<T, 16> history;
@@ -80,7 +108,6 @@ private:
     void growCoefficients (uint32_t minimumSize);
     void growHistory (uint32_t minimumSize);
     void startHistory (uint32_t newHistoryLength);
-    void processBlock (T* samples, uint32_t n) noexcept;
 
     // The whole used history region: spare entries, 2H entries and the zero tail.
     static size_t historyEntries (uint32_t h) noexcept { return 2 * (size_t) h + spareEntries + 8; }
