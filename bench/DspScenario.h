@@ -2,6 +2,49 @@
 
 #include "dsp/design/EQFilterNetwork.h"
 #include "dsp/design/FilterDesign.h"
+#include "dsp/engine/SampleTypes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <type_traits>
+#include <vector>
+
+/** Uniform noise in [-0.5, 0.5), drawn independently for each channel. */
+template <typename T>
+T noiseSample (std::mt19937& generator)
+{
+    std::uniform_real_distribution<double> uniform (-0.5, 0.5);
+
+    if constexpr (std::is_same<T, S_Sample>::value)
+    {
+        const double left = uniform (generator);
+        return S_Sample (left, uniform (generator));
+    }
+    else
+    {
+        return uniform (generator);
+    }
+}
+
+/** n noise samples, the same on every run. */
+template <typename T>
+std::vector<T> noiseSignal (size_t n, unsigned seed = 1)
+{
+    std::mt19937 generator (seed);
+    std::vector<T> signal (n);
+
+    for (auto& s : signal)
+        s = noiseSample<T> (generator);
+
+    return signal;
+}
+
+/** The "per_frame" counter: the time of one iteration divided by the frames it processed. */
+inline benchmark::Counter perFrame (double framesPerIteration)
+{
+    return benchmark::Counter (framesPerIteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
 
 /** The benchmark scenario's bands, designed straight into a network at its own rate: +6 dB low
     shelf at 100 Hz, +4 dB bell at 1 kHz, +6 dB high shelf at 10 kHz, all three boosting. */

@@ -28,32 +28,12 @@ std::unique_ptr<EQFilterNetwork<T>> scenarioNetwork (bool eqSaturation)
     return network;
 }
 
-template <typename T>
-T noiseSample (std::mt19937& generator)
-{
-    std::uniform_real_distribution<double> uniform (-0.5, 0.5);
-
-    if constexpr (std::is_same<T, S_Sample>::value)
-    {
-        const double left = uniform (generator);
-        return S_Sample (left, uniform (generator));
-    }
-    else
-    {
-        return uniform (generator);
-    }
-}
-
 /** Feeds blocks of noise to stage (block) for as long as the benchmark runs. */
 template <typename T, typename Stage>
 void runOnNoise (benchmark::State& state, Stage&& stage)
 {
     constexpr int blockFrames = 32, sourceBlocks = 64;
-    std::mt19937 generator (1);
-    std::vector<T> source ((size_t) (blockFrames * sourceBlocks));
-
-    for (auto& s : source)
-        s = noiseSample<T> (generator);
+    const auto source = noiseSignal<T> ((size_t) (blockFrames * sourceBlocks));
 
     SampleBlock<T> block;
     int next = 0;
@@ -72,9 +52,7 @@ void runOnNoise (benchmark::State& state, Stage&& stage)
     }
 
     state.SetItemsProcessed (state.iterations() * blockFrames);
-    state.counters["per_frame"] = benchmark::Counter ((double) blockFrames,
-                                                      benchmark::Counter::kIsIterationInvariantRate
-                                                          | benchmark::Counter::kInvert);
+    state.counters["per_frame"] = perFrame (blockFrames);
 }
 
 /** The band and tilt stage alone. */
