@@ -1,0 +1,167 @@
+#include "dsp/engine/FirSum.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ #define FERROWIN_WIDE_FIR 1
+ #include <immintrin.h>
+#else
+ #define FERROWIN_WIDE_FIR 0
+#endif
+
+namespace
+{
+//==================================================================================================
+// Portable: eight partial sums s0 ... s7 (s_j over the taps k = j mod 8), added as
+// ((s0 + s2) + (s4 + s6)) + ((s1 + s3) + (s5 + s7)).
+
+template <typename T>
+T portableSum (const double* taps, const T* window, uint32_t count) noexcept
+{
+    T s0 {}, s1 {}, s2 {}, s3 {}, s4 {}, s5 {}, s6 {}, s7 {};
+
+    for (uint32_t k = 0; k < count; k += 8)
+    {
+        s0 += window[k] * taps[k];
+        s1 += window[k + 1] * taps[k + 1];
+        s2 += window[k + 2] * taps[k + 2];
+        s3 += window[k + 3] * taps[k + 3];
+        s4 += window[k + 4] * taps[k + 4];
+        s5 += window[k + 5] * taps[k + 5];
+        s6 += window[k + 6] * taps[k + 6];
+        s7 += window[k + 7] * taps[k + 7];
+    }
+
+    return ((s0 + s2) + (s4 + s6)) + ((s1 + s3) + (s5 + s7));
+}
+
+double portableMono (const double* taps, const double* window, uint32_t count) noexcept
+{
+#if FERROWIN_SAMPLE_SSE2
+    // Pair j holds s_2j and s_2j+1: the same sums, added in the same order.
+    __m128d p0 = _mm_setzero_pd(), p1 = _mm_setzero_pd(), p2 = _mm_setzero_pd(), p3 = _mm_setzero_pd();
+
+    for (uint32_t k = 0; k < count; k += 8)
+    {
+        p0 = _mm_add_pd (p0, _mm_mul_pd (_mm_loadu_pd (window + k), _mm_load_pd (taps + k)));
+        p1 = _mm_add_pd (p1, _mm_mul_pd (_mm_loadu_pd (window + k + 2), _mm_load_pd (taps + k + 2)));
+        p2 = _mm_add_pd (p2, _mm_mul_pd (_mm_loadu_pd (window + k + 4), _mm_load_pd (taps + k + 4)));
+        p3 = _mm_add_pd (p3, _mm_mul_pd (_mm_loadu_pd (window + k + 6), _mm_load_pd (taps + k + 6)));
+    }
+
+    const __m128d sum = _mm_add_pd (_mm_add_pd (p0, p1), _mm_add_pd (p2, p3));
+    return _mm_cvtsd_f64 (sum) + _mm_cvtsd_f64 (_mm_unpackhi_pd (sum, sum));
+#else
+    return portableSum (taps, window, count);
+#endif
+}
+
+S_Sample portableStereo (const double* taps, const S_Sample* window, uint32_t count) noexcept
+{
+    return portableSum (taps, window, count);
+}
+
+//==================================================================================================
+// Wide: sixteen partial sums s0 ... s15 by fused multiply-adds (s_j over the taps k = j mod 16; a
+// last half step of 8 taps goes to s0 ... s7), added as
+//   [((s0 + s4) + (s8 + s12)) + ((s2 + s6) + (s10 + s14))]
+//     + [((s1 + s5) + (s9 + s13)) + ((s3 + s7) + (s11 + s15))].
+// Both sample types keep this order, so a stereo channel equals the mono result bit for bit.
+
+#if FERROWIN_WIDE_FIR
+__attribute__ ((target ("avx2,fma"))) double wideMono (const double* taps, const double* window, uint32_t count) noexcept
+{
+    // Vector m holds s_4m ... s_4m+3.
+    __m256d v0 = _mm256_setzero_pd(), v1 = _mm256_setzero_pd(), v2 = _mm256_setzero_pd(), v3 = _mm256_setzero_pd();
+    uint32_t k = 0;
+
+    for (; k + 16 <= count; k += 16)
+    {
+        v0 = _mm256_fmadd_pd (_mm256_loadu_pd (window + k), _mm256_loadu_pd (taps + k), v0);
+        v1 = _mm256_fmadd_pd (_mm256_loadu_pd (window + k + 4), _mm256_loadu_pd (taps + k + 4), v1);
+        v2 = _mm256_fmadd_pd (_mm256_loadu_pd (window + k + 8), _mm256_loadu_pd (taps + k + 8), v2);
+        v3 = _mm256_fmadd_pd (_mm256_loadu_pd (window + k + 12), _mm256_loadu_pd (taps + k + 12), v3);
+    }
+
+    if (k < count)
+    {
+        v0 = _mm256_fmadd_pd (_mm256_loadu_pd (window + k), _mm256_loadu_pd (taps + k), v0);
+        v1 = _mm256_fmadd_pd (_mm256_loadu_pd (window + k + 4), _mm256_loadu_pd (taps + k + 4), v1);
+    }
+
+    // Lanes j = 0 ... 3: (s_j + s_j+4) + (s_j+8 + s_j+12).
+    const __m256d c = _mm256_add_pd (_mm256_add_pd (v0, v1), _mm256_add_pd (v2, v3));
+    const __m128d pair = _mm_add_pd (_mm256_castpd256_pd128 (c), _mm256_extractf128_pd (c, 1));
+    return _mm_cvtsd_f64 (pair) + _mm_cvtsd_f64 (_mm_unpackhi_pd (pair, pair));
+}
+
+/** Taps k and k + 1 as (t_k, t_k, t_k+1, t_k+1). */
+__attribute__ ((target ("avx2,fma"))) inline __m256d tapPairAt (const double* taps, uint32_t k) noexcept
+{
+    return _mm256_permute_pd (_mm256_broadcast_pd (reinterpret_cast<const __m128d*> (taps + k)), 0b1100);
+}
+
+__attribute__ ((target ("avx2,fma"))) S_Sample wideStereo (const double* taps, const S_Sample* window, uint32_t count) noexcept
+{
+    // Vector m holds s_2m and s_2m+1, each for left and right. Two taps (t, u) become (t, t, u, u).
+    const double* w = reinterpret_cast<const double*> (window);
+    __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd(), a2 = _mm256_setzero_pd(), a3 = _mm256_setzero_pd();
+    __m256d a4 = _mm256_setzero_pd(), a5 = _mm256_setzero_pd(), a6 = _mm256_setzero_pd(), a7 = _mm256_setzero_pd();
+
+    uint32_t k = 0;
+
+    for (; k + 16 <= count; k += 16)
+    {
+        a0 = _mm256_fmadd_pd (_mm256_loadu_pd (w + 2 * k), tapPairAt (taps, k), a0);
+        a1 = _mm256_fmadd_pd (_mm256_loadu_pd (w + 2 * k + 4), tapPairAt (taps, k + 2), a1);
+        a2 = _mm256_fmadd_pd (_mm256_loadu_pd (w + 2 * k + 8), tapPairAt (taps, k + 4), a2);
+        a3 = _mm256_fmadd_pd (_mm256_loadu_pd (w + 2 * k + 12), tapPairAt (taps, k + 6), a3);
+        a4 = _mm256_fmadd_pd (_mm256_loadu_pd (w + 2 * k + 16), tapPairAt (taps, k + 8), a4);
+        a5 = _mm256_fmadd_pd (_mm256_loadu_pd (w + 2 * k + 20), tapPairAt (taps, k + 10), a5);
+        a6 = _mm256_fmadd_pd (_mm256_loadu_pd (w + 2 * k + 24), tapPairAt (taps, k + 12), a6);
+        a7 = _mm256_fmadd_pd (_mm256_loadu_pd (w + 2 * k + 28), tapPairAt (taps, k + 14), a7);
+    }
+
+    if (k < count)
+    {
+        a0 = _mm256_fmadd_pd (_mm256_loadu_pd (w + 2 * k), tapPairAt (taps, k), a0);
+        a1 = _mm256_fmadd_pd (_mm256_loadu_pd (w + 2 * k + 4), tapPairAt (taps, k + 2), a1);
+        a2 = _mm256_fmadd_pd (_mm256_loadu_pd (w + 2 * k + 8), tapPairAt (taps, k + 4), a2);
+        a3 = _mm256_fmadd_pd (_mm256_loadu_pd (w + 2 * k + 12), tapPairAt (taps, k + 6), a3);
+    }
+
+    // (s0 + s4) + (s8 + s12) and its odd neighbour; then the same from s2 and s3.
+    const __m256d e0 = _mm256_add_pd (_mm256_add_pd (a0, a2), _mm256_add_pd (a4, a6));
+    const __m256d e1 = _mm256_add_pd (_mm256_add_pd (a1, a3), _mm256_add_pd (a5, a7));
+    const __m256d f = _mm256_add_pd (e0, e1);
+    const __m128d sum = _mm_add_pd (_mm256_castpd256_pd128 (f), _mm256_extractf128_pd (f, 1));
+    return S_Sample (sum);
+}
+#endif
+} // namespace
+
+const FirSumForm FirSumForm::portable { portableMono, portableStereo };
+
+const FirSumForm* FirSumForm::wide() noexcept
+{
+#if FERROWIN_WIDE_FIR
+    static const FirSumForm form { wideMono, wideStereo };
+    static const bool available = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    return available ? &form : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+// Constant-initialised to the portable form, so a filter run during static initialisation
+// (before the choice below) is still correct.
+const FirSumForm* FirSumForm::current = &FirSumForm::portable;
+
+struct FirSumChoice
+{
+    FirSumChoice() noexcept
+    {
+        if (const auto* form = FirSumForm::wide())
+            FirSumForm::current = form;
+    }
+};
+
+static const FirSumChoice firSumChoice;
