@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <random>
 #include <type_traits>
 #include <vector>
 
