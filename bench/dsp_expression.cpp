@@ -13,11 +13,14 @@ const char* const customModel =
     " typeHighShelf, highshelf(gain, 0.7, min(freq, Nyquist * 0.8)),"
     " peak(gain, if(typeBellNarrow, 1.4, 0.7) * (1 + 0.1 * greater(gain_1, 1)), freq)))";
 
+/** A "Full" network at 192 kHz under the custom model, its scope set to design the mid band. */
 std::unique_ptr<EQFilterNetwork<S_Sample>> customNetwork()
 {
     auto network = std::make_unique<EQFilterNetwork<S_Sample>>();
     network->prepare (4, 1, 192000.0);
     network->selectModel (eqModelAmerican, customModel);
+    network->scope.bandParams[1] = { 1, 1000.0 / 192000.0, 1.5 };
+    network->scope.currentBand = 1;
     return network;
 }
 
@@ -46,9 +49,6 @@ void frameworkEvaluation (benchmark::State& state)
 {
     auto network = customNetwork();
     auto& scope = network->scope;
-    scope.sampleRate = 192000.0;
-    scope.bandParams[1] = { 1, 1000.0 / 192000.0, 1.5 };
-    scope.currentBand = 1;
     juce::String error;
 
     for (auto _ : state)
@@ -65,9 +65,6 @@ void programEvaluation (benchmark::State& state)
 {
     auto network = customNetwork();
     auto& scope = network->scope;
-    scope.sampleRate = 192000.0;
-    scope.bandParams[1] = { 1, 1000.0 / 192000.0, 1.5 };
-    scope.currentBand = 1;
 
     for (auto _ : state)
     {

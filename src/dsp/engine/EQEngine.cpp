@@ -12,42 +12,33 @@ template <typename T>
 EQEngine<T>::~EQEngine() = default;
 
 template <typename T>
-void EQEngine<T>::setHighPass (bool on, int mode, double f)
+template <typename... Args>
+void EQEngine<T>::designByQuality (void (LiveEngine<T>::*live) (Args...), void (EQFilterNetwork<T>::*main) (Args...), Args... args)
 {
-    const double processingF = f / (double) factor;
-
     if (quality == qualityLive)
-        liveEngine.setHighPass (on, mode, processingF);
+        (liveEngine.*live) (args...);
     else
-        mainNetwork.designHighPass (on, mode, processingF);
+        (mainNetwork.*main) (args...);
 
     raiseCurveFlags();
+}
+
+template <typename T>
+void EQEngine<T>::setHighPass (bool on, int mode, double f)
+{
+    designByQuality (&LiveEngine<T>::setHighPass, &EQFilterNetwork<T>::designHighPass, on, mode, f / (double) factor);
 }
 
 template <typename T>
 void EQEngine<T>::setLowPass (bool on, int mode, double f)
 {
-    const double processingF = f / (double) factor;
-
-    if (quality == qualityLive)
-        liveEngine.setLowPass (on, mode, processingF);
-    else
-        mainNetwork.designLowPass (on, mode, processingF);
-
-    raiseCurveFlags();
+    designByQuality (&LiveEngine<T>::setLowPass, &EQFilterNetwork<T>::designLowPass, on, mode, f / (double) factor);
 }
 
 template <typename T>
 void EQEngine<T>::setTilt (bool on, int type, double f, double gain)
 {
-    const double processingF = f / (double) factor;
-
-    if (quality == qualityLive)
-        liveEngine.setTilt (on, type, processingF, gain);
-    else
-        mainNetwork.designTilt (on, type, processingF, gain);
-
-    raiseCurveFlags();
+    designByQuality (&LiveEngine<T>::setTilt, &EQFilterNetwork<T>::designTilt, on, type, f / (double) factor, gain);
 }
 
 template <typename T>

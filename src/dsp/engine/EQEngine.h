@@ -62,6 +62,11 @@ public:
     // data queries.
     std::atomic<bool> responseCurvesOutOfDate { false };
     std::atomic<bool> learnCurveOutOfDate { false };
+
+private:
+    /** The "Live" path's setter in "Live", else the main network's design; then the curve flags. */
+    template <typename... Args>
+    void designByQuality (void (LiveEngine<T>::*live) (Args...), void (EQFilterNetwork<T>::*main) (Args...), Args... args);
 };
 
 extern template class EQEngine<double>;
