@@ -243,3 +243,24 @@ std::vector<AnalogSection> makeBessel3Prototype()
     makeBessel3Prototype (sections[0], sections[1]);
     return sections;
 }
+
+void makeChebyshevPrototype (std::vector<AnalogSection>& out, int n)
+{
+    out.clear();
+
+    if (n <= 0)
+        return;
+
+    // 1 / epsilon for a ripple of 10 log10 (1 + epsilon^2) = 0.05 dB.
+    const double order = 2.0 * n;
+    const double mu = std::asinh (9.293000365274168) / order;
+
+    for (int k = 1; k <= n; ++k)
+    {
+        const double theta = (2.0 * k - 1.0) * (pi / 2.0) / order;
+        const double sigma = -std::sin (theta) * std::sinh (mu);
+        const double omega = std::cos (theta) * std::cosh (mu);
+        const double p2 = omega * omega + sigma * sigma;
+        out.push_back ({ 0.0, 0.0, p2, 1.0, -2.0 * sigma, p2 });
+    }
+}

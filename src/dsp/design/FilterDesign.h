@@ -75,5 +75,11 @@ std::vector<AnalogSection> makeBessel3Prototype();
 /** The same without allocating, for designs that run on the audio thread. */
 void makeBessel3Prototype (AnalogSection& firstOrder, AnalogSection& secondOrder) noexcept;
 
+/** Replaces `out` by the n second-order sections of a Chebyshev type-I low-pass of order 2n with
+    0.05 dB of passband ripple and its passband edge at 1 rad/s, the highest-Q section first.
+    Each section is p2 / (s^2 - 2 sigma s + p2): gain 1 at DC, so the cascade ripples between 0 and
+    +0.05 dB in its passband. n <= 0 leaves `out` empty. */
+void makeChebyshevPrototype (std::vector<AnalogSection>& out, int n);
+
 /** Prewarped bilinear constant 1 / tan(pi f), or 0 at and above half the rate. */
 double bilinearConstant (double f) noexcept;

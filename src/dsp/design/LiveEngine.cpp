@@ -1,5 +1,7 @@
 #include "dsp/design/LiveEngine.h"
 
+#include "dsp/design/FilterDesign.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -49,6 +51,9 @@ LiveEngine<T>::LiveEngine()
         network->deferResponseUpdate = true;
         network->instantSwitching = true;
     }
+
+    for (auto* cascade : { &upFilter, &feedFilter, &downFilter })
+        cascade->setSize (1);
 }
 
 template <typename T>
@@ -63,6 +68,7 @@ void LiveEngine<T>::prepare (double fs)
     RecursiveMutex::ScopedLock rebuilding (rebuildMutex);
 
     factor = fs < 50000.0 ? 4u : (fs < 100000.0 ? 2u : 1u);
+    designOversamplingFilters (factor == 4 ? 20000.0 : 30000.0, fs);
 
     // The previous slot is not prepared: each take-over makes it a copy of the current one.
     currentNetwork.prepare (1, factor, fs);
@@ -115,6 +121,34 @@ void LiveEngine<T>::prepare (double fs)
         kernel->reserve (halfFftSize, halfFftSize);
 
     dirty = true;
+}
+
+template <typename T>
+void LiveEngine<T>::designOversamplingFilters (double cutoff, double fs)
+{
+    // An 8th-order Chebyshev low-pass (0.05 dB ripple) at the cut-off of the oversampled rate, the
+    // same in all three cascades. Past the oversampled Nyquist frequency (host rates of 10 kHz and
+    // below) every section is the plain identity. Sections keep their states.
+    std::vector<AnalogSection> prototype;
+    makeChebyshevPrototype (prototype, 4);
+
+    const double rate = (double) factor * fs;
+    AnalogSection unused;
+
+    for (auto* cascade : { &upFilter, &feedFilter, &downFilter })
+    {
+        if (cascade->count != 4)
+        {
+            cascade->sections.resize (4);
+            cascade->count = 4;
+        }
+
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const auto& p = prototype[i];
+            designFromPrototype (cascade->sections[i], unused, p.num2, p.num1, p.num0, p.den2, p.den1, p.den0, cutoff / rate, rate);
+        }
+    }
 }
 
 template <typename T>

@@ -81,8 +81,8 @@ public:
     LiveEngine (const LiveEngine&) = delete;
     LiveEngine& operator= (const LiveEngine&) = delete;
 
-    /** Readies the path for host rate fs: the saturation oversampling factor, the current, design
-        and pending networks at fs, no cross-fade running, the kernel FFT size and grid, and room in
+    /** Readies the path for host rate fs: the saturation oversampling factor and the three
+        cascades designed for it (their states kept), the current, design and pending networks at fs, no cross-fade running, the kernel FFT size and grid, and room in
         every kernel for the largest kernel of this rate. Marks the path dirty, so the next rebuild
         makes a kernel for the new rate. Allocates and plans: call it from preparation only. */
     void prepare (double fs);
@@ -153,7 +153,8 @@ public:
     AlignedBuffer<double, 64> fftInput, fftOutput, fftWork; // M doubles each
 
     // The saturation stages' oversampling: factor 4 below 50 kHz, 2 below 100 kHz, else 1. The
-    // three band-limiting cascades around them are designed with it.
+    // three band-limiting cascades around them (one identity section until the first prepare)
+    // are 8th-order Chebyshev low-passes at 20 kHz (factor 4) or 30 kHz of the oversampled rate.
     uint32_t factor = 4;
     BiquadCascade<T> upFilter, feedFilter, downFilter;
 
@@ -161,6 +162,7 @@ public:
     RecursiveMutex rebuildMutex;
 
 private:
+    void designOversamplingFilters (double cutoff, double fs);
     void designStoredBand (int band);
     void rebuildNow();
     void synthesiseKernel();
