@@ -230,6 +230,8 @@ void ParamController::setSetting (const juce::String& section, const juce::Strin
     if (juce::String current; document != nullptr && findSectionAttribute (*document, section, key, {}, current) && current == value)
         return;
 
+    // From the reload to the write: a preset saved in between would be written over.
+    const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
     reloadSettingsDocument();
 
     if (document == nullptr || ! setSectionAttribute (*document, section, key, value))
@@ -324,6 +326,7 @@ void ParamController::setSnapMapFromSettings (int index, const juce::String& sna
 void ParamController::exportSnapMapsToSettings()
 {
     const RecursiveMutex::ScopedLock access (productSettingsAccessLock);
+    const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
     reloadSettingsDocument();
 
     auto& document = productSettingsDocument();

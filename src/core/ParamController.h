@@ -80,6 +80,95 @@ public:
     void setMillisecondClock (std::function<uint32_t()> clock);
 
     //==============================================================================
+    // Presets and the A/B states. Each operation holds `lock` for its whole run and records at
+    // most one undo step; those that touch the user presets in the settings file also hold
+    // productSettingsFileLock, taken after `lock`. Failures to store are reported by a false
+    // result and change nothing.
+
+    /** Makes a slot current: the edits of the slot that was current stay in it. */
+    void selectPreset (int slot);
+
+    /** Steps to the next / previous factory slot or user slot in use; false when there is none
+        (nothing changes and nothing is recorded). */
+    bool selectNextPreset();
+    bool selectPreviousPreset();
+
+    /** Discards the edits of the current preset: a factory preset returns to its factory values,
+        a user preset (and a stored default preset) to what the settings file holds. */
+    void revertPreset();
+
+    /** Writes the live state over the current preset's entry. */
+    bool saveUserPreset();
+
+    /** Stores the live state as a new user preset named name in the user slot given (found with
+        findFreeUserPresetSlot) and makes it current. False, changing nothing, for a slot outside
+        the user slots or when the entry could not be written. */
+    bool saveAsUserPreset (int slot, const juce::String& name);
+
+    /** Stores the live state as the default preset (slot 0) and makes it current. */
+    bool overwriteFactoryPreset();
+
+    /** Gives the default preset its factory values again and deletes the stored one. */
+    bool revertFactoryPreset();
+
+    /** Deletes the current user preset and returns to the preset that was current before it
+        (the default preset when none is known); its undo steps are forgotten. False for a factory
+        preset or when the settings file could not be changed. */
+    bool deleteUserPreset();
+
+    /** Renames a slot (the default preset only once a preset has been selected). */
+    void renamePreset (int slot, const juce::String& name);
+
+    /** The slot's name; "N/A" when it is empty or the slot does not exist. */
+    juce::String getPresetName (int slot) const;
+
+    /** True when any slot, factory or user, in use or not, has this name. */
+    bool presetNameExists (const juce::String& name, bool ignoreCase) const;
+
+    /** The first user slot without a stored preset in the settings file, -1 when there is none. */
+    int findFreeUserPresetSlot();
+
+    /** Reads every preset stored in the settings file into its slot, so user presets saved in
+        earlier sessions are listed and the stored default preset is in force. The product's
+        construction calls it once. Returns how many were read. */
+    int loadStoredPresets();
+
+    /** Switches to the A or the B record; the record left keeps the live state. */
+    void selectA();
+    void selectB();
+
+    /** Copies one record over the other; afterwards they no longer follow the live values
+        together. */
+    void copyAToB();
+    void copyBToA();
+
+    //==============================================================================
+    // The whole state as one unit.
+
+    /** Adds the state element's attributes to element: one per parameter that is saved (its value
+        text, by id, in parameter order), then one per live custom setting. */
+    void writeCurrentValuesToXml (juce::XmlElement& element) const;
+
+    /** Applies a state element, or a partial one ("_Partial_"), as one undo step. Parameters the
+        element does not name keep their values, or with resetUnlisted take their reset values
+        (unless the element is partial or they are not saved). */
+    void applyPresetXml (const juce::XmlElement& element, bool resetUnlisted);
+
+    /** State from outside (a restored host state, a pasted or shared text): applyPresetXml, and
+        when the element carries a `_preset_name` that PresetNameRule accepts and no preset has
+        that name yet, the applied state becomes a new user preset of that name in the first free
+        user slot. Returns that slot, or -1 when no preset was made (the values are applied
+        either way). The caller checks the element's tag. */
+    int applyStateXml (const juce::XmlElement& element, bool resetUnlisted);
+
+    /** Copies the live values and custom settings into a record sized for the parameters. */
+    void captureValuesInto (PresetSlot& snapshot) const;
+
+    /** Applies the parameters present in a record (all of them unless it is partial) as one undo
+        step. */
+    void applyValuesWithUndo (const PresetSlot& record);
+
+    //==============================================================================
     /** Reads a key of the product settings document: true when section holds key, or else
         fallbackKey; out receives its value. On false, out is left as it was. */
     bool getSetting (const juce::String& section, const juce::String& key, const juce::String& fallbackKey, juce::String& out);
@@ -141,6 +230,23 @@ private:
     UndoStep makeCounterStep (const UndoStep& step) const;
     void applyUndoStep (const UndoStep& step);
     void renameCurrentPreset (const juce::String& name);
+
+    /** Captures the live state, then makes the A (false) or B (true) record the live one. */
+    void switchToRecord (bool toB);
+
+    /** Captures the live state and makes slot current, applied as a preset selection applies it. */
+    void makeSlotCurrent (int slot);
+
+    /** Captures the live state and makes slot current with every parameter and default from it. */
+    void takeSlotIntoForce (int slot);
+
+    /** The current preset back to its stored state (the settings file at filePath for user
+        presets and a stored default preset). Under `lock`; takes productSettingsFileLock. */
+    void revertCurrentSlot (const juce::String& filePath);
+
+    bool selectAdjacentPreset (int direction);
+    void copyRecord (bool toB);
+    void refreshMarks();
 
     /** Applies the newest undoable (backwards) or the next redoable step and puts its counter-step
         in its place. */

@@ -162,18 +162,7 @@ void ParamController::applyUndoStep (const UndoStep& step)
 
         case presetUndoStep:
             if (step.presetSlot >= 0 && step.presetSlot < (int) m.slots.size())
-            {
-                m.captureValues();
-                m.applyPresetSlot (m.slots[(size_t) step.presetSlot]);
-
-                if (m.currentSlot != step.presetSlot)
-                {
-                    m.currentSlot = step.presetSlot;
-                    m.currentSlotChanged = true;
-                }
-
-                m.presetSelected = true;
-            }
+                makeSlotCurrent (step.presetSlot);
             break;
 
         case valuesUndoStep:
@@ -185,21 +174,8 @@ void ParamController::applyUndoStep (const UndoStep& step)
             break;
 
         case abSwitchUndoStep:
-        {
-            m.captureValues();
-            const auto& record = step.abState ? m.recordB : m.recordA;
-
-            for (int i = 0; i < parameterCount; ++i)
-            {
-                auto& parameter = m.getParameter (i);
-                parameter.setValue (false, record.getValue (i));
-                parameter.setDefaultValue (record.getDefault (i));
-            }
-
-            m.customSettings = record.customSettings;
-            m.bActive = step.abState;
+            switchToRecord (step.abState);
             break;
-        }
 
         case copyAToBUndoStep:
             restoreCopiedRecord (m, step, true);

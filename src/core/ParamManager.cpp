@@ -111,6 +111,18 @@ void ParamManager::applyValues (const PresetSlot& slot)
     applyRecord (slot, false, false);
 }
 
+void ParamManager::applySlotWithDefaults (const PresetSlot& slot)
+{
+    for (int i = 0; i < getParameterCount(); ++i)
+    {
+        auto& parameter = getParameter (i);
+        parameter.setValue (true, slot.getValue (i));
+        parameter.setDefaultValue (slot.getDefault (i));
+    }
+
+    customSettings = slot.customSettings;
+}
+
 void ParamManager::restoreFactoryPreset()
 {
     if (currentSlot < 0 || currentSlot >= (int) slots.size() || currentSlot >= (int) referenceSlots.size())
@@ -123,14 +135,7 @@ void ParamManager::restoreFactoryPreset()
     if (slot.name != oldName)
         namesChanged = true;
 
-    for (int i = 0; i < getParameterCount(); ++i)
-    {
-        auto& parameter = getParameter (i);
-        parameter.setValue (true, slot.getValue (i));
-        parameter.setDefaultValue (slot.getDefault (i));
-    }
-
-    customSettings = slot.customSettings;
+    applySlotWithDefaults (slot);
 
     // Factory slots 1 and up keep their marks; the default slot and user slots start afresh.
     if (currentSlot == 0 || currentSlot >= factoryCount)

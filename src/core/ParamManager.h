@@ -3,6 +3,7 @@
 #include "core/ParamList.h"
 #include "core/PresetSlot.h"
 
+#include <map>
 #include <set>
 
 /** The product's parameter list with everything presets need: the preset slots and their stored
@@ -55,6 +56,48 @@ public:
         name; "_Partial_" marks a partial element. Unreadable values are read as far as they go. */
     void applyPresetElement (PresetSlot& slot, const juce::XmlElement& element) const;
 
+    /** Stores the live values and custom settings into a record (its changed mark set where a
+        value differs; every parameter marked present). */
+    void captureInto (PresetSlot& record) const;
+
+    /** Every parameter, whatever its flags, takes the record's value (forced) and default; the
+        live custom settings become the record's. */
+    void applySlotWithDefaults (const PresetSlot& slot);
+
+    //==============================================================================
+    // The user-preset store: one "preset" entry per stored preset under "presets" in the product
+    // settings file, addressed by preset number. Each operation parses the file afresh and writes
+    // it back whole; filePath is the file's full path. Callers hold productSettingsFileLock.
+
+    /** Stores the live values in the current slot and writes its entry. False when nothing could
+        be written (no data folder, a file that does not parse, a failed write); the slot's used
+        mark and stored state then stay as they were. */
+    bool saveUserPreset (const juce::String& filePath);
+
+    /** Writes record as the entry of slot (reviving its deleted entry, or adding one) and touches
+        no slot. False when nothing was written. */
+    bool writeUserPresetEntry (const juce::String& filePath, int slot, const PresetSlot& record) const;
+
+    /** Resets the current slot to its stored state, reads its live entry when the file has one
+        and applies the slot to every parameter. True when an entry was read. */
+    bool loadUserPreset (const juce::String& filePath);
+
+    /** Reads every live entry of the file into its slot (the user presets and the user's versions
+        of factory presets), applying the current slot when it received one. Returns how many
+        slots were read. */
+    int loadStoredPresets (const juce::String& filePath);
+
+    /** After an entry of slot was written: the slot is marked used, and a user slot keeps its
+        contents as its stored state. */
+    void noteUserPresetStored (int slot);
+
+    /** Marks the entry of slot deleted. False when the file could not be read or written; true
+        also when it holds no entry for the slot. */
+    bool markUserPresetDeleted (const juce::String& filePath, int slot);
+
+    /** The first user slot without a live entry in the file, or -1 when every one is taken. */
+    int findFreeUserPresetSlot (const juce::String& filePath) const;
+
     std::set<juce::String> customKeys;
     CustomSettings customSettings;
     CustomSettings defaultCustomSettings;
@@ -72,7 +115,15 @@ public:
     bool currentSlotChanged = true;
 
 private:
-    void captureInto (PresetSlot& record) const;
+    /** Reads an entry into a slot that starts from its stored state; a user slot's entry becomes
+        its stored state too. */
+    void readEntryIntoSlot (int slot, const juce::XmlElement& entry);
+
+    /** A user slot's stored state as built at construction, before any entry was read into it. */
+    const PresetSlot& getEmptyUserSlot (int slot);
+
     void applyRecord (const PresetSlot& slot, bool respectPresetFlag, bool withDefaults);
     bool liveStateEquals (const PresetSlot& record) const;
+
+    std::map<int, PresetSlot> emptyUserSlots;
 };

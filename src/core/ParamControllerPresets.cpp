@@ -1,0 +1,375 @@
+// The preset and A/B half of ParamController. Every slot keeps the edits made while it was
+// current: the live values are captured into the current slot before another slot is applied,
+// while the slot's reference record keeps the stored preset for revert and the modified mark.
+// The A and B records follow the live values the same way; while linked, both follow them.
+
+#include "core/ParamController.h"
+
+#include "core/ProductSettings.h"
+
+namespace
+{
+bool isValidSlot (const ParamManager& m, int slot)
+{
+    return slot >= 0 && slot < (int) m.slots.size();
+}
+} // namespace
+
+//==============================================================================
+void ParamController::refreshMarks()
+{
+    abEqual = paramManager->abStatesEqual();
+    presetModified = paramManager->isPresetModified();
+}
+
+void ParamController::makeSlotCurrent (int slot)
+{
+    auto& m = *paramManager;
+    m.captureValues();
+    m.applyPresetSlot (m.slots[(size_t) slot]);
+
+    if (m.currentSlot != slot)
+    {
+        m.currentSlot = slot;
+        m.currentSlotChanged = true;
+    }
+
+    m.presetSelected = true;
+}
+
+void ParamController::takeSlotIntoForce (int slot)
+{
+    auto& m = *paramManager;
+    m.captureValues();
+    m.applySlotWithDefaults (m.slots[(size_t) slot]);
+
+    if (m.currentSlot != slot)
+    {
+        m.currentSlot = slot;
+        m.currentSlotChanged = true;
+    }
+
+    m.presetSelected = true;
+}
+
+void ParamController::revertCurrentSlot (const juce::String& filePath)
+{
+    auto& m = *paramManager;
+
+    // The default preset goes back to the file too when the user stored a version of it.
+    const bool stored = m.currentSlot >= m.factoryCount || (m.currentSlot == 0 && isValidSlot (m, 0) && m.slots[0].used);
+
+    if (! stored)
+    {
+        m.restoreFactoryPreset();
+        return;
+    }
+
+    const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
+    m.loadUserPreset (filePath);
+}
+
+//==============================================================================
+void ParamController::selectPreset (int slot)
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+
+    if (isValidSlot (*paramManager, slot))
+    {
+        recordUndoStep (presetUndoStep);
+        makeSlotCurrent (slot);
+    }
+
+    refreshMarks();
+}
+
+bool ParamController::selectAdjacentPreset (int direction)
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    auto& m = *paramManager;
+    int chosen = -1;
+
+    for (int slot = m.currentSlot + direction; isValidSlot (m, slot); slot += direction)
+    {
+        if (slot < m.factoryCount || m.slots[(size_t) slot].used)
+        {
+            chosen = slot;
+            break;
+        }
+    }
+
+    if (chosen >= 0)
+    {
+        recordUndoStep (presetUndoStep);
+        makeSlotCurrent (chosen);
+    }
+
+    refreshMarks();
+    return chosen >= 0;
+}
+
+bool ParamController::selectNextPreset()
+{
+    return selectAdjacentPreset (1);
+}
+
+bool ParamController::selectPreviousPreset()
+{
+    return selectAdjacentPreset (-1);
+}
+
+void ParamController::revertPreset()
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    const auto filePath = getSettingsFilePath();
+
+    recordUndoStep (valuesUndoStep);
+    revertCurrentSlot (filePath);
+
+    abEqual = paramManager->abStatesEqual();
+    presetModified = false;
+}
+
+bool ParamController::saveUserPreset()
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    const auto filePath = getSettingsFilePath();
+    const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
+
+    if (! paramManager->saveUserPreset (filePath))
+        return false;
+
+    presetModified = false;
+    return true;
+}
+
+bool ParamController::saveAsUserPreset (int slot, const juce::String& name)
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    auto& m = *paramManager;
+
+    // Only a user slot: anything else would overwrite a factory preset or lie outside the list.
+    if (slot < m.factoryCount || ! isValidSlot (m, slot))
+        return false;
+
+    const auto filePath = getSettingsFilePath();
+    const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
+
+    // The entry is written first, so a failed write leaves every slot as it was.
+    PresetSlot stored (m.slots[(size_t) slot]);
+    m.captureInto (stored);
+
+    if (stored.name != name)
+    {
+        stored.name = name;
+        stored.changed = true;
+    }
+
+    if (! m.writeUserPresetEntry (filePath, slot, stored))
+        return false;
+
+    m.slots[(size_t) slot] = stored;
+
+    // The preset that was current returns to its stored state; the live state moves to the new
+    // preset. Saving into the current slot itself keeps it.
+    if (m.currentSlot != slot)
+        revertCurrentSlot (filePath);
+
+    takeSlotIntoForce (slot);
+    m.noteUserPresetStored (slot);
+    m.namesChanged = true;
+    refreshMarks();
+    return true;
+}
+
+bool ParamController::overwriteFactoryPreset()
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    auto& m = *paramManager;
+
+    if (m.slots.empty())
+        return false;
+
+    const auto filePath = getSettingsFilePath();
+    const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
+
+    PresetSlot stored (m.slots[0]);
+    m.captureInto (stored);
+
+    if (! m.writeUserPresetEntry (filePath, 0, stored))
+        return false;
+
+    m.slots[0] = stored;
+    takeSlotIntoForce (0);
+    m.noteUserPresetStored (0);
+
+    // The live state is the stored default now.
+    presetModified = false;
+    return true;
+}
+
+bool ParamController::revertFactoryPreset()
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    auto& m = *paramManager;
+    const auto filePath = getSettingsFilePath();
+    const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
+
+    // Deleted first: when the file cannot be changed the stored default stays in force.
+    if (! m.markUserPresetDeleted (filePath, 0))
+        return false;
+
+    recordUndoStep (valuesUndoStep);
+
+    if (! m.slots.empty())
+        takeSlotIntoForce (0);
+
+    m.restoreFactoryPreset();
+    refreshMarks();
+    return true;
+}
+
+bool ParamController::deleteUserPreset()
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    auto& m = *paramManager;
+    const int deleted = m.currentSlot;
+
+    if (deleted < m.factoryCount || ! isValidSlot (m, deleted))
+        return false;
+
+    const auto filePath = getSettingsFilePath();
+    const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
+
+    if (! m.markUserPresetDeleted (filePath, deleted))
+        return false;
+
+    recordUndoStep (valuesUndoStep);
+    revertCurrentSlot (filePath);
+
+    const int next = pruneUndoForDeletedPreset (deleted);
+
+    if (isValidSlot (m, next))
+        makeSlotCurrent (next);
+
+    refreshMarks();
+    return true;
+}
+
+void ParamController::renamePreset (int slot, const juce::String& name)
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    auto& m = *paramManager;
+
+    // The default preset keeps its name until a preset has been selected.
+    if (! isValidSlot (m, slot) || (slot == 0 && ! m.presetSelected) || m.slots[(size_t) slot].name == name)
+        return;
+
+    if (slot == m.currentSlot)
+        recordUndoStep (renameUndoStep);
+
+    auto& target = m.slots[(size_t) slot];
+    target.name = name;
+    target.changed = true;
+    m.namesChanged = true;
+    presetModified = true;
+}
+
+juce::String ParamController::getPresetName (int slot) const
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    const auto& m = *paramManager;
+    const auto name = isValidSlot (m, slot) ? m.slots[(size_t) slot].name : juce::String();
+    return name.isEmpty() ? juce::String ("N/A") : name;
+}
+
+bool ParamController::presetNameExists (const juce::String& name, bool ignoreCase) const
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+
+    for (const auto& slot : paramManager->slots)
+        if (ignoreCase ? slot.name.equalsIgnoreCase (name) : slot.name == name)
+            return true;
+
+    return false;
+}
+
+int ParamController::findFreeUserPresetSlot()
+{
+    const auto filePath = getSettingsFilePath();
+    const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
+    return paramManager->findFreeUserPresetSlot (filePath);
+}
+
+int ParamController::loadStoredPresets()
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    const auto filePath = getSettingsFilePath();
+    const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
+
+    const int count = paramManager->loadStoredPresets (filePath);
+    refreshMarks();
+    return count;
+}
+
+//==============================================================================
+void ParamController::switchToRecord (bool toB)
+{
+    auto& m = *paramManager;
+    m.captureValues();
+    const auto& record = toB ? m.recordB : m.recordA;
+
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        auto& parameter = m.getParameter (i);
+        parameter.setValue (false, record.getValue (i));
+        parameter.setDefaultValue (record.getDefault (i));
+    }
+
+    m.customSettings = record.customSettings;
+    m.bActive = toB;
+}
+
+void ParamController::selectA()
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    recordUndoStep (abSwitchUndoStep);
+    switchToRecord (false);
+    refreshMarks();
+}
+
+void ParamController::selectB()
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    recordUndoStep (abSwitchUndoStep);
+    switchToRecord (true);
+    refreshMarks();
+}
+
+void ParamController::copyRecord (bool toB)
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    auto& m = *paramManager;
+
+    recordUndoStep (toB ? copyAToBUndoStep : copyBToAUndoStep);
+    m.captureValues();
+
+    auto& target = toB ? m.recordB : m.recordA;
+    target = toB ? m.recordA : m.recordB;
+
+    if (m.bActive == toB)
+        m.applySlotWithDefaults (target);
+
+    m.linked = false;
+    refreshMarks();
+}
+
+void ParamController::copyAToB()
+{
+    copyRecord (true);
+}
+
+void ParamController::copyBToA()
+{
+    copyRecord (false);
+}

@@ -1,0 +1,94 @@
+// The whole parameter state in and out of ParamController as one unit: the state element (host
+// state, copy and share texts), its apply as one undo step (operation results, pasted and shared
+// texts, the host state), and the snapshots the smart-operations preview is built on.
+
+#include "core/ParamController.h"
+
+#include "core/PresetNameRule.h"
+#include "core/SafeXml.h"
+
+namespace
+{
+const char* const presetNameAttribute = "_preset_name";
+} // namespace
+
+void ParamController::writeCurrentValuesToXml (juce::XmlElement& element) const
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    PresetSlot live (parameterCount);
+    paramManager->captureInto (live);
+    paramManager->writePresetValues (live, element, false);
+}
+
+void ParamController::applyPresetXml (const juce::XmlElement& element, bool resetUnlisted)
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    auto& m = *paramManager;
+
+    recordUndoStep (valuesUndoStep);
+
+    // Where the parameters the element does not name start from; a partial element never
+    // changes them.
+    const bool partial = SafeXml::readBoolText (element.getStringAttribute ("_Partial_"));
+    PresetSlot record (parameterCount);
+
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        const auto& parameter = m.getParameter (i);
+        const bool reset = resetUnlisted && ! partial && (parameter.getFlags() & Parameter::notSaved) == 0;
+        record.values[(size_t) i] = reset ? parameter.getResetValue() : parameter.getValue();
+    }
+
+    m.applyPresetElement (record, element);
+    m.applyValues (record);
+    refreshMarks();
+}
+
+int ParamController::applyStateXml (const juce::XmlElement& element, bool resetUnlisted)
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    applyPresetXml (element, resetUnlisted);
+
+    if (! element.hasAttribute (presetNameAttribute))
+        return -1;
+
+    // A name the rule refuses, or one a preset has already (a text pasted twice), makes no
+    // preset; neither does a full set of user slots.
+    const auto name = element.getStringAttribute (presetNameAttribute);
+
+    if (name.trim().isEmpty() || ! PresetNameRule::isValid (name) || presetNameExists (name, false))
+        return -1;
+
+    const int slot = findFreeUserPresetSlot();
+
+    if (slot < 0)
+        return -1;
+
+    // Undo first leaves the new preset for the one that was current, then takes back the values.
+    const bool recording = undoEnabled;
+    recordUndoStep (presetUndoStep);
+
+    if (! saveAsUserPreset (slot, name))
+    {
+        if (recording)
+            undoHistory.removeNewest();
+
+        return -1;
+    }
+
+    return slot;
+}
+
+void ParamController::captureValuesInto (PresetSlot& snapshot) const
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    paramManager->captureInto (snapshot);
+}
+
+void ParamController::applyValuesWithUndo (const PresetSlot& record)
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    recordUndoStep (valuesUndoStep);
+    paramManager->applyValues (record);
+    refreshMarks();
+}
