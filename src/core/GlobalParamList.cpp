@@ -2,9 +2,14 @@
 
 #include "core/DiscreteParameter.h"
 #include "core/MakerDataFolder.h"
+#include "platform/RecursiveMutex.h"
 
 namespace
 {
+// Instances made at the same time on several threads read and, on the first run, create the one
+// file: each must see the file another has just created, so that all share its id.
+RecursiveMutex settingsFileLock;
+
 std::unique_ptr<Parameter> makeSetting (const char* id, int minimum, int maximum, int defaultValue, const char* names)
 {
     return std::make_unique<DiscreteParameter> (id, "", "", minimum, maximum, defaultValue, names, 0);
@@ -25,6 +30,7 @@ GlobalParamList::GlobalParamList()
     setParameter (idIndex, makeSetting ("id", 0, idRange, juce::Random().nextInt (idRange), ""));
     completeList();
 
+    const RecursiveMutex::ScopedLock sl (settingsFileLock);
     readSettingsFile (fileName);
     filePath = getMakerDataFile (fileName);
     fileTimeMs = getModificationTimeMs (filePath);
@@ -45,6 +51,7 @@ bool GlobalParamList::checkForFileChange (juce::int64 nowMs)
         return false;
 
     lastCheckMs = nowMs;
+    const RecursiveMutex::ScopedLock sl (settingsFileLock);
     const auto modified = getModificationTimeMs (filePath);
 
     if (modified == fileTimeMs)
