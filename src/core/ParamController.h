@@ -234,11 +234,9 @@ private:
     /** Captures the live state, then makes the A (false) or B (true) record the live one. */
     void switchToRecord (bool toB);
 
-    /** Captures the live state and makes slot current, applied as a preset selection applies it. */
-    void makeSlotCurrent (int slot);
-
-    /** Captures the live state and makes slot current with every parameter and default from it. */
-    void takeSlotIntoForce (int slot);
+    /** Captures the live state and makes slot current, applied as a preset selection applies it
+        or, with everyParameter, to every parameter whatever its flags. */
+    void makeSlotCurrent (int slot, bool everyParameter = false);
 
     /** The current preset back to its stored state (the settings file at filePath for user
         presets and a stored default preset). Under `lock`; takes productSettingsFileLock. */

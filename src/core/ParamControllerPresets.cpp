@@ -22,26 +22,15 @@ void ParamController::refreshMarks()
     presetModified = paramManager->isPresetModified();
 }
 
-void ParamController::makeSlotCurrent (int slot)
+void ParamController::makeSlotCurrent (int slot, bool everyParameter)
 {
     auto& m = *paramManager;
     m.captureValues();
-    m.applyPresetSlot (m.slots[(size_t) slot]);
 
-    if (m.currentSlot != slot)
-    {
-        m.currentSlot = slot;
-        m.currentSlotChanged = true;
-    }
-
-    m.presetSelected = true;
-}
-
-void ParamController::takeSlotIntoForce (int slot)
-{
-    auto& m = *paramManager;
-    m.captureValues();
-    m.applySlotWithDefaults (m.slots[(size_t) slot]);
+    if (everyParameter)
+        m.applySlotWithDefaults (m.slots[(size_t) slot]);
+    else
+        m.applyPresetSlot (m.slots[(size_t) slot]);
 
     if (m.currentSlot != slot)
     {
@@ -175,7 +164,7 @@ bool ParamController::saveAsUserPreset (int slot, const juce::String& name)
     if (m.currentSlot != slot)
         revertCurrentSlot (filePath);
 
-    takeSlotIntoForce (slot);
+    makeSlotCurrent (slot, true);
     m.noteUserPresetStored (slot);
     m.namesChanged = true;
     refreshMarks();
@@ -200,7 +189,7 @@ bool ParamController::overwriteFactoryPreset()
         return false;
 
     m.slots[0] = stored;
-    takeSlotIntoForce (0);
+    makeSlotCurrent (0, true);
     m.noteUserPresetStored (0);
 
     // The live state is the stored default now.
@@ -222,7 +211,7 @@ bool ParamController::revertFactoryPreset()
     recordUndoStep (valuesUndoStep);
 
     if (! m.slots.empty())
-        takeSlotIntoForce (0);
+        makeSlotCurrent (0, true);
 
     m.restoreFactoryPreset();
     refreshMarks();
