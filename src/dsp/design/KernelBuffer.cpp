@@ -110,9 +110,7 @@ void KernelBuffer<T>::process (T* samples, int n) noexcept
     {
         const uint32_t chunk = (uint32_t) std::min (n, (int) spareEntries);
         storeBlock (samples, chunk);
-
-        for (uint32_t i = 0; i < chunk; ++i)
-            samples[i] = sumAt (window (i));
+        sumWindows (samples, 1, chunk);
 
         settleBlock (chunk);
         samples += chunk;

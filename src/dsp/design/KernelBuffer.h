@@ -87,7 +87,15 @@ public:
         older than that one. */
     const T* window (uint32_t i) const noexcept { return historyHead + ((ptrdiff_t) position - 1 - (ptrdiff_t) i); }
 
-    /** The kernel applied to a window: sum over the taps of coefficients[k] x window[k]. */
+    /** The kernel applied to the windows of the first n samples of the stored block, rounded as
+        a run (firSumRun): out[i x outStride] = sum over the taps of coefficients[k] x window (i)[k]. */
+    void sumWindows (T* out, size_t outStride, uint32_t n) const noexcept
+    {
+        firSumRun (coefficients.data(), window (0), paddedLength (length), out, outStride, n);
+    }
+
+    /** The kernel applied to one window (firSum), for filters whose windows are not those of
+        consecutive samples. A filter uses either this or sumWindows for all of its outputs. */
     T sumAt (const T* w) const noexcept { return firSum (coefficients.data(), w, paddedLength (length)); }
 
     /** Ends a stored block of n samples: the position moves below it, or, when the block reached

@@ -59,9 +59,16 @@ S_Sample portableStereo (const double* taps, const S_Sample* window, uint32_t co
     return portableSum (taps, window, count);
 }
 
+template <typename T, T (*sum) (const double*, const T*, uint32_t) noexcept>
+void portableRun (const double* taps, const T* window, uint32_t count, T* out, size_t outStride, uint32_t n) noexcept
+{
+    for (uint32_t j = 0; j < n; ++j)
+        out[j * outStride] = sum (taps, window - j, count);
+}
+
 //==================================================================================================
-// Wide: sixteen partial sums s0 ... s15 by fused multiply-adds (s_j over the taps k = j mod 16; a
-// last half step of 8 taps goes to s0 ... s7), added as
+// Wide, one window: sixteen partial sums s0 ... s15 by fused multiply-adds (s_j over the taps
+// k = j mod 16; a last half step of 8 taps goes to s0 ... s7), added as
 //   [((s0 + s4) + (s8 + s12)) + ((s2 + s6) + (s10 + s14))]
 //     + [((s1 + s5) + (s9 + s13)) + ((s3 + s7) + (s11 + s15))].
 // Both sample types keep this order, so a stereo channel equals the mono result bit for bit.
@@ -135,15 +142,176 @@ __attribute__ ((target ("avx2,fma"))) S_Sample wideStereo (const double* taps, c
     const __m128d sum = _mm_add_pd (_mm256_castpd256_pd128 (f), _mm256_extractf128_pd (f, 1));
     return S_Sample (sum);
 }
+
+//==================================================================================================
+// Wide runs: four partial sums per window, s_r over the taps k = r mod 4 by fused multiply-adds
+// in tap order, added as (s0 + s2) + (s1 + s3). One 256-bit load holds neighbouring windows'
+// entries at the same tap (two stereo or four mono windows); a second group of windows, two or
+// four entries further down, meets the same load at a later tap, so each load feeds two
+// multiply-adds. Windows left over at the end of a run go one at a time, with the same sums.
+
+__attribute__ ((target ("avx2,fma"))) double wideMonoSingle4 (const double* taps, const double* window, uint32_t count) noexcept
+{
+    __m256d s = _mm256_setzero_pd(); // lanes s0 ... s3
+
+    for (uint32_t k = 0; k < count; k += 4)
+        s = _mm256_fmadd_pd (_mm256_loadu_pd (window + k), _mm256_loadu_pd (taps + k), s);
+
+    const __m128d pair = _mm_add_pd (_mm256_castpd256_pd128 (s), _mm256_extractf128_pd (s, 1));
+    return _mm_cvtsd_f64 (pair) + _mm_cvtsd_f64 (_mm_unpackhi_pd (pair, pair));
+}
+
+__attribute__ ((target ("avx2,fma"))) S_Sample wideStereoSingle4 (const double* taps, const S_Sample* window, uint32_t count) noexcept
+{
+    const double* w = reinterpret_cast<const double*> (window);
+    __m128d s0 = _mm_setzero_pd(), s1 = _mm_setzero_pd(), s2 = _mm_setzero_pd(), s3 = _mm_setzero_pd();
+
+    for (uint32_t k = 0; k < count; k += 4)
+    {
+        s0 = _mm_fmadd_pd (_mm_loadu_pd (w + 2 * k), _mm_set1_pd (taps[k]), s0);
+        s1 = _mm_fmadd_pd (_mm_loadu_pd (w + 2 * k + 2), _mm_set1_pd (taps[k + 1]), s1);
+        s2 = _mm_fmadd_pd (_mm_loadu_pd (w + 2 * k + 4), _mm_set1_pd (taps[k + 2]), s2);
+        s3 = _mm_fmadd_pd (_mm_loadu_pd (w + 2 * k + 6), _mm_set1_pd (taps[k + 3]), s3);
+    }
+
+    return S_Sample (_mm_add_pd (_mm_add_pd (s0, s2), _mm_add_pd (s1, s3)));
+}
+
+/** (a0 + a2) + (a1 + a3), lane by lane. */
+__attribute__ ((target ("avx2,fma"))) inline __m256d addPartialSums (const __m256d (&a)[4]) noexcept
+{
+    return _mm256_add_pd (_mm256_add_pd (a[0], a[2]), _mm256_add_pd (a[1], a[3]));
+}
+
+__attribute__ ((target ("avx2,fma"))) void wideMonoRun (const double* taps,
+                                                        const double* window,
+                                                        uint32_t count,
+                                                        double* out,
+                                                        size_t outStride,
+                                                        uint32_t n) noexcept
+{
+    uint32_t j = 0;
+
+    // Eight windows: lanes of `a` are windows j + 3 ... j (entries from window - j - 3), lanes of
+    // `b` windows j + 7 ... j + 4, whose tap k is the entry `a` loaded at tap k - 4.
+    for (; j + 8 <= n; j += 8)
+    {
+        const double* w = window - j - 3;
+        __m256d a[4], b[4], previous[4];
+
+        for (int r = 0; r < 4; ++r)
+        {
+            a[r] = b[r] = _mm256_setzero_pd();
+            previous[r] = _mm256_loadu_pd (w - 4 + r);
+        }
+
+        for (uint32_t k = 0; k < count; k += 4)
+        {
+            for (int r = 0; r < 4; ++r)
+            {
+                const __m256d tap = _mm256_broadcast_sd (taps + k + r);
+                const __m256d entries = _mm256_loadu_pd (w + k + r);
+                a[r] = _mm256_fmadd_pd (entries, tap, a[r]);
+                b[r] = _mm256_fmadd_pd (previous[r], tap, b[r]);
+                previous[r] = entries;
+            }
+        }
+
+        alignas (32) double sums[8];
+        _mm256_store_pd (sums, addPartialSums (b));
+        _mm256_store_pd (sums + 4, addPartialSums (a));
+
+        for (int i = 0; i < 8; ++i)
+            out[(j + (uint32_t) i) * outStride] = sums[7 - i];
+    }
+
+    // Four windows.
+    for (; j + 4 <= n; j += 4)
+    {
+        const double* w = window - j - 3;
+        __m256d a[4] = { _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd() };
+
+        for (uint32_t k = 0; k < count; k += 4)
+            for (int r = 0; r < 4; ++r)
+                a[r] = _mm256_fmadd_pd (_mm256_loadu_pd (w + k + r), _mm256_broadcast_sd (taps + k + r), a[r]);
+
+        alignas (32) double sums[4];
+        _mm256_store_pd (sums, addPartialSums (a));
+
+        for (int i = 0; i < 4; ++i)
+            out[(j + (uint32_t) i) * outStride] = sums[3 - i];
+    }
+
+    for (; j < n; ++j)
+        out[j * outStride] = wideMonoSingle4 (taps, window - j, count);
+}
+
+__attribute__ ((target ("avx2,fma"))) void wideStereoRun (const double* taps,
+                                                          const S_Sample* window,
+                                                          uint32_t count,
+                                                          S_Sample* out,
+                                                          size_t outStride,
+                                                          uint32_t n) noexcept
+{
+    uint32_t j = 0;
+
+    // Four windows: `a` holds windows j + 1 (low half) and j, `b` windows j + 3 and j + 2, whose
+    // tap k is the pair `a` loaded at tap k - 2.
+    for (; j + 4 <= n; j += 4)
+    {
+        const double* w = reinterpret_cast<const double*> (window - j - 1);
+        __m256d a[4], b[4];
+
+        for (int r = 0; r < 4; ++r)
+            a[r] = b[r] = _mm256_setzero_pd();
+
+        __m256d twoBack = _mm256_loadu_pd (w - 4), oneBack = _mm256_loadu_pd (w - 2);
+
+        for (uint32_t k = 0; k < count; k += 4)
+        {
+            const __m256d e0 = _mm256_loadu_pd (w + 2 * k);
+            const __m256d e1 = _mm256_loadu_pd (w + 2 * k + 2);
+            const __m256d e2 = _mm256_loadu_pd (w + 2 * k + 4);
+            const __m256d e3 = _mm256_loadu_pd (w + 2 * k + 6);
+            const __m256d t0 = _mm256_broadcast_sd (taps + k);
+            const __m256d t1 = _mm256_broadcast_sd (taps + k + 1);
+            const __m256d t2 = _mm256_broadcast_sd (taps + k + 2);
+            const __m256d t3 = _mm256_broadcast_sd (taps + k + 3);
+
+            a[0] = _mm256_fmadd_pd (e0, t0, a[0]);
+            b[0] = _mm256_fmadd_pd (twoBack, t0, b[0]);
+            a[1] = _mm256_fmadd_pd (e1, t1, a[1]);
+            b[1] = _mm256_fmadd_pd (oneBack, t1, b[1]);
+            a[2] = _mm256_fmadd_pd (e2, t2, a[2]);
+            b[2] = _mm256_fmadd_pd (e0, t2, b[2]);
+            a[3] = _mm256_fmadd_pd (e3, t3, a[3]);
+            b[3] = _mm256_fmadd_pd (e1, t3, b[3]);
+            twoBack = e2;
+            oneBack = e3;
+        }
+
+        const __m256d sumsA = addPartialSums (a), sumsB = addPartialSums (b);
+        out[j * outStride] = S_Sample (_mm256_extractf128_pd (sumsA, 1));
+        out[(j + 1) * outStride] = S_Sample (_mm256_castpd256_pd128 (sumsA));
+        out[(j + 2) * outStride] = S_Sample (_mm256_extractf128_pd (sumsB, 1));
+        out[(j + 3) * outStride] = S_Sample (_mm256_castpd256_pd128 (sumsB));
+    }
+
+    for (; j < n; ++j)
+        out[j * outStride] = wideStereoSingle4 (taps, window - j, count);
+}
 #endif
 } // namespace
 
-const FirSumForm FirSumForm::portable { portableMono, portableStereo };
+const FirSumForm FirSumForm::portable { portableMono,
+                                        portableStereo,
+                                        portableRun<double, portableMono>,
+                                        portableRun<S_Sample, portableStereo> };
 
 const FirSumForm* FirSumForm::wide() noexcept
 {
 #if FERROWIN_WIDE_FIR
-    static const FirSumForm form { wideMono, wideStereo };
+    static const FirSumForm form { wideMono, wideStereo, wideMonoRun, wideStereoRun };
     static const bool available = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
     return available ? &form : nullptr;
 #else

@@ -2,27 +2,39 @@
 
 #include "dsp/engine/SampleTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
-/*  The tap loop of every FIR filter of the engine: sum over k < count of taps[k] x window[k],
+/*  The tap loops of every FIR filter of the engine: sum over k < count of taps[k] x window[k],
     on both sample types.
 
     `count` is a multiple of 8 (kernels are zero-padded to whole steps, so the loops need no tail);
     `taps` is 16-byte aligned, `window` need not be. A tap multiplies both channels of an S_Sample
     alike, and each channel's result is bit-identical to the double form's on that channel alone.
 
+    Two loops: firSum for one window anywhere, and firSumRun for the windows of consecutive
+    samples of a newest-first history (each one entry below the one before), as interpolators,
+    decimators and the correction kernel compute them block by block. A run shares its loads
+    between neighbouring windows. The two may round differently: a filter uses one of them for all
+    of its outputs, so that any split of its signal into blocks gives the same output.
+
     Two forms exist. The portable one runs eight taps per step into eight partial sums (four SSE2
-    pairs for double on x86). Where the processor has AVX2 and fused multiply-adds, a wide form
-    runs sixteen taps per step in 256-bit vectors: the stereo engine then does four channel-taps
-    per instruction instead of one. The wide form rounds differently (fused multiply-adds), so the
-    choice is made once, when the library loads, and holds for every filter of the process.
+    pairs for double on x86); its run is its single loop repeated. Where the processor has AVX2 and
+    fused multiply-adds, a wide form uses 256-bit vectors: the stereo engine then does four
+    channel-taps per instruction instead of one. The wide form rounds differently (fused
+    multiply-adds), so the choice is made once, when the library loads, and holds for every filter
+    of the process.
 */
 
-/** One form of the tap loop, for both sample types. */
+/** One form of the tap loops, for both sample types. */
 struct FirSumForm
 {
     double (*mono) (const double* taps, const double* window, uint32_t count) noexcept;
     S_Sample (*stereo) (const double* taps, const S_Sample* window, uint32_t count) noexcept;
+
+    /** out[j x outStride] = the sum over window - j, for j < n. */
+    void (*monoRun) (const double* taps, const double* window, uint32_t count, double* out, size_t outStride, uint32_t n) noexcept;
+    void (*stereoRun) (const double* taps, const S_Sample* window, uint32_t count, S_Sample* out, size_t outStride, uint32_t n) noexcept;
 
     /** The form every machine runs. */
     static const FirSumForm portable;
@@ -46,4 +58,17 @@ inline double firSum (const double* taps, const double* window, uint32_t count) 
 inline S_Sample firSum (const double* taps, const S_Sample* window, uint32_t count) noexcept
 {
     return FirSumForm::chosen().stereo (taps, window, count);
+}
+
+/** out[j x outStride] = firSum over (window - j), j < n, rounded as a run: the windows of n
+    consecutive samples of a newest-first history, `window` the oldest sample's. Every window
+    must be readable (count entries from window - n + 1 up). */
+inline void firSumRun (const double* taps, const double* window, uint32_t count, double* out, size_t outStride, uint32_t n) noexcept
+{
+    FirSumForm::chosen().monoRun (taps, window, count, out, outStride, n);
+}
+
+inline void firSumRun (const double* taps, const S_Sample* window, uint32_t count, S_Sample* out, size_t outStride, uint32_t n) noexcept
+{
+    FirSumForm::chosen().stereoRun (taps, window, count, out, outStride, n);
 }

@@ -69,19 +69,14 @@ bool HalfBandFir<T>::design (uint32_t numTaps, double gain)
 }
 
 template <typename T>
-template <typename Output>
-void HalfBandFir<T>::interpolate (const T* input, T* output, int numFrames, Output&& makeOutputs) noexcept
+template <typename Outputs>
+void HalfBandFir<T>::interpolate (const T* input, T* output, int numFrames, Outputs&& makeOutputs) noexcept
 {
-    const uint32_t centreOffset = polyphase.historyLength >> 1;
-
     while (numFrames > 0)
     {
         const uint32_t n = (uint32_t) std::min (numFrames, (int) KernelBuffer<T>::spareEntries);
         polyphase.storeBlock (input, n);
-
-        for (uint32_t j = 0; j < n; ++j)
-            makeOutputs (polyphase.window (j), centreOffset, output + 2 * j);
-
+        makeOutputs (output, n);
         polyphase.settleBlock (n);
         input += n;
         output += 2 * n;
@@ -92,20 +87,29 @@ void HalfBandFir<T>::interpolate (const T* input, T* output, int numFrames, Outp
 template <typename T>
 void HalfBandFir<T>::upsample (const T* input, T* output, int numFrames) noexcept
 {
-    interpolate (input, output, numFrames, [this] (const T* window, uint32_t centreOffset, T* pair) noexcept
+    interpolate (input, output, numFrames, [this] (T* pairs, uint32_t n) noexcept
                  {
-                     pair[0] = window[centreOffset] * centreTap;
-                     pair[1] = polyphase.sumAt (window);
+                     const uint32_t centreOffset = polyphase.historyLength >> 1;
+
+                     for (uint32_t j = 0; j < n; ++j)
+                         pairs[2 * j] = polyphase.window (j)[centreOffset] * centreTap;
+
+                     polyphase.sumWindows (pairs + 1, 2, n);
                  });
 }
 
 template <typename T>
 void HalfBandFir<T>::zeroStuff (const T* input, T* output, int numFrames) noexcept
 {
-    interpolate (input, output, numFrames, [] (const T* window, uint32_t centreOffset, T* pair) noexcept
+    interpolate (input, output, numFrames, [this] (T* pairs, uint32_t n) noexcept
                  {
-                     pair[0] = window[centreOffset] * 2.0;
-                     pair[1] = T();
+                     const uint32_t centreOffset = polyphase.historyLength >> 1;
+
+                     for (uint32_t j = 0; j < n; ++j)
+                     {
+                         pairs[2 * j] = polyphase.window (j)[centreOffset] * 2.0;
+                         pairs[2 * j + 1] = T();
+                     }
                  });
 }
 
@@ -142,8 +146,10 @@ void HalfBandDecimator<T>::downsample (const T* input, T* output, int numFrames)
         evenPhaseDelay.process (evens, (int) n);
         history.storeBlock (input + 1, n, 2);
 
+        history.sumWindows (output, 1, n);
+
         for (uint32_t i = 0; i < n; ++i)
-            output[i] = evens[i] * centreTap + history.sumAt (history.window (i));
+            output[i] = evens[i] * centreTap + output[i];
 
         history.settleBlock (n);
         input += 2 * n;

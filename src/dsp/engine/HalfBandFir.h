@@ -53,8 +53,10 @@ public:
     double centreTap = 0.0;     // the central tap times the gain
 
 private:
-    template <typename Output>
-    void interpolate (const T* input, T* output, int numFrames, Output&& makeOutputs) noexcept;
+    /** Stores each block of up to 32 inputs in the history, has makeOutputs (output, n) write
+        its 2n outputs, and settles the history. */
+    template <typename Outputs>
+    void interpolate (const T* input, T* output, int numFrames, Outputs&& makeOutputs) noexcept;
 };
 
 /** A decimator by two on sample type T: a HalfBandFir of gain 1 whose history holds the odd input

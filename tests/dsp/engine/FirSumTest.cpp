@@ -16,8 +16,8 @@ struct Signals
     std::vector<double> left, right;
     std::vector<S_Sample> stereo;
 
-    explicit Signals (uint32_t count)
-        : taps (count), left (testenv::uniformNoise (count + 3, 5)), right (testenv::uniformNoise (count + 3, 6))
+    explicit Signals (uint32_t count, size_t extra = 3)
+        : taps (count), left (testenv::uniformNoise (count + extra, 5)), right (testenv::uniformNoise (count + extra, 6))
     {
         const auto t = testenv::uniformNoise (count, 7);
         for (uint32_t k = 0; k < count; ++k)
@@ -75,4 +75,52 @@ TEST (FirSum, TheChosenFormIsTheWideOneWhereAvailable)
 
     Signals s (24);
     EXPECT_EQ (firSum (s.taps.data(), s.left.data(), 24), FirSumForm::chosen().mono (s.taps.data(), s.left.data(), 24));
+}
+
+TEST (FirSum, RunsGiveEachWindowTheSameSumWhereverItFallsInTheRun)
+{
+    // A run of n windows from window `last` down: window j starts at last - j. Whatever n and
+    // wherever a window lies in the run (groups of eight, four, two or one inside the loop), its
+    // sum is the same, and close to the exact one.
+    for (uint32_t count : { 8u, 24u, 176u })
+    {
+        SCOPED_TRACE (count);
+        Signals s (count, 40);
+        const size_t last = 25;
+
+        for (const auto* form : availableForms())
+        {
+            std::vector<double> alone (26), aloneRight (26);
+            std::vector<S_Sample> aloneStereo (26);
+            for (uint32_t j = 0; j <= last; ++j)
+            {
+                form->monoRun (s.taps.data(), s.left.data() + last - j, count, &alone[j], 1, 1);
+                form->monoRun (s.taps.data(), s.right.data() + last - j, count, &aloneRight[j], 1, 1);
+                form->stereoRun (s.taps.data(), s.stereo.data() + last - j, count, &aloneStereo[j], 1, 1);
+
+                long double exact = 0.0L;
+                for (uint32_t k = 0; k < count; ++k)
+                    exact += (long double) s.taps[k] * s.left[last - j + k];
+                EXPECT_NEAR (alone[j], (double) exact, 1e-13);
+                EXPECT_EQ (aloneStereo[j].left(), alone[j]);
+                EXPECT_EQ (aloneStereo[j].right(), aloneRight[j]);
+            }
+
+            for (uint32_t n = 1; n <= 26; ++n)
+            {
+                std::vector<double> mono (2 * n, -1.0);
+                std::vector<S_Sample> stereo (n);
+                form->monoRun (s.taps.data(), s.left.data() + last, count, mono.data(), 2, n);
+                form->stereoRun (s.taps.data(), s.stereo.data() + last, count, stereo.data(), 1, n);
+
+                for (uint32_t j = 0; j < n; ++j)
+                {
+                    ASSERT_EQ (mono[2 * j], alone[j]) << "n " << n << " window " << j;
+                    ASSERT_EQ (mono[2 * j + 1], -1.0) << "stride";
+                    ASSERT_EQ (stereo[j].left(), alone[j]) << "n " << n << " window " << j;
+                    ASSERT_EQ (stereo[j].right(), aloneRight[j]) << "n " << n << " window " << j;
+                }
+            }
+        }
+    }
 }
