@@ -34,56 +34,53 @@ private:
     std::vector<T> source;
 };
 
-/** "Full" at factor 2. Arg 1: the interpolator and the 345-tap decimator (a saturation stage is
-    active); arg 0: zero-stuffing from the interpolator's history and the 47-tap decimator. */
+/** "Full" at factor 2: the x2 interpolator, and the 345-tap decimator while a saturation stage
+    is active (nonlinear), else zero-stuffing from the interpolator's history and the 47-tap
+    decimator. */
 template <typename T>
-void fullX2 (benchmark::State& state)
+struct FullX2
 {
-    const bool nonlinear = state.range (0) != 0;
-    auto up = std::make_unique<HalfBandFir<T>>();
-    auto down = std::make_unique<HalfBandDecimator<T>>();
-    up->design (345, 2.0);
-    down->design (nonlinear ? 345 : 47);
+    static constexpr int factor = 2;
+    HalfBandFir<T> up;
+    HalfBandDecimator<T> down;
 
-    NoiseBlocks<T> input (blockFrames);
-    alignas (16) T fast[2 * blockFrames];
-    alignas (16) T output[blockFrames];
-
-    for (auto _ : state)
+    explicit FullX2 (bool nonlinear)
     {
-        if (nonlinear)
-            up->upsample (input.next(), fast, blockFrames);
-        else
-            up->zeroStuff (input.next(), fast, blockFrames);
-
-        down->downsample (fast, output, blockFrames);
-        benchmark::DoNotOptimize (output);
+        up.design (345, 2.0);
+        down.design (nonlinear ? 345 : 47);
     }
+};
 
-    state.counters["per_frame"] = perFrame (blockFrames);
-}
-
-/** "Full" at factor 4: the x4 upsampler (arg 1) or its zero-stuffing (arg 0), then the x4
-    downsampler, which always filters. */
+/** "Full" at factor 4: the x4 upsampler (zero-stuffing while linear) and the x4 downsampler. */
 template <typename T>
-void fullX4 (benchmark::State& state)
+struct FullX4
+{
+    static constexpr int factor = 4;
+    UpsamplerX4<T> up;
+    DownsamplerX4<T> down;
+
+    explicit FullX4 (bool) {}
+};
+
+/** One host block up to the processing rate and back. Arg: nonlinear (1) or linear (0). */
+template <typename T, template <typename> class Path>
+void fullRoundTrip (benchmark::State& state)
 {
     const bool nonlinear = state.range (0) != 0;
-    auto up = std::make_unique<UpsamplerX4<T>>();
-    auto down = std::make_unique<DownsamplerX4<T>>();
+    auto path = std::make_unique<Path<T>> (nonlinear);
 
     NoiseBlocks<T> input (blockFrames);
-    alignas (16) T fast[4 * blockFrames];
+    alignas (16) T fast[Path<T>::factor * blockFrames];
     alignas (16) T output[blockFrames];
 
     for (auto _ : state)
     {
         if (nonlinear)
-            up->upsample (input.next(), fast, blockFrames);
+            path->up.upsample (input.next(), fast, blockFrames);
         else
-            up->zeroStuff (input.next(), fast, blockFrames);
+            path->up.zeroStuff (input.next(), fast, blockFrames);
 
-        down->downsample (fast, output, blockFrames);
+        path->down.downsample (fast, output, blockFrames);
         benchmark::DoNotOptimize (output);
     }
 
@@ -111,9 +108,9 @@ void ecoDecimation (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK_TEMPLATE (fullX2, double)->ArgName ("nonlinear")->Arg (0)->Arg (1);
-BENCHMARK_TEMPLATE (fullX2, S_Sample)->ArgName ("nonlinear")->Arg (0)->Arg (1);
-BENCHMARK_TEMPLATE (fullX4, double)->ArgName ("nonlinear")->Arg (0)->Arg (1);
-BENCHMARK_TEMPLATE (fullX4, S_Sample)->ArgName ("nonlinear")->Arg (0)->Arg (1);
+BENCHMARK_TEMPLATE (fullRoundTrip, double, FullX2)->ArgName ("nonlinear")->Arg (0)->Arg (1);
+BENCHMARK_TEMPLATE (fullRoundTrip, S_Sample, FullX2)->ArgName ("nonlinear")->Arg (0)->Arg (1);
+BENCHMARK_TEMPLATE (fullRoundTrip, double, FullX4)->ArgName ("nonlinear")->Arg (0)->Arg (1);
+BENCHMARK_TEMPLATE (fullRoundTrip, S_Sample, FullX4)->ArgName ("nonlinear")->Arg (0)->Arg (1);
 BENCHMARK_TEMPLATE (ecoDecimation, double)->ArgName ("factor")->Arg (2)->Arg (4);
 BENCHMARK_TEMPLATE (ecoDecimation, S_Sample)->ArgName ("factor")->Arg (2)->Arg (4);

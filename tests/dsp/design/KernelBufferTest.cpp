@@ -1,7 +1,7 @@
 #include "dsp/design/KernelBuffer.h"
 
 #include "support/AllocationCounter.h"
-#include "support/TestSignals.h"
+#include "support/SampleSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -9,26 +9,6 @@
 
 namespace
 {
-template <typename T>
-T makeSample (double left, double right);
-
-template <>
-double makeSample<double> (double left, double) { return left; }
-
-template <>
-S_Sample makeSample<S_Sample> (double left, double right) { return S_Sample (left, right); }
-
-template <typename T>
-std::vector<T> randomSignal (size_t n, unsigned seed)
-{
-    const auto left = testenv::uniformNoise (n, seed);
-    const auto right = testenv::uniformNoise (n, seed + 1);
-    std::vector<T> x (n);
-    for (size_t i = 0; i < n; ++i)
-        x[i] = makeSample<T> (left[i], right[i]);
-    return x;
-}
-
 /** y[i] = sum over k of taps[k] x[i - k], zero before the start. */
 template <typename T>
 std::vector<T> convolve (const std::vector<double>& taps, const std::vector<T>& x)
@@ -79,7 +59,7 @@ TYPED_TEST (KernelBufferOnEachSampleType, NewKernelIsEmptyAndOutputsZeros)
     // Blocks of every size, also longer than the 32 spare entries.
     for (int n : { 1, 32, 33, 100 })
     {
-        auto x = randomSignal<TypeParam> ((size_t) n, 3);
+        auto x = testenv::noiseSignal<TypeParam> ((size_t) n, 3);
         kernel.process (x.data(), n);
         for (const auto& s : x)
             EXPECT_EQ (s, TypeParam());
@@ -128,7 +108,7 @@ TYPED_TEST (KernelBufferOnEachSampleType, PaddingStaysZeroWhenAShorterKernelFoll
 
 TYPED_TEST (KernelBufferOnEachSampleType, AnyBlockSplitGivesTheDirectConvolution)
 {
-    const auto x = randomSignal<TypeParam> (1000, 11);
+    const auto x = testenv::noiseSignal<TypeParam> (1000, 11);
 
     for (uint32_t taps : { 1u, 7u, 37u, 144u })
     {
@@ -150,7 +130,7 @@ TYPED_TEST (KernelBufferOnEachSampleType, AnyBlockSplitGivesTheDirectConvolution
 
 TYPED_TEST (KernelBufferOnEachSampleType, CopyKeepsTheHistoryOnlyAtEqualHistoryLength)
 {
-    const auto x = randomSignal<TypeParam> (300, 21);
+    const auto x = testenv::noiseSignal<TypeParam> (300, 21);
     const auto tapsA = testenv::uniformNoise (40, 1);
     const auto tapsB = testenv::uniformNoise (25, 2);
 
@@ -191,7 +171,7 @@ TYPED_TEST (KernelBufferOnEachSampleType, CopyKeepsTheHistoryOnlyAtEqualHistoryL
 
 TYPED_TEST (KernelBufferOnEachSampleType, CopiedHistoryContinuesExactlyAndClearedHistoryStartsAnew)
 {
-    const auto x = randomSignal<TypeParam> (400, 31);
+    const auto x = testenv::noiseSignal<TypeParam> (400, 31);
     const auto taps = testenv::uniformNoise (50, 3);
 
     KernelBuffer<TypeParam> original, follower;
@@ -225,7 +205,7 @@ TYPED_TEST (KernelBufferOnEachSampleType, ReservedKernelCopiesAndRunsWithoutAllo
     source.setTaps (longTaps.data(), 576, 576);
     target.reserve (576, 576);
 
-    const auto x = randomSignal<TypeParam> (32, 9);
+    const auto x = testenv::noiseSignal<TypeParam> (32, 9);
     auto y = x;
 
     testenv::ScopedAllocationCounter counter;
@@ -240,7 +220,7 @@ TYPED_TEST (KernelBufferOnEachSampleType, ReservedKernelCopiesAndRunsWithoutAllo
 
 TYPED_TEST (KernelBufferOnEachSampleType, ReserveKeepsARunningFilterIntact)
 {
-    const auto x = randomSignal<TypeParam> (200, 41);
+    const auto x = testenv::noiseSignal<TypeParam> (200, 41);
     const auto taps = testenv::uniformNoise (30, 4);
 
     KernelBuffer<TypeParam> kernel;

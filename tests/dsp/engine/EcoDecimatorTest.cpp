@@ -133,10 +133,7 @@ TYPED_TEST (EcoOnEachSampleType, OutputIsTheKernelOverTheWindowFromEachGroupsFir
 
         for (int ch = 0; ch < SampleTraits<T>::numChannels; ++ch)
         {
-            std::vector<double> mono;
-            for (const auto& s : v)
-                mono.push_back (probe::channel (s, ch));
-            const auto exact = probe::convolve (table, mono);
+            const auto exact = probe::convolve (table, probe::channelOf (v, ch));
 
             for (size_t i = 0; i < y.size(); ++i)
                 ASSERT_NEAR (probe::channel (y[i], ch), exact[c.factor * i], 1e-14) << i;

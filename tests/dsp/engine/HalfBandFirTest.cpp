@@ -195,10 +195,7 @@ TYPED_TEST (HalfBandOnEachSampleType, DecimatorIsTheFullFilterAtEveryOtherInput)
 
         for (int ch = 0; ch < SampleTraits<T>::numChannels; ++ch)
         {
-            std::vector<double> mono;
-            for (const auto& s : u)
-                mono.push_back (probe::channel (s, ch));
-
+            auto mono = probe::channelOf (u, ch);
             mono.push_back (0.0); // room for the filter's output one input past the end
             const auto exact = probe::convolve (decimator.fir.kernel, mono);
 
@@ -371,12 +368,7 @@ TYPED_TEST (HalfBandOnEachSampleType, ProcessingAllocatesNothing)
 TEST (HalfBandStereo, EachChannelMatchesTheMonoFilterBitForBit)
 {
     const auto stereo = probe::noise<S_Sample> (500, 81);
-    std::vector<double> left, right;
-    for (const auto& s : stereo)
-    {
-        left.push_back (s.left());
-        right.push_back (s.right());
-    }
+    const auto left = probe::channelOf (stereo, 0), right = probe::channelOf (stereo, 1);
 
     for (const auto& c : halfBandCases)
     {

@@ -89,23 +89,25 @@ TYPED_TEST (OversamplingOnEachSampleType, RoundTripsDelayBy171And183HostSamples)
     EXPECT_EQ (bestDelay (x, y4, 250, difference), 183u);
     EXPECT_LT (difference, 1e-6);
 
-    HalfBandFir<T> up2;
-    HalfBandDecimator<T> down2;
-    up2.design (345, 2.0);
-    down2.design (345);
-    const auto y2 = downsampleX2 (down2, upsampleX2 (up2, x));
-    EXPECT_EQ (bestDelay (x, y2, 250, difference), 171u);
-    EXPECT_LT (difference, 1e-8);
+    // By two: through the long decimator, and through the short one (86 + 11 host samples, which
+    // the engine's 74-sample alignment brings to 171).
+    const struct
+    {
+        uint32_t decimatorTaps;
+        size_t delay;
+        double largestError;
+    } paths[] = { { 345, 171, 1e-8 }, { 47, 97, 1e-3 } };
 
-    // The short decimator after the long interpolator: 86 + 11 host samples, which the engine's
-    // 74-sample alignment brings to 171.
-    HalfBandFir<T> up2b;
-    HalfBandDecimator<T> shortDown;
-    up2b.design (345, 2.0);
-    shortDown.design (47);
-    const auto y2short = downsampleX2 (shortDown, upsampleX2 (up2b, x));
-    EXPECT_EQ (bestDelay (x, y2short, 250, difference), 97u);
-    EXPECT_LT (difference, 1e-3);
+    for (const auto& path : paths)
+    {
+        HalfBandFir<T> up2;
+        HalfBandDecimator<T> down2;
+        up2.design (345, 2.0);
+        down2.design (path.decimatorTaps);
+        const auto y2 = downsampleX2 (down2, upsampleX2 (up2, x));
+        EXPECT_EQ (bestDelay (x, y2, 250, difference), path.delay);
+        EXPECT_LT (difference, path.largestError);
+    }
 }
 
 TYPED_TEST (OversamplingOnEachSampleType, ZeroStuffedUpsamplingHasTheInterpolatorsDelay)

@@ -2,7 +2,7 @@
 
 #include "dsp/engine/SampleTypes.h"
 
-#include "support/TestSignals.h"
+#include "support/SampleSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -17,25 +17,18 @@ namespace probe
 {
 constexpr double pi = 3.141592653589793;
 
+using testenv::channelOf;
+
 template <typename T>
-T sample (double left, double right);
+T sample (double left, double right)
+{
+    return testenv::sampleOf<T> (left, right);
+}
 
-template <>
-inline double sample<double> (double left, double) { return left; }
-
-template <>
-inline S_Sample sample<S_Sample> (double left, double right) { return S_Sample (left, right); }
-
-/** Noise in [-1, 1); the right channel of a stereo signal is independent of the left. */
 template <typename T>
 std::vector<T> noise (size_t n, unsigned seed)
 {
-    const auto left = testenv::uniformNoise (n, seed);
-    const auto right = testenv::uniformNoise (n, seed + 1000);
-    std::vector<T> x (n);
-    for (size_t i = 0; i < n; ++i)
-        x[i] = sample<T> (left[i], right[i]);
-    return x;
+    return testenv::noiseSignal<T> (n, seed);
 }
 
 /** A sum of sines at the given frequencies (cycles per sample), on both channels (the right one
