@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 // One "Live" rebuild as the "eq" thread runs it after a parameter change, on the scenario's bands
@@ -38,6 +39,35 @@ void liveKernelRebuild (benchmark::State& state)
     state.counters["taps"] = live->pendingKernel.length;
     state.counters["target_ms"] = rate > 100000.0 ? 4.0 : 1.0;
 }
+
+/** The correction kernel on the audio thread: host blocks of 32 frames through a kernel of the
+    given length (144 taps is the longest at 48 kHz, 128 at 44.1 kHz). The counter is the cost of
+    one host frame. */
+template <typename T>
+void liveKernelProcess (benchmark::State& state)
+{
+    const auto taps = (uint32_t) state.range (0);
+    const auto values = noiseSignal<double> (taps, 7);
+    KernelBuffer<T> kernel;
+    kernel.init (values.data(), taps);
+
+    constexpr int blockFrames = 32;
+    const auto source = noiseSignal<T> (64 * blockFrames);
+    alignas (16) T block[blockFrames];
+    int next = 0;
+
+    for (auto _ : state)
+    {
+        std::copy (source.begin() + next * blockFrames, source.begin() + (next + 1) * blockFrames, block);
+        kernel.process (block, blockFrames);
+        benchmark::DoNotOptimize (block);
+        next = (next + 1) % 64;
+    }
+
+    state.counters["per_frame"] = perFrame (blockFrames);
+}
 } // namespace
 
+BENCHMARK_TEMPLATE (liveKernelProcess, double)->ArgName ("taps")->Arg (84)->Arg (144);
+BENCHMARK_TEMPLATE (liveKernelProcess, S_Sample)->ArgName ("taps")->Arg (84)->Arg (144);
 BENCHMARK (liveKernelRebuild)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond);
