@@ -1,4 +1,5 @@
 #include "ScopedConfigFolder.h"
+#include "TestProcessor.h"
 #include "core/ParamController.h"
 #include "core/ProductParameters.h"
 #include "core/ProductSettings.h"
@@ -24,22 +25,14 @@ protected:
         return std::make_unique<ParamController> (createParameters(), "Ferrowin.conf");
     }
 
-    /** What an instance's construction does with the settings file: its own keys first, then
-        the snap maps. */
-    std::unique_ptr<ParamController> constructInstance()
+    /** An instance's construction: the base processor writes its own keys, then the product
+        installs its snap maps. The instance lives until the end of the test. */
+    ParamController* constructInstance()
     {
-        auto controller = makeController();
-        juce::String value;
-
-        if (! controller->getSetting ("rendering", "always_highest_quality", {}, value) || value.isEmpty())
-            controller->setSetting ("rendering", "always_highest_quality", "no");
-
-        for (const char* key : { "AAX_stepped_force_old_behavior", "AAX_useLegacyPluginID" })
-            if (! controller->getSetting ("on_load", key, {}, value))
-                controller->setSetting ("on_load", key, "0");
-
-        installProductSnapMaps (*controller);
-        return controller;
+        instances.push_back (std::make_unique<TestProcessor>());
+        auto& controller = instances.back()->paramController;
+        installProductSnapMaps (controller);
+        return &controller;
     }
 
     juce::File settingsFile() const { return config.getMakerFolder().getChildFile ("Ferrowin.conf"); }
@@ -59,11 +52,12 @@ protected:
     std::unique_ptr<juce::XmlElement> readBack() const { return SafeXml::parseFile (settingsFile()); }
 
     ScopedConfigFolder config;
+    std::vector<std::unique_ptr<TestProcessor>> instances;
 };
 
 TEST_F (ProductSettingsTest, FirstRunWritesTheSectionsAndEverySnapMap)
 {
-    auto controller = constructInstance();
+    constructInstance();
 
     const auto text = settingsFile().loadFileAsString();
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
