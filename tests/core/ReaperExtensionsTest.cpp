@@ -2,6 +2,7 @@
 #include "TestProcessor.h"
 #include "core/ProductSettings.h"
 #include "core/SarnivoAudioPlayHead.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -292,6 +293,25 @@ TEST_F (ReaperExtensionsTest, PlayHeadForwardsPositionsAndDrivesReapersTransport
 
     processor.setPlayHead (published);
     EXPECT_FALSE (published->getPosition().hasValue()) << "never forwards to itself";
+}
+
+TEST_F (ReaperExtensionsTest, HandingOverThePlayHeadOnTheAudioThreadAllocatesNothing)
+{
+    TestProcessor processor;
+    FixedTempoPlayHead host;
+    processor.setPlayHead (&host);
+
+    // What the framework's player does around every block.
+    testenv::ScopedAllocationCounter counter;
+
+    for (int block = 0; block < 100; ++block)
+    {
+        processor.setPlayHead (&host);
+        processor.getPlayHead()->getPosition();
+        processor.setPlayHead (nullptr);
+    }
+
+    EXPECT_EQ (counter.count(), 0u);
 }
 
 TEST_F (ReaperExtensionsTest, Vst2HostCallbackUsesReapersVendorRequests)
