@@ -128,6 +128,15 @@ void EQFilterNetwork<T>::prepare (uint32_t newBaseRateDivisor, uint32_t newStage
     hpFadeLength = hpModeFadeLength = lpFadeLength = lpModeFadeLength = gainFadeLength = n;
     lagFadeLength = fadeLengthFor (rate / baseRateDivisor); // the lag runs at the host rate
 
+    putFadesAtRest();
+    saturation.prepare (stageOversampling * rate);
+
+    responseGrid.build (cWeighting.frequencies, rate);
+}
+
+template <typename T>
+void EQFilterNetwork<T>::putFadesAtRest() noexcept
+{
     // The low-pass stage follows the design's on flag at every block; so does its fade's end here.
     lpOff = ! lpDigitalOn;
 
@@ -137,10 +146,6 @@ void EQFilterNetwork<T>::prepare (uint32_t newBaseRateDivisor, uint32_t newStage
     lpModeFadePosition = fadeEnd (lpModeFadeLength, lpSmoothMode);
     lagFadePosition = fadeEnd (lagFadeLength, lagInactive);
     gainFadePosition = gainFadeLength;
-
-    saturation.prepare (stageOversampling * rate);
-
-    responseGrid.build (cWeighting.frequencies, rate);
 }
 
 template <typename T>

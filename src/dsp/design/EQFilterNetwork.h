@@ -35,6 +35,7 @@
       dsp/engine/NetworkOutputStage.cpp  the output stage's saturation models
       dsp/engine/NetworkEqSaturation.cpp  the EQ saturation of boosts
       dsp/engine/NetworkSaturation.{h,cpp}  the saturation stages' fixed filters and state
+      dsp/engine/NetworkReset.cpp  reset and copyStateFrom
 
     Thread safety: none of its own (only the scope has a lock). The holder serialises designs,
     processing and evaluation; the evaluation and updateResponse allocate nothing, so they may
@@ -61,6 +62,17 @@ public:
         stageOversampling times the rate, and the auto-gain response grid. A rate that is not
         finite and positive counts as 44100 Hz. Filter histories are left as they are. */
     void prepare (uint32_t baseRateDivisor, uint32_t stageOversampling, double rate);
+
+    /** Puts the network at rest, as after preparation with zeros in every memory: every fade at
+        the end its switch selects, the auto-gain ramp ended at the target factor, every filter
+        history zero except the output stage's level filters and gain units, which rest at their
+        steady state for a constant level of 1. Designs are kept. */
+    void reset() noexcept;
+
+    /** Takes over the other network's running state (filter histories, fade positions, the
+        auto-gain ramp, the saturation stages' state), so that with the same design it goes on
+        exactly where the other stands. copyFrom carries the design. */
+    void copyStateFrom (const EQFilterNetwork& other) noexcept;
 
     /** The complex response of the network at every grid point into out (which must hold one
         element per point). out2, when given and not out itself, receives the response before the
@@ -215,6 +227,10 @@ public:
     uint32_t gainFadePosition = 1600, gainFadeLength = 1600;
 
 private:
+    /** Every fade at the end its switch selects (the low-pass's as its on flag says), the
+        auto-gain ramp ended. */
+    void putFadesAtRest() noexcept;
+
     /** The "Steep" low-pass as designed: of second order in "Eco" networks, else of third. */
     void runSteepLowPass (SampleBlock<T>& block) noexcept;
 

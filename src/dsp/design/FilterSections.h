@@ -48,6 +48,9 @@ struct BiquadState
     T y1 {}, y2 {}; // the last two outputs
 
     void clearState() noexcept { x1 = x2 = y1 = y2 = T(); }
+
+    /** Takes over another section's history. */
+    void copyStateFrom (const BiquadState& other) noexcept { *this = other; }
 };
 
 /** A second-order section on sample type T: its state, then its coefficients. */
@@ -93,6 +96,9 @@ struct FirstOrderState
     T x1 {}, y1 {};
 
     void clearState() noexcept { x1 = y1 = T(); }
+
+    /** Takes over another section's history. */
+    void copyStateFrom (const FirstOrderState& other) noexcept { *this = other; }
 };
 
 /** A first-order section on sample type T: its coefficients, then its state. */
@@ -120,6 +126,9 @@ struct ThirdOrderState
     T y1 {}, y2 {}, y3 {};
 
     void clearState() noexcept { x1 = x2 = x3 = y1 = y2 = y3 = T(); }
+
+    /** Takes over another section's history. */
+    void copyStateFrom (const ThirdOrderState& other) noexcept { *this = other; }
 };
 
 /** A third-order section on sample type T: its six states, then its coefficients. */

@@ -4,6 +4,8 @@
 #include "dsp/engine/SaturationConstants.h"
 #include "dsp/engine/SaturationFilterDesign.h"
 
+#include <utility>
+
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
@@ -115,6 +117,33 @@ void NetworkSaturation<T>::copySettingsFrom (const NetworkSaturation& other) noe
     funkyHysteresisScale = other.funkyHysteresisScale;
     servoRate = other.servoRate;
     meterRelease = other.meterRelease;
+}
+
+template <typename T>
+void NetworkSaturation<T>::copyStateFrom (const NetworkSaturation& other) noexcept
+{
+    if (&other == this)
+        return;
+
+    forEachFixedFilter ([] (auto& mine, const auto& theirs) { mine.copyStateFrom (theirs); }, *this, other);
+
+    for (auto [mine, theirs] : { std::pair (&mellowUnit, &other.mellowUnit),
+                                 std::pair (&deepLowUnit, &other.deepLowUnit),
+                                 std::pair (&deepHighUnit, &other.deepHighUnit) })
+    {
+        mine->gain = theirs->gain;
+        mine->meanSquare = theirs->meanSquare;
+    }
+
+    funkyLastInput = other.funkyLastInput;
+    funkyMagnet = other.funkyMagnet;
+    eqServo = other.eqServo;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        outputStageMeter[ch] = other.outputStageMeter[ch];
+        eqSaturationMeter[ch] = other.eqSaturationMeter[ch];
+    }
 }
 
 template <typename T>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/design/FilterSections.h"
+#include "dsp/engine/SaturationConstants.h"
 
 #include <cstdint>
 
@@ -105,6 +106,13 @@ struct NetworkSaturation
     double eqSaturationMeter[2] {};
 
     //==============================================================================================
+    /** The drive d for an "OUT Drive" setting in dB (0 to 18): 1.995 times its linear gain, so
+        1.995 to 15.85, 3.98 at the default 6 dB. */
+    static double driveForDecibels (double outDriveDecibels) noexcept
+    {
+        return 1.995 * gainFromDecibels (outDriveDecibels);
+    }
+
     NetworkSaturation();
 
     /** Designs every fixed filter and constant for stages running at saturationRate Hz. Filter
@@ -113,6 +121,9 @@ struct NetworkSaturation
 
     /** Takes over the other's settings, fixed-filter coefficients and constants. */
     void copySettingsFrom (const NetworkSaturation& other) noexcept;
+
+    /** Takes over the other's running state: histories, gains, hysteresis, servo and meters. */
+    void copyStateFrom (const NetworkSaturation& other) noexcept;
 
     /** Every history at rest (the level filters and gain units at their steady state for a
         constant level of 1), the hysteresis, servo, drive smoother and meters at zero. */

@@ -147,3 +147,26 @@ inline void passThroughSection (BiquadState<T>& state, const SampleBlock<T>& blo
 {
     passThroughSection (state, block.frames, block.count);
 }
+
+/** One sample through a section, for the feedback loops that need each output before the next
+    input exists; the same arithmetic as the block runners. */
+template <typename T>
+inline T processSample (BiquadSection<T>& section, T x) noexcept
+{
+    const T y = x * section.b0 + section.x1 * section.b1 + section.x2 * section.b2 + section.y1 * section.minusA1
+                + section.y2 * section.minusA2;
+    section.x2 = section.x1;
+    section.x1 = x;
+    section.y2 = section.y1;
+    section.y1 = y;
+    return y;
+}
+
+template <typename T>
+inline T processSample (FirstOrderSection<T>& section, T x) noexcept
+{
+    const T y = x * section.b0 + section.x1 * section.b1 + section.y1 * section.feedback;
+    section.x1 = x;
+    section.y1 = y;
+    return y;
+}

@@ -126,3 +126,40 @@ double largestDifference (const std::vector<T>& a, const std::vector<T>& b)
 
     return largest;
 }
+
+/** Amplitude and phase lag (radians, within half a period) of the component at hz of x, found by
+    correlation with a sine and a cosine over the last whole periods that fit in the second half
+    of x: for x[i] = g sin (2 pi hz i / rate - lag) it gives g and lag. */
+struct ToneMeasure
+{
+    double amplitude, lag;
+};
+
+inline ToneMeasure measureTone (const std::vector<double>& x, double hz, double rate)
+{
+    constexpr double twoPi = 6.283185307179586;
+    const size_t n = x.size();
+    const size_t periods = (size_t) std::floor ((double) (n / 2) * hz / rate);
+    const size_t length = std::max<size_t> (1, (size_t) std::llround ((double) periods * rate / hz));
+    double s = 0.0, c = 0.0;
+
+    for (size_t i = n - length; i < n; ++i)
+    {
+        const double phase = twoPi * hz * (double) i / rate;
+        s += x[i] * std::sin (phase);
+        c += x[i] * std::cos (phase);
+    }
+
+    return { 2.0 * std::hypot (s, c) / (double) length, std::remainder (-std::atan2 (c, s), twoPi) };
+}
+
+inline std::vector<double> sineSignal (size_t n, double hz, double rate, double amplitude = 1.0)
+{
+    constexpr double twoPi = 6.283185307179586;
+    std::vector<double> x (n);
+
+    for (size_t i = 0; i < n; ++i)
+        x[i] = amplitude * std::sin (twoPi * hz * (double) i / rate);
+
+    return x;
+}

@@ -57,16 +57,6 @@ Signal<T> expectedFade (const Signal<T>& from, const Signal<T>& to, uint32_t len
     return out;
 }
 
-Signal<double> sine (size_t n, double hz, double rate)
-{
-    Signal<double> x (n);
-
-    for (size_t i = 0; i < n; ++i)
-        x[i] = std::sin (2.0 * pi * hz * (double) i / rate);
-
-    return x;
-}
-
 double largestStep (const Signal<double>& x)
 {
     double largest = 0.0;
@@ -349,26 +339,12 @@ TEST (LagStage, KeepsTheMagnitudeAndDelaysLowsAgainstHighs)
     network->designBand (0, 0, false, 100.0 / rate, 1.0);
     network->lagFadePosition = network->lagFadeLength;
 
-    // Steady-state gain and phase of a tone, from its correlation with sine and cosine over
-    // whole periods after the transient.
+    // Steady-state gain and phase delay of a tone.
     const auto measure = [&] (double hz, double& gain, double& delaySeconds) {
-        const size_t n = 96000;
-        const auto x = sine (n, hz, rate);
-        const auto y = runInBlocks<double> (x, 32, [&] (SampleBlock<double>& b, size_t) { network->processLag (b); });
-        const size_t periods = (size_t) std::floor ((double) (n / 2) * hz / rate);
-        const size_t length = (size_t) std::llround ((double) periods * rate / hz);
-        double s = 0.0, c = 0.0;
-
-        for (size_t i = n - length; i < n; ++i)
-        {
-            const double phase = 2.0 * pi * hz * (double) i / rate;
-            s += y[i] * std::sin (phase);
-            c += y[i] * std::cos (phase);
-        }
-
-        gain = 2.0 * std::hypot (s, c) / (double) length;
-        const double lag = -std::atan2 (c, s); // y = g sin (phase - lag), taken within half a period
-        delaySeconds = std::remainder (lag, 2.0 * pi) / (2.0 * pi * hz);
+        const auto x = sineSignal (96000, hz, rate);
+        const auto tone = measureTone (runInBlocks<double> (x, 32, [&] (SampleBlock<double>& b, size_t) { network->processLag (b); }), hz, rate);
+        gain = tone.amplitude;
+        delaySeconds = tone.lag / (2.0 * pi * hz);
     };
 
     double lowGain, lowDelay, highGain, highDelay;
@@ -416,32 +392,51 @@ TYPED_TEST (FilterStageOnEachSampleType, DirectPathSwitchesAtOnceWithoutFades)
     EXPECT_TRUE (sameState<TypeParam> (network->lpEcoSection, steepHistory));
 }
 
-TEST (NetworkChain, LinearChainIsBandsThenFiltersThenAutoGain)
+TEST (NetworkChain, RunsBandsOutputStageEqSaturationAndFiltersInThatOrder)
 {
+    // With "Linear" and the EQ saturation off the chain is bands, then high-/low-pass and auto
+    // gain; with both on, the EQ saturation's residue comes from the boost taken before the
+    // output stage and is added after it.
     const double rate = 96000.0;
-    std::unique_ptr<EQFilterNetwork<double>> chained = preparedNetwork<double> (2, rate), staged = preparedNetwork<double> (2, rate);
-
-    for (auto* network : { chained.get(), staged.get() })
-    {
-        network->autoGainOn = true;
-        network->designBand (0, 0, false, 100.0 / rate, 2.0);
-        network->designBand (1, 0, false, 1000.0 / rate, 0.5);
-        network->designTilt (true, tiltNormal, 1000.0 / rate, 1.2);
-        network->designHighPass (true, highPassNormal, 40.0 / rate);
-        network->designLowPass (true, lowPassSteep, 15000.0 / rate);
-    }
-
     const auto input = noiseSignal<double> (6000, 18);
-    const auto viaChain = runInBlocks<double> (input, 32, [&] (SampleBlock<double>& b, size_t) { chained->processChain (b); });
-    const auto viaStages = runInBlocks<double> (input, 32, [&] (SampleBlock<double>& b, size_t) {
-        SampleBlock<double> difference;
-        bool split = false;
-        staged->processBands (b, difference, split);
-        staged->processFilters (b);
-    });
 
-    EXPECT_EQ (largestDifference (viaChain, viaStages), 0.0);
-    EXPECT_NE (chained->autoGainFactor, 1.0);
+    for (const bool saturating : { false, true })
+    {
+        std::unique_ptr<EQFilterNetwork<double>> chained = preparedNetwork<double> (2, rate), staged = preparedNetwork<double> (2, rate);
+
+        for (auto* network : { chained.get(), staged.get() })
+        {
+            network->reset();
+            network->autoGainOn = true;
+            network->designBand (0, 0, false, 100.0 / rate, 2.0);
+            network->designBand (1, 0, false, 1000.0 / rate, 0.5);
+            network->designTilt (true, tiltNormal, 1000.0 / rate, 1.2);
+            network->designHighPass (true, highPassNormal, 40.0 / rate);
+            network->designLowPass (true, lowPassSteep, 15000.0 / rate);
+            network->saturation.outputModel = saturating ? saturationToasted : saturationLinear;
+            network->saturation.outputDrive = 8.0;
+            network->saturation.eqSaturationOn = saturating;
+        }
+
+        const auto viaChain = runInBlocks<double> (input, 32, [&] (SampleBlock<double>& b, size_t) { chained->processChain (b); });
+        const auto viaStages = runInBlocks<double> (input, 32, [&] (SampleBlock<double>& b, size_t) {
+            SampleBlock<double> difference;
+            bool split = false;
+            staged->processBands (b, difference, split);
+
+            if (saturating)
+            {
+                staged->processOutStage (b);
+                staged->processEqSaturation (b, difference, split);
+            }
+
+            staged->processFilters (b);
+        });
+
+        EXPECT_EQ (largestDifference (viaChain, viaStages), 0.0) << saturating;
+        EXPECT_NE (chained->autoGainFactor, 1.0);
+        EXPECT_EQ (chained->saturation.eqSaturationMeter[0] > 0.0, saturating);
+    }
 }
 
 TEST (FilterStage, SwitchingTheHighPassOnMidSignalMakesNoClick)
@@ -451,7 +446,7 @@ TEST (FilterStage, SwitchingTheHighPassOnMidSignalMakesNoClick)
     // the fade moves from the dry tone to the filtered one by at most 1/N of their difference
     // per frame, so no frame steps further than the tone itself does.
     const double rate = 48000.0;
-    const auto tone = sine (24000, 200.0, rate);
+    const auto tone = sineSignal (24000, 200.0, rate);
     const double allowedStep = largestStep (tone);
 
     const auto run = [&] (bool live) {

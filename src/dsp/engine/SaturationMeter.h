@@ -1,0 +1,44 @@
+#pragma once
+
+#include "dsp/engine/SaturationMath.h"
+
+#include <cmath>
+
+/*  The saturation meters (the editor's "OUT Stage" and "EQ Sat" level readings).
+
+    Per block and channel: the peak of the saturation residual (what the stage added to or took
+    from the signal) divided by the peak of the stage's input, limited to [0, 1]. The meter holds
+    the larger of that block's reading and its previous value decayed with a short release (a time
+    constant of 100 ms, NetworkSaturation::meterRelease), so a burst is still shown at the
+    editor's next refresh. A block whose input peak is below -120 dB reads 0: on silence the meter
+    falls back instead of dividing a filter's tail by nothing. */
+
+template <typename T>
+void updateSaturationMeter (double (&meter)[2],
+                            const SampleBlock<T>& input,
+                            const SampleBlock<T>& residual,
+                            double releasePerFrame) noexcept
+{
+    constexpr double quietestInput = 1e-6;
+
+    if (input.count <= 0)
+        return;
+
+    T inputPeak {}, residualPeak {};
+
+    for (int i = 0; i < input.count; ++i)
+    {
+        inputPeak = largerOf (inputPeak, absOf (input[i]));
+        residualPeak = largerOf (residualPeak, absOf (residual[i]));
+    }
+
+    const double decay = std::exp (-releasePerFrame * input.count);
+
+    for (int ch = 0; ch < SampleTraits<T>::numChannels; ++ch)
+    {
+        const double in = SampleTraits<T>::channel (inputPeak, ch);
+        const double ratio = in >= quietestInput ? SampleTraits<T>::channel (residualPeak, ch) / in : 0.0;
+        const double reading = ratio < 1.0 ? (ratio > 0.0 ? ratio : 0.0) : 1.0;
+        meter[ch] = largerOf (reading, meter[ch] * decay);
+    }
+}
