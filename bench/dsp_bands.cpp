@@ -77,7 +77,7 @@ void chain (benchmark::State& state)
     auto network = scenarioNetwork<T> (state.range (1) != 0);
     designScenarioHighPass (*network);
     network->saturation.outputModel = (int32_t) state.range (0);
-    network->saturation.outputDrive = 1.995 * 1.9952623149688795; // "OUT Drive" at its default, 6 dB
+    network->saturation.outputDrive = NetworkSaturation<T>::driveForDecibels (6.0); // the default
 
     runOnNoise<T> (state, [&] (SampleBlock<T>& block) {
         if constexpr (std::is_same<T, double>::value)
@@ -99,11 +99,44 @@ void chain (benchmark::State& state)
     });
 }
 
+/** The output stage alone, one model (argument) at the default drive, on the scenario's level. */
+template <typename T>
+void outputStage (benchmark::State& state)
+{
+    auto network = std::make_unique<EQFilterNetwork<T>>();
+    network->prepare (4, 1, processingRate);
+    network->reset();
+    network->saturation.outputModel = (int32_t) state.range (0);
+    network->saturation.outputDrive = NetworkSaturation<T>::driveForDecibels (6.0);
+
+    runOnNoise<T> (state, [&] (SampleBlock<T>& block) { network->processOutStage (block); });
+}
+
+/** The EQ saturation alone, on a boost difference of noise. */
+template <typename T>
+void eqSaturation (benchmark::State& state)
+{
+    auto network = std::make_unique<EQFilterNetwork<T>>();
+    network->prepare (4, 1, processingRate);
+    network->reset();
+    network->saturation.outputDrive = NetworkSaturation<T>::driveForDecibels (6.0);
+    SampleBlock<T> block;
+
+    runOnNoise<T> (state, [&] (SampleBlock<T>& boostDifference) {
+        block.count = boostDifference.count;
+        network->processEqSaturation (block, boostDifference, true);
+        benchmark::DoNotOptimize (block.frames);
+    });
+}
+
+/** "Linear" with and without the EQ saturation, then every model with it. */
 void chainArguments (benchmark::internal::Benchmark* b)
 {
     b->ArgNames ({ "model", "eqSat" });
     b->Args ({ saturationLinear, 0 });
-    b->Args ({ saturationLinear, 1 });
+
+    for (int model = saturationLinear; model <= saturationSeven; ++model)
+        b->Args ({ model, 1 });
 }
 } // namespace
 
@@ -111,3 +144,7 @@ BENCHMARK_TEMPLATE (bandStage, double)->ArgName ("eqSat")->Arg (0)->Arg (1);
 BENCHMARK_TEMPLATE (bandStage, S_Sample)->ArgName ("eqSat")->Arg (0)->Arg (1);
 BENCHMARK_TEMPLATE (chain, double)->Apply (chainArguments);
 BENCHMARK_TEMPLATE (chain, S_Sample)->Apply (chainArguments);
+BENCHMARK_TEMPLATE (outputStage, double)->ArgName ("model")->DenseRange (saturationSilky, saturationSeven);
+BENCHMARK_TEMPLATE (outputStage, S_Sample)->ArgName ("model")->DenseRange (saturationSilky, saturationSeven);
+BENCHMARK_TEMPLATE (eqSaturation, double);
+BENCHMARK_TEMPLATE (eqSaturation, S_Sample);
