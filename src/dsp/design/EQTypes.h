@@ -52,3 +52,25 @@ enum SaturationModel : int32_t
     saturationFunky = 6,  // magnetic hysteresis
     saturationSeven = 7   // envelope-modulated saturation
 };
+
+/** How the two channels of a stereo block are routed through the engines, in the order of the
+    "Mode" parameter's texts. Any other value passes the block unchanged. */
+enum ChannelMode : int32_t
+{
+    channelMono = 0,     // the left channel processed, on both outputs
+    channelStereo = 1,   // both channels through the stereo engine
+    channelSum = 2,      // the mid signal processed, the side delayed
+    channelDiff = 3,     // the side signal processed, the mid delayed
+    channelLeft = 4,     // left processed, right delayed
+    channelRight = 5,    // right processed, left delayed
+    channelDualMono = 6  // each channel through its own mono engine
+};
+
+/** What a processed chunk feeds to an engine's spectrum analyser. */
+enum AnalyserFeed : int32_t
+{
+    analyserFeedNothing = 0,
+    analyserFeedInput = 1,
+    analyserFeedOutput = 2,
+    analyserFeedLearning = 3 // the input, while learning
+};

@@ -125,6 +125,18 @@ public:
     juce::String takeExpressionError();
 
     //==============================================================================================
+    // Processing (dsp/engine/LivePathProcessing.cpp): audio thread only, no allocation.
+
+    /** Runs one slot (a network with its correction kernel) over a block at the host rate, in
+        place: the low-band lag, the bands and tilt, the correction kernel, the two saturation
+        stages, then the high-/low-pass and auto gain. The saturation stages run on a copy
+        oversampled `factor` times by zero-stuffing and upFilter/feedFilter; only what they change
+        is band-limited by downFilter and added back, so the linear signal never leaves the host
+        rate. With EQ saturation off and the output stage "Linear" the oversampled steps are left
+        out altogether and the cascades do not advance. Takes no lock. */
+    void processNetwork (EQFilterNetwork<T>& network, KernelBuffer<T>& kernel, SampleBlock<T>& block) noexcept;
+
+    //==============================================================================================
     // Members in the order of the "Live" path's record.
 
     LiveParameterRecord snapshot; // the values the last rebuild took over
@@ -163,6 +175,10 @@ public:
 
 private:
     void designOversamplingFilters (double cutoff, double fs);
+    void addOversampledSaturation (EQFilterNetwork<T>& network,
+                                   SampleBlock<T>& block,
+                                   const SampleBlock<T>& feed,
+                                   bool feedMade) noexcept;
     void designStoredBand (int band);
     void rebuildNow();
     void synthesiseKernel();

@@ -1,8 +1,28 @@
 #include "dsp/engine/EQEngine.h"
 
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+/** Below this host rate the main network runs at four times the rate, below the second at twice. */
+constexpr double fourTimesBelow = 50000.0;
+constexpr double twiceBelow = 100000.0;
+
+/** The bypass cross-fade lasts 36 ms. */
+constexpr double bypassFadeSeconds = 0.036;
+} // namespace
+
 template <typename T>
 EQEngine<T>::EQEngine()
 {
+    // The x4 cascades design themselves; the x2 filters and the "Eco" kernels here.
+    x2Interpolator.design (345, 2.0);
+    x2Decimator.design (345, 1.0);
+    shortX2Decimator.design (47, 1.0);
+    ecoX2Decimator.init (2);
+    ecoX4Decimator.init (4);
+
     // The "Live" path holds a valid network and kernel from the start.
     liveEngine.prepare (44100.0);
     liveEngine.rebuild();
@@ -10,6 +30,77 @@ EQEngine<T>::EQEngine()
 
 template <typename T>
 EQEngine<T>::~EQEngine() = default;
+
+template <typename T>
+void EQEngine<T>::prepare (double fs)
+{
+    if (! std::isfinite (fs) || fs <= 0.0)
+        fs = 44100.0;
+
+    sampleRate = fs;
+    uint32_t alignment = 0;
+
+    if (quality == qualityLive)
+    {
+        factor = 1;
+        latency = 0;
+        liveEngine.prepare (fs);
+    }
+    else
+    {
+        // The "Full" delays follow from the polyphase tap counts of the two half-bands (172 and
+        // 24): at x4 the whole up/down chain delays by 183 host-rate samples, at x2 by 171, and
+        // at x2 the short decimator is aligned to the long one. "Eco" delays by half its kernel
+        // at the processing rate: 16 host-rate samples at both factors.
+        const uint32_t longTaps = x2Decimator.fir.getNumPolyphaseTaps();
+        const uint32_t shortTaps = shortX2Decimator.fir.getNumPolyphaseTaps();
+        const bool eco = quality == qualityEco;
+
+        if (fs < fourTimesBelow)
+        {
+            factor = 4;
+            latency = eco ? ecoX4Decimator.kernel.length >> 3 : ((shortTaps - 1) >> 1) + longTaps;
+        }
+        else if (fs < twiceBelow)
+        {
+            factor = 2;
+            latency = eco ? ecoX2Decimator.kernel.length >> 2 : longTaps - 1;
+            alignment = eco ? 0 : longTaps - (longTaps >> 1) - (shortTaps >> 1);
+        }
+        else
+        {
+            factor = 1;
+            latency = 0;
+        }
+
+        mainNetwork.ecoMode = eco;
+        mainNetwork.prepare (factor, 1, (double) factor * fs);
+    }
+
+    alignmentDelay.setLength (alignment);
+    dryDelay.setLength (latency);
+    baseDelay.setLength (latency);
+
+    // The analyser always runs at the host rate; the curves are evaluated at the processing rate.
+    analyser.prepare (fs);
+    curves.displayFrequencies = analyser.getDisplayFrequencies();
+    curves.learnFrequencies = analyser.getLearnFrequencies();
+    curves.buildGrids (getProcessingRate());
+
+    // One power spectrum per channel. Sums made at another frame size belong to other bins, so
+    // they are dropped rather than carried over.
+    learnBinsPerChannel = analyser.isPrepared() ? (size_t) analyser.getFftSize() / 2 + 1 : 0;
+    const size_t accumulatorSize = learnBinsPerChannel * (size_t) SampleTraits<T>::numChannels;
+
+    if (learnAccumulator.size() != accumulatorSize)
+    {
+        learnAccumulator.assign (accumulatorSize, 0.0f);
+        accumulatedFrames = 0;
+    }
+
+    bypassRampLength = std::max (1u, (uint32_t) std::floor (bypassFadeSeconds * fs + 0.5));
+    bypassRampPosition = bypassState ? 0 : bypassRampLength;
+}
 
 template <typename T>
 template <typename... Args>

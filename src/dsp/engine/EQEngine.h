@@ -1,25 +1,41 @@
 #pragma once
 
+#include "analysis/SpectrumAnalyser.h"
 #include "dsp/design/EQFilterNetwork.h"
 #include "dsp/design/EQTypes.h"
 #include "dsp/design/LiveEngine.h"
+#include "dsp/engine/DelayLine.h"
+#include "dsp/engine/EcoDecimator.h"
+#include "dsp/engine/EngineCurves.h"
+#include "dsp/engine/HalfBandFir.h"
+#include "dsp/engine/OversamplerX4.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 /** One processing engine on sample type T (`double` for the mono engines, `S_Sample` for the
     stereo engine): everything one signal path needs at one sample rate and quality.
 
-    Held here so far: the quality, the oversampling factor and rate, the main network of "Full"
-    and "Eco", the "Live" path, the two curve flags, and the filter setters that route a design to
-    the network of the engine's quality. The oversampling filters, delay lines, bypass fade,
-    analyser, learn accumulator and output gain join them with the engine's preparation and
-    processing.
+    "Full" runs the network at 1, 2 or 4 times the host rate and oversamples only what the network
+    changes; "Eco" runs a lighter network, zero-stuffed and decimated by a short kernel; "Live"
+    runs at the host rate with a correction kernel and no latency. The factor and the latency
+    follow from the quality and the host rate at each preparation:
 
-    Threads: the setters run where parameters are applied (the audio thread at a block start, or
-    another thread while the audio callback is held off). In "Full" and "Eco" they design the main
+        quality   below 50 kHz     50 to 100 kHz    100 kHz and above
+        "Full"    x4, 183 samples  x2, 171 samples  x1, 0
+        "Eco"     x4, 16           x2, 16           x1, 0
+        "Live"    x1, 0            x1, 0            x1, 0
+
+    Construction and prepare() allocate; processing never does. The processor writes the quality
+    into all three engines and then prepares them (EQDsp::prepare); the engine has no quality
+    setter of its own.
+
+    Threads: preparation runs on the thread that prepares the processor, under its refresh lock.
+    The setters run where parameters are applied (the audio thread at a block start, or another
+    thread while the audio callback is held off). In "Full" and "Eco" they design the main
     network in place; in "Live" they go through the "Live" path's design lock, which the "eq"
     thread holds only for the short snapshot of a rebuild.
 */
@@ -27,12 +43,27 @@ template <typename T>
 class EQEngine
 {
 public:
-    /** Quality "Full", factor 1 at 44100 Hz; the "Live" path prepared at 44100 Hz with a kernel. */
+    /** Quality "Full", factor 1 at 44100 Hz; every oversampling filter designed; the "Live" path
+        prepared at 44100 Hz with a kernel; bypassed, with the bypass ramp at 0. */
     EQEngine();
     ~EQEngine();
 
     EQEngine (const EQEngine&) = delete;
     EQEngine& operator= (const EQEngine&) = delete;
+
+    /** Prepares for the host rate fs at the current quality: factor, latency and delay lengths;
+        the main network at the processing rate ("Full", "Eco") or the "Live" path at fs; the
+        analyser at fs; the curve grids; the learn accumulator's size; the bypass ramp's length
+        with the ramp at the end of its current state. A rate that is not finite and positive
+        counts as 44100 Hz. Allocates. */
+    void prepare (double fs);
+
+    /** The processing rate of the main network: the host rate times the factor. */
+    double getProcessingRate() const noexcept { return sampleRate * (double) factor; }
+
+    /** The learn accumulator's values per channel: the power bins 0 ... N/2 of the analyser's
+        frame size N (0 before preparation). */
+    size_t getLearnBinsPerChannel() const noexcept { return learnBinsPerChannel; }
 
     //==============================================================================================
     // Filter setters. f is normalised to the host rate; the setters divide it by the oversampling
@@ -51,22 +82,59 @@ public:
     void raiseCurveFlags() noexcept;
 
     //==============================================================================================
-    int32_t quality = qualityFull; // QualityMode
+    int32_t quality = qualityFull; // QualityMode, written by the processor before preparation
     uint32_t factor = 1;           // oversampling factor of the main network: 1, 2 or 4
     double sampleRate = 44100.0;   // the host rate of the last preparation
 
+    // "Full": the interpolators, and the decimators of the network's difference signal.
+    HalfBandFir<T> x2Interpolator;         // 345 taps, gain 2
+    HalfBandDecimator<T> x2Decimator;      // 345 taps: while a saturation stage is active
+    HalfBandDecimator<T> shortX2Decimator; // 47 taps: while the network is linear
+    UpsamplerX4<T> x4Upsampler;
+    DownsamplerX4<T> x4Downsampler;
+
+    // "Eco": the decimation kernels of the zero-stuffed signal.
+    EcoDecimator<T> ecoX2Decimator; // 64 taps
+    EcoDecimator<T> ecoX4Decimator; // 128 taps
+
+    DelayLine<T> baseDelay;      // latency long: the low-band lag output of "Full" x2 and x4
+    DelayLine<T> alignmentDelay; // "Full" x2: brings the short decimator's delay up to the long one's
+    DelayLine<T> dryDelay;       // latency long: the unprocessed input for the bypass cross-fade
+    uint32_t latency = 0;        // host-rate samples
+
     EQFilterNetwork<T> mainNetwork; // "Full" and "Eco"
     LiveEngine<T> liveEngine;       // "Live"
+
+    // The bypass cross-fade: position 0 is fully bypassed, the length fully active. The state is
+    // the forced bypass (the Bypass parameter) or the caller's request, taken at every block.
+    bool forcedBypass = false;
+    uint32_t bypassRampLength = 1600;
+    uint32_t bypassRampPosition = 0;
+    bool bypassState = true;
+
+    SpectrumAnalyser analyser; // at the host rate
+
+    // Sum of the power spectra |X_k|^2 (k = 0 ... N/2) of the analyser's input frames since the
+    // last reset of the analysis; the stereo engine holds the left channel's bins, then the
+    // right's. Read and cleared by the processor's data queries and commands.
+    std::vector<float> learnAccumulator;
+    uint32_t accumulatedFrames = 0;
+
+    double outputGain = 1.0; // linear, applied before the bypass cross-fade
 
     // Raised by every filter setter and by the parameter application; read and cleared by the
     // data queries.
     std::atomic<bool> responseCurvesOutOfDate { false };
     std::atomic<bool> learnCurveOutOfDate { false };
 
+    EngineCurves curves;
+
 private:
     /** The "Live" path's setter in "Live", else the main network's design; then the curve flags. */
     template <typename... Args>
     void designByQuality (void (LiveEngine<T>::*live) (Args...), void (EQFilterNetwork<T>::*main) (Args...), Args... args);
+
+    size_t learnBinsPerChannel = 0;
 };
 
 extern template class EQEngine<double>;

@@ -11,16 +11,14 @@ namespace
 {
 double gainOf (double db) { return std::pow (10.0, db / 20.0); }
 
-/** An engine as preparation leaves it in "Full" or "Eco" at a host rate and factor. */
+/** An engine prepared for a quality at a host rate, where it runs at the given factor. */
 template <typename T = double>
 std::unique_ptr<EQEngine<T>> engineAt (QualityMode quality, double hostRate, uint32_t factor)
 {
     auto engine = std::make_unique<EQEngine<T>>();
     engine->quality = quality;
-    engine->factor = factor;
-    engine->sampleRate = hostRate;
-    engine->mainNetwork.ecoMode = quality == qualityEco;
-    engine->mainNetwork.prepare (factor, 1, factor * hostRate);
+    engine->prepare (hostRate);
+    EXPECT_EQ (engine->factor, factor);
     return engine;
 }
 } // namespace
@@ -100,4 +98,182 @@ TEST (EngineSetters, SettersAllocateNothing)
     }
 
     EXPECT_EQ (counter.count(), 0u);
+}
+
+//==================================================================================================
+namespace
+{
+struct PreparationCase
+{
+    QualityMode quality;
+    double rate;
+    uint32_t factor, latency, alignment;
+};
+
+template <typename T>
+void expectPreparedAs (const PreparationCase& c)
+{
+    SCOPED_TRACE (testing::Message() << "quality " << c.quality << " at " << c.rate << " Hz");
+    auto engine = std::make_unique<EQEngine<T>>();
+    engine->quality = c.quality;
+    engine->prepare (c.rate);
+
+    EXPECT_EQ (engine->sampleRate, c.rate);
+    EXPECT_EQ (engine->factor, c.factor);
+    EXPECT_EQ (engine->latency, c.latency);
+    EXPECT_EQ (engine->alignmentDelay.getLength(), c.alignment);
+    EXPECT_EQ (engine->dryDelay.getLength(), c.latency);
+    EXPECT_EQ (engine->baseDelay.getLength(), c.latency);
+    EXPECT_EQ (engine->analyser.getSampleRate(), c.rate);
+
+    if (c.quality == qualityLive)
+    {
+        EXPECT_EQ (engine->liveEngine.currentNetwork.sampleRate, c.rate);
+        EXPECT_EQ (engine->liveEngine.fadeLength, (uint32_t) std::ceil (0.02 * c.rate));
+        EXPECT_EQ (engine->mainNetwork.sampleRate, 44100.0); // left as it was
+    }
+    else
+    {
+        EXPECT_EQ (engine->mainNetwork.sampleRate, c.factor * c.rate);
+        EXPECT_EQ (engine->mainNetwork.ecoMode, c.quality == qualityEco);
+        EXPECT_EQ (engine->mainNetwork.baseRateDivisor, c.factor);
+    }
+
+    // The curve grids at the processing rate: the display list is the analyser's.
+    const auto& curves = engine->curves;
+    ASSERT_EQ (curves.displayGrid.size(), 400u);
+    ASSERT_EQ (curves.learnGrid.size(), 63u);
+    EXPECT_EQ (curves.displayFrequencies, engine->analyser.getDisplayFrequencies());
+    EXPECT_EQ (curves.learnFrequencies, engine->analyser.getLearnFrequencies());
+    const double f = curves.displayFrequencies[200];
+    const double angle = -2.0 * 3.141592653589793 * f / (c.factor * c.rate);
+    EXPECT_NEAR (curves.displayGrid.z[200].real(), std::cos (angle), 1e-12);
+    EXPECT_NEAR (curves.displayGrid.z[200].imag(), std::sin (angle), 1e-12);
+
+    // One power spectrum per channel.
+    const size_t bins = (size_t) engine->analyser.getFftSize() / 2 + 1;
+    EXPECT_EQ (engine->getLearnBinsPerChannel(), bins);
+    EXPECT_EQ (engine->learnAccumulator.size(), bins * SampleTraits<T>::numChannels);
+}
+} // namespace
+
+TEST (EnginePreparation, FactorLatencyAndDelaysFollowQualityAndRate)
+{
+    const PreparationCase cases[] = {
+        { qualityFull, 44100.0, 4, 183, 0 },  { qualityFull, 48000.0, 4, 183, 0 },
+        { qualityFull, 49999.0, 4, 183, 0 },  { qualityFull, 50000.0, 2, 171, 74 },
+        { qualityFull, 88200.0, 2, 171, 74 }, { qualityFull, 96000.0, 2, 171, 74 },
+        { qualityFull, 99999.0, 2, 171, 74 }, { qualityFull, 100000.0, 1, 0, 0 },
+        { qualityFull, 176400.0, 1, 0, 0 },   { qualityFull, 192000.0, 1, 0, 0 },
+        { qualityEco, 44100.0, 4, 16, 0 },    { qualityEco, 48000.0, 4, 16, 0 },
+        { qualityEco, 50000.0, 2, 16, 0 },    { qualityEco, 96000.0, 2, 16, 0 },
+        { qualityEco, 100000.0, 1, 0, 0 },    { qualityEco, 192000.0, 1, 0, 0 },
+        { qualityLive, 44100.0, 1, 0, 0 },    { qualityLive, 48000.0, 1, 0, 0 },
+        { qualityLive, 96000.0, 1, 0, 0 },    { qualityLive, 192000.0, 1, 0, 0 },
+    };
+
+    for (const auto& c : cases)
+        expectPreparedAs<double> (c);
+
+    for (const auto& c : { cases[1], cases[5], cases[9], cases[11], cases[18] })
+        expectPreparedAs<S_Sample> (c);
+}
+
+TEST (EnginePreparation, BypassRampLastsThirtySixMillisecondsAndRestsAtItsState)
+{
+    EQEngine<double> engine;
+    EXPECT_EQ (engine.bypassRampLength, 1600u);
+    EXPECT_EQ (engine.bypassRampPosition, 0u);
+    EXPECT_TRUE (engine.bypassState);
+
+    for (auto [rate, length] : { std::pair { 44100.0, 1588u }, { 48000.0, 1728u }, { 96000.0, 3456u } })
+    {
+        engine.bypassState = true;
+        engine.bypassRampPosition = 17;
+        engine.prepare (rate);
+        EXPECT_EQ (engine.bypassRampLength, length);
+        EXPECT_EQ (engine.bypassRampPosition, 0u); // fully bypassed
+
+        engine.bypassState = false;
+        engine.bypassRampPosition = 17;
+        engine.prepare (rate);
+        EXPECT_EQ (engine.bypassRampPosition, length); // fully active: preparation starts no fade
+        EXPECT_FALSE (engine.bypassState);
+    }
+}
+
+TEST (EnginePreparation, PreparingAgainAtTheSameRateKeepsTheDelayLines)
+{
+    EQEngine<double> engine;
+    engine.prepare (48000.0);
+
+    std::vector<double> input (100);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = (double) i + 1.0;
+
+    auto fed = input;
+    engine.dryDelay.process (fed.data(), (int) fed.size());
+    const uint32_t position = engine.dryDelay.getPosition();
+
+    engine.prepare (48000.0);
+    EXPECT_EQ (engine.dryDelay.getPosition(), position);
+
+    // 83 more samples bring the first one out, unchanged.
+    std::vector<double> more (84, 0.0);
+    engine.dryDelay.process (more.data(), (int) more.size());
+    EXPECT_EQ (more[83], 1.0);
+}
+
+TEST (EnginePreparation, LearnAccumulatorKeepsItsSumsOnlyAtTheSameFrameSize)
+{
+    EQEngine<S_Sample> engine;
+    engine.prepare (44100.0);
+    engine.learnAccumulator[3] = 2.5f;
+    engine.accumulatedFrames = 4;
+
+    engine.quality = qualityEco; // a change of quality: same rate, same frames
+    engine.prepare (44100.0);
+    EXPECT_EQ (engine.learnAccumulator[3], 2.5f);
+    EXPECT_EQ (engine.accumulatedFrames, 4u);
+
+    engine.prepare (96000.0); // other bins: the sums are dropped
+    EXPECT_EQ (engine.learnAccumulator.size(), 2 * engine.getLearnBinsPerChannel());
+    EXPECT_EQ (engine.learnAccumulator[3], 0.0f);
+    EXPECT_EQ (engine.accumulatedFrames, 0u);
+}
+
+TEST (EnginePreparation, RateThatIsNotFiniteAndPositivePreparesAt44100)
+{
+    for (double rate : { std::nan (""), (double) INFINITY, -48000.0, 0.0 })
+    {
+        EQEngine<double> engine;
+        engine.prepare (rate);
+        EXPECT_EQ (engine.sampleRate, 44100.0);
+        EXPECT_EQ (engine.factor, 4u);
+        EXPECT_EQ (engine.latency, 183u);
+        EXPECT_EQ (engine.bypassRampLength, 1588u);
+    }
+}
+
+TEST (EnginePreparation, OversamplingFiltersAreDesignedAtConstruction)
+{
+    EQEngine<S_Sample> engine;
+    EXPECT_EQ (engine.x2Interpolator.getNumTaps(), 345u);
+    EXPECT_EQ (engine.x2Decimator.fir.getNumPolyphaseTaps(), 172u);
+    EXPECT_EQ (engine.x2Decimator.evenPhaseDelay.getLength(), 85u);
+    EXPECT_EQ (engine.shortX2Decimator.fir.getNumPolyphaseTaps(), 24u);
+    EXPECT_EQ (engine.shortX2Decimator.evenPhaseDelay.getLength(), 11u);
+    EXPECT_NEAR (engine.x2Interpolator.centreTap, 1.0, 1e-8); // 0.5 x gain 2
+    EXPECT_EQ (engine.x4Upsampler.longStage.getNumTaps(), 345u);
+    EXPECT_EQ (engine.x4Downsampler.shortStage.fir.getNumTaps(), 47u);
+    EXPECT_EQ (engine.ecoX2Decimator.kernel.length, 64u);
+    EXPECT_EQ (engine.ecoX2Decimator.step, 2u);
+    EXPECT_EQ (engine.ecoX4Decimator.kernel.length, 128u);
+    EXPECT_EQ (engine.ecoX4Decimator.kernel.historyLength, 129u);
+
+    // The "Live" path holds a kernel from the start.
+    EXPECT_TRUE (engine.liveEngine.ready);
+    EXPECT_FALSE (engine.liveEngine.pendingKernel.isEmpty());
+    EXPECT_EQ (engine.outputGain, 1.0);
+    EXPECT_FALSE (engine.forcedBypass);
 }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "dsp/design/EQTypes.h"
+#include "dsp/engine/DelayLine.h"
+#include "dsp/engine/EQEngine.h"
+#include "dsp/engine/SampleTypes.h"
+
+#include <atomic>
+#include <cstdint>
+
+/** The processor's DSP object: one stereo engine, two mono engines and the delay of the
+    unprocessed half, routed by the channel mode.
+
+        "Stereo"      both channels through the stereo engine
+        "Dual Mono*"  left through mono #1, right through mono #2
+        "Mono"        left through mono #1, on both outputs
+        "Sum"/"Diff"  the mid (side) signal through mono #1, the other one delayed
+        "Left"/"Right" that channel through mono #1, the other one delayed
+    With mono input the processor runs mono #1 alone.
+
+    All three engines always share one quality and rate, so they share one latency, and the delay
+    of the unprocessed half is exactly as long.
+
+    Threads: prepare() runs where the processor prepares, under its refresh lock. The processor
+    writes the channel mode and the mono-input flag between blocks; the "eq" thread reads them, so
+    they are atomic.
+*/
+class EQDsp
+{
+public:
+    EQDsp();
+    ~EQDsp();
+
+    EQDsp (const EQDsp&) = delete;
+    EQDsp& operator= (const EQDsp&) = delete;
+
+    /** Prepares the stereo engine, mono #1 and mono #2 at the host rate, in this order, then sizes
+        the unprocessed-half delay to mono #1's latency. Allocates. */
+    void prepare (double sampleRate);
+
+    /** The latency the processor reports: mono #1's with mono input or in every mode but
+        "Stereo", else the stereo engine's. */
+    uint32_t getLatency() const noexcept;
+
+    //==============================================================================================
+    EQEngine<S_Sample> stereoEngine;
+    EQEngine<double> mono1;
+    EQEngine<double> mono2;
+    DelayLine<double> unprocessedDelay; // the half that mono #1 does not process, as long as its latency
+
+    std::atomic<int32_t> channelMode { channelMono }; // ChannelMode
+    std::atomic<bool> monoInput { false };             // the host feeds a single channel
+};
