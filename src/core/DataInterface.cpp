@@ -9,8 +9,6 @@
 
 namespace
 {
-constexpr int acknowledgeTimeoutMs = 10;
-constexpr int serviceTimeoutMs = 1000;
 constexpr int remoteAttempts = 100;
 
 uint32_t bitOf (int id) noexcept

@@ -85,6 +85,12 @@ public:
     /** Whether the slot is requested and not yet served. */
     bool isRequested (int id) const noexcept;
 
+    /** How long a requester waits for the audio thread to acknowledge, and then to serve, before it
+        takes the callback lock itself. Tests of the audio thread's side lengthen the first, so a
+        loaded machine cannot turn them into tests of the fallback. */
+    int acknowledgeTimeoutMs = 10;
+    int serviceTimeoutMs = 1000;
+
 private:
     static bool isValidId (int id) noexcept { return id >= 0 && id < slotCount; }
 

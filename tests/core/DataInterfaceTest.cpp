@@ -196,6 +196,7 @@ TEST (DataInterfaceLocal, CommandsRunUnderTheCallbackLock)
 TEST (DataInterfaceHandshake, AudioThreadServesAWaitingRequesterAfterItsChunk)
 {
     FakeEngine engine;
+    engine.acknowledgeTimeoutMs = 5000;
     AudioThreadInsideBlock audio (engine, true, [&] { return engine.answers > 0; });
 
     engine.markRequested (displaySpectrumData);
@@ -245,6 +246,7 @@ TEST (DataInterfaceHandshake, LateSignalsOfATimedOutRoundAreNotTakenAsTheNextAns
     // Round 2: acknowledged at once, served only after 200 ms. The requester must wait for this
     // round's own "served".
     answerMs = 200;
+    engine.acknowledgeTimeoutMs = 5000;
     AudioThreadInsideBlock audio (engine, true, [&] { return served >= 2; });
     engine.markRequested (1);
     EXPECT_TRUE (engine.pollMessages());
