@@ -29,6 +29,11 @@ juce_add_plugin(Ferrowin
 
 target_sources(Ferrowin PRIVATE "${PROJECT_SOURCE_DIR}/src/plugin/PluginEntry.cpp")
 
+# The LV2 manifest helper constructs the plug-in at build time: give it a fresh settings folder.
+if(TARGET juce_lv2_helper)
+    target_sources(juce_lv2_helper PRIVATE "${PROJECT_SOURCE_DIR}/cmake/Lv2HelperSettingsFolder.cpp")
+endif()
+
 # Debian's JUCE reads the LV2 URI from this macro only.
 target_compile_definitions(Ferrowin PUBLIC "JucePlugin_LV2URI=\"${FERROWIN_LV2_URI}\"")
 

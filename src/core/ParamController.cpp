@@ -88,6 +88,24 @@ void ParamController::setNormalisedValue (int index, float normalised)
     presetModified = true;
 }
 
+void ParamController::setNormalisedValueFromHost (int index, float normalised) noexcept
+{
+    if (! isValidIndex (index))
+        return;
+
+    // Not forced: hosts resend unchanged values (LV2 hosts the bypass every block), and an
+    // unchanged value must not make the engine design it again.
+    auto& parameter = paramManager->getParameter (index);
+    const double before = parameter.getStoredValue();
+    parameter.setNormalisedValue (false, Parameter::valueChange, normalised);
+
+    if (! (parameter.getStoredValue() == before))
+    {
+        abEqual = false;
+        presetModified = true;
+    }
+}
+
 void ParamController::endChangeGesture (int index)
 {
     const RecursiveMutex::ScopedLock sl (lock);

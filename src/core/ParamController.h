@@ -40,6 +40,11 @@ public:
     /** End of the gesture; a gesture that ended where it began leaves no undo step. */
     void endChangeGesture (int index);
 
+    /** A value written by the host (automation, the host's own controls), on any thread and
+        often the audio thread: stored atomically and marked changed (0xFFFF) when it differs,
+        without `lock` and without an undo step. Never waits and never allocates. */
+    void setNormalisedValueFromHost (int index, float normalised) noexcept;
+
     /** Installs a host index remap: entry i is the parameter index of host position i. */
     void setHostIndexRemap (const std::vector<int32_t>& remap);
     bool isHostIndexRemapActive() const noexcept { return hostIndexRemapActive; }
@@ -160,6 +165,13 @@ public:
         user slot. Returns that slot, or -1 when no preset was made (the values are applied
         either way). The caller checks the element's tag. */
     int applyStateXml (const juce::XmlElement& element, bool resetUnlisted);
+
+    /** The preset bookkeeping back to the factory state, before a host state is applied: the
+        slots become their reference records, slot 0 is current, every parameter takes slot 0's
+        value (forced, so every parameter is marked changed) and default, the custom settings
+        become slot 0's and both A/B records copies of slot 0, linked, A active. Records no undo
+        step. */
+    void resetToFactoryState();
 
     /** Copies the live values and custom settings into a record sized for the parameters. */
     void captureValuesInto (PresetSlot& snapshot) const;

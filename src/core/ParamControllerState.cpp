@@ -79,6 +79,29 @@ int ParamController::applyStateXml (const juce::XmlElement& element, bool resetU
     return slot;
 }
 
+void ParamController::resetToFactoryState()
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    auto& m = *paramManager;
+
+    m.slots = m.referenceSlots;
+    m.namesChanged = true;
+
+    if (m.currentSlot != 0)
+    {
+        m.currentSlot = 0;
+        m.currentSlotChanged = true;
+    }
+
+    const PresetSlot factoryDefault = m.slots.empty() ? PresetSlot (parameterCount) : m.slots[0];
+    m.bActive = false;
+    m.applySlotWithDefaults (factoryDefault);
+    m.recordA = factoryDefault;
+    m.recordB = factoryDefault;
+    m.linked = true;
+    refreshMarks();
+}
+
 void ParamController::captureValuesInto (PresetSlot& snapshot) const
 {
     const RecursiveMutex::ScopedLock sl (lock);

@@ -3,6 +3,7 @@
 #include "core/ParamList.h"
 #include "core/PresetSlot.h"
 
+#include <atomic>
 #include <map>
 #include <set>
 
@@ -105,7 +106,9 @@ public:
     std::vector<PresetSlot> referenceSlots;
     int factoryCount;
     int userCount;
-    int currentSlot = 0;
+    /** Atomic so that the host may ask for its current program from any thread without the
+        controller's lock; written only under it. */
+    std::atomic<int> currentSlot { 0 };
     bool presetSelected = false;
     PresetSlot recordA;
     PresetSlot recordB;

@@ -49,6 +49,106 @@ public:
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
     //==============================================================================
+    // Host callbacks. The product replaces the tail length, the editor, the bus layouts and
+    // processBlockDouble, and calls prepareToPlay of this base first.
+
+    const juce::String getName() const override;
+    bool supportsDoublePrecisionProcessing() const override { return true; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return true; }
+
+    /** Marks the parameters that depend on the rate when the rate changed, notes whether an
+        editor is open, reads the "always highest quality" setting and sizes the buffer that
+        single-precision blocks are converted into. */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+
+    /** The audio callback of the product, in place; nothing in the base. */
+    virtual void processBlockDouble (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi, bool bypassed);
+
+    /** Converts the block into the double buffer sized at preparation (grown, once, only when a
+        larger block or more channels arrive), runs processBlockDouble on it and converts the
+        output channels back. Allocates nothing otherwise. */
+    virtual void processBlockFloat (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
+
+    //==============================================================================
+    // Parameter dispatch: marked parameters reach the engine (parameterChanged) only while the
+    // callback lock is held; the host learns of edits made here.
+
+    /** Priority parameters first, then at most (announced block size / 32) others, scanning by
+        index up to three times; everything when the block size is below 32, when not prepared,
+        or when REAPER reports its audio stopped. The caller holds the callback lock. */
+    void dispatchParameterChanges();
+
+    /** Every marked parameter at once (priority parameters first), as a preparation needs. The
+        caller holds the callback lock. */
+    void dispatchAllParameterChanges();
+
+    /** dispatchParameterChanges when the callback lock can be had without waiting; false when
+        it could not (the next audio block dispatches). */
+    bool tryDispatchParameterChanges();
+
+    /** After each chunk of the audio callback: the priority parameters, one round-robin
+        candidate per 32 frames, and the data requests of a waiting client. */
+    void pollParameterChanges (int numSamples);
+
+    /** An edit from the editor (message thread, inside its host gesture): stored with undo,
+        dispatched when the callback lock is free, and told to the host with exactly this
+        value. */
+    void setParameterFromUi (int index, float normalised);
+
+    /** After operations that change many parameters: the priority parameters reach the engine
+        (waiting for the callback lock), and the host is told every value it has not seen. */
+    void notifyHostOfChangedParameters();
+
+    /** Dispatch when the callback lock is free, then tell the host that programs, parameter
+        texts or state changed. */
+    void dispatchAndUpdateHostDisplay();
+
+    /** The host gesture around an edit of one parameter; index is the host position in
+        parameters (the processor's hostParameters). */
+    void beginHostGesture (const std::vector<SarnivoAudioProcessorParameter*>& parameters, int index);
+    void endHostGesture (const std::vector<SarnivoAudioProcessorParameter*>& parameters, int index);
+
+    //==============================================================================
+    // Programs are the preset slots: the factory slots, then the user slots.
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+
+    /** Selects a factory slot or a user slot in use (anything else selects nothing), then
+        dispatches when the callback lock is free and tells the host the new values. */
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    //==============================================================================
+    // Host state: "VC2!", the 32-bit little-endian length of the text, the XML declaration and
+    // the state element on one line, a zero byte.
+
+    /** The state element "Ferrowin": every saved parameter's value text, the live custom
+        settings, then the attributes of extraStateElement. */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+
+    /** Untrusted: the preset bookkeeping always returns to the factory state first; a readable
+        block (right magic, a length above 0, at most 1 MiB of UTF-8 that parses safely, tag
+        "Ferrowin" ignoring case) is then applied as a partial element, its attributes that are
+        neither parameter ids nor custom-model keys going to extraStateElement. Records no undo
+        step; the host is told the new values. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
     /** Names this instance, unique among the registered instances (exact comparison):
         automatic: name (or "Ferrowin" when empty) followed by " (n)" with the first free n up to
         999; otherwise name itself when free, or, when it is taken, ends in a digit and has a
@@ -138,6 +238,16 @@ protected:
     void leaveInstanceRegistry();
 
 private:
+    /** The parameter reaches the engine when its engine bit is set; the bit is cleared first,
+        so a change made meanwhile on another thread is dispatched again, never lost. */
+    bool dispatchIfChanged (int index);
+    void dispatchPriorityParameters();
+    int getDispatchBudget (int parameterCount) const;
+
+    /** Tells the host the current value of every parameter whose host bit is set. */
+    void notifyHostOfParameterValues();
+    SarnivoAudioProcessorParameter* getHostParameterFor (int parameterIndex) const;
+
     bool isNameTakenByAnother (const juce::String& name) const;
     void installReaperExtension (std::unique_ptr<ReaperExtensions> extension);
     juce::String readNameFromReaper (const ReaperExtensions& extension) const;
@@ -147,6 +257,9 @@ private:
     std::atomic<ReaperExtensions*> reaperExtension { nullptr };
     std::unique_ptr<SarnivoAudioPlayHead> playHeadWrapper;
     std::atomic<bool> readyForOtherInstances { false };
+
+    /** Single-precision blocks are converted into this; sized at preparation. */
+    juce::AudioBuffer<double> conversionBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SarnivoAudioProcessor)
 };

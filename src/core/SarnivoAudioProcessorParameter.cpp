@@ -22,7 +22,10 @@ float SarnivoAudioProcessor::SarnivoAudioProcessorParameter::getValue() const
 
 void SarnivoAudioProcessor::SarnivoAudioProcessorParameter::setValue (float normalised)
 {
-    processor.paramController.setNormalisedValue (index, normalised);
+    processor.paramController.setNormalisedValueFromHost (index, normalised);
+
+    if (! processor.isRemote())
+        processor.tryDispatchParameterChanges();
 
     // The host is where the value came from: it is not told it back.
     getParameter().checkAndClearChanged (Parameter::hostChange);
@@ -44,8 +47,62 @@ juce::String SarnivoAudioProcessor::SarnivoAudioProcessorParameter::getLabel() c
     return getParameter().getLabel();
 }
 
+int SarnivoAudioProcessor::SarnivoAudioProcessorParameter::getNumSteps() const
+{
+    return isDiscrete() ? getParameter().getNumSteps() : juce::AudioProcessor::getDefaultNumParameterSteps();
+}
+
+bool SarnivoAudioProcessor::SarnivoAudioProcessorParameter::isDiscrete() const
+{
+    return getParameter().getNumSteps() != 0;
+}
+
+bool SarnivoAudioProcessor::SarnivoAudioProcessorParameter::isBoolean() const
+{
+    return getParameter().getNumSteps() == 2;
+}
+
+juce::String SarnivoAudioProcessor::SarnivoAudioProcessorParameter::getText (float normalised, int) const
+{
+    return getParameter().normalisedToText (normalised);
+}
+
 float SarnivoAudioProcessor::SarnivoAudioProcessorParameter::getValueForText (const juce::String& text) const
 {
     float normalised = 0.0f;
     return getParameter().textToNormalised (text, normalised) ? normalised : -1.0f;
+}
+
+bool SarnivoAudioProcessor::SarnivoAudioProcessorParameter::isOrientationInverted() const
+{
+    return (getFlags() & Parameter::inverted) != 0;
+}
+
+bool SarnivoAudioProcessor::SarnivoAudioProcessorParameter::isAutomatable() const
+{
+    return (getFlags() & Parameter::notAutomatable) == 0;
+}
+
+bool SarnivoAudioProcessor::SarnivoAudioProcessorParameter::isMetaParameter() const
+{
+    return (getFlags() & Parameter::priority) != 0;
+}
+
+juce::String SarnivoAudioProcessor::SarnivoAudioProcessorParameter::getCurrentValueAsText() const
+{
+    return getParameter().getText();
+}
+
+juce::StringArray SarnivoAudioProcessor::SarnivoAudioProcessorParameter::getAllValueStrings() const
+{
+    const auto& parameter = getParameter();
+    juce::StringArray texts;
+
+    if (parameter.getNumSteps() == 0)
+        return texts;
+
+    for (int value = parameter.getMinimumInt(); value <= parameter.getMaximumInt(); ++value)
+        texts.add (parameter.valueToText (value));
+
+    return texts;
 }

@@ -5,7 +5,9 @@
 /** What the host sees of one plug-in parameter: a thin adaptor without a value of its own that
     answers from the Parameter it stands for and turns host writes into parameter changes. It
     carries the parameter's id, so hosts address it by a stable id rather than by position. The
-    framework's parameter list owns it. */
+    framework's parameter list owns it.
+
+    Queries take no lock and change nothing; they may come on any host thread. */
 class SarnivoAudioProcessor::SarnivoAudioProcessorParameter : public juce::HostedAudioProcessorParameter
 {
 public:
@@ -21,15 +23,42 @@ public:
 
     juce::String getParameterID() const override;
     float getValue() const override;
+
+    /** A host write (automation, often on the audio thread): stored atomically without an undo
+        step and without waiting for any lock, dispatched to the engine when the callback lock is
+        free (it is already held inside the audio callback), and not told back to the host. */
     void setValue (float normalised) override;
+
     float getDefaultValue() const override;
+
+    /** The whole display name, whatever the length asked for. */
     juce::String getName (int maximumStringLength) const override;
     juce::String getLabel() const override;
+
+    /** The parameter's step count when it has steps, else the framework's default. */
+    int getNumSteps() const override;
+    bool isDiscrete() const override;
+    bool isBoolean() const override;
+
+    juce::String getText (float normalised, int maximumStringLength) const override;
 
     /** -1 when the text does not read. */
     float getValueForText (const juce::String& text) const override;
 
+    bool isOrientationInverted() const override;
+    bool isAutomatable() const override;
+
+    /** The priority parameters (handed to the engine first) are the meta parameters. */
+    bool isMetaParameter() const override;
+    Category getCategory() const override { return genericParameter; }
+    juce::String getCurrentValueAsText() const override;
+
+    /** Empty for a continuous parameter; else the text of every integer value, ascending. */
+    juce::StringArray getAllValueStrings() const override;
+
 private:
+    uint32_t getFlags() const noexcept { return getParameter().getFlags(); }
+
     SarnivoAudioProcessor& processor;
     const int index;
 

@@ -1,3 +1,4 @@
+#include "FakeReaper.h"
 #include "ScopedConfigFolder.h"
 #include "TestProcessor.h"
 #include "core/ProductSettings.h"
@@ -7,144 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 
 namespace
 {
 using namespace ProductParams;
-
-/** A stand-in for REAPER: its API functions, the objects that host the plug-in, and the calls
-    made to it. The API table is filled once per process, so every test sees these same
-    functions and sets only the state behind them. */
-namespace fakeReaper
-{
-std::string trackName;
-std::string takeName;
-bool hasTake = false;
-int trackObject = 0;
-int takeObject = 0;
-
-int playCalls = 0, stopCalls = 0, recordCalls = 0, recordStopCalls = 0, goStartCalls = 0;
-double cursor = -1.0;
-bool cursorMovedView = false, cursorSeeked = false;
-
-void reset()
-{
-    trackName.clear();
-    takeName.clear();
-    hasTake = false;
-    playCalls = stopCalls = recordCalls = recordStopCalls = goStartCalls = 0;
-    cursor = -1.0;
-    cursorMovedView = cursorSeeked = false;
-}
-
-double GetCursorPosition() { return 0.0; }
-int Audio_IsRunning() { return 1; }
-const char* GetTakeName (void* take) { return take == &takeObject ? takeName.c_str() : nullptr; }
-
-bool GetSetMediaTrackInfo_String (void* track, const char* parameterName, char* buffer, bool set)
-{
-    if (track != &trackObject || std::strcmp (parameterName, "P_NAME") != 0 || set)
-        return false;
-
-    std::strncpy (buffer, trackName.c_str(), 2047);
-    return true;
-}
-
-void OnPlayButton() { ++playCalls; }
-void OnStopButton() { ++stopCalls; }
-void CSurf_OnRecord() { ++recordCalls; }
-void CSurf_OnStop() { ++recordStopCalls; }
-void CSurf_GoStart() { ++goStartCalls; }
-
-void SetEditCurPos (double time, bool moveView, bool seekPlay)
-{
-    cursor = time;
-    cursorMovedView = moveView;
-    cursorSeeked = seekPlay;
-}
-
-void* lookup (const char* name)
-{
-    static const std::map<std::string, void*> functions {
-        { "GetCursorPosition", (void*) &GetCursorPosition },
-        { "Audio_IsRunning", (void*) &Audio_IsRunning },
-        { "GetTakeName", (void*) &GetTakeName },
-        { "GetSetMediaTrackInfo_String", (void*) &GetSetMediaTrackInfo_String },
-        { "OnPlayButton", (void*) &OnPlayButton },
-        { "OnStopButton", (void*) &OnStopButton },
-        { "CSurf_OnRecord", (void*) &CSurf_OnRecord },
-        { "CSurf_OnStop", (void*) &CSurf_OnStop },
-        { "CSurf_GoStart", (void*) &CSurf_GoStart },
-        { "SetEditCurPos", (void*) &SetEditCurPos },
-    };
-
-    const auto found = functions.find (name);
-    return found != functions.end() ? found->second : nullptr;
-}
-
-void* parent (int kind)
-{
-    if (kind == 1)
-        return &trackObject;
-
-    return kind == 2 && hasTake ? &takeObject : nullptr;
-}
-} // namespace fakeReaper
-
-bool sameIid (const Steinberg::TUID a, const Steinberg::TUID b)
-{
-    return std::memcmp (a, b, sizeof (Steinberg::TUID)) == 0;
-}
-
-/** REAPER's VST3 host interface, counting its references. */
-class FakeReaperApplication : public IReaperHostApplication
-{
-public:
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
-    {
-        if (sameIid (iid, reaperHostApplicationIid))
-        {
-            addRef();
-            *object = this;
-            return Steinberg::kResultOk;
-        }
-
-        *object = nullptr;
-        return Steinberg::kNoInterface;
-    }
-
-    Steinberg::uint32 PLUGIN_API addRef() override { return (Steinberg::uint32) ++references; }
-    Steinberg::uint32 PLUGIN_API release() override { return (Steinberg::uint32) --references; }
-
-    void* PLUGIN_API getReaperApi (Steinberg::CStringA name) override { return fakeReaper::lookup (name); }
-    void* PLUGIN_API getReaperParent (Steinberg::uint32 kind) override { return fakeReaper::parent ((int) kind); }
-    void* PLUGIN_API reaperExtended (Steinberg::uint32, void*, void*, void*) override { return nullptr; }
-
-    int references = 1;
-};
-
-/** The host context a VST3 wrapper hands over: REAPER's answers its interface, others do not. */
-class FakeHostContext : public Steinberg::FUnknown
-{
-public:
-    explicit FakeHostContext (FakeReaperApplication* reaperApplication) : reaper (reaperApplication) {}
-
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
-    {
-        if (reaper != nullptr)
-            return reaper->queryInterface (iid, object);
-
-        *object = nullptr;
-        return Steinberg::kNoInterface;
-    }
-
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-
-private:
-    FakeReaperApplication* reaper;
-};
 
 /** A host play head with a fixed tempo. */
 class FixedTempoPlayHead : public juce::AudioPlayHead

@@ -149,17 +149,21 @@ TEST_F (SarnivoAudioProcessorTest, WithoutAHostBypassFlagThereIsNoBypassParamete
     EXPECT_TRUE (processor.priorityParameterIndices.empty());
 }
 
-TEST_F (SarnivoAudioProcessorTest, AHostWriteMarksTheParameterButIsNotReportedBack)
+TEST_F (SarnivoAudioProcessorTest, AHostWriteReachesTheEngineButIsNotReportedBack)
 {
     TestProcessor processor;
     auto* adaptor = processor.hostParameters[highBandFreqParam];
     auto& parameter = adaptor->getParameter();
+    processor.tryDispatchParameterChanges(); // what construction marked
+    processor.dispatched.clear();
     parameter.checkAndClearChanged (Parameter::valueChange);
 
     adaptor->setValue (0.75f);
 
     EXPECT_FLOAT_EQ (adaptor->getValue(), 0.75f);
-    EXPECT_TRUE (parameter.hasChanged (Parameter::engineChange));
+    EXPECT_EQ (processor.dispatched, std::vector<int> { highBandFreqParam }) << "the callback lock was free";
+    EXPECT_FALSE (parameter.hasChanged (Parameter::engineChange));
+    EXPECT_TRUE (parameter.hasChanged (Parameter::editorChange));
     EXPECT_FALSE (parameter.hasChanged (Parameter::hostChange));
     EXPECT_EQ (adaptor->getName (4), parameter.getName()) << "never shortened";
     EXPECT_EQ (adaptor->getValueForText ("not a frequency"), -1.0f);

@@ -8,8 +8,9 @@
 #include <utility>
 #include <vector>
 
-/** The smallest concrete processor on the base: the product's parameters, no audio, and a record
-    of the commands it receives. Ready for other instances once constructed, as the product is. */
+/** The smallest concrete processor on the base: the product's parameters, no audio, a record of
+    the parameters handed to the engine and of the commands it receives. Ready for other instances
+    once constructed, as the product is. */
 class TestProcessor : public SarnivoAudioProcessor
 {
 public:
@@ -20,12 +21,21 @@ public:
                                      .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
                                  remap)
     {
+        dispatched.reserve (4096);
         markReadyForOtherInstances();
     }
 
     ~TestProcessor() override { leaveInstanceRegistry(); }
 
-    void parameterChanged (int) override {}
+    /** Records the index (room for 4096 without allocating), then runs onParameterChanged. */
+    void parameterChanged (int index) override
+    {
+        if (dispatched.size() < dispatched.capacity())
+            dispatched.push_back (index);
+
+        if (onParameterChanged != nullptr)
+            onParameterChanged (index);
+    }
 
     void setData (int id, const juce::var& value) override
     {
@@ -41,23 +51,9 @@ public:
 
     using SarnivoAudioProcessor::leaveInstanceRegistry;
 
-    const juce::String getName() const override { return "Ferrowin"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    /** Parameters handed to the engine, in order (read on the thread that dispatched). */
+    std::vector<int> dispatched;
+    std::function<void (int)> onParameterChanged;
 
 private:
     std::mutex commandsLock;

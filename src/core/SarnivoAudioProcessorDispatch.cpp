@@ -1,0 +1,186 @@
+// Parameter dispatch and host notification. A change only marks its Parameter: engine bit 1
+// says the engine has not seen the value, host bit 4 that the host has not been told it. The
+// engine work behind parameterChanged (filter design) is expensive, so an audio block takes on
+// at most one parameter per 32 frames of its announced size besides the priority ones, and one
+// more per processed chunk.
+
+#include "core/SarnivoAudioProcessor.h"
+
+#include "core/SarnivoAudioProcessorParameter.h"
+
+namespace
+{
+constexpr int framesPerDispatch = 32;
+constexpr int maximumScans = 3;
+constexpr int64_t pollCounterLimit = 1000000000;
+} // namespace
+
+bool SarnivoAudioProcessor::dispatchIfChanged (int index)
+{
+    if (! paramController.getParamManager().getParameter (index).checkAndClearChanged (Parameter::engineChange))
+        return false;
+
+    parameterChanged (index);
+    return true;
+}
+
+void SarnivoAudioProcessor::dispatchPriorityParameters()
+{
+    for (const auto index : priorityParameterIndices)
+        dispatchIfChanged (index);
+}
+
+int SarnivoAudioProcessor::getDispatchBudget (int parameterCount) const
+{
+    const int blockSize = getBlockSize();
+
+    if (blockSize < framesPerDispatch)
+        return parameterCount;
+
+    // While nothing plays, the controls must not lag behind: everything at once.
+    if (reaperExtension.load() != nullptr)
+    {
+        const auto isRunning = reaperApi().Audio_IsRunning;
+
+        if (isRunning != nullptr && isRunning() == 0)
+            return parameterCount;
+    }
+    else if (! isPrepared)
+    {
+        return parameterCount;
+    }
+
+    return blockSize / framesPerDispatch;
+}
+
+void SarnivoAudioProcessor::dispatchParameterChanges()
+{
+    if (isRemote())
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+    dispatchPriorityParameters();
+
+    const int count = paramController.getParameterCount();
+    const int budget = getDispatchBudget (count);
+    int dispatched = 0;
+
+    // Further scans pick up parameters marked again while others were dispatched.
+    for (int scan = 0; scan < maximumScans && dispatched < budget; ++scan)
+    {
+        const int before = dispatched;
+
+        for (int i = 0; i < count && dispatched < budget; ++i)
+            if (dispatchIfChanged (i))
+                ++dispatched;
+
+        if (dispatched == before)
+            break;
+    }
+}
+
+void SarnivoAudioProcessor::dispatchAllParameterChanges()
+{
+    if (isRemote())
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+    dispatchPriorityParameters();
+
+    for (int i = 0; i < paramController.getParameterCount(); ++i)
+        dispatchIfChanged (i);
+}
+
+bool SarnivoAudioProcessor::tryDispatchParameterChanges()
+{
+    const juce::ScopedTryLock sl (getCallbackLock());
+
+    if (! sl.isLocked())
+        return false;
+
+    dispatchParameterChanges();
+    return true;
+}
+
+void SarnivoAudioProcessor::pollParameterChanges (int numSamples)
+{
+    dispatchPriorityParameters();
+
+    const int64_t counter = (int64_t) pollSampleCounter + numSamples;
+    pollSampleCounter = counter > pollCounterLimit ? 0 : (int32_t) counter;
+
+    if (const int count = paramController.getParameterCount(); count > 0)
+        dispatchIfChanged ((pollSampleCounter / framesPerDispatch) % count);
+
+    serveWaitingRequests();
+}
+
+//==============================================================================
+SarnivoAudioProcessor::SarnivoAudioProcessorParameter* SarnivoAudioProcessor::getHostParameterFor (int parameterIndex) const
+{
+    const int hostIndex = paramController.getHostIndexForParam (parameterIndex);
+    return juce::isPositiveAndBelow (hostIndex, (int) hostParameters.size()) ? hostParameters[(size_t) hostIndex] : nullptr;
+}
+
+void SarnivoAudioProcessor::setParameterFromUi (int index, float normalised)
+{
+    paramController.setNormalisedValue (index, normalised);
+
+    if (! isRemote())
+        tryDispatchParameterChanges();
+
+    if (auto* adaptor = getHostParameterFor (index))
+        adaptor->sendValueChangedMessageToListeners (normalised);
+
+    // The host has just been told.
+    paramController.getParamManager().getParameter (index).checkAndClearChanged (Parameter::hostChange);
+}
+
+void SarnivoAudioProcessor::notifyHostOfParameterValues()
+{
+    auto& manager = paramController.getParamManager();
+
+    for (int i = 0; i < manager.getParameterCount(); ++i)
+    {
+        auto& parameter = manager.getParameter (i);
+
+        if (parameter.checkAndClearChanged (Parameter::hostChange))
+            if (auto* adaptor = getHostParameterFor (i))
+                adaptor->sendValueChangedMessageToListeners (parameter.getNormalisedValue());
+    }
+}
+
+void SarnivoAudioProcessor::notifyHostOfChangedParameters()
+{
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        const juce::ScopedNoDenormals noDenormals;
+        dispatchPriorityParameters();
+    }
+
+    notifyHostOfParameterValues();
+}
+
+void SarnivoAudioProcessor::dispatchAndUpdateHostDisplay()
+{
+    tryDispatchParameterChanges();
+
+    // Preset selections and renames: the program, the texts the host shows and the project's
+    // state changed; the latency did not.
+    updateHostDisplay (ChangeDetails()
+                           .withProgramChanged (true)
+                           .withParameterInfoChanged (true)
+                           .withNonParameterStateChanged (true));
+}
+
+void SarnivoAudioProcessor::beginHostGesture (const std::vector<SarnivoAudioProcessorParameter*>& parameters, int index)
+{
+    if (juce::isPositiveAndBelow (index, (int) parameters.size()) && parameters[(size_t) index] != nullptr)
+        parameters[(size_t) index]->beginChangeGesture();
+}
+
+void SarnivoAudioProcessor::endHostGesture (const std::vector<SarnivoAudioProcessorParameter*>& parameters, int index)
+{
+    if (juce::isPositiveAndBelow (index, (int) parameters.size()) && parameters[(size_t) index] != nullptr)
+        parameters[(size_t) index]->endChangeGesture();
+}

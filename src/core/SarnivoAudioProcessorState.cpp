@@ -1,0 +1,161 @@
+// What the host sees of presets and of the project's state: its programs are the preset slots,
+// and the state block is the state element in the framework's binary XML wrapping.
+
+#include "core/SarnivoAudioProcessor.h"
+
+#include "core/ProductIdentity.h"
+#include "core/SafeXml.h"
+
+namespace
+{
+// "VC2!" read as a 32-bit little-endian number.
+constexpr uint32_t stateMagic = 0x21324356;
+constexpr int stateHeaderBytes = 8;
+
+const char* const partialAttribute = "_Partial_";
+const char* const presetNameAttribute = "_preset_name";
+
+bool isParameterId (const ParamManager& manager, const juce::String& name)
+{
+    for (int i = 0; i < manager.getParameterCount(); ++i)
+        if (manager.getParameter (i).getId() == name)
+            return true;
+
+    return false;
+}
+
+juce::String stateTagName()
+{
+    return juce::String (productDisplayName).removeCharacters (" ");
+}
+
+/** The state element of a block, or nullptr when the block is not one: too short, another
+    magic, a length of 0 or below, text that is too large, not UTF-8 or refused by SafeXml. A
+    stored length beyond the block is cut to the bytes present. */
+std::unique_ptr<juce::XmlElement> readStateElement (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < stateHeaderBytes + 1)
+        return nullptr;
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
+        return nullptr;
+
+    const auto storedLength = (int32_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (storedLength <= 0)
+        return nullptr;
+
+    const auto length = (size_t) std::min (storedLength, sizeInBytes - stateHeaderBytes);
+    const auto* text = bytes + stateHeaderBytes;
+
+    // Checked before anything is converted: a block can claim any size.
+    if (length > SafeXml::maxDocumentBytes || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
+        return nullptr;
+
+    auto element = SafeXml::parse (juce::String::fromUTF8 (text, (int) length));
+
+    if (element == nullptr || ! element->getTagName().equalsIgnoreCase (stateTagName()))
+        return nullptr;
+
+    return element;
+}
+} // namespace
+
+//==============================================================================
+int SarnivoAudioProcessor::getNumPrograms()
+{
+    // Fixed at construction.
+    const auto& manager = paramController.getParamManager();
+    return manager.factoryCount + manager.userCount;
+}
+
+int SarnivoAudioProcessor::getCurrentProgram()
+{
+    return paramController.getParamManager().currentSlot;
+}
+
+void SarnivoAudioProcessor::setCurrentProgram (int index)
+{
+    {
+        const RecursiveMutex::ScopedLock sl (paramController.getLock());
+        const auto& manager = paramController.getParamManager();
+        const bool selectable = juce::isPositiveAndBelow (index, (int) manager.slots.size())
+                                && (index < manager.factoryCount || manager.slots[(size_t) index].used);
+
+        if (selectable)
+            paramController.selectPreset (index);
+    }
+
+    tryDispatchParameterChanges();
+    notifyHostOfParameterValues();
+}
+
+const juce::String SarnivoAudioProcessor::getProgramName (int index)
+{
+    return paramController.getPresetName (index);
+}
+
+void SarnivoAudioProcessor::changeProgramName (int index, const juce::String& newName)
+{
+    paramController.renamePreset (index, newName);
+}
+
+//==============================================================================
+void SarnivoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    syncInstanceNameFromHost();
+
+    juce::XmlElement state (stateTagName());
+    paramController.writeCurrentValuesToXml (state);
+
+    for (int i = 0; i < extraStateElement.getNumAttributes(); ++i)
+        state.setAttribute (extraStateElement.getAttributeName (i), extraStateElement.getAttributeValue (i));
+
+    // Replaces the block's contents: magic, length, the one-line text, a zero byte.
+    copyXmlToBinary (state, destData);
+}
+
+void SarnivoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    syncInstanceNameFromHost();
+
+    const auto element = readStateElement (data, sizeInBytes);
+
+    {
+        const RecursiveMutex::ScopedLock sl (paramController.getLock());
+
+        // A project's state is not an edit: neither the reset nor the apply is an undo step.
+        const bool recording = paramController.isUndoEnabled();
+        paramController.setUndoEnabled (false);
+        paramController.resetToFactoryState();
+
+        if (element != nullptr)
+        {
+            const auto& manager = paramController.getParamManager();
+            juce::XmlElement extras (extraStateElement.getTagName());
+
+            for (int i = 0; i < element->getNumAttributes(); ++i)
+            {
+                const auto name = element->getAttributeName (i);
+                const bool known = isParameterId (manager, name) || manager.customKeys.count (name) != 0
+                                   || name == partialAttribute || name == presetNameAttribute;
+
+                if (! known)
+                    extras.setAttribute (name, element->getAttributeValue (i));
+            }
+
+            extraStateElement = extras;
+
+            // Parameters the element does not name keep the factory values just set.
+            juce::XmlElement partial (*element);
+            partial.setAttribute (partialAttribute, 1);
+            paramController.applyStateXml (partial, false);
+        }
+
+        paramController.setUndoEnabled (recording);
+    }
+
+    notifyHostOfParameterValues();
+}
