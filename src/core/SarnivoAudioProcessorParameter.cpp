@@ -1,7 +1,22 @@
 #include "core/SarnivoAudioProcessorParameter.h"
 
+namespace
+{
+// Every parameter has existed since the first version (hosts that need version hints want one
+// above 0).
+constexpr int firstVersion = 1;
+
+const Parameter& parameterAt (const SarnivoAudioProcessor& processor, int index)
+{
+    return processor.paramController.getParamManager().getParameter (index);
+}
+} // namespace
+
 SarnivoAudioProcessor::SarnivoAudioProcessorParameter::SarnivoAudioProcessorParameter (SarnivoAudioProcessor& owner, int parameterIndex)
-    : processor (owner), index (parameterIndex)
+    : juce::AudioProcessorParameterWithID (juce::ParameterID { parameterAt (owner, parameterIndex).getId(), firstVersion },
+                                           parameterAt (owner, parameterIndex).getName()),
+      processor (owner),
+      index (parameterIndex)
 {
 }
 

@@ -3,12 +3,16 @@
 #include "core/SarnivoAudioProcessor.h"
 
 /** What the host sees of one plug-in parameter: a thin adaptor without a value of its own that
-    answers from the Parameter it stands for and turns host writes into parameter changes. It
-    carries the parameter's id, so hosts address it by a stable id rather than by position. The
+    answers from the Parameter it stands for and turns host writes into parameter changes. The
     framework's parameter list owns it.
 
+    It carries the parameter's id, so hosts address it by a stable id rather than by position
+    (the VST3 parameter id is made from it, the LV2 parameter URI is the plug-in URI, ":" and the
+    id). The framework's wrappers take the id only from an AudioProcessorParameterWithID: from
+    any other parameter they take the position, and the LV2 URIs of positions collide.
+
     Queries take no lock and change nothing; they may come on any host thread. */
-class SarnivoAudioProcessor::SarnivoAudioProcessorParameter : public juce::HostedAudioProcessorParameter
+class SarnivoAudioProcessor::SarnivoAudioProcessorParameter : public juce::AudioProcessorParameterWithID
 {
 public:
     /** index is the parameter's index in the processor's ParamManager; an index outside the list

@@ -1,0 +1,333 @@
+#include "ScopedConfigFolder.h"
+#include "TestProcessor.h"
+#include "core/PluginFactory.h"
+#include "core/PreviewSession.h"
+#include "core/ProductSettings.h"
+#include "core/SarnivoAudioProcessorParameter.h"
+#include "support/ProductHostView.h"
+#include "support/StateFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <optional>
+
+namespace
+{
+using namespace ProductParams;
+
+/** A block as the framework's wrapping makes it, with the stored length given or else right. */
+juce::MemoryBlock makeBlock (const juce::String& text, std::optional<int32_t> storedLength = {})
+{
+    juce::MemoryOutputStream out;
+    out.write ("VC2!", 4);
+    out.writeInt (storedLength.value_or ((int32_t) text.getNumBytesAsUTF8()));
+    out << text;
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+void restore (juce::AudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+class HostStateTest : public ::testing::Test
+{
+protected:
+    HostStateTest() { releaseProductSettingsDocument(); }
+    ~HostStateTest() override { releaseProductSettingsDocument(); }
+
+    static ParamManager& manager (SarnivoAudioProcessor& processor) { return processor.paramController.getParamManager(); }
+
+    static juce::StringArray texts (SarnivoAudioProcessor& processor)
+    {
+        juce::StringArray result;
+        for (int i = 0; i < parameterCount; ++i)
+            result.add (manager (processor).getParameter (i).getText());
+        return result;
+    }
+
+    static void setText (SarnivoAudioProcessor& processor, int index, const juce::String& text)
+    {
+        const RecursiveMutex::ScopedLock sl (processor.paramController.getLock());
+        ASSERT_TRUE (manager (processor).getParameter (index).setValueFromText (text)) << text;
+    }
+
+    /** The texts of "Default", as a fresh instance has them. */
+    juce::StringArray defaultTexts()
+    {
+        TestProcessor fresh;
+        return texts (fresh);
+    }
+
+    ScopedConfigFolder config;
+};
+
+//==============================================================================
+TEST_F (HostStateTest, AFreshInstancesStateBlockIsExact)
+{
+    auto processor = createFerrowinProcessor();
+    juce::MemoryBlock block ("previous contents", 17);
+    processor->getStateInformation (block);
+
+    const auto textLength = std::strlen (productHostView::freshStateText);
+    ASSERT_EQ (block.getSize(), textLength + 9) << "replaced, not appended to";
+
+    const auto* bytes = static_cast<const char*> (block.getData());
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (uint32_t) textLength);
+    EXPECT_EQ (std::string (bytes + 8, textLength), std::string (productHostView::freshStateText));
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+}
+
+TEST_F (HostStateTest, SaveAndRestoreCarryEveryParameterText)
+{
+    TestProcessor edited;
+
+    // Every parameter away from "Default": discrete ones to their highest value, continuous ones
+    // to a third of their range.
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        auto& parameter = manager (edited).getParameter (i);
+        const auto value = parameter.getNumSteps() != 0 ? (double) parameter.getMaximumInt()
+                                                          : parameter.convertFromNormalised (0.3f);
+        setText (edited, i, parameter.valueToText (value));
+    }
+
+    const auto saved = stateOf (edited);
+    TestProcessor restored;
+    restore (restored, saved);
+
+    EXPECT_EQ (texts (restored), texts (edited));
+    EXPECT_EQ (stateOf (restored), saved);
+}
+
+TEST_F (HostStateTest, AnUnreadableBlockResetsToDefaultAndChangesNothingElse)
+{
+    const auto fresh = stateOf (*createFerrowinProcessor());
+    const juce::String element = "<Ferrowin lowBandGainParam=\"5.0\"/>";
+    juce::String huge = "<Ferrowin lowBandGainParam=\"5.0\" padding=\"";
+    huge << juce::String::repeatedString ("x", 1024 * 1024) << "\"/>";
+
+    juce::MemoryBlock wrongMagic = makeBlock (element);
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+    juce::MemoryBlock notUtf8 = makeBlock ("<Ferrowin lowBandGainParam=\"5.0\"/>");
+    static_cast<unsigned char*> (notUtf8.getData())[20] = 0xff;
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> blocks {
+        { "empty", {} },
+        { "8 bytes", juce::MemoryBlock (fresh.getData(), 8) },
+        { "another magic", wrongMagic },
+        { "length 0", makeBlock (element, 0) },
+        { "negative length", makeBlock (element, std::numeric_limits<int32_t>::min()) },
+        { "document type", makeBlock ("<!DOCTYPE x [<!ENTITY e \"5.0\">]><Ferrowin lowBandGainParam=\"&e;\"/>") },
+        { "over 1 MiB", makeBlock (huge) },
+        { "another element", makeBlock ("<Other lowBandGainParam=\"5.0\"/>") },
+        { "not UTF-8", notUtf8 },
+        { "not XML", makeBlock ("<Ferrowin lowBandGainParam 5.0/>") },
+    };
+
+    const auto defaults = defaultTexts();
+
+    for (const auto& [name, block] : blocks)
+    {
+        SCOPED_TRACE (name);
+        TestProcessor processor;
+        auto& controller = processor.paramController;
+        controller.selectPreset (5);
+        controller.selectB();
+        setText (processor, outGainParam, "3.0");
+        processor.extraStateElement.setAttribute ("seed", 77);
+        const auto undoText = controller.getUndoText();
+        const auto settings = config.getMakerFolder().getChildFile ("Ferrowin.conf").loadFileAsString();
+
+        restore (processor, block);
+
+        EXPECT_EQ (texts (processor), defaults);
+        EXPECT_EQ (processor.getCurrentProgram(), 0);
+        EXPECT_TRUE (manager (processor).linked);
+        EXPECT_FALSE (manager (processor).bActive);
+        EXPECT_EQ (processor.extraStateElement.getIntAttribute ("seed"), 77) << "kept";
+        EXPECT_EQ (controller.getUndoText(), undoText) << "no undo step";
+        EXPECT_EQ (config.getMakerFolder().getChildFile ("Ferrowin.conf").loadFileAsString(), settings);
+
+        for (int i = 0; i < parameterCount; ++i)
+            EXPECT_TRUE (manager (processor).getParameter (i).hasChanged (Parameter::engineChange)) << "forced: " << i;
+    }
+}
+
+TEST_F (HostStateTest, ParametersTheStateDoesNotNameTakeTheirDefaultValues)
+{
+    TestProcessor processor;
+    setText (processor, outGainParam, "3.0");
+    setText (processor, modeParam, "Left");
+
+    restore (processor, makeBlock ("<?xml version=\"1.0\"?> <ferrowin lowBandGainParam=\"-4.5\"/>"));
+
+    auto expected = defaultTexts();
+    expected.set (lowBandGainParam, "-4.5");
+    EXPECT_EQ (texts (processor), expected) << "the tag is compared ignoring case";
+}
+
+TEST_F (HostStateTest, AStoredLengthBeyondTheBlockIsCutToTheBytesPresent)
+{
+    TestProcessor edited;
+    setText (edited, highBandGainParam, "7.5");
+    auto block = stateOf (edited);
+    static_cast<uint32_t*> (block.getData())[1] = juce::ByteOrder::swapIfBigEndian ((uint32_t) 0x7fffffff);
+
+    TestProcessor restored;
+    restore (restored, block);
+    EXPECT_EQ (manager (restored).getParameter (highBandGainParam).getText(), "7.5");
+}
+
+TEST_F (HostStateTest, ExtraAttributesTravelThroughTheExtraStateElement)
+{
+    TestProcessor processor;
+    restore (processor, makeBlock ("<Ferrowin lowBandGainParam=\"1.0\" CUSTOM_MODEL_American_NAME=\"Mine\" seed=\"1234\"/>"));
+
+    EXPECT_EQ (processor.extraStateElement.getNumAttributes(), 1) << "neither parameters nor custom-model keys";
+    EXPECT_EQ (processor.extraStateElement.getStringAttribute ("seed"), "1234");
+    EXPECT_EQ (manager (processor).getCustomSetting ("CUSTOM_MODEL_American_NAME"), "Mine");
+
+    const auto block = stateOf (processor);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+    EXPECT_TRUE (text.endsWith ("showFFTAnalyzerParam=\"Off\" CUSTOM_MODEL_American_NAME=\"Mine\" seed=\"1234\"/>")) << text;
+}
+
+TEST_F (HostStateTest, RestoringRecordsNoUndoStepAndLeavesRecordingAsItWas)
+{
+    TestProcessor processor;
+    auto& controller = processor.paramController;
+    const auto block = makeBlock ("<Ferrowin lowBandGainParam=\"2.0\"/>");
+
+    restore (processor, block);
+    EXPECT_FALSE (controller.canUndo());
+    EXPECT_TRUE (controller.isUndoEnabled());
+
+    PreviewSession preview (controller);
+    preview.open();
+    restore (processor, block);
+    EXPECT_FALSE (controller.isUndoEnabled()) << "an open preview keeps recording off";
+    preview.cancel();
+    EXPECT_FALSE (controller.canUndo());
+}
+
+TEST_F (HostStateTest, APresetNameInTheStateBecomesOneUserPreset)
+{
+    TestProcessor processor;
+    const auto block = makeBlock ("<Ferrowin _preset_name=\"Bass Lift\" lowBandGainParam=\"6.0\"/>");
+
+    restore (processor, block);
+    EXPECT_EQ (processor.getCurrentProgram(), factorySlotCount);
+    EXPECT_EQ (processor.getProgramName (factorySlotCount), "Bass Lift");
+    EXPECT_EQ (manager (processor).getParameter (lowBandGainParam).getText(), "6.0");
+    EXPECT_TRUE (processor.extraStateElement.getNumAttributes() == 0);
+
+    restore (processor, block);
+    EXPECT_EQ (processor.getProgramName (factorySlotCount + 1), "USER002") << "restored twice, still one preset";
+}
+
+TEST_F (HostStateTest, AStateBlockWrittenByAnEarlierBuildStillLoads)
+{
+    const auto file = juce::File (FERROWIN_TEST_DATA).getChildFile (stateFixture::fileName);
+    juce::MemoryBlock block;
+    ASSERT_TRUE (file.loadFileAsData (block)) << file.getFullPathName();
+
+    auto processor = createFerrowinProcessor();
+    auto& product = dynamic_cast<SarnivoAudioProcessor&> (*processor);
+    restore (product, block);
+
+    auto expected = defaultTexts();
+    for (const auto& [id, text] : stateFixture::editedTexts)
+        for (int i = 0; i < parameterCount; ++i)
+            if (manager (product).getParameter (i).getId() == id)
+                expected.set (i, text);
+
+    EXPECT_EQ (texts (product), expected);
+}
+
+//==============================================================================
+TEST_F (HostStateTest, ProgramsAreThePresetSlots)
+{
+    auto processor = createFerrowinProcessor();
+    ASSERT_EQ (processor->getNumPrograms(), 42);
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+
+    for (int i = 0; i < 42; ++i)
+    {
+        const auto expected = i < factorySlotCount ? juce::String (productHostView::factoryPrograms[(size_t) i])
+                                                   : juce::String::formatted ("USER%03d", i - factorySlotCount + 1);
+        EXPECT_EQ (processor->getProgramName (i), expected);
+    }
+
+    EXPECT_EQ (processor->getProgramName (42), "N/A");
+}
+
+TEST_F (HostStateTest, SelectingAProgramAppliesItsPresetButNeverTheDisplayParameters)
+{
+    TestProcessor processor;
+    setText (processor, displayScaleParam, "Scale: +- 30 dB");
+    setText (processor, showFreqMagnitudeParam, "On");
+    setText (processor, hideBottomBarParam, "On");
+    setText (processor, showFFTAnalyzerParam, "In");
+    const auto before = texts (processor);
+
+    processor.setCurrentProgram (11);
+
+    const auto after = texts (processor);
+    EXPECT_EQ (processor.getCurrentProgram(), 11);
+    EXPECT_EQ (after[modeParam], "Sum");
+
+    for (int i = displayScaleParam; i <= showFFTAnalyzerParam; ++i)
+        EXPECT_EQ (after[i], before[i]) << i;
+
+    for (int i = 0; i < parameterCount; ++i)
+        EXPECT_FALSE (manager (processor).getParameter (i).hasChanged (Parameter::hostChange)) << "told to the host: " << i;
+}
+
+TEST_F (HostStateTest, ProgramsWithoutAPresetSelectNothingButPendingChangesAreDispatched)
+{
+    TestProcessor processor;
+
+    for (const int program : { factorySlotCount + 3, 42, -1 })
+    {
+        SCOPED_TRACE (program);
+        processor.tryDispatchParameterChanges();
+        processor.dispatched.clear();
+        setText (processor, outGainParam, program == 42 ? "1.0" : "2.0");
+        const auto before = texts (processor);
+
+        processor.setCurrentProgram (program);
+
+        EXPECT_EQ (texts (processor), before);
+        EXPECT_EQ (processor.getCurrentProgram(), 0);
+        EXPECT_EQ (processor.dispatched, std::vector<int> { outGainParam });
+    }
+}
+
+TEST_F (HostStateTest, AUserPresetInUseIsAProgramTheHostCanSelectAndRename)
+{
+    TestProcessor processor;
+    setText (processor, outGainParam, "4.0");
+    ASSERT_TRUE (processor.paramController.saveAsUserPreset (factorySlotCount, "Mine"));
+    processor.setCurrentProgram (0);
+    ASSERT_EQ (manager (processor).getParameter (outGainParam).getText(), "0.0");
+
+    processor.setCurrentProgram (factorySlotCount);
+    EXPECT_EQ (processor.getCurrentProgram(), factorySlotCount);
+    EXPECT_EQ (manager (processor).getParameter (outGainParam).getText(), "4.0");
+
+    processor.changeProgramName (factorySlotCount, "Yours");
+    EXPECT_EQ (processor.getProgramName (factorySlotCount), "Yours");
+}
+} // namespace
