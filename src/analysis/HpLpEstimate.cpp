@@ -159,27 +159,19 @@ juce::String renderHpLpAttributes (const std::vector<CurvePoint>& points, const 
 
     OperationResultWriter result;
 
-    if (! targets[operationTargetHP])
+    // An untargeted side is only switched off: its mode and frequency keep their values.
+    auto addSide = [&result] (const juce::String& filter, bool targeted, const char* mode, double frequency)
     {
-        result.addBypass ("hpBypassParam", true);
-    }
-    else
-    {
-        result.addBypass ("hpBypassParam", false);
-        result.addText ("hpModeParam", estimate.hpClass == 0 ? "Bump" : "Normal");
-        result.addNumber ("hpFreqParam", hpFrequency);
-    }
+        result.addBypass (filter + "BypassParam", ! targeted);
 
-    if (! targets[operationTargetLP])
-    {
-        result.addBypass ("lpBypassParam", true);
-    }
-    else
-    {
-        result.addBypass ("lpBypassParam", false);
-        result.addText ("lpModeParam", estimate.lpClass == 0 ? "Smooth" : "Steep");
-        result.addNumber ("lpFreqParam", lpFrequency);
-    }
+        if (targeted)
+        {
+            result.addText (filter + "ModeParam", mode);
+            result.addNumber (filter + "FreqParam", frequency);
+        }
+    };
 
+    addSide ("hp", targets[operationTargetHP], estimate.hpClass == 0 ? "Bump" : "Normal", hpFrequency);
+    addSide ("lp", targets[operationTargetLP], estimate.lpClass == 0 ? "Smooth" : "Steep", lpFrequency);
     return result.toString();
 }
