@@ -1,5 +1,7 @@
 #include "HostedPlugin.h"
 
+#include <cstring>
+
 namespace hosting
 {
 juce::File builtVst3Bundle()
@@ -41,6 +43,45 @@ std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat&
 
     return instance;
 }
+
+bool isVst3 (juce::AudioPluginInstance& instance)
+{
+    return instance.getPluginDescription().pluginFormatName == "VST3";
+}
+
+// The VST3 wrapper ends the component state with its private data: an empty 64-bit word, the
+// data, its size as a 64-bit word and this marker.
+const char* const privateDataMarker = "JUCEPrivateData";
+
+juce::MemoryBlock withoutPrivateData (const juce::MemoryBlock& block)
+{
+    const auto markerSize = std::strlen (privateDataMarker);
+    const auto size = block.getSize();
+
+    if (size < markerSize + 16 || std::memcmp (static_cast<const char*> (block.getData()) + size - markerSize, privateDataMarker, markerSize) != 0)
+        return block;
+
+    juce::int64 privateSize = 0;
+    std::memcpy (&privateSize, static_cast<const char*> (block.getData()) + size - markerSize - 8, 8);
+    const auto suffix = (size_t) juce::ByteOrder::swapIfBigEndian (privateSize) + markerSize + 16;
+    return suffix <= size ? juce::MemoryBlock (block.getData(), size - suffix) : juce::MemoryBlock();
+}
+
+// LV2 hosts keep the state as text: the plug-in's block is the state string, in the framework's
+// own base-64 form.
+const char* const stateStringKey = FERROWIN_LV2_URI ":StateString> \"";
+
+juce::Range<int> stateStringRange (const juce::String& text)
+{
+    const int start = text.indexOf (stateStringKey);
+
+    if (start < 0)
+        return {};
+
+    const int from = start + (int) std::strlen (stateStringKey);
+    const int to = text.indexOfChar (from, '"');
+    return to > from ? juce::Range<int> (from, to) : juce::Range<int>();
+}
 } // namespace
 
 std::unique_ptr<juce::AudioPluginInstance> loadBuiltVst3 (double sampleRate, int blockSize, juce::String& error)
@@ -56,5 +97,78 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltLv2 (double sampleRate, int 
     juce::FileSearchPath path (builtLv2Bundle().getParentDirectory().getFullPathName());
     format.searchPathsForPlugins (path, false, false);
     return instantiate (format, FERROWIN_LV2_URI, sampleRate, blockSize, error);
+}
+
+juce::MemoryBlock pluginStateBlock (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+    juce::MemoryBlock block;
+
+    if (isVst3 (instance))
+    {
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+            if (auto* component = xml->getChildByName ("IComponent"))
+                if (block.fromBase64Encoding (component->getAllSubText()))
+                    return withoutPrivateData (block);
+
+        return {};
+    }
+
+    const auto text = hostState.toString();
+    const auto range = stateStringRange (text);
+
+    if (range.isEmpty() || ! block.fromBase64Encoding (text.substring (range.getStart(), range.getEnd())))
+        return {};
+
+    return block;
+}
+
+bool restorePluginStateBlock (juce::AudioPluginInstance& instance, const juce::MemoryBlock& block)
+{
+    if (isVst3 (instance))
+    {
+        juce::XmlElement state ("VST3PluginState");
+        state.createNewChildElement ("IComponent")->addTextElement (block.toBase64Encoding());
+        juce::MemoryBlock hostState;
+        juce::AudioProcessor::copyXmlToBinary (state, hostState);
+        instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
+        return true;
+    }
+
+    // The instance's own state text with the plug-in's block put in its place.
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+    auto text = hostState.toString();
+    const auto range = stateStringRange (text);
+
+    if (range.isEmpty())
+        return false;
+
+    text = text.replaceSection (range.getStart(), range.getLength(), block.toBase64Encoding());
+    instance.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> stateElement (const juce::MemoryBlock& block)
+{
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (1024) == name)
+            return parameter;
+
+    return nullptr;
+}
+
+void processSilence (juce::AudioPluginInstance& instance, int numSamples)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    instance.processBlock (buffer, midi);
 }
 } // namespace hosting

@@ -15,4 +15,22 @@ juce::File builtLv2Bundle();
     error text says why. */
 std::unique_ptr<juce::AudioPluginInstance> loadBuiltVst3 (double sampleRate, int blockSize, juce::String& error);
 std::unique_ptr<juce::AudioPluginInstance> loadBuiltLv2 (double sampleRate, int blockSize, juce::String& error);
+
+/** The plug-in's own state block inside the hosted instance's state: VST3 hosts keep it as the
+    component state (the framework's wrapper appends private data, left out here), LV2 hosts as
+    the state string. Empty when it cannot be found. */
+juce::MemoryBlock pluginStateBlock (juce::AudioPluginInstance& instance);
+
+/** Restores a state block of the plug-in through the host's own state format. False when the
+    host's state could not be built. */
+bool restorePluginStateBlock (juce::AudioPluginInstance& instance, const juce::MemoryBlock& block);
+
+/** The state element inside a state block of the plug-in, or nullptr. */
+std::unique_ptr<juce::XmlElement> stateElement (const juce::MemoryBlock& block);
+
+/** The hosted parameter with this name, or nullptr. */
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name);
+
+/** Runs one block of silence: the hosts hand parameter changes over with the audio. */
+void processSilence (juce::AudioPluginInstance& instance, int numSamples);
 } // namespace hosting

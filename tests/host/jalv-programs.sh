@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Programs through LV2's reference tools: lv2info lists the 42 presets of the built bundle, and
+# jalv.gtk3 (the console jalv passes no parameter messages) restores a state that selects program
+# 11; the plug-in must then tell the host the values of that preset (mode "Sum": 2 of 0..6).
+set -uo pipefail
+
+bundle_dir=$1
+uri=$2
+
+export JACK_DEFAULT_SERVER="ferrowin-jalv-programs-$$"
+export JACK_NO_AUDIO_RESERVATION=1
+export HOME=$(mktemp -d)
+jackd_pid=
+trap '[[ -n $jackd_pid ]] && { kill $jackd_pid 2>/dev/null; wait $jackd_pid 2>/dev/null; }; rm -rf "$HOME"' EXIT
+
+# The preset names follow the line "Presets:", one a line, up to a blank line.
+presets=$(LV2_PATH="$bundle_dir" lv2info "$uri" | sed -n '/Presets:/,/^\s*$/p' | sed '1d;/^\s*$/d' | wc -l)
+if [[ $presets -ne 42 ]]; then
+    echo "lv2info lists $presets presets, expected 42" >&2
+    exit 1
+fi
+
+mkdir "$HOME/state"
+cat >"$HOME/state/state.ttl" <<TTL
+@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
+@prefix pset: <http://lv2plug.in/ns/ext/presets#> .
+@prefix state: <http://lv2plug.in/ns/ext/state#> .
+@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .
+
+<>
+	a pset:Preset ;
+	lv2:appliesTo <$uri> ;
+	state:state [
+		<$uri:Program> "11"^^xsd:int
+	] .
+TTL
+
+jackd --no-realtime -d dummy -r 48000 -p 256 >"$HOME/jackd.log" 2>&1 &
+jackd_pid=$!
+
+for _ in $(seq 50); do
+    jack_lsp >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+run_jalv=(jalv.gtk3 -d -l "$HOME/state" "$uri")
+[[ -z ${DISPLAY:-} ]] && run_jalv=(xvfb-run -a "${run_jalv[@]}")
+
+LV2_PATH="$bundle_dir" timeout 5 "${run_jalv[@]}" >"$HOME/jalv.log" 2>&1
+rc=$?
+
+if [[ $rc -ne 124 ]]; then
+    cat "$HOME/jalv.log"
+    echo "jalv.gtk3 ended early with status $rc" >&2
+    exit 1
+fi
+
+# "patch:property <uri:modeParam> ;" followed by "patch:value "0.33333334"^^xsd:float ."
+if ! grep -A1 "patch:property <$uri:modeParam>" "$HOME/jalv.log" | grep -q 'patch:value "0.3333333'; then
+    grep -A1 "patch:property" "$HOME/jalv.log" | head -80
+    echo "the plug-in did not report program 11's mode" >&2
+    exit 1
+fi
+
+echo "42 presets; program 11 reported mode Sum"
