@@ -518,6 +518,24 @@ bool SpectrumAnalyser::addLatestFrameTo (float* destination, int channel) noexce
     return true;
 }
 
+bool SpectrumAnalyser::addLatestFramePowerTo (float* destination, int channel) noexcept
+{
+    const RecursiveMutex::ScopedLock lock (frameMutex);
+    if (! isPrepared() || destination == nullptr || channel < 0 || channel > 1 || (channel == 1 && ! secondChannelPresent))
+        return false;
+
+    // The ordered layout: [0] DC, [1] Nyquist, then the re/im pairs of bins 1 ... N/2 - 1.
+    const float* frame = latestFrames[channel].data();
+    const int half = fftSize / 2;
+    destination[0] += frame[0] * frame[0];
+    destination[half] += frame[1] * frame[1];
+
+    for (int k = 1; k < half; ++k)
+        destination[k] += frame[2 * k] * frame[2 * k] + frame[2 * k + 1] * frame[2 * k + 1];
+
+    return true;
+}
+
 bool SpectrumAnalyser::copyLatestFrame (float* destination, int channel) noexcept
 {
     const RecursiveMutex::ScopedLock lock (frameMutex);

@@ -116,6 +116,10 @@ public:
         floats in the transform's ordered layout ([0] DC, [1] Nyquist, then re/im pairs),
         unscaled. False (nothing added) when there is no such channel. */
     bool addLatestFrameTo (float* destination, int channel) noexcept;
+    /** Adds the power spectrum of the latest raw frame of a channel to `destination`:
+        getFftSize() / 2 + 1 floats, |X_k|^2 for k = 0 (DC) ... N/2 (Nyquist), unscaled. False
+        (nothing added) when there is no such channel. */
+    bool addLatestFramePowerTo (float* destination, int channel) noexcept;
     /** As addLatestFrameTo, but copies. */
     bool copyLatestFrame (float* destination, int channel) noexcept;
 

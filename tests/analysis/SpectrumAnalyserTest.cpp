@@ -222,6 +222,15 @@ TEST (SpectrumAnalyser, LatestFrameIsTheLastCompletedWindowedTransform)
     ASSERT_TRUE (analyser.addLatestFrameTo (accumulator.data(), 0));
     EXPECT_FLOAT_EQ (accumulator[2], 1.0f + frame[2]);
 
+    // The power form: |X_k|^2 at bins 0 ... N/2, DC and Nyquist from their own slots.
+    std::vector<float> powers ((size_t) n / 2 + 1, 0.5f);
+    ASSERT_TRUE (analyser.addLatestFramePowerTo (powers.data(), 0));
+    EXPECT_FLOAT_EQ (powers[0], 0.5f + frame[0] * frame[0]);
+    EXPECT_FLOAT_EQ (powers[(size_t) n / 2], 0.5f + frame[1] * frame[1]);
+    const size_t k1000 = (size_t) std::lround (1000.0 * n / rate);
+    EXPECT_FLOAT_EQ (powers[k1000], 0.5f + frame[2 * k1000] * frame[2 * k1000] + frame[2 * k1000 + 1] * frame[2 * k1000 + 1]);
+    EXPECT_FALSE (analyser.addLatestFramePowerTo (powers.data(), 1));
+
     // The display saw only the last frame: 1 kHz present, 5 kHz absent.
     const auto& grid = DisplayGrid::shared();
     double at1k = 0, at5k = 0;

@@ -157,8 +157,7 @@ public:
     void processBandsDirect (SampleBlock<T>& block) noexcept;
 
     /** The "Full" chain on one block at the processing rate: bands and tilt, output stage, EQ
-        saturation, high-/low-pass and auto gain. Defined for double only: the stereo engine and
-        the "Live" path call the stages in this order themselves. */
+        saturation, high-/low-pass and auto gain. */
     void processChain (SampleBlock<T>& block) noexcept;
 
     //==============================================================================================

@@ -125,7 +125,27 @@ public:
     juce::String takeExpressionError();
 
     //==============================================================================================
-    // Processing (dsp/engine/LivePathProcessing.cpp): audio thread only, no allocation.
+    // Processing and reset (dsp/engine/LivePathProcessing.cpp). Processing runs on the audio
+    // thread only and allocates nothing.
+
+    /** One block of the "Live" quality, in place. At its start, when no cross-fade runs and a
+        rebuild is ready, the pending slot is taken over (takeOverPending); during the 20 ms
+        cross-fade that follows, the current and the previous slot both run and the output moves
+        linearly from the previous slot's to the current one's, the first frame being the
+        previous slot's alone. */
+    void process (SampleBlock<T>& block) noexcept;
+
+    /** The take-over: the previous slot becomes a copy of the current one (design, filter states,
+        kernel with its history), the current slot takes the pending design and kernel and keeps
+        its states, the cross-fade restarts and `ready` is cleared, all under handoverMutex. The
+        lock is only tried: while a rebuild installs its result, false, and nothing changes. */
+    bool takeOverPending() noexcept;
+
+    /** Back to rest: a waiting design rebuilt now, the current and pending slots' states and
+        kernel histories zeroed, no cross-fade running, the three cascades' states zeroed. The
+        previous slot is left alone (the next take-over overwrites it). Not for the audio
+        thread: it may rebuild. */
+    void reset();
 
     /** Runs one slot (a network with its correction kernel) over a block at the host rate, in
         place: the low-band lag, the bands and tilt, the correction kernel, the two saturation

@@ -1,5 +1,8 @@
 #include "dsp/engine/EQDsp.h"
 
+#include <algorithm>
+#include <cmath>
+
 EQDsp::EQDsp() = default;
 
 EQDsp::~EQDsp() = default;
@@ -16,4 +19,128 @@ uint32_t EQDsp::getLatency() const noexcept
 {
     const bool stereoInUse = ! monoInput.load() && channelMode.load() == channelStereo;
     return stereoInUse ? stereoEngine.latency : mono1.latency;
+}
+
+void EQDsp::process (SampleBlock<S_Sample>& block, bool bypass, int32_t feed, double* peak) noexcept
+{
+    const int n = block.count;
+    SampleBlock<double> processed, delayed; // the signal mono #1 processes and the other half
+    processed.count = delayed.count = n;
+
+    // Splits each frame into the two halves, runs them, and puts the frame back together.
+    const auto throughMono1 = [&] (auto&& split, auto&& join) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            split (block[i].left(), block[i].right(), processed[i], delayed[i]);
+
+        mono1.process (processed, bypass, feed);
+        unprocessedDelay.process (delayed);
+
+        for (int i = 0; i < n; ++i)
+            block[i] = join (processed[i], delayed[i]);
+    };
+
+    switch (channelMode.load (std::memory_order_relaxed))
+    {
+        case channelMono:
+            for (int i = 0; i < n; ++i)
+                processed[i] = block[i].left();
+
+            mono1.process (processed, bypass, feed);
+
+            for (int i = 0; i < n; ++i)
+                block[i] = S_Sample (processed[i]);
+            break;
+
+        case channelStereo:
+            stereoEngine.process (block, bypass, feed);
+            break;
+
+        case channelSum:
+            throughMono1 ([] (double l, double r, double& mid, double& side) { mid = (l + r) * 0.5; side = (l - r) * 0.5; },
+                          [] (double mid, double side) { return S_Sample (mid + side, mid - side); });
+            break;
+
+        case channelDiff:
+            throughMono1 ([] (double l, double r, double& side, double& mid) { mid = (l + r) * 0.5; side = (l - r) * 0.5; },
+                          [] (double side, double mid) { return S_Sample (mid + side, mid - side); });
+            break;
+
+        case channelLeft:
+            throughMono1 ([] (double l, double r, double& a, double& b) { a = l; b = r; },
+                          [] (double a, double b) { return S_Sample (a, b); });
+            break;
+
+        case channelRight:
+            throughMono1 ([] (double l, double r, double& b, double& a) { a = l; b = r; },
+                          [] (double b, double a) { return S_Sample (a, b); });
+            break;
+
+        case channelDualMono:
+            for (int i = 0; i < n; ++i)
+            {
+                processed[i] = block[i].left();
+                delayed[i] = block[i].right();
+            }
+
+            mono1.process (processed, bypass, feed);
+            mono2.process (delayed, bypass, feed);
+
+            for (int i = 0; i < n; ++i)
+                block[i] = S_Sample (processed[i], delayed[i]);
+            break;
+
+        default:
+            break;
+    }
+
+    if (peak == nullptr)
+        return;
+
+    double largest = 0.0;
+
+    for (int i = 0; i < n; ++i)
+        largest = std::max ({ largest, std::abs (block[i].left()), std::abs (block[i].right()) });
+
+    if (largest > *peak)
+        *peak = largest;
+}
+
+void EQDsp::refresh (bool mayWait)
+{
+    const auto rebuild = [mayWait] (auto& engine)
+    {
+        if (engine.quality != qualityLive)
+            return;
+
+        if (mayWait)
+            engine.liveEngine.rebuild();
+        else
+            engine.liveEngine.tryRebuild();
+    };
+
+    const int32_t mode = channelMode.load();
+    const bool mono = monoInput.load();
+
+    if (mode == channelDualMono && ! mono)
+    {
+        rebuild (mono2);
+        rebuild (mono1);
+    }
+    else if (mode == channelStereo && ! mono)
+    {
+        rebuild (stereoEngine);
+    }
+    else
+    {
+        rebuild (mono1);
+    }
+}
+
+void EQDsp::reset()
+{
+    stereoEngine.reset();
+    mono1.reset();
+    mono2.reset();
+    unprocessedDelay.reset();
 }

@@ -38,6 +38,22 @@ public:
         the unprocessed-half delay to mono #1's latency. Allocates. */
     void prepare (double sampleRate);
 
+    /** One chunk of 1 to 32 stereo frames, in place, routed by the channel mode; every engine
+        called gets the same bypass and analyser feed. Raises *peak to the largest absolute output
+        sample of the chunk when that is greater (a value that is not a number never raises it).
+        A mode outside the seven passes the chunk unchanged. Audio thread; allocates nothing. */
+    void process (SampleBlock<S_Sample>& block, bool bypass, int32_t feed, double* peak) noexcept;
+
+    /** Rebuilds the "Live" path of the engines the channel mode uses, where their quality is
+        "Live": mono #2 then mono #1 in "Dual Mono*", the stereo engine in "Stereo", otherwise (and
+        with mono input) mono #1. With mayWait false (the audio thread's inline refresh) a rebuild
+        that would wait for another one of the same engine is skipped; the next refresh makes it. */
+    void refresh (bool mayWait = true);
+
+    /** All three engines and the unprocessed-half delay back to an all-zero state (EQEngine::reset),
+        the "Live" paths rebuilt. Runs after every preparation, between blocks. */
+    void reset();
+
     /** The latency the processor reports: mono #1's with mono input or in every mode but
         "Stereo", else the stereo engine's. */
     uint32_t getLatency() const noexcept;

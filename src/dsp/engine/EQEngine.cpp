@@ -103,6 +103,29 @@ void EQEngine<T>::prepare (double fs)
 }
 
 template <typename T>
+void EQEngine<T>::reset()
+{
+    x2Interpolator.reset();
+    x2Decimator.reset();
+    shortX2Decimator.reset();
+    x4Upsampler.reset();
+    x4Downsampler.reset();
+    ecoX2Decimator.reset();
+    ecoX4Decimator.reset();
+
+    mainNetwork.reset();
+    liveEngine.reset();
+
+    bypassRampPosition = bypassState ? 0 : bypassRampLength;
+
+    dryDelay.reset();
+    baseDelay.reset();
+    alignmentDelay.reset();
+
+    analyser.reset();
+}
+
+template <typename T>
 template <typename... Args>
 void EQEngine<T>::designByQuality (void (LiveEngine<T>::*live) (Args...), void (EQFilterNetwork<T>::*main) (Args...), Args... args)
 {

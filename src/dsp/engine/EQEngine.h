@@ -58,6 +58,35 @@ public:
         counts as 44100 Hz. Allocates. */
     void prepare (double fs);
 
+    /** Back to an all-zero state, as after preparation: every oversampling history and delay
+        line zeroed, the main network reset, the "Live" path rebuilt (a waiting design becomes
+        the pending slot, taken over at the next block) and its slots, kernels and cascades at
+        rest, no cross-fade running, the bypass ramp at the end of its state, the analyser reset.
+        The learn accumulator, quality, factor, latency, output gain, forced bypass, curves and
+        designs are kept. Runs between blocks, never on the audio thread (it may rebuild). */
+    void reset();
+
+    //==============================================================================================
+    // Processing, on the audio thread: no allocation; the only lock is the "Live" path's
+    // handover mutex, tried at a take-over.
+
+    /** One block of 0 to 32 frames, in place: the analyser fed with the input (feed 1 or 3, the
+        learn accumulator growing by each completed frame's power spectrum) or the output (feed 2);
+        the bypass state taken from the forced bypass or `bypass`; fully bypassed, the input
+        delayed by the latency; otherwise the path of the quality and factor, the output gain and
+        the 36 ms bypass cross-fade against the input delayed by the latency. */
+    void process (SampleBlock<T>& block, bool bypass, int32_t feed) noexcept;
+
+    /** The factor-4 part of process() ("Full" and "Eco"): the dry copy, the oversampled path, the
+        output gain and the bypass fade. */
+    void process4x (SampleBlock<T>& block) noexcept;
+
+    /** The output gain on `block`, then the bypass cross-fade between the processed block and
+        `dry` (never scaled by the gain): fully bypassed the block becomes dry; fading, each frame
+        is w x block + (1 - w) x dry with w = position / length taken before the position moves
+        one step towards its state's end. */
+    void applyOutputGain (const SampleBlock<T>& dry, SampleBlock<T>& block) noexcept;
+
     /** The processing rate of the main network: the host rate times the factor. */
     double getProcessingRate() const noexcept { return sampleRate * (double) factor; }
 
@@ -133,6 +162,24 @@ private:
     /** The "Live" path's setter in "Live", else the main network's design; then the curve flags. */
     template <typename... Args>
     void designByQuality (void (LiveEngine<T>::*live) (Args...), void (EQFilterNetwork<T>::*main) (Args...), Args... args);
+
+    void feedAnalyser (const SampleBlock<T>& block) noexcept;
+    void accumulateLearnFrame() noexcept;
+
+    /** "Eco" at factor f: the bands, high- and low-pass on the zero-stuffed block, decimated, then
+        the tilt section and the auto-gain factor at the host rate. */
+    void processEco (SampleBlock<T>& block, uint32_t f) noexcept;
+
+    /** "Full" at factor 2 or 4: the lag at the host rate, the chain on the interpolated block, its
+        difference decimated and added to the lag output delayed by the latency. */
+    void processFullOversampled (SampleBlock<T>& block) noexcept;
+
+    /** "Full" x2: the difference decimated by the long or, while the network is linear, the short
+        half-band, the idle one kept fed. */
+    void decimateTwice (const T* difference, SampleBlock<T>& block, bool networkIsLinear) noexcept;
+
+    /** Neither saturation stage active: the chain is linear and time-invariant. */
+    bool networkIsLinear() const noexcept;
 
     size_t learnBinsPerChannel = 0;
 };

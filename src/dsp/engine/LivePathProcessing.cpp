@@ -1,50 +1,83 @@
 #include "dsp/design/LiveEngine.h"
-#include "dsp/engine/SectionProcessing.h"
+#include "dsp/engine/OversampledBlock.h"
 
 #include <algorithm>
 
-/*  The "Live" path on the audio thread: one network slot over a block at the host rate. */
+/*  The "Live" path on the audio thread: the take-over of a new slot, the cross-fade between the
+    previous and the current slot, and one slot over a block at the host rate; and its reset. */
 
-namespace
-{
-constexpr uint32_t maxFactor = 4;
-
-/** A block at `factor` times its rate, held as `factor` sub-blocks of the block's frame count:
-    sample s of the stream is frame s % n of sub-block s / n. */
 template <typename T>
-struct OversampledBlock
+void LiveEngine<T>::process (SampleBlock<T>& block) noexcept
 {
-    SampleBlock<T> parts[maxFactor];
+    if (fadePosition >= fadeLength && ready.load (std::memory_order_acquire))
+        takeOverPending();
 
-    /** The block zero-stuffed: factor x x[k] at stream position factor k, zeros between. */
-    void zeroStuff (const SampleBlock<T>& block, uint32_t factor) noexcept
+    if (fadePosition >= fadeLength)
     {
-        const int n = block.count;
-
-        for (uint32_t j = 0; j < factor; ++j)
-        {
-            parts[j].count = n;
-            std::fill (parts[j].frames, parts[j].frames + n, T());
-        }
-
-        for (int k = 0; k < n; ++k)
-        {
-            const int s = (int) factor * k;
-            parts[s / n][s % n] = block[k] * (double) factor;
-        }
+        processNetwork (currentNetwork, currentKernel, block);
+        return;
     }
 
-    /** The sample at stream position s. */
-    const T& at (int s) const noexcept { return parts[s / parts[0].count][s % parts[0].count]; }
+    // The current slot runs first: the oversampling cascades are shared, in this order.
+    SampleBlock<T> previous;
+    previous.copyFrom (block);
+    processNetwork (currentNetwork, currentKernel, block);
+    processNetwork (previousNetwork, previousKernel, previous);
 
-    /** Runs a cascade over the whole stream, in order. */
-    void filter (BiquadCascade<T>& cascade, uint32_t factor) noexcept
+    const double length = (double) fadeLength;
+
+    for (int i = 0; i < block.count && fadePosition < fadeLength; ++i)
     {
-        for (uint32_t j = 0; j < factor; ++j)
-            processCascade (cascade, parts[j]);
+        const double w = (double) fadePosition / length;
+        block[i] = block[i] * w + previous[i] * (1.0 - w);
+        ++fadePosition;
     }
-};
-} // namespace
+}
+
+template <typename T>
+bool LiveEngine<T>::takeOverPending() noexcept
+{
+    // The "eq" thread holds this lock only while it installs a finished rebuild; when it does,
+    // the new slot is taken over at the next block instead of waiting here.
+    RecursiveMutex::ScopedTryLock handingOver (handoverMutex);
+
+    if (! handingOver.isLocked() || ! ready.load (std::memory_order_acquire))
+        return false;
+
+    // The previous slot goes on exactly where the current one stands; the current slot takes the
+    // new design and kernel and keeps its own filter states and kernel history.
+    previousNetwork.copyFrom (currentNetwork);
+    previousNetwork.copyStateFrom (currentNetwork);
+    previousKernel.copyFrom (currentKernel);
+    previousKernel.copyHistoryFrom (currentKernel);
+    currentNetwork.copyFrom (pendingNetwork);
+    currentKernel.copyFrom (pendingKernel);
+
+    fadePosition = 0;
+    ready.store (false, std::memory_order_release);
+    return true;
+}
+
+template <typename T>
+void LiveEngine<T>::reset()
+{
+    // A design still waiting becomes the pending slot now, taken over at the next block.
+    rebuild();
+
+    currentNetwork.reset();
+    currentKernel.clearHistory();
+
+    {
+        RecursiveMutex::ScopedLock handingOver (handoverMutex);
+        pendingNetwork.reset();
+        pendingKernel.clearHistory();
+    }
+
+    fadePosition = fadeLength;
+
+    for (auto* cascade : { &upFilter, &feedFilter, &downFilter })
+        cascade->clearState();
+}
 
 template <typename T>
 void LiveEngine<T>::processNetwork (EQFilterNetwork<T>& network, KernelBuffer<T>& kernel, SampleBlock<T>& block) noexcept
@@ -86,7 +119,7 @@ void LiveEngine<T>::addOversampledSaturation (EQFilterNetwork<T>& network,
                                               const SampleBlock<T>& feed,
                                               bool feedMade) noexcept
 {
-    const uint32_t f = std::min (factor, maxFactor);
+    const uint32_t f = std::min (factor, OversampledBlock<T>::maxFactor);
     const bool outputStageOn = network.saturation.outputModel != saturationLinear;
 
     // W: what the stages add at the oversampled rate.
@@ -96,16 +129,17 @@ void LiveEngine<T>::addOversampledSaturation (EQFilterNetwork<T>& network,
     if (feedMade)
     {
         feedStream.zeroStuff (feed, f);
-        feedStream.filter (feedFilter, f);
+        feedStream.filter (feedFilter);
     }
 
     if (! outputStageOn && feedMade)
     {
         // Only the EQ saturation works: its residue alone, added to silence.
+        added.setShape (f, block.count);
+
         for (uint32_t j = 0; j < f; ++j)
         {
             auto& part = added.parts[j];
-            part.count = block.count;
             std::fill (part.frames, part.frames + part.count, T());
             network.processEqSaturation (part, feedStream.parts[j], true);
         }
@@ -114,10 +148,9 @@ void LiveEngine<T>::addOversampledSaturation (EQFilterNetwork<T>& network,
     {
         OversampledBlock<T> upsampled;
         upsampled.zeroStuff (block, f);
-        upsampled.filter (upFilter, f);
+        upsampled.filter (upFilter);
 
-        for (uint32_t j = 0; j < f; ++j)
-            added.parts[j].copyFrom (upsampled.parts[j]);
+        added = upsampled;
 
         if (outputStageOn)
             for (uint32_t j = 0; j < f; ++j)
@@ -133,12 +166,18 @@ void LiveEngine<T>::addOversampledSaturation (EQFilterNetwork<T>& network,
                 added.parts[j][i] = added.parts[j][i] - upsampled.parts[j][i];
     }
 
-    added.filter (downFilter, f);
+    added.filter (downFilter);
 
     for (int k = 0; k < block.count; ++k)
         block[k] = block[k] + added.at ((int) f * k);
 }
 
+template void LiveEngine<double>::process (SampleBlock<double>&) noexcept;
+template void LiveEngine<S_Sample>::process (SampleBlock<S_Sample>&) noexcept;
+template bool LiveEngine<double>::takeOverPending() noexcept;
+template bool LiveEngine<S_Sample>::takeOverPending() noexcept;
+template void LiveEngine<double>::reset();
+template void LiveEngine<S_Sample>::reset();
 template void LiveEngine<double>::processNetwork (EQFilterNetwork<double>&, KernelBuffer<double>&, SampleBlock<double>&) noexcept;
 template void LiveEngine<S_Sample>::processNetwork (EQFilterNetwork<S_Sample>&, KernelBuffer<S_Sample>&, SampleBlock<S_Sample>&) noexcept;
 template void LiveEngine<double>::addOversampledSaturation (EQFilterNetwork<double>&, SampleBlock<double>&, const SampleBlock<double>&, bool) noexcept;

@@ -205,3 +205,4 @@ template void EQFilterNetwork<S_Sample>::processLag (SampleBlock<S_Sample>&) noe
 template void EQFilterNetwork<double>::processBandsDirect (SampleBlock<double>&) noexcept;
 template void EQFilterNetwork<S_Sample>::processBandsDirect (SampleBlock<S_Sample>&) noexcept;
 template void EQFilterNetwork<double>::processChain (SampleBlock<double>&) noexcept;
+template void EQFilterNetwork<S_Sample>::processChain (SampleBlock<S_Sample>&) noexcept;

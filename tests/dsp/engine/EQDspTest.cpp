@@ -1,8 +1,15 @@
 #include "dsp/engine/EQDsp.h"
 
+#include "dsp/engine/EngineTestBlocks.h"
+#include "support/AllocationCounter.h"
+#include "support/SampleSignals.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <memory>
+#include <thread>
 #include <tuple>
 
 TEST (DspPreparation, EnginesShareQualityRateAndLatency)
@@ -48,4 +55,432 @@ TEST (DspPreparation, ReportedLatencyIsTheEngineInUse)
         dsp->channelMode = mode;
         EXPECT_EQ (dsp->getLatency(), 2u);
     }
+}
+
+//==================================================================================================
+namespace
+{
+double gainOf (double db) { return std::pow (10.0, db / 20.0); }
+
+/** A DSP with all three engines in one quality at a rate, prepared, reset and active. */
+std::unique_ptr<EQDsp> activeDsp (QualityMode quality, double rate)
+{
+    auto dsp = std::make_unique<EQDsp>();
+    dsp->stereoEngine.quality = dsp->mono1.quality = dsp->mono2.quality = quality;
+    dsp->stereoEngine.bypassState = dsp->mono1.bypassState = dsp->mono2.bypassState = false;
+    dsp->prepare (rate);
+    dsp->reset();
+    return dsp;
+}
+
+/** A +9 dB low shelf at 200 Hz on one engine, through its quality's design path. */
+template <typename T>
+void boostLows (EQEngine<T>& engine, double gainDb = 9.0)
+{
+    const double f = 200.0 / engine.getProcessingRate();
+
+    if (engine.quality == qualityLive)
+    {
+        engine.liveEngine.setBand (0, 0, false, f, gainOf (gainDb));
+        engine.liveEngine.rebuild();
+    }
+    else
+    {
+        engine.mainNetwork.designBand (0, 0, false, f, gainOf (gainDb));
+    }
+}
+
+/** Everything switched on: bands, lag, tilt, filters, auto gain, both saturation stages. */
+template <typename T>
+void makeBusy (EQEngine<T>& engine)
+{
+    const double rate = engine.sampleRate;
+    boostLows (engine);
+    engine.setTilt (true, tiltNormal, 800.0 / rate, gainOf (3.0));
+    engine.setHighPass (true, highPassBump, 40.0 / rate);
+    engine.setLowPass (true, lowPassSteep, 12000.0 / rate);
+
+    for (auto* network : { &engine.mainNetwork, &engine.liveEngine.designNetwork })
+    {
+        network->saturation.outputModel = saturationToasted;
+        network->saturation.eqSaturationOn = true;
+        network->autoGainOn = true;
+    }
+
+    engine.liveEngine.setLagOn (true);
+    engine.liveEngine.rebuild();
+    engine.mainNetwork.designBand (1, 0, false, 2000.0 / engine.getProcessingRate(), gainOf (6.0));
+}
+
+template <typename Visit>
+void forEachEngine (EQDsp& dsp, Visit&& visit)
+{
+    visit (dsp.stereoEngine);
+    visit (dsp.mono1);
+    visit (dsp.mono2);
+}
+
+/** Runs a stereo signal through the DSP in chunks of 32. */
+std::vector<S_Sample> runDsp (EQDsp& dsp, const std::vector<S_Sample>& input, int32_t feed = analyserFeedNothing, double* peak = nullptr)
+{
+    return runInBlocks<S_Sample> (input, 32, [&] (SampleBlock<S_Sample>& b, size_t) { dsp.process (b, false, feed, peak); });
+}
+
+std::vector<double> channel (const std::vector<S_Sample>& x, int ch) { return testenv::channelOf (x, ch); }
+
+std::vector<double> delayedBy (const std::vector<double>& x, uint32_t latency)
+{
+    std::vector<double> y (x.size(), 0.0);
+    std::copy (x.begin(), x.end() - (long) latency, y.begin() + (long) latency);
+    return y;
+}
+
+const ChannelMode everyMode[] = { channelMono, channelStereo, channelSum, channelDiff, channelLeft, channelRight, channelDualMono };
+} // namespace
+
+TEST (ChannelModes, MonoProcessesTheLeftChannelOntoBoth)
+{
+    auto a = activeDsp (qualityFull, 48000.0);
+    auto b = activeDsp (qualityFull, 48000.0);
+    boostLows (a->mono1);
+    boostLows (b->mono1);
+    a->channelMode = b->channelMode = channelMono;
+
+    const auto input = testenv::noiseSignal<S_Sample> (3000, 31);
+    auto otherRight = input;
+    for (auto& s : otherRight)
+        s = S_Sample (s.left(), 0.0);
+
+    const auto out = runDsp (*a, input);
+    EXPECT_TRUE (channel (out, 0) == channel (runDsp (*b, otherRight), 0)); // the right input has no influence
+    EXPECT_TRUE (channel (out, 0) == channel (out, 1));
+    EXPECT_GT (largestDifference (channel (out, 0), delayedBy (channel (input, 0), 183)), 0.1); // processed
+}
+
+TEST (ChannelModes, NeutralMidSideModesReturnBothChannelsDelayed)
+{
+    const auto input = testenv::noiseSignal<S_Sample> (3000, 32);
+
+    for (auto mode : { channelSum, channelDiff, channelLeft, channelRight, channelDualMono, channelStereo })
+    {
+        SCOPED_TRACE (mode);
+        auto dsp = activeDsp (qualityFull, 48000.0);
+        dsp->channelMode = mode;
+        const auto out = runDsp (*dsp, input);
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_LE (largestDifference (channel (out, ch), delayedBy (channel (input, ch), 183)), 4e-16);
+    }
+}
+
+TEST (ChannelModes, OneSidedModesLeaveTheOtherChannelBitIdenticalButDelayed)
+{
+    const auto input = testenv::noiseSignal<S_Sample> (3000, 33);
+
+    for (auto [quality, latency] : { std::pair { qualityFull, 183u }, { qualityLive, 0u } })
+    {
+        for (auto [mode, processedChannel] : { std::pair { channelLeft, 0 }, { channelRight, 1 } })
+        {
+            SCOPED_TRACE (testing::Message() << "quality " << quality << ", mode " << mode);
+            auto dsp = activeDsp (quality, 48000.0);
+            boostLows (dsp->mono1);
+            dsp->channelMode = mode;
+            const auto out = runDsp (*dsp, input);
+
+            const int other = 1 - processedChannel;
+            EXPECT_TRUE (channel (out, other) == delayedBy (channel (input, other), latency));
+            EXPECT_GT (largestDifference (channel (out, processedChannel), delayedBy (channel (input, processedChannel), latency)), 0.1);
+        }
+    }
+}
+
+TEST (ChannelModes, SumAndDiffProcessMidAndSide)
+{
+    // A boost of the mid signal leaves a pure side signal (L = -R) untouched, and the other way
+    // round.
+    const auto noise = testenv::uniformNoise (3000, 34);
+    std::vector<S_Sample> side (noise.size()), mid (noise.size());
+
+    for (size_t i = 0; i < noise.size(); ++i)
+    {
+        side[i] = S_Sample (noise[i], -noise[i]);
+        mid[i] = S_Sample (noise[i], noise[i]);
+    }
+
+    for (auto [mode, untouched, touched] : { std::tuple { channelSum, &side, &mid }, { channelDiff, &mid, &side } })
+    {
+        SCOPED_TRACE (mode);
+        auto dsp = activeDsp (qualityFull, 96000.0);
+        boostLows (dsp->mono1);
+        dsp->channelMode = mode;
+        const auto kept = runDsp (*dsp, *untouched);
+        EXPECT_TRUE (channel (kept, 0) == delayedBy (channel (*untouched, 0), 171));
+        EXPECT_TRUE (channel (kept, 1) == delayedBy (channel (*untouched, 1), 171));
+
+        const auto changed = runDsp (*dsp, *touched);
+        EXPECT_GT (largestDifference (channel (changed, 0), delayedBy (channel (*touched, 0), 171)), 0.1);
+    }
+}
+
+TEST (ChannelModes, DualMonoRunsEachChannelThroughItsOwnEngine)
+{
+    auto dsp = activeDsp (qualityEco, 44100.0);
+    boostLows (dsp->mono1, 9.0);
+    boostLows (dsp->mono2, -9.0);
+    dsp->channelMode = channelDualMono;
+
+    auto left = activeDsp (qualityEco, 44100.0);
+    auto right = activeDsp (qualityEco, 44100.0);
+    boostLows (left->mono1, 9.0);
+    boostLows (right->mono1, -9.0);
+    left->channelMode = right->channelMode = channelMono;
+
+    const auto tone = sineSignal (12000, 1000.0, 44100.0, 0.5);
+    std::vector<S_Sample> input (tone.size()), onlyRight (tone.size());
+    const auto noise = testenv::uniformNoise (tone.size(), 35);
+
+    for (size_t i = 0; i < tone.size(); ++i)
+    {
+        input[i] = S_Sample (tone[i], 1e-3 * noise[i]);
+        onlyRight[i] = S_Sample (input[i].right(), 0.0);
+    }
+
+    const auto out = runDsp (*dsp, input, analyserFeedInput);
+    EXPECT_TRUE (channel (out, 0) == channel (runDsp (*left, input), 0));
+    EXPECT_TRUE (channel (out, 1) == channel (runDsp (*right, onlyRight), 0));
+
+    // Each engine's analyser saw its own channel: the tone only in mono #1's.
+    double l[400], r[400];
+    dsp->mono1.analyser.getDisplaySpectrumDb (l);
+    dsp->mono2.analyser.getDisplaySpectrumDb (r);
+    EXPECT_GT (*std::max_element (l, l + 400), *std::max_element (r, r + 400) + 40.0);
+}
+
+TEST (ChannelModes, PeakRisesToTheLargestOutputSampleOnly)
+{
+    auto dsp = activeDsp (qualityLive, 192000.0);
+    dsp->channelMode = 7; // no such mode: the block passes unchanged
+
+    SampleBlock<S_Sample> block;
+    block.count = 32;
+    double peak = 0.5;
+    dsp->process (block, false, analyserFeedNothing, &peak);
+    EXPECT_EQ (peak, 0.5); // zeros leave it
+
+    block[7] = S_Sample (0.2, -0.9);
+    const auto before = block;
+    dsp->process (block, false, analyserFeedNothing, &peak);
+    EXPECT_EQ (peak, 0.9);
+    EXPECT_TRUE (sameFrames (block, before));
+
+    peak = 2.0;
+    dsp->process (block, false, analyserFeedNothing, &peak);
+    EXPECT_EQ (peak, 2.0); // never lowered
+
+    block[3] = S_Sample (std::nan (""), 0.0);
+    peak = 0.1;
+    dsp->process (block, false, analyserFeedNothing, &peak);
+    EXPECT_EQ (peak, 0.9); // a value that is not a number does not count
+}
+
+//==================================================================================================
+TEST (DspRefresh, RebuildsOnlyTheLivePathsInUse)
+{
+    struct Case
+    {
+        QualityMode quality;
+        ChannelMode mode;
+        bool monoInput;
+        bool stereo, mono1, mono2; // rebuilt
+    };
+
+    const Case cases[] = {
+        { qualityFull, channelStereo, false, false, false, false },
+        { qualityEco, channelDualMono, false, false, false, false },
+        { qualityLive, channelStereo, false, true, false, false },
+        { qualityLive, channelStereo, true, false, true, false },
+        { qualityLive, channelDualMono, false, false, true, true },
+        { qualityLive, channelDualMono, true, false, true, false },
+        { qualityLive, channelSum, false, false, true, false },
+        { qualityLive, channelMono, false, false, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "quality " << c.quality << ", mode " << c.mode << ", mono input " << c.monoInput);
+        auto dsp = activeDsp (c.quality, 48000.0);
+        forEachEngine (*dsp, [] (auto& engine) {
+            engine.liveEngine.setTilt (true, tiltNormal, 0.02, 1.5);
+            engine.liveEngine.ready = false;
+        });
+
+        dsp->channelMode = c.mode;
+        dsp->monoInput = c.monoInput;
+        dsp->refresh();
+
+        EXPECT_EQ (dsp->stereoEngine.liveEngine.ready.load(), c.stereo);
+        EXPECT_EQ (dsp->mono1.liveEngine.ready.load(), c.mono1);
+        EXPECT_EQ (dsp->mono2.liveEngine.ready.load(), c.mono2);
+        EXPECT_EQ (dsp->mono1.liveEngine.dirty.load(), ! c.mono1);
+    }
+}
+
+TEST (DspRefresh, TheAudioThreadSkipsARebuildThatWouldWait)
+{
+    auto dsp = activeDsp (qualityLive, 48000.0);
+    dsp->channelMode = channelLeft;
+    dsp->mono1.liveEngine.setTilt (true, tiltNormal, 0.02, 1.5);
+
+    std::atomic<bool> held { false }, release { false };
+    std::thread eq ([&] {
+        RecursiveMutex::ScopedLock rebuilding (dsp->mono1.liveEngine.rebuildMutex);
+        held = true;
+        while (! release)
+            std::this_thread::yield();
+    });
+
+    while (! held)
+        std::this_thread::yield();
+
+    dsp->refresh (false);
+    EXPECT_TRUE (dsp->mono1.liveEngine.dirty); // skipped, left for the next refresh
+    release = true;
+    eq.join();
+
+    dsp->refresh (false);
+    EXPECT_FALSE (dsp->mono1.liveEngine.dirty);
+}
+
+//==================================================================================================
+TEST (DspReset, ZerosGiveZerosInEveryQualityModeAndRate)
+{
+    const auto noise = testenv::noiseSignal<S_Sample> (2048, 36);
+    const std::vector<S_Sample> zeros (2048);
+
+    for (auto quality : { qualityFull, qualityEco, qualityLive })
+    {
+        for (double rate : { 44100.0, 96000.0, 192000.0 })
+        {
+            auto dsp = activeDsp (quality, rate);
+            forEachEngine (*dsp, [] (auto& engine) { makeBusy (engine); });
+
+            for (auto mode : everyMode)
+            {
+                SCOPED_TRACE (testing::Message() << "quality " << quality << " at " << rate << ", mode " << mode);
+                dsp->channelMode = mode;
+                runDsp (*dsp, noise);
+                dsp->reset();
+
+                forEachEngine (*dsp, [] (auto& engine) {
+                    EXPECT_EQ (engine.liveEngine.fadePosition, engine.liveEngine.fadeLength);
+                });
+
+                const auto out = runDsp (*dsp, zeros);
+                EXPECT_EQ (largestDifference (out, zeros), 0.0);
+            }
+        }
+    }
+}
+
+TEST (DspReset, KeepsTheLearnAccumulatorAndTakesAWaitingDesignOverAtTheNextBlock)
+{
+    auto dsp = activeDsp (qualityLive, 48000.0);
+    dsp->channelMode = channelStereo;
+    runDsp (*dsp, testenv::noiseSignal<S_Sample> (12000, 37), analyserFeedLearning);
+    const uint32_t frames = dsp->stereoEngine.accumulatedFrames;
+    ASSERT_GT (frames, 0u);
+    const float sum = dsp->stereoEngine.learnAccumulator[10];
+
+    auto& live = dsp->stereoEngine.liveEngine;
+    live.setBand (1, 0, false, 0.05, gainOf (6.0)); // designed, not yet rebuilt
+    dsp->reset();
+
+    EXPECT_EQ (dsp->stereoEngine.accumulatedFrames, frames);
+    EXPECT_EQ (dsp->stereoEngine.learnAccumulator[10], sum);
+    EXPECT_TRUE (live.ready);
+    EXPECT_EQ (live.fadePosition, live.fadeLength);
+
+    runDsp (*dsp, std::vector<S_Sample> (32));
+    EXPECT_FALSE (live.ready);
+    EXPECT_EQ (live.fadePosition, 32u); // a 20 ms cross-fade started at the first block
+}
+
+TEST (DspProcessing, AllocatesNothingInAnyModeOrQuality)
+{
+    const auto input = testenv::noiseSignal<S_Sample> (1024, 38);
+
+    for (auto quality : { qualityFull, qualityEco, qualityLive })
+    {
+        for (double rate : { 48000.0, 96000.0 })
+        {
+            auto dsp = activeDsp (quality, rate);
+            forEachEngine (*dsp, [] (auto& engine) { makeBusy (engine); });
+            double peak = 0.0;
+
+            testenv::ScopedAllocationCounter counter;
+
+            for (auto mode : everyMode)
+            {
+                dsp->channelMode = mode;
+
+                for (size_t start = 0; start < input.size(); start += 32)
+                {
+                    SampleBlock<S_Sample> block;
+                    block.count = 32;
+                    std::copy (input.begin() + (long) start, input.begin() + (long) start + 32, block.frames);
+                    dsp->process (block, false, analyserFeedOutput, &peak);
+                }
+            }
+
+            EXPECT_EQ (counter.count(), 0u) << "quality " << quality << " at " << rate;
+            EXPECT_GT (peak, 0.0);
+        }
+    }
+}
+
+TEST (DspThreading, RefreshThreadRebuildsWhileTheAudioThreadProcessesAndDesigns)
+{
+    // The "eq" thread refreshes every millisecond; the audio thread designs a new band every few
+    // blocks (as the parameter hand-over does at a block start), tries an inline refresh now and
+    // then, and takes the rebuilds over.
+    auto dsp = activeDsp (qualityLive, 48000.0);
+    dsp->channelMode = channelDualMono;
+    std::atomic<bool> stop { false };
+
+    std::thread eq ([&] {
+        while (! stop)
+        {
+            dsp->refresh();
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    const auto input = testenv::noiseSignal<S_Sample> (32 * 64, 39);
+    double peak = 0.0;
+    int takeOvers = 0;
+
+    for (int k = 0; k < 3000; ++k)
+    {
+        if (k % 7 == 0)
+        {
+            dsp->mono1.liveEngine.setBand (1, 0, false, 0.01 + 0.0001 * (k % 50), gainOf ((k % 13) - 6.0));
+            dsp->mono2.liveEngine.setTilt (true, tiltNormal, 0.02, gainOf ((k % 5) - 2.0));
+        }
+
+        if (k % 11 == 0)
+            dsp->refresh (false);
+
+        const bool wasFading = dsp->mono1.liveEngine.fadePosition < dsp->mono1.liveEngine.fadeLength;
+        SampleBlock<S_Sample> block;
+        block.count = 32;
+        std::copy (input.begin() + (k % 64) * 32, input.begin() + (k % 64 + 1) * 32, block.frames);
+        dsp->process (block, false, analyserFeedNothing, &peak);
+        takeOvers += ! wasFading && dsp->mono1.liveEngine.fadePosition == 32 ? 1 : 0;
+    }
+
+    stop = true;
+    eq.join();
+
+    EXPECT_TRUE (std::isfinite (peak));
+    EXPECT_GT (takeOvers, 10);
 }

@@ -1,0 +1,287 @@
+#include "dsp/engine/EQEngine.h"
+
+#include "dsp/engine/OversampledBlock.h"
+
+#include <algorithm>
+#include <type_traits>
+
+/*  The block path of one engine on the audio thread: analyser feed, bypass, the path of the
+    quality and factor, output gain and bypass cross-fade. */
+
+template <typename T>
+void EQEngine<T>::process (SampleBlock<T>& block, bool bypass, int32_t feed) noexcept
+{
+    if (feed != analyserFeedNothing)
+        analyser.setLearnAccumulation (feed == analyserFeedLearning);
+
+    if (feed == analyserFeedInput || feed == analyserFeedLearning)
+    {
+        feedAnalyser (block);
+
+        // Every completed input frame is accumulated, while learning or not.
+        if (analyser.takeFrameCompleted())
+            accumulateLearnFrame();
+    }
+
+    bypassState = forcedBypass || bypass;
+
+    if (bypassState && bypassRampPosition == 0)
+    {
+        // Fully bypassed: the input delayed by the latency, no output gain. The base delay keeps
+        // receiving the input, so the lag output is not stale when the path fades in again.
+        if (latency > 0)
+        {
+            baseDelay.write (block);
+            dryDelay.process (block);
+        }
+    }
+    else if (factor == 4)
+    {
+        process4x (block);
+    }
+    else
+    {
+        SampleBlock<T> dry;
+        dry.copyFrom (block);
+        dryDelay.process (dry);
+
+        if (quality == qualityLive)
+        {
+            liveEngine.process (block);
+        }
+        else if (quality == qualityEco)
+        {
+            processEco (block, factor);
+        }
+        else if (factor == 1)
+        {
+            mainNetwork.processLag (block);
+            mainNetwork.processChain (block);
+        }
+        else
+        {
+            processFullOversampled (block);
+        }
+
+        applyOutputGain (dry, block);
+    }
+
+    if (feed == analyserFeedOutput)
+        feedAnalyser (block);
+}
+
+template <typename T>
+void EQEngine<T>::process4x (SampleBlock<T>& block) noexcept
+{
+    SampleBlock<T> dry;
+    dry.copyFrom (block);
+    dryDelay.process (dry);
+
+    if (quality == qualityEco)
+        processEco (block, 4);
+    else
+        processFullOversampled (block);
+
+    applyOutputGain (dry, block);
+}
+
+template <typename T>
+void EQEngine<T>::applyOutputGain (const SampleBlock<T>& dry, SampleBlock<T>& block) noexcept
+{
+    // The negated comparison also scales by a gain that is not a number.
+    if (! (outputGain == 1.0))
+        for (auto& frame : block)
+            frame *= outputGain;
+
+    if (bypassState && bypassRampPosition == 0)
+    {
+        block.copyFrom (dry);
+        return;
+    }
+
+    if (! bypassState && bypassRampPosition == bypassRampLength)
+        return;
+
+    const double length = (double) bypassRampLength;
+
+    for (int i = 0; i < block.count; ++i)
+    {
+        const double w = (double) bypassRampPosition / length;
+        block[i] = block[i] * w + dry[i] * (1.0 - w);
+
+        if (! bypassState)
+        {
+            if (bypassRampPosition < bypassRampLength)
+                ++bypassRampPosition;
+        }
+        else if (bypassRampPosition > 0)
+        {
+            --bypassRampPosition;
+        }
+    }
+}
+
+//==================================================================================================
+template <typename T>
+void EQEngine<T>::feedAnalyser (const SampleBlock<T>& block) noexcept
+{
+    if constexpr (std::is_same<T, S_Sample>::value)
+        analyser.pushStereoBlock (block);
+    else
+        analyser.pushMonoBlock (block);
+}
+
+template <typename T>
+void EQEngine<T>::accumulateLearnFrame() noexcept
+{
+    const size_t bins = learnBinsPerChannel;
+
+    if (bins == 0 || bins != (size_t) analyser.getFftSize() / 2 + 1
+        || learnAccumulator.size() != bins * (size_t) SampleTraits<T>::numChannels)
+        return;
+
+    for (int channel = 0; channel < SampleTraits<T>::numChannels; ++channel)
+        analyser.addLatestFramePowerTo (learnAccumulator.data() + (size_t) channel * bins, channel);
+
+    ++accumulatedFrames;
+}
+
+//==================================================================================================
+template <typename T>
+bool EQEngine<T>::networkIsLinear() const noexcept
+{
+    return ! mainNetwork.saturation.eqSaturationOn && mainNetwork.saturation.outputModel == saturationLinear;
+}
+
+template <typename T>
+void EQEngine<T>::processEco (SampleBlock<T>& block, uint32_t f) noexcept
+{
+    if (f <= 1)
+    {
+        mainNetwork.processBandsDirect (block);
+    }
+    else
+    {
+        OversampledBlock<T> stuffed;
+        stuffed.zeroStuff (block, f);
+
+        for (uint32_t j = 0; j < f; ++j)
+            mainNetwork.processBandsDirect (stuffed.parts[j]);
+
+        T stream[OversampledBlock<T>::maxSamples];
+        stuffed.store (stream);
+        (f == 2 ? ecoX2Decimator : ecoX4Decimator).downsample (stream, block.frames, block.count);
+    }
+
+    mainNetwork.processEcoTilt (block);
+
+    if (mainNetwork.autoGainOn)
+        for (auto& frame : block)
+            frame *= mainNetwork.autoGainFactor;
+}
+
+template <typename T>
+void EQEngine<T>::processFullOversampled (SampleBlock<T>& block) noexcept
+{
+    const int n = block.count;
+
+    if (n <= 0)
+        return;
+
+    mainNetwork.processLag (block);
+
+    SampleBlock<T> base;
+    base.copyFrom (block);
+    baseDelay.process (base);
+
+    // A linear network needs no interpolation filter: zero-stuffing with the same delay, and only
+    // the decimation of its difference is filtered.
+    const bool linear = networkIsLinear();
+    T interpolated[OversampledBlock<T>::maxSamples];
+
+    if (factor == 4)
+    {
+        if (linear)
+            x4Upsampler.zeroStuff (block.frames, interpolated, n);
+        else
+            x4Upsampler.upsample (block.frames, interpolated, n);
+    }
+    else
+    {
+        if (linear)
+            x2Interpolator.zeroStuff (block.frames, interpolated, n);
+        else
+            x2Interpolator.upsample (block.frames, interpolated, n);
+    }
+
+    OversampledBlock<T> processed;
+    processed.load (interpolated, factor, n);
+
+    for (uint32_t j = 0; j < factor; ++j)
+        mainNetwork.processChain (processed.parts[j]);
+
+    // Only what the network changed is decimated.
+    T difference[OversampledBlock<T>::maxSamples];
+
+    for (int s = 0; s < processed.size(); ++s)
+        difference[s] = processed.at (s) - interpolated[s];
+
+    if (factor == 4)
+        x4Downsampler.downsample (difference, block.frames, n);
+    else
+        decimateTwice (difference, block, linear);
+
+    for (int i = 0; i < n; ++i)
+        block[i] = block[i] + base[i];
+}
+
+template <typename T>
+void EQEngine<T>::decimateTwice (const T* difference, SampleBlock<T>& block, bool linear) noexcept
+{
+    const int n = block.count;
+
+    // The idle decimator's even phase keeps receiving the even samples it would see, so that a
+    // switch between the two finds it current.
+    T evens[SampleBlock<T>::maxFrames];
+
+    for (int i = 0; i < n; ++i)
+        evens[i] = difference[2 * i];
+
+    if (linear)
+    {
+        shortX2Decimator.downsample (difference, block.frames, n);
+        alignmentDelay.process (block);
+        x2Decimator.evenPhaseDelay.write (evens, n);
+    }
+    else
+    {
+        x2Decimator.downsample (difference, block.frames, n);
+
+        // The short path's even phase and alignment delay follow what its centre tap would give.
+        shortX2Decimator.evenPhaseDelay.process (evens, n);
+
+        for (int i = 0; i < n; ++i)
+            evens[i] = evens[i] * shortX2Decimator.centreTap;
+
+        alignmentDelay.write (evens, n);
+    }
+}
+
+template void EQEngine<double>::process (SampleBlock<double>&, bool, int32_t) noexcept;
+template void EQEngine<S_Sample>::process (SampleBlock<S_Sample>&, bool, int32_t) noexcept;
+template void EQEngine<double>::process4x (SampleBlock<double>&) noexcept;
+template void EQEngine<S_Sample>::process4x (SampleBlock<S_Sample>&) noexcept;
+template void EQEngine<double>::applyOutputGain (const SampleBlock<double>&, SampleBlock<double>&) noexcept;
+template void EQEngine<S_Sample>::applyOutputGain (const SampleBlock<S_Sample>&, SampleBlock<S_Sample>&) noexcept;
+template void EQEngine<double>::feedAnalyser (const SampleBlock<double>&) noexcept;
+template void EQEngine<S_Sample>::feedAnalyser (const SampleBlock<S_Sample>&) noexcept;
+template void EQEngine<double>::accumulateLearnFrame() noexcept;
+template void EQEngine<S_Sample>::accumulateLearnFrame() noexcept;
+template bool EQEngine<double>::networkIsLinear() const noexcept;
+template bool EQEngine<S_Sample>::networkIsLinear() const noexcept;
+template void EQEngine<double>::processEco (SampleBlock<double>&, uint32_t) noexcept;
+template void EQEngine<S_Sample>::processEco (SampleBlock<S_Sample>&, uint32_t) noexcept;
+template void EQEngine<double>::processFullOversampled (SampleBlock<double>&) noexcept;
+template void EQEngine<S_Sample>::processFullOversampled (SampleBlock<S_Sample>&) noexcept;
+template void EQEngine<double>::decimateTwice (const double*, SampleBlock<double>&, bool) noexcept;
+template void EQEngine<S_Sample>::decimateTwice (const S_Sample*, SampleBlock<S_Sample>&, bool) noexcept;
