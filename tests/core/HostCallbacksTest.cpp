@@ -1,4 +1,4 @@
-#include "ScopedConfigFolder.h"
+#include "FreshSettingsTest.h"
 #include "TestProcessor.h"
 #include "core/ProductSettings.h"
 #include "support/AllocationCounter.h"
@@ -54,13 +54,8 @@ juce::AudioBuffer<float> makeRamp (int channels, int samples)
     return buffer;
 }
 
-class HostCallbacksTest : public ::testing::Test
+class HostCallbacksTest : public FreshSettingsTest
 {
-protected:
-    HostCallbacksTest() { releaseProductSettingsDocument(); }
-    ~HostCallbacksTest() override { releaseProductSettingsDocument(); }
-
-    ScopedConfigFolder config;
 };
 
 TEST_F (HostCallbacksTest, FixedAnswers)

@@ -1,4 +1,4 @@
-#include "ScopedConfigFolder.h"
+#include "FreshSettingsTest.h"
 #include "TestProcessor.h"
 #include "core/BooleanParameter.h"
 #include "core/DiscreteParameter.h"
@@ -16,12 +16,9 @@ namespace
 {
 using namespace ProductParams;
 
-class HostParameterTest : public ::testing::Test
+class HostParameterTest : public FreshSettingsTest
 {
 protected:
-    HostParameterTest() { releaseProductSettingsDocument(); }
-    ~HostParameterTest() override { releaseProductSettingsDocument(); }
-
     /** What construction marked is handed to the engine, and the record starts empty. */
     static void settle (TestProcessor& processor)
     {
@@ -29,8 +26,6 @@ protected:
         processor.dispatchAllParameterChanges();
         processor.dispatched.clear();
     }
-
-    ScopedConfigFolder config;
 };
 
 TEST_F (HostParameterTest, EveryParameterAsTheHostSeesIt)

@@ -1,4 +1,4 @@
-#include "ScopedConfigFolder.h"
+#include "FreshSettingsTest.h"
 #include "TestProcessor.h"
 #include "core/PluginFactory.h"
 #include "core/PreviewSession.h"
@@ -40,12 +40,9 @@ void restore (juce::AudioProcessor& processor, const juce::MemoryBlock& block)
     processor.setStateInformation (block.getData(), (int) block.getSize());
 }
 
-class HostStateTest : public ::testing::Test
+class HostStateTest : public FreshSettingsTest
 {
 protected:
-    HostStateTest() { releaseProductSettingsDocument(); }
-    ~HostStateTest() override { releaseProductSettingsDocument(); }
-
     static ParamManager& manager (SarnivoAudioProcessor& processor) { return processor.paramController.getParamManager(); }
 
     static juce::StringArray texts (SarnivoAudioProcessor& processor)
@@ -68,8 +65,6 @@ protected:
         TestProcessor fresh;
         return texts (fresh);
     }
-
-    ScopedConfigFolder config;
 };
 
 //==============================================================================

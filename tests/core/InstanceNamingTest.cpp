@@ -1,4 +1,4 @@
-#include "ScopedConfigFolder.h"
+#include "FreshSettingsTest.h"
 #include "TestProcessor.h"
 #include "core/ProcessRegistries.h"
 #include "core/ProductSettings.h"
@@ -11,13 +11,8 @@
 
 namespace
 {
-class InstanceNamingTest : public ::testing::Test
+class InstanceNamingTest : public FreshSettingsTest
 {
-protected:
-    InstanceNamingTest() { releaseProductSettingsDocument(); }
-    ~InstanceNamingTest() override { releaseProductSettingsDocument(); }
-
-    ScopedConfigFolder config;
 };
 
 TEST_F (InstanceNamingTest, InstancesAreNumberedAndAFreedNumberIsTakenAgain)

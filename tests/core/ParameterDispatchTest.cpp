@@ -1,5 +1,5 @@
 #include "FakeReaper.h"
-#include "ScopedConfigFolder.h"
+#include "FreshSettingsTest.h"
 #include "TestProcessor.h"
 #include "core/ProductSettings.h"
 #include "core/SarnivoAudioProcessorParameter.h"
@@ -49,16 +49,13 @@ struct HostListener : juce::AudioProcessorListener
     std::vector<int> gestures;
 };
 
-class ParameterDispatchTest : public ::testing::Test
+class ParameterDispatchTest : public FreshSettingsTest
 {
 protected:
     ParameterDispatchTest()
     {
-        releaseProductSettingsDocument();
         fakeReaper::reset();
     }
-
-    ~ParameterDispatchTest() override { releaseProductSettingsDocument(); }
 
     /** Announces a block size and prepares, then hands over what construction marked. */
     static void prepare (TestProcessor& processor, int blockSize)
@@ -93,8 +90,6 @@ protected:
         processor.dispatchParameterChanges();
         return processor.dispatched;
     }
-
-    ScopedConfigFolder config;
 };
 
 TEST_F (ParameterDispatchTest, ABlockOf512FramesHandsOverSixteenParametersAtATime)

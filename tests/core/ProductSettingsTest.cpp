@@ -1,4 +1,4 @@
-#include "ScopedConfigFolder.h"
+#include "FreshSettingsTest.h"
 #include "TestProcessor.h"
 #include "core/ParamController.h"
 #include "core/ProductParameters.h"
@@ -14,12 +14,9 @@ namespace
 {
 using namespace ProductParams;
 
-class ProductSettingsTest : public ::testing::Test
+class ProductSettingsTest : public FreshSettingsTest
 {
 protected:
-    ProductSettingsTest() { releaseProductSettingsDocument(); }
-    ~ProductSettingsTest() override { releaseProductSettingsDocument(); }
-
     std::unique_ptr<ParamController> makeController()
     {
         return std::make_unique<ParamController> (createParameters(), "Ferrowin.conf");
@@ -51,7 +48,6 @@ protected:
 
     std::unique_ptr<juce::XmlElement> readBack() const { return SafeXml::parseFile (settingsFile()); }
 
-    ScopedConfigFolder config;
     std::vector<std::unique_ptr<TestProcessor>> instances;
 };
 

@@ -1,5 +1,5 @@
 #include "FakeReaper.h"
-#include "ScopedConfigFolder.h"
+#include "FreshSettingsTest.h"
 #include "TestProcessor.h"
 #include "core/ProductSettings.h"
 #include "core/SarnivoAudioPlayHead.h"
@@ -25,18 +25,14 @@ public:
     }
 };
 
-class ReaperExtensionsTest : public ::testing::Test
+class ReaperExtensionsTest : public FreshSettingsTest
 {
 protected:
     ReaperExtensionsTest()
     {
-        releaseProductSettingsDocument();
         fakeReaper::reset();
     }
 
-    ~ReaperExtensionsTest() override { releaseProductSettingsDocument(); }
-
-    ScopedConfigFolder config;
     FakeReaperApplication reaper;
     FakeHostContext reaperContext { &reaper };
 };

@@ -1,4 +1,4 @@
-#include "ScopedConfigFolder.h"
+#include "FreshSettingsTest.h"
 #include "TestProcessor.h"
 #include "core/ProcessRegistries.h"
 #include "core/ProductSettings.h"
@@ -11,12 +11,9 @@ namespace
 {
 using namespace ProductParams;
 
-class SarnivoAudioProcessorTest : public ::testing::Test
+class SarnivoAudioProcessorTest : public FreshSettingsTest
 {
 protected:
-    SarnivoAudioProcessorTest() { releaseProductSettingsDocument(); }
-    ~SarnivoAudioProcessorTest() override { releaseProductSettingsDocument(); }
-
     juce::File settingsFile() const { return config.getMakerFolder().getChildFile ("Ferrowin.conf"); }
 
     std::unique_ptr<juce::XmlElement> readSettings() const { return SafeXml::parseFile (settingsFile()); }
@@ -27,8 +24,6 @@ protected:
         ASSERT_TRUE (settingsFile().replaceWithText (text));
         releaseProductSettingsDocument();
     }
-
-    ScopedConfigFolder config;
 };
 
 /** Three plain parameters; flags as given. */

@@ -7,11 +7,7 @@ set -uo pipefail
 bundle_dir=$1
 uri=$2
 
-export JACK_DEFAULT_SERVER="ferrowin-jalv-programs-$$"
-export JACK_NO_AUDIO_RESERVATION=1
-export HOME=$(mktemp -d)
-jackd_pid=
-trap '[[ -n $jackd_pid ]] && { kill $jackd_pid 2>/dev/null; wait $jackd_pid 2>/dev/null; }; rm -rf "$HOME"' EXIT
+source "$(dirname "$0")/jack-dummy.sh"
 
 # The preset names follow the line "Presets:", one a line, up to a blank line.
 presets=$(LV2_PATH="$bundle_dir" lv2info "$uri" | sed -n '/Presets:/,/^\s*$/p' | sed '1d;/^\s*$/d' | wc -l)
@@ -35,13 +31,7 @@ cat >"$HOME/state/state.ttl" <<TTL
 	] .
 TTL
 
-jackd --no-realtime -d dummy -r 48000 -p 256 >"$HOME/jackd.log" 2>&1 &
-jackd_pid=$!
-
-for _ in $(seq 50); do
-    jack_lsp >/dev/null 2>&1 && break
-    sleep 0.1
-done
+start_dummy_jack
 
 run_jalv=(jalv.gtk3 -d -l "$HOME/state" "$uri")
 [[ -z ${DISPLAY:-} ]] && run_jalv=(xvfb-run -a "${run_jalv[@]}")

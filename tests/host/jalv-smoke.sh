@@ -6,18 +6,8 @@ set -uo pipefail
 bundle_dir=$1
 uri=$2
 
-export JACK_DEFAULT_SERVER="ferrowin-jalv-$$"
-export JACK_NO_AUDIO_RESERVATION=1
-export HOME=$(mktemp -d)
-trap 'kill $jackd_pid 2>/dev/null; wait $jackd_pid 2>/dev/null; rm -rf "$HOME"' EXIT
-
-jackd --no-realtime -d dummy -r 48000 -p 256 >"$HOME/jackd.log" 2>&1 &
-jackd_pid=$!
-
-for _ in $(seq 50); do
-    jack_lsp >/dev/null 2>&1 && break
-    sleep 0.1
-done
+source "$(dirname "$0")/jack-dummy.sh"
+start_dummy_jack
 
 LV2_PATH="$bundle_dir" timeout 4 jalv -i "$uri" >"$HOME/jalv.log" 2>&1
 rc=$?
