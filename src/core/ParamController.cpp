@@ -88,10 +88,10 @@ void ParamController::setNormalisedValue (int index, float normalised)
     presetModified = true;
 }
 
-void ParamController::setNormalisedValueFromHost (int index, float normalised) noexcept
+bool ParamController::setNormalisedValueFromHost (int index, float normalised) noexcept
 {
     if (! isValidIndex (index))
-        return;
+        return false;
 
     // Not forced: hosts resend unchanged values (LV2 hosts the bypass every block), and an
     // unchanged value must not make the engine design it again.
@@ -99,11 +99,12 @@ void ParamController::setNormalisedValueFromHost (int index, float normalised) n
     const double before = parameter.getStoredValue();
     parameter.setNormalisedValue (false, Parameter::valueChange, normalised);
 
-    if (! (parameter.getStoredValue() == before))
-    {
-        abEqual = false;
-        presetModified = true;
-    }
+    if (parameter.getStoredValue() == before)
+        return false;
+
+    abEqual = false;
+    presetModified = true;
+    return true;
 }
 
 void ParamController::endChangeGesture (int index)

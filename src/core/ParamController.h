@@ -42,8 +42,9 @@ public:
 
     /** A value written by the host (automation, the host's own controls), on any thread and
         often the audio thread: stored atomically and marked changed (0xFFFF) when it differs,
-        without `lock` and without an undo step. Never waits and never allocates. */
-    void setNormalisedValueFromHost (int index, float normalised) noexcept;
+        without `lock` and without an undo step. Never waits and never allocates. True when the
+        value changed. */
+    bool setNormalisedValueFromHost (int index, float normalised) noexcept;
 
     /** Installs a host index remap: entry i is the parameter index of host position i. */
     void setHostIndexRemap (const std::vector<int32_t>& remap);

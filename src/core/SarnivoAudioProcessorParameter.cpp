@@ -37,9 +37,8 @@ float SarnivoAudioProcessor::SarnivoAudioProcessorParameter::getValue() const
 
 void SarnivoAudioProcessor::SarnivoAudioProcessorParameter::setValue (float normalised)
 {
-    processor.paramController.setNormalisedValueFromHost (index, normalised);
-
-    if (! processor.isRemote())
+    // Hosts resend unchanged values (LV2 hosts the bypass with every block): nothing to hand on.
+    if (processor.paramController.setNormalisedValueFromHost (index, normalised) && ! processor.isRemote())
         processor.tryDispatchParameterChanges();
 
     // The host is where the value came from: it is not told it back.
