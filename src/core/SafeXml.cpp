@@ -1,125 +1,424 @@
 #include "core/SafeXml.h"
 
+#include <string>
+
 namespace SafeXml
 {
 namespace
 {
-// Skips from p to just past the terminator; false when the text ends first.
-bool skipPast (juce::String::CharPointerType& p, const char* terminator)
+//==============================================================================
+// UTF-8 as RFC 3629 defines it. The framework's parser steps over characters in two ways that
+// agree only on well-formed text: on a broken sequence one of them can skip past the end of
+// the text.
+size_t wellFormedSequenceLength (const unsigned char* p, size_t available) noexcept
 {
-    const auto length = (int) std::strlen (terminator);
+    const unsigned char c = p[0];
 
-    for (; ! p.isEmpty(); ++p)
+    if (c < 0x80)
+        return 1;
+
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf; // range of the second byte
+
+    if (c >= 0xc2 && c <= 0xdf)
+        length = 2;
+    else if (c >= 0xe0 && c <= 0xef)
     {
-        if (p.compareUpTo (juce::CharPointer_ASCII (terminator), length) == 0)
-        {
-            p += length;
-            return true;
-        }
+        length = 3;
+        low = c == 0xe0 ? 0xa0 : 0x80;
+        high = c == 0xed ? 0x9f : 0xbf;
     }
-
-    return false;
-}
-
-bool startsWith (juce::String::CharPointerType p, const char* prefix)
-{
-    return p.compareUpTo (juce::CharPointer_ASCII (prefix), (int) std::strlen (prefix)) == 0;
-}
-
-// A rough walk over the markup that counts open elements, enough to bound the parser's
-// recursion; malformed text is left for the parser to refuse.
-bool nestsWithinLimit (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-    int depth = 0;
-
-    while (! p.isEmpty())
+    else if (c >= 0xf0 && c <= 0xf4)
     {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
+        length = 4;
+        low = c == 0xf0 ? 0x90 : 0x80;
+        high = c == 0xf4 ? 0x8f : 0xbf;
+    }
+    else
+        return 0;
 
-        if (startsWith (p, "<!--"))
-        {
-            if (! skipPast (p, "-->"))
-                return true;
-        }
-        else if (startsWith (p, "<![CDATA["))
-        {
-            if (! skipPast (p, "]]>"))
-                return true;
-        }
-        else if (startsWith (p, "<?") || startsWith (p, "<!"))
-        {
-            if (! skipPast (p, ">"))
-                return true;
-        }
-        else if (startsWith (p, "</"))
-        {
-            --depth;
+    if (available < length || p[1] < low || p[1] > high)
+        return 0;
 
-            if (! skipPast (p, ">"))
-                return true;
-        }
-        else
-        {
-            juce::juce_wchar quote = 0, previous = 0;
+    for (size_t k = 2; k < length; ++k)
+        if ((p[k] & 0xc0) != 0x80)
+            return 0;
 
-            for (++p; ! p.isEmpty(); ++p)
-            {
-                const auto c = *p;
+    return length;
+}
 
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    break;
-                }
+bool isWellFormedUtf8 (const char* text, size_t size) noexcept
+{
+    const auto* p = reinterpret_cast<const unsigned char*> (text);
 
-                previous = c;
-            }
+    for (size_t i = 0; i < size;)
+    {
+        const size_t length = wellFormedSequenceLength (p + i, size - i);
 
-            if (p.isEmpty())
-                return true;
+        if (length == 0)
+            return false;
 
-            ++p;
-
-            if (previous != '/' && ++depth > maxNestingDepth)
-                return false;
-        }
+        i += length;
     }
 
     return true;
 }
+
+// The text with every byte that starts no well-formed sequence replaced by U+FFFD.
+juce::String withWellFormedUtf8 (const juce::String& text)
+{
+    const char* bytes = text.toRawUTF8();
+    const size_t size = text.getNumBytesAsUTF8();
+
+    if (isWellFormedUtf8 (bytes, size))
+        return text;
+
+    const auto* p = reinterpret_cast<const unsigned char*> (bytes);
+    std::string repaired;
+    repaired.reserve (size + 16);
+
+    for (size_t i = 0; i < size;)
+    {
+        const size_t length = wellFormedSequenceLength (p + i, size - i);
+
+        if (length == 0)
+        {
+            repaired += "\xef\xbf\xbd";
+            ++i;
+        }
+        else
+        {
+            repaired.append (bytes + i, length);
+            i += length;
+        }
+    }
+
+    return juce::String::fromUTF8 (repaired.data(), (int) repaired.size());
+}
+
+//==============================================================================
+/*  Walks the markup the way the framework's parser (JUCE 7) will read it and accepts only
+    the plain XML that our own writers produce, so that the parser is never given text it
+    mishandles:
+    - processing instructions only before the root element (one inside an element, followed by
+      text, makes the parser loop for ever);
+    - entity references only "&amp;", "&quot;", "&apos;", "&lt;", "&gt;" and well-formed
+      numeric ones (the parser reads past the end of the text after a trailing "&#x");
+    - inside tags only names, "=", quoted values without "<", white space, ">" and "/>", so
+      that where a tag ends is the same for this walk and for the parser;
+    - elements nested at most maxDepth deep (the parser recurses once per level).
+    Works on the UTF-8 bytes: every byte of a multi-byte sequence lies above 0x7f, so the
+    markup characters are seen exactly where the parser sees them. */
+class MarkupWalk
+{
+public:
+    MarkupWalk (const char* text, size_t size) : p (text), n (size) {}
+
+    bool accepts (int maxDepth)
+    {
+        if (! skipProlog())
+            return false;
+
+        int depth = 0;
+
+        while (i < n)
+        {
+            if (p[i] != '<')
+            {
+                if (depth == 0)
+                    return false; // text beside the root
+
+                if (p[i] == '&')
+                {
+                    if (! skipEntity())
+                        return false;
+                }
+                else
+                {
+                    ++i;
+                }
+
+                continue;
+            }
+
+            if (startsWith ("<!--"))
+            {
+                i += 4;
+                if (! skipPast ("-->"))
+                    return false;
+            }
+            else if (startsWith ("<![CDATA["))
+            {
+                i += 9;
+                if (depth == 0 || ! skipPast ("]]>"))
+                    return false;
+            }
+            else if (startsWith ("</"))
+            {
+                if (depth == 0 || ! skipPast (">"))
+                    return false;
+
+                if (--depth == 0)
+                    return true; // the parser reads nothing after its root element
+            }
+            else
+            {
+                bool opened = false;
+
+                if (! readTag (opened))
+                    return false;
+
+                if (! opened && depth == 0)
+                    return true; // an empty root element
+
+                if (opened && ++depth > maxDepth)
+                    return false;
+            }
+        }
+
+        return false; // the root element is not closed
+    }
+
+private:
+    static bool isSpace (char c) noexcept { return c == ' ' || (c >= 9 && c <= 13); }
+
+    // The ASCII characters the parser takes for names; others end a name there.
+    static bool isNameChar (char c) noexcept
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+               || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    static bool isHexDigit (char c) noexcept
+    {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    }
+
+    bool startsWith (const char* prefix) const noexcept
+    {
+        const size_t length = std::strlen (prefix);
+        return n - i >= length && std::memcmp (p + i, prefix, length) == 0;
+    }
+
+    // prefix in lower case
+    bool startsWithIgnoringCase (const char* prefix) const noexcept
+    {
+        const size_t length = std::strlen (prefix);
+
+        if (n - i < length)
+            return false;
+
+        for (size_t k = 0; k < length; ++k)
+        {
+            const char c = p[i + k];
+            if ((c >= 'A' && c <= 'Z' ? (char) (c + 32) : c) != prefix[k])
+                return false;
+        }
+
+        return true;
+    }
+
+    // Moves just past the terminator; false when the text ends first.
+    bool skipPast (const char* terminator) noexcept
+    {
+        const size_t length = std::strlen (terminator);
+
+        for (; i + length <= n; ++i)
+        {
+            if (std::memcmp (p + i, terminator, length) == 0)
+            {
+                i += length;
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    void skipSpaces() noexcept
+    {
+        while (i < n && isSpace (p[i]))
+            ++i;
+    }
+
+    // White space, processing instructions (the declaration among them) and comments.
+    bool skipProlog() noexcept
+    {
+        for (;;)
+        {
+            skipSpaces();
+
+            if (startsWith ("<?"))
+            {
+                i += 2;
+                if (! skipPast ("?>"))
+                    return false;
+            }
+            else if (startsWith ("<!--"))
+            {
+                i += 4;
+                if (! skipPast ("-->"))
+                    return false;
+            }
+            else
+            {
+                return startsWith ("<");
+            }
+        }
+    }
+
+    bool skipName() noexcept
+    {
+        const size_t start = i;
+
+        while (i < n && isNameChar (p[i]))
+            ++i;
+
+        return i > start;
+    }
+
+    // At "&": one of the named references or a numeric one of a character 1 .. 0x10FFFF.
+    bool skipEntity() noexcept
+    {
+        ++i;
+
+        for (auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        {
+            if (startsWithIgnoringCase (name))
+            {
+                i += std::strlen (name);
+                return true;
+            }
+        }
+
+        if (i >= n || p[i] != '#')
+            return false;
+
+        ++i;
+        const bool hex = i < n && (p[i] == 'x' || p[i] == 'X');
+        if (hex)
+            ++i;
+
+        juce::int64 code = 0;
+        int digits = 0;
+
+        for (; i < n && (hex ? isHexDigit (p[i]) : (p[i] >= '0' && p[i] <= '9')); ++i, ++digits)
+        {
+            if (digits >= 8)
+                return false;
+
+            code = code * (hex ? 16 : 10) + juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) p[i]);
+        }
+
+        if (digits == 0 || i >= n || p[i] != ';' || code < 1 || code > 0x10ffff)
+            return false;
+
+        ++i;
+        return true;
+    }
+
+    // At "<" of an opening tag: the name, then attributes name="value" or name='value', then
+    // ">" (opened) or "/>" (empty).
+    bool readTag (bool& opened) noexcept
+    {
+        ++i;
+
+        if (! skipName())
+            return false;
+
+        for (;;)
+        {
+            skipSpaces();
+
+            if (startsWith ("/>"))
+            {
+                i += 2;
+                opened = false;
+                return true;
+            }
+
+            if (startsWith (">"))
+            {
+                ++i;
+                opened = true;
+                return true;
+            }
+
+            if (! skipName())
+                return false;
+
+            skipSpaces();
+
+            if (i >= n || p[i] != '=')
+                return false;
+
+            ++i;
+            skipSpaces();
+
+            if (i >= n || (p[i] != '"' && p[i] != '\''))
+                return false;
+
+            const char quote = p[i++];
+
+            while (i < n && p[i] != quote)
+            {
+                if (p[i] == '<')
+                    return false;
+
+                if (p[i] == '&')
+                {
+                    if (! skipEntity())
+                        return false;
+                }
+                else
+                {
+                    ++i;
+                }
+            }
+
+            if (i >= n)
+                return false;
+
+            ++i;
+        }
+    }
+
+    const char* const p;
+    const size_t n;
+    size_t i = 0;
+};
 } // namespace
 
-bool isAcceptable (const juce::String& text)
+bool isAcceptable (const juce::String& text, int maxDepth)
 {
     if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
         return false;
 
-    return nestsWithinLimit (text);
+    const char* bytes = text.toRawUTF8();
+    const size_t size = text.getNumBytesAsUTF8();
+
+    return isWellFormedUtf8 (bytes, size) && MarkupWalk (bytes, size).accepts (maxDepth);
 }
 
-std::unique_ptr<juce::XmlElement> parse (const juce::String& text, size_t maxBytes)
+std::unique_ptr<juce::XmlElement> parse (const juce::String& untrustedText, size_t maxBytes, int maxDepth)
 {
-    if (text.getNumBytesAsUTF8() > maxBytes || ! isAcceptable (text))
+    if (untrustedText.getNumBytesAsUTF8() > maxBytes)
+        return nullptr;
+
+    auto text = withWellFormedUtf8 (untrustedText);
+
+    // Editors on some systems begin UTF-8 files with a byte-order mark; the parser does not skip it.
+    if (text[0] == 0xfeff)
+        text = text.substring (1);
+
+    if (! isAcceptable (text, maxDepth))
         return nullptr;
 
     juce::XmlDocument document (text);
     return document.getDocumentElement();
 }
 
-std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, size_t maxBytes)
+std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, size_t maxBytes, int maxDepth)
 {
     if (! file.existsAsFile() || file.getSize() > (juce::int64) maxBytes)
         return nullptr;
@@ -136,7 +435,7 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, size_t maxB
     if (bytes.getSize() > maxBytes)
         return nullptr;
 
-    return parse (bytes.toString(), maxBytes);
+    return parse (bytes.toString(), maxBytes, maxDepth);
 }
 
 bool writeFileAtomically (const juce::File& file, const juce::String& text)

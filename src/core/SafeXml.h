@@ -7,9 +7,14 @@
 /** Reading XML that came from outside (settings and preset files, host state, pasted or shared
     text, reference files) and writing the plug-in's own XML files.
 
-    Untrusted text is parsed from a string after three checks: its size, the absence of
-    "<!DOCTYPE" and "<!ENTITY" (no entity expansion, no external resources), and a limit on how
-    deeply elements nest (the parser recurses once per level). Anything that fails gives nullptr. */
+    Untrusted text is parsed from a string after these checks: its size; the absence of
+    "<!DOCTYPE" and "<!ENTITY" (no entity expansion, no external resources); well-formed UTF-8
+    (bytes that start no well-formed sequence are replaced by U+FFFD first); plain markup as our
+    own writers produce it (no processing instructions after the prolog, only the five named
+    and well-formed numeric entity references, tags of names and quoted values only), because
+    the framework's parser loops for ever or reads past the end of the text on some other
+    forms; and a limit on how deeply elements nest (the parser recurses once per level).
+    Anything that fails gives nullptr. */
 namespace SafeXml
 {
 /** State, presets and settings files. */
@@ -22,16 +27,20 @@ constexpr size_t maxSmallDocumentBytes = 64 * 1024;
 constexpr int maxNestingDepth = 64;
 
 /** Parses untrusted XML text; nullptr when it is too large (UTF-8 bytes), declares a document
-    type or an entity, nests too deeply or does not parse. */
-std::unique_ptr<juce::XmlElement> parse (const juce::String& text, size_t maxBytes = maxDocumentBytes);
+    type or an entity, nests deeper than maxDepth or does not parse. */
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text,
+                                         size_t maxBytes = maxDocumentBytes,
+                                         int maxDepth = maxNestingDepth);
 
 /** Reads a whole file (refusing one larger than maxBytes before loading it) and parses it as
     above; nullptr when the file is missing, unreadable or refused. */
-std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, size_t maxBytes = maxDocumentBytes);
+std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file,
+                                             size_t maxBytes = maxDocumentBytes,
+                                             int maxDepth = maxNestingDepth);
 
-/** True when text has no "<!DOCTYPE" or "<!ENTITY" (in any case) and no element nests deeper
-    than maxNestingDepth. */
-bool isAcceptable (const juce::String& text);
+/** True when text has no "<!DOCTYPE" or "<!ENTITY" (in any case), is well-formed UTF-8 in
+    plain markup (see above) and no element nests deeper than maxDepth. */
+bool isAcceptable (const juce::String& text, int maxDepth = maxNestingDepth);
 
 /** Writes text as the whole file: into a temporary file beside it, which then replaces the
     target, so a reader never sees half a file and a failed write leaves the old file as it was. */

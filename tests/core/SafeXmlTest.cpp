@@ -56,6 +56,10 @@ TEST (SafeXml, RefusesDeepNestingButNotSelfClosedOrCommentedElements)
     EXPECT_EQ (SafeXml::parse (nested (SafeXml::maxNestingDepth + 1)), nullptr);
     EXPECT_EQ (SafeXml::parse (nested (20000)), nullptr);
 
+    // A caller may set a tighter limit (reference files accept 16 levels).
+    EXPECT_NE (SafeXml::parse (nested (16), SafeXml::maxDocumentBytes, 16), nullptr);
+    EXPECT_EQ (SafeXml::parse (nested (17), SafeXml::maxDocumentBytes, 16), nullptr);
+
     juce::String flat ("<root>");
 
     for (int i = 0; i < 500; ++i)
@@ -70,6 +74,86 @@ TEST (SafeXml, RefusesMalformedText)
     EXPECT_EQ (SafeXml::parse ("<a><b></a>"), nullptr);
     EXPECT_EQ (SafeXml::parse ("not xml"), nullptr);
     EXPECT_EQ (SafeXml::parse (""), nullptr);
+}
+
+TEST (SafeXml, RefusesFormsTheFrameworksParserMishandles)
+{
+    struct Case
+    {
+        const char* what;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        // The parser loops for ever on a processing instruction followed by text in an element.
+        { "instruction inside an element", "<r><?x </x><E v?>=\"1\"/></r>" },
+        { "instruction after text", "<r>a<?x?>b</r>" },
+        { "instruction after a comment in an element", "<r><!-- --><?p?>t</r>" },
+        // It reads past the end of the text after a trailing "&#x".
+        { "unfinished hexadecimal reference", "<r a=\"&#x" },
+        { "unfinished hexadecimal reference in text", "<r>&#x1" },
+        { "unknown entity", "<r>&nbsp;</r>" },
+        { "reference without a name", "<r>a & b</r>" },
+        { "reference to character 0", "<r>&#0;</r>" },
+        { "reference beyond Unicode", "<r>&#x110000;</r>" },
+        // Tags hold names and quoted values only, so both readers agree where a tag ends.
+        { "comment inside a tag", "<r <!-- \" -->><a/></r>" },
+        { "\"<\" in a value", "<r a=\"<b>\"/>" },
+        { "unquoted value", "<r a=1/>" },
+        { "space before a name", "< r/>" },
+        { "text beside the root", "x<r/>" },
+        { "root not closed", "<r><a/>" },
+        { "close without open", "</r>" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (SafeXml::parse (c.text), nullptr) << c.what;
+}
+
+TEST (SafeXml, AcceptsWhatTheFrameworkWrites)
+{
+    juce::XmlElement root ("Sarnivo");
+    root.setAttribute ("text", juce::String::fromUTF8 ("<tag> & \"quotes\" 'apostrophes'\r\n\ttabs \x01 \xc3\xa9\xe2\x82\xac"));
+    root.setAttribute ("number", 1.5);
+    auto* child = root.createNewChildElement ("child");
+    child->addTextElement ("body <with> & markup\n");
+    child->createNewChildElement ("empty");
+    root.createNewChildElement ("x-y.z_1")->setAttribute ("a:b", "");
+
+    for (const bool oneLine : { false, true })
+    {
+        juce::XmlElement::TextFormat format;
+        if (oneLine)
+            format = format.singleLine();
+
+        const auto text = root.toString (format);
+        auto parsed = SafeXml::parse (text);
+        ASSERT_NE (parsed, nullptr) << text;
+        EXPECT_TRUE (parsed->isEquivalentTo (&root, false)) << text;
+    }
+
+    // A byte-order mark, instructions and comments before the root, CDATA: all fine; text after
+    // the root is ignored.
+    auto xml = SafeXml::parse (juce::String::fromUTF8 ("\xef\xbb\xbf<?xml version=\"1.0\"?><?app x?><!-- c --><r a='1' b = \"&#65;&#x42;\">"
+                                                       "<![CDATA[<not> &an element]]><!-- <x> --></r> trailing <junk"));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("b"), "AB");
+}
+
+TEST (SafeXml, ReplacesBytesThatAreNotUtf8)
+{
+    const auto fromBytes = [] (const auto& bytes) { return juce::String::fromUTF8 (bytes, (int) sizeof (bytes) - 1); };
+
+    // A Latin-1 e-acute, and a sequence cut off by the end of the text.
+    const char latin1[] = "<r a=\"caf\xe9\"><!-- --></r>\xe2";
+    auto xml = SafeXml::parse (fromBytes (latin1));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("a"), juce::String::fromUTF8 ("caf\xef\xbf\xbd"));
+
+    // A lead byte that would swallow the end of a comment.
+    const char swallowing[] = "<r><!-- \xe2--></r>";
+    EXPECT_FALSE (SafeXml::isAcceptable (fromBytes (swallowing)));
+    EXPECT_NE (SafeXml::parse (fromBytes (swallowing)), nullptr);
 }
 
 TEST (SafeXml, ParsesFilesWithinTheCapOnly)
