@@ -1,0 +1,141 @@
+#include "analysis/AudioFileAnalysis.h"
+
+#include "analysis/SpectrumAnalyser.h"
+
+#include <cmath>
+
+AudioFileAnalysis::AnalyzerThread::AnalyzerThread (std::unique_ptr<juce::AudioFormatReader> fileReader,
+                                                   UpdateCallback callback)
+    : juce::Thread ("analyzer"), reader (std::move (fileReader)), onUpdate (std::move (callback))
+{
+}
+
+AudioFileAnalysis::AnalyzerThread::~AnalyzerThread()
+{
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
+}
+
+void AudioFileAnalysis::AnalyzerThread::run()
+{
+    // Two channels are read as left and right, one as mono; further channels are ignored.
+    const int numChannels = reader->numChannels >= 2 ? 2 : 1;
+    const juce::int64 length = juce::jmax ((juce::int64) 0, reader->lengthInSamples);
+
+    auto analyser = std::make_unique<SpectrumAnalyser>();
+    analyser->setRawDisplay (true); // nobody watches this display
+
+    if (analyser->prepare (reader->sampleRate))
+    {
+        juce::AudioBuffer<float> buffer (numChannels, blockSize);
+        Update update;
+        update.totalFrames = length;
+        update.sampleRate = reader->sampleRate;
+        update.fftSize = analyser->getFftSize();
+
+        for (juce::int64 pos = 0; pos < length; pos += blockSize)
+        {
+            if (threadShouldExit())
+                break;
+
+            const int n = (int) juce::jmin ((juce::int64) blockSize, length - pos);
+
+            if (! reader->read (buffer.getArrayOfWritePointers(), numChannels, pos, n))
+                break;
+
+            // Frame by frame, so each hop's update runs and no completed frame is skipped at any
+            // sample rate. A sample that is not finite (a damaged float file) counts as silence.
+            const float* left = buffer.getReadPointer (0);
+            const float* right = buffer.getReadPointer (numChannels - 1);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const float l = std::isfinite (left[i]) ? left[i] : 0.0f;
+
+                if (numChannels == 2)
+                    analyser->pushStereoSample (l, std::isfinite (right[i]) ? right[i] : 0.0f);
+                else
+                    analyser->pushMonoSample (l);
+            }
+
+            progress = (int) (pos * 100 / length);
+
+            update.progress = progress;
+            update.framesAnalysed = pos + n;
+            analyser->getLearnedSpectrum (update.levels.data());
+
+            if (onUpdate)
+                onUpdate (update);
+        }
+    }
+
+    analyser.reset();
+    progress = 100;
+}
+
+//==============================================================================
+AudioFileAnalysis::AudioFileAnalysis (UpdateCallback callback) : onUpdate (std::move (callback))
+{
+    formats.registerBasicFormats();
+}
+
+AudioFileAnalysis::~AudioFileAnalysis()
+{
+    current.reset();
+}
+
+bool AudioFileAnalysis::isAnalysable (const juce::AudioFormatReader& reader)
+{
+    return std::isfinite (reader.sampleRate)
+           && reader.sampleRate >= SpectrumAnalyser::minSampleRate
+           && reader.sampleRate <= SpectrumAnalyser::maxSampleRate
+           && reader.numChannels >= 1;
+}
+
+bool AudioFileAnalysis::start (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty())
+        return false;
+
+    // The framework tries the formats that claim the extension in registration order, each on a
+    // fresh stream, and the first reader wins.
+    return start (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)));
+}
+
+bool AudioFileAnalysis::start (std::unique_ptr<juce::AudioFormatReader> reader)
+{
+    if (reader == nullptr || ! isAnalysable (*reader))
+        return false;
+
+    // The running analysis ends before the new one begins, so their updates never interleave.
+    current.reset();
+    current = std::make_unique<AnalyzerThread> (std::move (reader), onUpdate);
+    current->startThread();
+    return true;
+}
+
+void AudioFileAnalysis::cancel()
+{
+    if (current != nullptr)
+        current->signalThreadShouldExit();
+}
+
+int AudioFileAnalysis::getProgress() const
+{
+    return current != nullptr ? current->getProgress() : -1;
+}
+
+bool AudioFileAnalysis::isFinished() const
+{
+    return current != nullptr && ! current->isThreadRunning();
+}
+
+bool AudioFileAnalysis::releaseFinished (bool release)
+{
+    const bool finished = isFinished();
+
+    if (finished && release)
+        current.reset();
+
+    return finished;
+}

@@ -1,0 +1,395 @@
+#include "analysis/AudioFileAnalysis.h"
+
+#include "support/TestEnvironment.h"
+#include "support/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using Update = AudioFileAnalysis::Update;
+
+// Collects what the "analyzer" thread publishes.
+struct Updates
+{
+    std::mutex mutex;
+    std::vector<Update> list;
+
+    AudioFileAnalysis::UpdateCallback callback()
+    {
+        return [this] (const Update& u)
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            list.push_back (u);
+        };
+    }
+
+    std::vector<Update> get()
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        return list;
+    }
+};
+
+bool waitUntilFinished (const AudioFileAnalysis& analysis, int timeoutMs = 60000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    while (! analysis.isFinished())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
+
+juce::File scratchFile (const juce::String& name)
+{
+    auto folder = testenv::homeFolder().getChildFile ("audio-files");
+    folder.createDirectory();
+    auto file = folder.getChildFile (name);
+    file.deleteFile();
+    return file;
+}
+
+// Writes the channels through the framework's writer of the format (24 bits where it has them).
+juce::File writeAudio (juce::AudioFormat& format,
+                       const juce::String& name,
+                       double rate,
+                       const std::vector<std::vector<float>>& channels,
+                       int bits = 24)
+{
+    const auto file = scratchFile (name);
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::FileOutputStream (file),
+                                                                             rate,
+                                                                             (unsigned) channels.size(),
+                                                                             bits,
+                                                                             {},
+                                                                             format.getQualityOptions().isEmpty() ? 0 : format.getQualityOptions().size() - 1));
+    EXPECT_NE (writer, nullptr) << name;
+    if (writer == nullptr)
+        return file;
+
+    std::vector<const float*> pointers;
+    for (const auto& c : channels)
+        pointers.push_back (c.data());
+    pointers.push_back (nullptr);
+
+    EXPECT_TRUE (writer->writeFromFloatArrays (pointers.data(), (int) channels.size(), channels.empty() ? 0 : (int) channels[0].size()));
+    return file;
+}
+
+std::vector<float> noise (size_t n, unsigned seed, double gain = 0.25)
+{
+    const auto x = testenv::uniformNoise (n, seed);
+    std::vector<float> out (n);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = (float) (gain * x[i]);
+    return out;
+}
+
+// A reader that makes up noise, for lengths, rates and failures no file would have.
+class ScriptedReader : public juce::AudioFormatReader
+{
+public:
+    ScriptedReader (double rate, int channels, juce::int64 length, int failingRead = -1)
+        : juce::AudioFormatReader (nullptr, "Scripted"), failingRead (failingRead)
+    {
+        sampleRate = rate;
+        numChannels = (unsigned) channels;
+        lengthInSamples = length;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+    }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int offset, juce::int64, int numSamples) override
+    {
+        if (reads++ == failingRead)
+            return false;
+
+        for (int c = 0; c < numDestChannels; ++c)
+            if (destChannels[c] != nullptr)
+                for (int i = 0; i < numSamples; ++i)
+                    reinterpret_cast<float*> (destChannels[c])[offset + i] = dist (rng);
+
+        return true;
+    }
+
+    std::atomic<int> reads { 0 };
+
+private:
+    const int failingRead;
+    std::mt19937 rng { 7 };
+    std::uniform_real_distribution<float> dist { -0.5f, 0.5f };
+};
+
+//==============================================================================
+TEST (AudioFileAnalysis, MonoAndTheSameAudioAsIdenticalStereoGiveTheSameCurve)
+{
+    const double rate = 44100.0;
+    const auto x = noise (3 * 44100, 11);
+    juce::WavAudioFormat wav;
+    const auto mono = writeAudio (wav, "mono.wav", rate, { x });
+    const auto stereo = writeAudio (wav, "stereo.wav", rate, { x, x });
+
+    Updates monoUpdates, stereoUpdates;
+    {
+        AudioFileAnalysis a (monoUpdates.callback()), b (stereoUpdates.callback());
+        ASSERT_TRUE (a.start (mono));
+        ASSERT_TRUE (b.start (stereo));
+        ASSERT_TRUE (waitUntilFinished (a));
+        ASSERT_TRUE (waitUntilFinished (b));
+    }
+
+    const auto m = monoUpdates.get(), s = stereoUpdates.get();
+    ASSERT_FALSE (m.empty());
+    ASSERT_EQ (m.size(), s.size());
+    EXPECT_EQ (m.back().levels, s.back().levels);
+
+    // Noise fills the bands below half the rate; the bands above it stay without data.
+    const auto& grid = LearnGrid::shared();
+    for (int i = 0; i < LearnGrid::numPoints; ++i)
+    {
+        const double f = grid.getFrequency (i), level = m.back().levels[(size_t) i];
+
+        if (f > rate / 2)
+        {
+            EXPECT_EQ (level, -200.0) << i;
+        }
+        else if (f > 30.0 && f < 20000.0)
+        {
+            EXPECT_GT (level, -60.0) << i;
+        }
+    }
+}
+
+TEST (AudioFileAnalysis, UsesTheAnalyserSizeOfTheFilesRate)
+{
+    Updates updates;
+    AudioFileAnalysis analysis (updates.callback());
+    juce::WavAudioFormat wav;
+    ASSERT_TRUE (analysis.start (writeAudio (wav, "96k.wav", 96000.0, { noise (24000, 3) })));
+    ASSERT_TRUE (waitUntilFinished (analysis));
+
+    const auto list = updates.get();
+    ASSERT_FALSE (list.empty());
+    EXPECT_EQ (list.back().fftSize, 11520);
+    EXPECT_EQ (list.back().sampleRate, 96000.0);
+}
+
+TEST (AudioFileAnalysis, ReportsProgressPerBlockAndOneHundredAtTheEnd)
+{
+    Updates updates;
+    AudioFileAnalysis analysis (updates.callback());
+    EXPECT_EQ (analysis.getProgress(), -1);
+    EXPECT_FALSE (analysis.isFinished());
+
+    juce::WavAudioFormat wav;
+    ASSERT_TRUE (analysis.start (writeAudio (wav, "4096.wav", 48000.0, { noise (4096, 5) })));
+    ASSERT_TRUE (waitUntilFinished (analysis));
+
+    const auto list = updates.get();
+    ASSERT_EQ (list.size(), 2u);
+    EXPECT_EQ (list[0].progress, 0);
+    EXPECT_EQ (list[1].progress, 50);
+    EXPECT_EQ (list[0].framesAnalysed, 2048);
+    EXPECT_EQ (list[1].framesAnalysed, 4096);
+    EXPECT_EQ (list[1].totalFrames, 4096);
+    EXPECT_EQ (analysis.getProgress(), 100);
+
+    EXPECT_TRUE (analysis.releaseFinished (false));
+    EXPECT_EQ (analysis.getProgress(), 100);
+    EXPECT_TRUE (analysis.releaseFinished (true));
+    EXPECT_EQ (analysis.getProgress(), -1);
+    EXPECT_FALSE (analysis.isFinished());
+    EXPECT_FALSE (analysis.releaseFinished (true));
+}
+
+TEST (AudioFileAnalysis, AnEmptyFileEndsWithoutACurve)
+{
+    Updates updates;
+    AudioFileAnalysis analysis (updates.callback());
+    juce::WavAudioFormat wav;
+    ASSERT_TRUE (analysis.start (writeAudio (wav, "empty.wav", 44100.0, { {} })));
+    ASSERT_TRUE (waitUntilFinished (analysis));
+    EXPECT_TRUE (updates.get().empty());
+    EXPECT_EQ (analysis.getProgress(), 100);
+}
+
+TEST (AudioFileAnalysis, CancelStopsBeforeTheNextBlock)
+{
+    juce::WaitableEvent inFirstUpdate, mayContinue;
+    std::atomic<int> count { 0 };
+
+    AudioFileAnalysis analysis ([&] (const Update&)
+    {
+        if (count++ == 0)
+        {
+            inFirstUpdate.signal();
+            mayContinue.wait (10000);
+        }
+    });
+
+    ASSERT_TRUE (analysis.start (std::make_unique<ScriptedReader> (44100.0, 2, 100 * 2048)));
+    ASSERT_TRUE (inFirstUpdate.wait (10000));
+    EXPECT_FALSE (analysis.isFinished());
+    EXPECT_EQ (analysis.getProgress(), 0);
+
+    analysis.cancel();
+    mayContinue.signal();
+    ASSERT_TRUE (waitUntilFinished (analysis));
+    EXPECT_EQ (count.load(), 1);
+    EXPECT_EQ (analysis.getProgress(), 100);
+}
+
+TEST (AudioFileAnalysis, StopsAtTheFirstFailedRead)
+{
+    Updates updates;
+    AudioFileAnalysis analysis (updates.callback());
+    auto reader = std::make_unique<ScriptedReader> (44100.0, 1, 10 * 2048, 2);
+    auto* readerSeen = reader.get();
+    ASSERT_TRUE (analysis.start (std::move (reader)));
+    ASSERT_TRUE (waitUntilFinished (analysis));
+
+    EXPECT_EQ (readerSeen->reads.load(), 3);
+    ASSERT_EQ (updates.get().size(), 2u);
+    EXPECT_EQ (analysis.getProgress(), 100);
+}
+
+TEST (AudioFileAnalysis, RefusesReadersItCannotAnalyseAndKeepsTheCurrentAnalysis)
+{
+    Updates updates;
+    AudioFileAnalysis analysis (updates.callback());
+
+    // Nothing reads these: the progress stays "no analysis".
+    const auto text = scratchFile ("notes.txt");
+    ASSERT_TRUE (text.replaceWithText ("not audio"));
+    EXPECT_FALSE (analysis.start (text));
+    const auto fakeWav = scratchFile ("fake.wav");
+    ASSERT_TRUE (fakeWav.replaceWithText ("RIFF but not really"));
+    EXPECT_FALSE (analysis.start (fakeWav));
+    EXPECT_FALSE (analysis.start (scratchFile ("missing.wav")));
+    EXPECT_FALSE (analysis.start (juce::File()));
+    EXPECT_FALSE (analysis.start (std::unique_ptr<juce::AudioFormatReader>()));
+    EXPECT_EQ (analysis.getProgress(), -1);
+
+    ASSERT_TRUE (analysis.start (std::make_unique<ScriptedReader> (44100.0, 1, 4096)));
+    ASSERT_TRUE (waitUntilFinished (analysis));
+    const size_t published = updates.get().size();
+
+    struct Case
+    {
+        double rate;
+        int channels;
+    };
+    const Case refused[] = { { 7999.0, 1 },
+                             { 768001.0, 2 },
+                             { 0.0, 1 },
+                             { -44100.0, 1 },
+                             { std::numeric_limits<double>::quiet_NaN(), 1 },
+                             { std::numeric_limits<double>::infinity(), 2 },
+                             { 44100.0, 0 } };
+
+    for (const auto& c : refused)
+    {
+        EXPECT_FALSE (analysis.start (std::make_unique<ScriptedReader> (c.rate, c.channels, 4096))) << c.rate << " Hz, " << c.channels;
+        EXPECT_EQ (analysis.getProgress(), 100);
+        EXPECT_TRUE (analysis.isFinished());
+    }
+
+    juce::WavAudioFormat wav;
+    EXPECT_FALSE (analysis.start (writeAudio (wav, "4k.wav", 4000.0, { noise (4096, 1) })));
+    EXPECT_EQ (updates.get().size(), published);
+
+    // The limits themselves are fine.
+    EXPECT_TRUE (analysis.start (std::make_unique<ScriptedReader> (8000.0, 1, 4096)));
+    EXPECT_TRUE (analysis.start (std::make_unique<ScriptedReader> (768000.0, 3, 4096)));
+    ASSERT_TRUE (waitUntilFinished (analysis));
+}
+
+TEST (AudioFileAnalysis, ReadsTheFrameworksFormats)
+{
+    const auto x = noise (44100, 9);
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+
+    const std::pair<juce::AudioFormat*, const char*> formats[] = {
+        { &wav, "x.wav" }, { &aiff, "x.aiff" }, { &flac, "x.flac" }, { &ogg, "x.ogg" }
+    };
+
+    for (const auto& [format, name] : formats)
+    {
+        const auto file = writeAudio (*format, name, 44100.0, { x, x }, format == &ogg ? 16 : 24);
+        Updates updates;
+        AudioFileAnalysis analysis (updates.callback());
+        ASSERT_TRUE (analysis.start (file)) << name;
+        ASSERT_TRUE (waitUntilFinished (analysis)) << name;
+
+        const auto list = updates.get();
+        ASSERT_FALSE (list.empty()) << name;
+        EXPECT_GT (list.back().levels[30], -60.0) << name; // 641 Hz
+    }
+
+    AudioFileAnalysis analysis ({});
+    EXPECT_NE (analysis.getFormatManager().findFormatForFileExtension ("mp3"), nullptr);
+}
+
+TEST (AudioFileAnalysis, StartingAnotherOrDestroyingStopsTheRunningAnalysis)
+{
+    Updates updates;
+    auto analysis = std::make_unique<AudioFileAnalysis> (updates.callback());
+
+    // A file of almost three hours: it would run for a long time.
+    ASSERT_TRUE (analysis->start (std::make_unique<ScriptedReader> (44100.0, 2, (juce::int64) 44100 * 10000)));
+    ASSERT_TRUE (testenv::pumpMessagesUntil ([&] { return ! updates.get().empty(); }, 10000));
+
+    ASSERT_TRUE (analysis->start (std::make_unique<ScriptedReader> (48000.0, 1, 4096)));
+    ASSERT_TRUE (waitUntilFinished (*analysis));
+
+    // Once the second started, only its blocks were published.
+    const auto list = updates.get();
+    ASSERT_GE (list.size(), 3u);
+    EXPECT_EQ (list[list.size() - 1].sampleRate, 48000.0);
+    EXPECT_EQ (list[list.size() - 2].sampleRate, 48000.0);
+    EXPECT_EQ (list[list.size() - 3].sampleRate, 44100.0);
+
+    ASSERT_TRUE (analysis->start (std::make_unique<ScriptedReader> (44100.0, 2, (juce::int64) 44100 * 10000)));
+    analysis.reset(); // must not hang
+}
+
+TEST (AudioFileAnalysis, SamplesThatAreNotFiniteCountAsSilence)
+{
+    // A damaged float file against the same audio with zeros in place of the damage.
+    std::vector<float> zeroed = noise (8 * 2048, 21);
+    std::vector<float> damaged = zeroed;
+    for (size_t i = 1000; i < damaged.size(); i += 3000)
+    {
+        zeroed[i] = 0.0f;
+        damaged[i] = i % 2 ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
+    }
+
+    juce::WavAudioFormat wav;
+    Updates clean, broken;
+    {
+        AudioFileAnalysis a (clean.callback()), b (broken.callback());
+        ASSERT_TRUE (a.start (writeAudio (wav, "zeroed.wav", 44100.0, { zeroed }, 32)));
+        ASSERT_TRUE (b.start (writeAudio (wav, "damaged.wav", 44100.0, { damaged }, 32)));
+        ASSERT_TRUE (waitUntilFinished (a));
+        ASSERT_TRUE (waitUntilFinished (b));
+    }
+
+    ASSERT_FALSE (broken.get().empty());
+    EXPECT_EQ (broken.get().back().levels, clean.get().back().levels);
+}
+} // namespace
