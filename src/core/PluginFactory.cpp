@@ -1,8 +1,8 @@
 #include "core/PluginFactory.h"
 
-#include "core/PassThroughProductProcessor.h"
+#include "core/SarnivoTemplateAudioProcessor.h"
 
 std::unique_ptr<juce::AudioProcessor> createFerrowinProcessor()
 {
-    return std::make_unique<PassThroughProductProcessor>();
+    return std::make_unique<SarnivoTemplateAudioProcessor>();
 }

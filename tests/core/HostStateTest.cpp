@@ -74,13 +74,19 @@ TEST_F (HostStateTest, AFreshInstancesStateBlockIsExact)
     juce::MemoryBlock block ("previous contents", 17);
     processor->getStateInformation (block);
 
-    const auto textLength = std::strlen (productHostView::freshStateText);
-    ASSERT_EQ (block.getSize(), textLength + 9) << "replaced, not appended to";
-
+    ASSERT_GT (block.getSize(), 9u);
     const auto* bytes = static_cast<const char*> (block.getData());
+    const std::string text (bytes + 8, block.getSize() - 9);
+
+    // The seed is drawn at random: whatever was drawn, the rest is fixed.
+    const auto seed = productHostView::seedInStateText (text);
+    ASSERT_GE (seed, 0) << text;
+    const auto expected = productHostView::freshStateText (seed);
+    ASSERT_EQ (block.getSize(), expected.size() + 9) << "replaced, not appended to";
+
     EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
-    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (uint32_t) textLength);
-    EXPECT_EQ (std::string (bytes + 8, textLength), std::string (productHostView::freshStateText));
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (uint32_t) expected.size());
+    EXPECT_EQ (text, expected);
     EXPECT_EQ (bytes[block.getSize() - 1], 0);
 }
 

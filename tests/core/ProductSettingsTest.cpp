@@ -1,9 +1,9 @@
 #include "FreshSettingsTest.h"
-#include "TestProcessor.h"
 #include "core/ParamController.h"
 #include "core/ProductParameters.h"
 #include "core/ProductSettings.h"
 #include "core/SafeXml.h"
+#include "core/SarnivoTemplateAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +22,12 @@ protected:
         return std::make_unique<ParamController> (createParameters(), "Ferrowin.conf");
     }
 
-    /** An instance's construction: the base processor writes its own keys, then the product
+    /** An instance of the product: the base processor writes its own keys, then the product
         installs its snap maps. The instance lives until the end of the test. */
     ParamController* constructInstance()
     {
-        instances.push_back (std::make_unique<TestProcessor>());
-        auto& controller = instances.back()->paramController;
-        installProductSnapMaps (controller);
-        return &controller;
+        instances.push_back (std::make_unique<SarnivoTemplateAudioProcessor>());
+        return &instances.back()->paramController;
     }
 
     juce::File settingsFile() const { return config.getMakerFolder().getChildFile ("Ferrowin.conf"); }
@@ -48,7 +46,7 @@ protected:
 
     std::unique_ptr<juce::XmlElement> readBack() const { return SafeXml::parseFile (settingsFile()); }
 
-    std::vector<std::unique_ptr<TestProcessor>> instances;
+    std::vector<std::unique_ptr<SarnivoTemplateAudioProcessor>> instances;
 };
 
 TEST_F (ProductSettingsTest, FirstRunWritesTheSectionsAndEverySnapMap)

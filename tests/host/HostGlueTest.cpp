@@ -52,14 +52,25 @@ std::unique_ptr<juce::XmlElement> stateOf (juce::AudioPluginInstance& plugin)
     return element;
 }
 
-juce::MemoryBlock freshStateBlock()
+/** The state block of a fresh instance whose seed is `seed`. */
+juce::MemoryBlock freshStateBlock (int seed)
 {
+    const auto text = productHostView::freshStateText (seed);
     juce::MemoryOutputStream out;
     out.write ("VC2!", 4);
-    out.writeInt ((int) std::strlen (productHostView::freshStateText));
-    out.write (productHostView::freshStateText, std::strlen (productHostView::freshStateText));
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
     out.writeByte (0);
     return out.getMemoryBlock();
+}
+
+/** The seed in a state block of the plug-in, or -1. */
+int seedOf (const juce::MemoryBlock& block)
+{
+    if (block.getSize() < 9)
+        return -1;
+
+    return productHostView::seedInStateText (std::string (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9));
 }
 
 //==============================================================================
@@ -186,7 +197,10 @@ TEST (BuiltPlugin, AFreshInstancesStateBlockIsExactInBothFormats)
         SCOPED_TRACE (vst3 ? "VST3" : "LV2");
         auto plugin = load (vst3);
         ASSERT_NE (plugin, nullptr);
-        EXPECT_EQ (hosting::pluginStateBlock (*plugin), freshStateBlock());
+        const auto block = hosting::pluginStateBlock (*plugin);
+        const auto seed = seedOf (block);
+        ASSERT_GE (seed, 0) << "a seed of 1 to 7 digits";
+        EXPECT_EQ (block, freshStateBlock (seed));
     }
 }
 
@@ -260,10 +274,13 @@ TEST (BuiltPlugin, AnUnreadableStateBlockLeavesTheDefaultPreset)
         ASSERT_NE (plugin, nullptr);
         parameterForId (*plugin, "outGainParam", vst3)->setValueNotifyingHost (0.9f);
         hosting::processSilence (*plugin, 512);
+        const auto seed = seedOf (hosting::pluginStateBlock (*plugin));
+        ASSERT_GE (seed, 0);
 
+        // The seed is no parameter: an unreadable block leaves it as it was.
         const char garbage[] = "VC3!\x10\0\0\0<Ferrowin outGainParam=\"9.0\"/>";
         ASSERT_TRUE (hosting::restorePluginStateBlock (*plugin, juce::MemoryBlock (garbage, sizeof (garbage))));
-        EXPECT_EQ (hosting::pluginStateBlock (*plugin), freshStateBlock());
+        EXPECT_EQ (hosting::pluginStateBlock (*plugin), freshStateBlock (seed));
     }
 }
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 /** What a host sees of the product: its 36 parameters by host position (id, name, unit, step
     count, value texts) and its factory programs. Written out here, not read from the code, so a
@@ -64,8 +65,9 @@ inline constexpr std::array<const char*, 22> factoryPrograms { {
     "Tangerine Real", "True Grit", "Mr. Bass", "Pre 73",
 } };
 
-/** The state text of a fresh instance (after the 8-byte header, before the zero byte). */
-inline constexpr const char* freshStateText =
+/** The state text of a fresh instance up to its last parameter attribute: the Dual Mono seed,
+    drawn at random for each instance, follows as the attribute "seed", then "/>". */
+inline constexpr const char* freshStateParameters =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Ferrowin lowBandGainParam=\"0.0\" lowBandFreqParam=\"85\""
     " lowBandShapeParam=\"Shelf\" lowBandLagParam=\"Off\" midBandGainParam=\"0.0\" midBandFreqParam=\"2500\""
     " midBandShapeParam=\"Bell\" highBandGainParam=\"0.0\" highBandFreqParam=\"10000\" highBandShapeParam=\"Shelf\""
@@ -75,5 +77,32 @@ inline constexpr const char* freshStateText =
     " outGainParam=\"0.0\" bypassParam=\"Off\" modeParam=\"Stereo\" lowBandBypassParam=\"Off\""
     " midBandBypassParam=\"Off\" highBandBypassParam=\"Off\" autoGainParam=\"On\" qualityParam=\"Full\""
     " displayScaleParam=\"Scale: Auto\" showFreqMagnitudeParam=\"Off\" hideBottomBarParam=\"Off\""
-    " showFFTAnalyzerParam=\"Off\"/>";
+    " showFFTAnalyzerParam=\"Off\"";
+
+/** The state text (after the 8-byte header, before the zero byte) of a fresh instance whose seed
+    is `seed`. */
+inline std::string freshStateText (int seed)
+{
+    return std::string (freshStateParameters) + " seed=\"" + std::to_string (seed) + "\"/>";
+}
+
+/** The seed written in a state text: the digits of its attribute "seed", or -1 when it has none
+    or the attribute holds anything but 1 to 7 digits. */
+inline int seedInStateText (const std::string& text)
+{
+    const std::string key = " seed=\"";
+    const auto start = text.find (key);
+
+    if (start == std::string::npos)
+        return -1;
+
+    const auto digits = start + key.size();
+    const auto end = text.find ('"', digits);
+
+    if (end == std::string::npos || end == digits || end - digits > 7
+        || text.find_first_not_of ("0123456789", digits) != end)
+        return -1;
+
+    return std::stoi (text.substr (digits, end - digits));
+}
 } // namespace productHostView

@@ -1,0 +1,100 @@
+#include "analysis/LearnController.h"
+
+#include "core/ProcessRegistries.h"
+#include "core/SarnivoAudioProcessor.h"
+
+LearnController::LearnController (SarnivoAudioProcessor& owner)
+    : juce::Thread ("learn"),
+      processor (owner)
+{
+    const RecursiveMutex::ScopedLock sl (learnControllerRegistryLock);
+    learnControllerRegistry.insert (this);
+}
+
+LearnController::~LearnController()
+{
+    stopLearnThread();
+
+    const RecursiveMutex::ScopedLock sl (learnControllerRegistryLock);
+    learnControllerRegistry.erase (this);
+}
+
+void LearnController::stopLearnThread()
+{
+    // A negative time-out waits for as long as the operation in progress takes: the thread is
+    // never killed, and nothing it uses is freed under it.
+    stopThread (-1);
+}
+
+void LearnController::requestOperation (int operation, const OperationParams& params)
+{
+    if (! isThreadRunning())
+        startThread();
+
+    {
+        const RecursiveMutex::ScopedLock sl (requestMutex);
+        pendingOperation = operation;
+        pendingParams = params;
+        isBusy.exchange (1);
+    }
+
+    notify();
+}
+
+void LearnController::run()
+{
+    wait (-1);
+
+    while (! threadShouldExit())
+    {
+        int32_t operation = noOperation;
+        OperationParams params;
+
+        {
+            const RecursiveMutex::ScopedLock sl (requestMutex);
+            operation = pendingOperation;
+            params = pendingParams;
+            pendingOperation = noOperation;
+        }
+
+        if (operation != noOperation)
+        {
+            isBusy.exchange (1);
+            performOperation (operation, params);
+            isBusy.exchange (0);
+        }
+
+        wait (-1);
+    }
+
+    isBusy.exchange (0);
+}
+
+juce::StringArray LearnController::getOtherInstanceNames()
+{
+    juce::StringArray names;
+    const RecursiveMutex::ScopedLock sl (registryLock);
+
+    for (auto* other : instanceRegistry)
+        if (other != &processor && other->isReadyForOtherInstances())
+            names.add (other->getInstanceName());
+
+    return names;
+}
+
+bool LearnController::visitOtherInstance (const juce::String& name,
+                                          const std::function<void (SarnivoAudioProcessor&)>& visit) const
+{
+    const RecursiveMutex::ScopedLock sl (registryLock);
+
+    for (auto* other : instanceRegistry)
+    {
+        if (other != &processor && other->isReadyForOtherInstances() && other->getInstanceName() == name)
+        {
+            visit (*other);
+            return true;
+        }
+    }
+
+    return false;
+}

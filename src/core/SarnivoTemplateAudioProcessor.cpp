@@ -1,0 +1,284 @@
+#include "core/SarnivoTemplateAudioProcessor.h"
+
+#include "core/ProductParameters.h"
+#include "ui/frame/PlaceholderEditor.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace
+{
+constexpr double constructionSampleRate = 44100.0;
+constexpr int chunkFrames = 32;
+
+const char* const seedAttribute = "seed";
+
+// Before this version the auto gain measured the whole response, filters included.
+const char* const lastLegacyAutoGainVersion = "1.3.0";
+
+constexpr juce::int32 fourCharacterCode (const char (&code)[5]) noexcept
+{
+    return (juce::int32) (((juce::uint32) (unsigned char) code[0] << 24) | ((juce::uint32) (unsigned char) code[1] << 16)
+                          | ((juce::uint32) (unsigned char) code[2] << 8) | (juce::uint32) (unsigned char) code[3]);
+}
+
+/** A stored seed read the way C reads an integer (leading blanks, an optional sign, the digits up
+    to the first other character; no digits give 0), with the digits reduced as they come, so a
+    text of any length neither overflows nor leaves the seed range. */
+int32_t readStoredSeed (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r')
+        ++p;
+
+    bool negative = false;
+
+    if (*p == '+' || *p == '-')
+    {
+        negative = (*p == '-');
+        ++p;
+    }
+
+    int64_t remainder = 0;
+
+    for (; *p >= '0' && *p <= '9'; ++p)
+        remainder = (remainder * 10 + (int64_t) (*p - '0')) % dualMonoSeedRange;
+
+    return reduceDualMonoSeed (negative ? -remainder : remainder);
+}
+} // namespace
+
+//==============================================================================
+SarnivoTemplateAudioProcessor::RefreshThread::RefreshThread (EQDsp& processorDsp)
+    : juce::Thread ("eq"),
+      dsp (&processorDsp)
+{
+}
+
+SarnivoTemplateAudioProcessor::RefreshThread::~RefreshThread()
+{
+    stop();
+}
+
+void SarnivoTemplateAudioProcessor::RefreshThread::stop()
+{
+    // A negative time-out waits for as long as a refresh in progress takes: the thread is never
+    // killed, and nothing it uses is freed under it.
+    stopThread (-1);
+}
+
+void SarnivoTemplateAudioProcessor::RefreshThread::run()
+{
+    // A signal means the thread is being stopped: nothing else wakes it.
+    if (wait (intervalMs))
+        return;
+
+    while (! threadShouldExit())
+    {
+        refresh (true);
+
+        if (wait (intervalMs))
+            return;
+    }
+}
+
+bool SarnivoTemplateAudioProcessor::RefreshThread::refresh (bool mayWait)
+{
+    if (mayWait)
+    {
+        const RecursiveMutex::ScopedLock sl (refreshLock);
+        dsp->refresh (true);
+        return true;
+    }
+
+    const RecursiveMutex::ScopedTryLock sl (refreshLock);
+
+    if (! sl.isLocked())
+        return false;
+
+    dsp->refresh (false);
+    return true;
+}
+
+//==============================================================================
+SarnivoTemplateAudioProcessor::SarnivoTemplateAudioProcessor()
+    : SarnivoAudioProcessor (createParameters(),
+                             BusesProperties()
+                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
+                             {}),
+      learnController (*this),
+      refreshThread (eqDsp)
+{
+    buildProductCalibrationSets (calibrationSets);
+
+    // The default snap maps, each replaced by the user's entry in the settings file, then every
+    // snap map written where the file lacks it.
+    installProductSnapMaps (paramController);
+
+    // User presets of earlier sessions, and a stored default preset, before any host state.
+    paramController.loadStoredPresets();
+
+    eqDsp.prepare (constructionSampleRate);
+    refreshThread.startThread();
+
+    drawDualMonoSeed();
+
+    markReadyForOtherInstances();
+}
+
+SarnivoTemplateAudioProcessor::~SarnivoTemplateAudioProcessor()
+{
+    // No other instance reaches this one from here on.
+    leaveInstanceRegistry();
+
+    learnController.stopLearnThread();
+    refreshThread.stop();
+}
+
+//==============================================================================
+void SarnivoTemplateAudioProcessor::parameterChanged (int)
+{
+}
+
+void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&, bool)
+{
+    dispatchParameterChanges();
+
+    // Input and output share the buffer; only channels without an input need clearing.
+    for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+
+    for (int start = 0; start < buffer.getNumSamples(); start += chunkFrames)
+        pollParameterChanges (std::min (chunkFrames, buffer.getNumSamples() - start));
+}
+
+//==============================================================================
+void SarnivoTemplateAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    {
+        const RecursiveMutex::ScopedLock sl (paramController.getLock());
+        extraStateElement.setAttribute (seedAttribute, (int) dualMonoSeed.load());
+    }
+
+    SarnivoAudioProcessor::getStateInformation (destData);
+}
+
+void SarnivoTemplateAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    SarnivoAudioProcessor::setStateInformation (data, sizeInBytes);
+
+    applyLegacyAutoGain (versionToNumber (processorVersion) < versionToNumber (lastLegacyAutoGainVersion));
+
+    juce::String storedSeed;
+    bool found = false;
+
+    {
+        const RecursiveMutex::ScopedLock sl (paramController.getLock());
+        found = extraStateElement.hasAttribute (seedAttribute);
+
+        if (found)
+            storedSeed = extraStateElement.getStringAttribute (seedAttribute);
+    }
+
+    // Every parameter was marked changed by the restore, so the next dispatch applies them all
+    // with this seed.
+    if (found)
+        dualMonoSeed = readStoredSeed (storedSeed);
+}
+
+void SarnivoTemplateAudioProcessor::applyLegacyAutoGain (bool legacy)
+{
+    const auto differs = [legacy] (const auto& engine)
+    {
+        return engine.liveEngine.designNetwork.legacyAutoGain != legacy || engine.mainNetwork.legacyAutoGain != legacy;
+    };
+
+    // This build's version never changes the switch; should one ever do, the networks change
+    // only while no audio block runs.
+    if (! differs (eqDsp.stereoEngine) && ! differs (eqDsp.mono1) && ! differs (eqDsp.mono2))
+        return;
+
+    const juce::ScopedLock callbackLock (getCallbackLock());
+
+    const auto apply = [legacy] (auto& network)
+    {
+        if (network.legacyAutoGain == legacy)
+            return false;
+
+        network.legacyAutoGain = legacy;
+
+        if (! network.deferResponseUpdate)
+            network.updateResponse();
+
+        return true;
+    };
+
+    const auto applyToEngine = [&apply] (auto& engine)
+    {
+        {
+            auto& live = engine.liveEngine;
+            const RecursiveMutex::ScopedLock sl (live.designMutex);
+
+            if (apply (live.designNetwork))
+                live.dirty = true;
+        }
+
+        apply (engine.mainNetwork);
+    };
+
+    applyToEngine (eqDsp.stereoEngine);
+    applyToEngine (eqDsp.mono1);
+    applyToEngine (eqDsp.mono2);
+}
+
+void SarnivoTemplateAudioProcessor::drawDualMonoSeed()
+{
+    dualMonoSeed = random.nextInt (dualMonoSeedRange);
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* SarnivoTemplateAudioProcessor::createEditor()
+{
+    // Until the product editor exists.
+    return new PlaceholderEditor (*this);
+}
+
+juce::int32 SarnivoTemplateAudioProcessor::getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInputLayout,
+                                                                           const juce::AudioChannelSet& mainOutputLayout,
+                                                                           bool idForAudioSuite) const
+{
+    struct Configuration
+    {
+        int inputs, outputs;
+    };
+
+    constexpr Configuration supported[] = { { 2, 2 }, { 1, 1 } };
+    const juce::int32 base = idForAudioSuite ? fourCharacterCode ("jyaa") : fourCharacterCode ("jcaa");
+
+    for (juce::int32 index = 0; index < (juce::int32) std::size (supported); ++index)
+        if (mainInputLayout.size() == supported[index].inputs && mainOutputLayout.size() == supported[index].outputs)
+            return base + index;
+
+    return base - 1;
+}
+
+bool SarnivoTemplateAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    const auto in0 = layouts.getChannelSet (true, 0);
+    const auto out0 = layouts.getChannelSet (false, 0);
+    const auto in1 = layouts.getChannelSet (true, 1);
+    const bool singleInput = layouts.inputBuses.size() == 1;
+
+    if (in0 == mono && out0 == mono)
+        return singleInput || in1.isDisabled() || in1 == mono;
+
+    if (in0 == stereo && out0 == stereo)
+        return singleInput || in1.isDisabled() || in1 == mono || in1 == stereo;
+
+    return false;
+}

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "analysis/SarnivoTemplateLearnController.h"
+#include "core/SarnivoAudioProcessor.h"
+#include "dsp/design/CalibrationCurves.h"
+#include "dsp/engine/EQDsp.h"
+#include "platform/RecursiveMutex.h"
+
+#include <atomic>
+#include <cstdint>
+
+/** The equaliser: the base processor plus everything particular to this product. The plug-in
+    wrapper's factory makes one per instance (createFerrowinProcessor).
+
+    It owns the DSP object (a stereo engine and two mono engines), the learn controller, the
+    refresh thread "eq" that rebuilds the "Live" paths away from the audio thread, the eight
+    "Dual Mono*" calibration sets with the seed that picks their curves, the state the audio
+    callback publishes to the editor, and the bookkeeping of custom EQ models.
+
+    A constructed instance is already prepared at 44100 Hz with quality "Full", its "eq" thread
+    running and its seed drawn; no parameter value has reached the engines yet: they arrive with
+    the dispatch of the first preparation or audio block.
+
+    Shutdown stops "learn" and then "eq", each waiting until the thread has ended, before any
+    member goes; then the calibration sets, the refresh thread, the engines and the learn
+    controller are destroyed in that order (the reverse of their declaration), and the base
+    leaves the instance registry.
+
+    Construction runs in the host's process and also at build time (the LV2 helper makes an
+    instance to describe the plug-in): nothing here needs a writable settings folder. */
+class SarnivoTemplateAudioProcessor : public SarnivoAudioProcessor
+{
+public:
+    /** The thread "eq": every 20 ms, after the previous refresh ended, rebuilds the "Live" path of
+        each engine in use whose quality is "Live" and whose design changed (EQDsp::refresh),
+        holding refreshLock. Preparation and quality changes hold refreshLock while they
+        re-prepare the engines, so a refresh never meets an engine being re-prepared. */
+    class RefreshThread : public juce::Thread
+    {
+    public:
+        explicit RefreshThread (EQDsp& dsp);
+
+        /** Stops the thread if it still runs, waiting until it has ended. */
+        ~RefreshThread() override;
+
+        void run() override;
+
+        /** One refresh of the "Live" paths in use. mayWait true (the "eq" thread, offline
+            rendering) waits for refreshLock and for a rebuild of the same engine; false (the
+            audio thread's own refresh of long blocks) takes nothing that is busy and skips
+            instead: the next refresh picks the change up. True when it ran. */
+        bool refresh (bool mayWait);
+
+        /** Asks the thread to exit, wakes it and waits until it has ended, without a time limit:
+            members it uses are never destroyed under it. */
+        void stop();
+
+        RecursiveMutex refreshLock;
+
+    private:
+        static constexpr int intervalMs = 20;
+
+        EQDsp* dsp; // not owned: the processor's
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RefreshThread)
+    };
+
+    SarnivoTemplateAudioProcessor();
+    ~SarnivoTemplateAudioProcessor() override;
+
+    //==============================================================================
+    /** Parameter application to the engines: none yet, the audio passes through unchanged. */
+    void parameterChanged (int index) override;
+
+    /** For now the audio passes through unchanged, with the parameter dispatch at the start of the
+        block and a poll after each chunk of 32 frames. */
+    void processBlockDouble (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi, bool bypassed) override;
+
+    //==============================================================================
+    /** The base state with the attribute "seed" (dualMonoSeed, decimal) among its extras. */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+
+    /** The base restore, then the legacy auto-gain switch of the six networks, then the seed: a
+        stored "seed" (read as a C integer: leading blanks, a sign, digits; no digits give 0;
+        any length without overflow) reduced into 0 ... 9999998. Without one the seed stays. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    /** 'jcaa' ('jyaa' for AudioSuite) plus the index of the supported main-bus configuration
+        (0: 2 in 2 out, 1: 1 in 1 out), or minus 1 when the channel counts match none. */
+    juce::int32 getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInputLayout,
+                                                const juce::AudioChannelSet& mainOutputLayout,
+                                                bool idForAudioSuite) const override;
+
+    /** Mono in and out, or stereo in and out; a second input bus, when there is one, disabled,
+        mono, or (for stereo) stereo. Further buses are not examined. */
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    /** A new seed from this instance's generator (construction, and the editor's command). */
+    void drawDualMonoSeed();
+
+    /** The `count` values of an engine curve as a juce::var array of numbers: 400 for a curve on
+        the display grid, 63 for one on the learn grid. Allocates: for the requester's thread. */
+    template <int count>
+    static juce::var varFromCurve (const double* curve)
+    {
+        juce::Array<juce::var> values;
+        values.ensureStorageAllocated (count);
+
+        for (int i = 0; i < count; ++i)
+            values.add (curve[i]);
+
+        return values;
+    }
+
+    //==============================================================================
+    // Members in the order the processor is built; destroyed in reverse.
+
+    SarnivoTemplateLearnController learnController;
+
+    /** The editor shows its smart-operations panel; kept here so it survives the editor's
+        closing and reopening. Only the editor (message thread) reads and writes it. */
+    bool smartPanelOpen = false;
+
+    EQDsp eqDsp;
+
+    /** Largest absolute output sample since the last reset; raised by the audio callback, read
+        and reset under the callback lock. */
+    double outputPeak = 0.0;
+
+    bool mainInputIsMono = false;   // the main input bus was mono at the last layout check
+    bool lastBlockBypassed = false; // the bypassed argument of the last audio block
+    int32_t analyserMode = 0;       // "Show FFT Analyzer": 0 off, 1 input, 2 output
+    bool learningActive = false;    // learning is switched on
+
+    /** Set once a block was processed, not bypassed, while learning; never cleared. Other
+        instances read it through their learn controllers. */
+    std::atomic<bool> hasLearnData { false };
+
+    RefreshThread refreshThread;
+
+    /** Low, mid and high band gain and frequency, high-pass and low-pass frequency
+        (CalibrationSetIndex). Read-only after construction. */
+    CalibrationSets calibrationSets;
+
+    /** 0 ... 9999998: picks the two curves of each calibration set in "Dual Mono*". Written by
+        the message thread (state restore, the editor's command), read where parameters are
+        applied. */
+    std::atomic<int32_t> dualMonoSeed { 0 };
+
+    juce::Random random; // seeded from the clock and this instance; draws dualMonoSeed
+
+    // Bit b (0 low, 1 mid, 2 high band) set while a custom model overrides band b's frequency or
+    // gain snap map or range.
+    uint64_t customFreqSnapMask = 0;
+    uint64_t customGainSnapMask = 0;
+    uint64_t customFreqRangeMask = 0;
+    uint64_t customGainRangeMask = 0;
+
+private:
+    /** The legacy switch of the six networks (each engine's "Live" design network and main
+        network): the auto gain then measures the whole response. */
+    void applyLegacyAutoGain (bool legacy);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SarnivoTemplateAudioProcessor)
+};

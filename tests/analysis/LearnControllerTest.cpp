@@ -1,0 +1,169 @@
+#include "analysis/LearnController.h"
+#include "analysis/SarnivoTemplateLearnController.h"
+#include "core/ProcessRegistries.h"
+#include "core/ProductSettings.h"
+#include "core/SarnivoTemplateAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+template <typename Condition>
+bool eventually (Condition condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    return true;
+}
+
+/** Records the operations it runs; an operation of id 0 holds "learn" until released. */
+class RecordingController : public LearnController
+{
+public:
+    using LearnController::LearnController;
+    ~RecordingController() override { stopLearnThread(); }
+
+    void performOperation (int operation, const OperationParams& params) override
+    {
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            operations.push_back ({ operation, params.values[0] });
+        }
+
+        if (operation == 0)
+        {
+            holding = true;
+
+            while (! released)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    }
+
+    bool hasPluginInstanceLearnData (const juce::String&) override { return false; }
+
+    std::vector<std::pair<int, double>> ran()
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        return operations;
+    }
+
+    std::atomic<bool> holding { false }, released { false };
+
+private:
+    std::mutex lock;
+    std::vector<std::pair<int, double>> operations;
+};
+
+OperationParams paramsWith (double first)
+{
+    OperationParams params;
+    params.values[0] = first;
+    return params;
+}
+
+class LearnControllerTest : public ::testing::Test
+{
+protected:
+    LearnControllerTest() { releaseProductSettingsDocument(); }
+    ~LearnControllerTest() override { releaseProductSettingsDocument(); }
+
+    SarnivoTemplateAudioProcessor processor;
+};
+
+//==============================================================================
+TEST_F (LearnControllerTest, AControllerIsRegisteredAndIdleUntilItsFirstRequest)
+{
+    auto controller = std::make_unique<RecordingController> (processor);
+    EXPECT_FALSE (controller->isThreadRunning());
+    EXPECT_EQ (controller->isBusy.load(), 0);
+
+    {
+        const RecursiveMutex::ScopedLock sl (learnControllerRegistryLock);
+        EXPECT_EQ (learnControllerRegistry.count (controller.get()), 1u);
+    }
+
+    // Never started: destruction does not wait for anything.
+    const RecursiveMutex::ScopedLock sl (learnControllerRegistryLock);
+    const auto registered = learnControllerRegistry.size();
+    controller.reset();
+    EXPECT_EQ (learnControllerRegistry.size(), registered - 1);
+}
+
+TEST_F (LearnControllerTest, RequestsArrivingDuringAnOperationCollapseIntoTheNewest)
+{
+    RecordingController controller (processor);
+
+    controller.requestOperation (0, paramsWith (1.0));
+    ASSERT_TRUE (eventually ([&] { return controller.holding.load(); }));
+    EXPECT_TRUE (controller.isThreadRunning());
+    EXPECT_EQ (controller.isBusy.load(), 1);
+
+    controller.requestOperation (2, paramsWith (2.0));
+    controller.requestOperation (3, paramsWith (3.0));
+    controller.released = true;
+
+    ASSERT_TRUE (eventually ([&] { return controller.ran().size() == 2 && controller.isBusy.load() == 0; }));
+    EXPECT_EQ (controller.ran(), (std::vector<std::pair<int, double>> { { 0, 1.0 }, { 3, 3.0 } }));
+}
+
+TEST_F (LearnControllerTest, StoppingWaitsForTheOperationInProgress)
+{
+    RecordingController controller (processor);
+    controller.requestOperation (0, paramsWith (1.0));
+    ASSERT_TRUE (eventually ([&] { return controller.holding.load(); }));
+
+    auto stopped = std::async (std::launch::async, [&] { controller.stopLearnThread(); });
+
+    // Past the second JUCE would otherwise wait before killing the thread.
+    EXPECT_EQ (stopped.wait_for (std::chrono::milliseconds (1500)), std::future_status::timeout);
+    controller.released = true;
+    stopped.wait();
+
+    EXPECT_FALSE (controller.isThreadRunning());
+    EXPECT_EQ (controller.isBusy.load(), 0);
+}
+
+TEST_F (LearnControllerTest, OtherInstancesAreFoundByNameWithTheirLearnData)
+{
+    SarnivoTemplateAudioProcessor other;
+    const auto ownName = processor.getInstanceName();
+    const auto otherName = other.getInstanceName();
+    ASSERT_NE (ownName, otherName);
+
+    const auto names = processor.learnController.getOtherInstanceNames();
+    EXPECT_TRUE (names.contains (otherName));
+    EXPECT_FALSE (names.contains (ownName));
+
+    EXPECT_FALSE (processor.learnController.hasPluginInstanceLearnData (otherName));
+    other.hasLearnData = true;
+    EXPECT_TRUE (processor.learnController.hasPluginInstanceLearnData (otherName));
+
+    // Its own name, or no instance of that name, has none.
+    processor.hasLearnData = true;
+    EXPECT_FALSE (processor.learnController.hasPluginInstanceLearnData (ownName));
+    EXPECT_FALSE (processor.learnController.hasPluginInstanceLearnData ("nobody"));
+}
+
+TEST_F (LearnControllerTest, TheProductControllerReadsTheBasicAudioFormats)
+{
+    auto& formats = processor.learnController.getAudioFormatManager();
+    EXPECT_NE (formats.findFormatForFileExtension ("wav"), nullptr);
+    EXPECT_NE (formats.findFormatForFileExtension ("aiff"), nullptr);
+    EXPECT_EQ (processor.learnController.getResultCache().size(), 0u);
+}
+} // namespace
