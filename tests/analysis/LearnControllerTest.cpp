@@ -3,6 +3,7 @@
 #include "core/ProcessRegistries.h"
 #include "core/ProductSettings.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +16,6 @@
 
 namespace
 {
-template <typename Condition>
-bool eventually (Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-
-    return true;
-}
-
 /** Records the operations it runs; an operation of id 0 holds "learn" until released. */
 class RecordingController : public LearnController
 {
@@ -109,7 +94,7 @@ TEST_F (LearnControllerTest, RequestsArrivingDuringAnOperationCollapseIntoTheNew
     RecordingController controller (processor);
 
     controller.requestOperation (0, paramsWith (1.0));
-    ASSERT_TRUE (eventually ([&] { return controller.holding.load(); }));
+    ASSERT_TRUE (testenv::waitUntil ([&] { return controller.holding.load(); }));
     EXPECT_TRUE (controller.isThreadRunning());
     EXPECT_EQ (controller.isBusy.load(), 1);
 
@@ -117,7 +102,7 @@ TEST_F (LearnControllerTest, RequestsArrivingDuringAnOperationCollapseIntoTheNew
     controller.requestOperation (3, paramsWith (3.0));
     controller.released = true;
 
-    ASSERT_TRUE (eventually ([&] { return controller.ran().size() == 2 && controller.isBusy.load() == 0; }));
+    ASSERT_TRUE (testenv::waitUntil ([&] { return controller.ran().size() == 2 && controller.isBusy.load() == 0; }));
     EXPECT_EQ (controller.ran(), (std::vector<std::pair<int, double>> { { 0, 1.0 }, { 3, 3.0 } }));
 }
 
@@ -125,7 +110,7 @@ TEST_F (LearnControllerTest, StoppingWaitsForTheOperationInProgress)
 {
     RecordingController controller (processor);
     controller.requestOperation (0, paramsWith (1.0));
-    ASSERT_TRUE (eventually ([&] { return controller.holding.load(); }));
+    ASSERT_TRUE (testenv::waitUntil ([&] { return controller.holding.load(); }));
 
     auto stopped = std::async (std::launch::async, [&] { controller.stopLearnThread(); });
 

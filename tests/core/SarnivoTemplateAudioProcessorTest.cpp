@@ -38,23 +38,6 @@ std::string stateText (juce::AudioProcessor& processor)
     return std::string (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
 }
 
-/** Waits (generously) until the condition holds; false when it never did. */
-template <typename Condition>
-bool eventually (Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-
-    return true;
-}
-
 using ProductProcessorTest = FreshSettingsTest;
 
 //==============================================================================
@@ -355,7 +338,7 @@ TEST_F (RefreshThreadTest, TheAudioThreadsRefreshSkipsWhileTheLockIsTaken)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     });
 
-    ASSERT_TRUE (eventually ([&] { return held.load(); }));
+    ASSERT_TRUE (testenv::waitUntil ([&] { return held.load(); }));
     EXPECT_FALSE (processor.refreshThread.refresh (false));
     EXPECT_TRUE (processor.eqDsp.mono1.liveEngine.dirty) << "skipped, not waited for";
     release = true;
@@ -373,7 +356,7 @@ TEST_F (RefreshThreadTest, TheEqThreadPicksUpLiveChanges)
     for (int change = 0; change < 3; ++change)
     {
         makeLiveChangeWaiting (processor);
-        EXPECT_TRUE (eventually ([&] { return ! live.dirty.load(); })) << "change " << change;
+        EXPECT_TRUE (testenv::waitUntil ([&] { return ! live.dirty.load(); })) << "change " << change;
     }
 }
 
@@ -401,11 +384,11 @@ TEST_F (RefreshThreadTest, ShutdownWaitsForARefreshInProgressWithoutATimeLimit)
         released = true;
     });
 
-    const bool held = eventually ([&] { return rebuildHeld.load(); });
+    const bool held = testenv::waitUntil ([&] { return rebuildHeld.load(); });
     refreshLock.unlock();
 
     // Once the refresh lock is seen taken, "eq" is in a refresh that waits for the rebuild lock.
-    const bool refreshing = held && eventually ([&]
+    const bool refreshing = held && testenv::waitUntil ([&]
     {
         if (! refreshLock.tryLock())
             return true;

@@ -73,4 +73,19 @@ bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
 
     return true;
 }
+
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::Thread::sleep (1);
+    }
+
+    return true;
+}
 } // namespace testenv

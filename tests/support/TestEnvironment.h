@@ -17,4 +17,9 @@ void removeUserFolders();
 
 /** Runs the message loop until the condition holds or the time-out passes. */
 bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+
+/** Waits, without running the message loop, until the condition holds (checked every
+    millisecond or so) or the time-out passes; false when it never held. For conditions another
+    thread brings about: the time-out is generous, never a measure of speed. */
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 20000);
 } // namespace testenv
