@@ -35,7 +35,7 @@ void EQEngine<T>::process (SampleBlock<T>& block, bool bypass, int32_t feed) noe
             dryDelay.process (block);
         }
     }
-    else if (factor == 4)
+    else if (factor == 4 && quality != qualityLive)
     {
         process4x (block);
     }
@@ -168,9 +168,21 @@ void EQEngine<T>::processEco (SampleBlock<T>& block, uint32_t f) noexcept
         for (uint32_t j = 0; j < f; ++j)
             mainNetwork.processBandsDirect (stuffed.parts[j]);
 
-        T stream[OversampledBlock<T>::maxSamples];
-        stuffed.store (stream);
-        (f == 2 ? ecoX2Decimator : ecoX4Decimator).downsample (stream, block.frames, block.count);
+        auto& decimator = f == 2 ? ecoX2Decimator : ecoX4Decimator;
+        const int n = block.count;
+
+        if (n % (int) f == 0)
+        {
+            // Whole groups in every part: each part decimates straight into its share of the block.
+            for (uint32_t j = 0; j < f; ++j)
+                decimator.downsample (stuffed.parts[j].frames, block.frames + (int) j * n / (int) f, n / (int) f);
+        }
+        else
+        {
+            T stream[OversampledBlock<T>::maxSamples];
+            stuffed.store (stream);
+            decimator.downsample (stream, block.frames, n);
+        }
     }
 
     mainNetwork.processEcoTilt (block);
@@ -223,8 +235,7 @@ void EQEngine<T>::processFullOversampled (SampleBlock<T>& block) noexcept
     // Only what the network changed is decimated.
     T difference[OversampledBlock<T>::maxSamples];
 
-    for (int s = 0; s < processed.size(); ++s)
-        difference[s] = processed.at (s) - interpolated[s];
+    processed.subtractInto (difference, interpolated);
 
     if (factor == 4)
         x4Downsampler.downsample (difference, block.frames, n);

@@ -64,6 +64,35 @@ void EcoDecimator<T>::init (uint32_t factor)
     const auto entries = table (step);
     kernel.init (entries.data(), (uint32_t) entries.size());
     kernel.clearHistory();
+
+    // The table's centre lies on a multiple of the step, and every other tap of that phase is 0.
+    const uint32_t centre = (uint32_t) entries.size() / 2;
+    centreTap = entries[centre];
+    centreDelay.setLength (centre / step);
+
+    const uint32_t tapsPerPhase = kernel.length / step;
+    std::vector<double> taps (tapsPerPhase);
+
+    for (uint32_t q = 1; q < step; ++q)
+    {
+        for (uint32_t m = 1; m <= tapsPerPhase; ++m)
+            taps[m - 1] = entries[step * m - q];
+
+        // One entry more than the taps: each output reads from the group before its own.
+        phases[q - 1].setTaps (taps.data(), tapsPerPhase, tapsPerPhase + 1);
+    }
+
+    reset();
+}
+
+template <typename T>
+void EcoDecimator<T>::reset() noexcept
+{
+    kernel.clearHistory();
+    centreDelay.reset();
+
+    for (auto& phase : phases)
+        phase.clearHistory();
 }
 
 template <typename T>
@@ -76,18 +105,33 @@ void EcoDecimator<T>::downsample (const T* input, T* output, int numFrames) noex
         return;
     }
 
-    // Whole groups of inputs, at most 32 at a time (the room below the history's position).
-    const int groupsPerStep = (int) (KernelBuffer<T>::spareEntries / step);
+    const uint32_t tapsPerPhase = kernel.length / step;
+    T partial[KernelBuffer<T>::spareEntries];
 
     while (numFrames > 0)
     {
-        const uint32_t n = (uint32_t) std::min (numFrames, groupsPerStep);
-        kernel.storeBlock (input, n * step);
+        // At most 32 outputs at a time: the room below each phase history's position.
+        const uint32_t n = (uint32_t) std::min (numFrames, (int) KernelBuffer<T>::spareEntries);
 
         for (uint32_t i = 0; i < n; ++i)
-            output[i] = kernel.sumAt (kernel.window (i * step));
+            output[i] = input[i * step];
 
-        kernel.settleBlock (n * step);
+        centreDelay.process (output, (int) n);
+
+        for (uint32_t i = 0; i < n; ++i)
+            output[i] = output[i] * centreTap;
+
+        for (uint32_t q = 1; q < step; ++q)
+        {
+            auto& phase = phases[q - 1];
+            phase.storeBlock (input + q, n, step);
+            firSumRun (phase.coefficients.data(), phase.window (0) + 1, tapsPerPhase, partial, 1, n);
+            phase.settleBlock (n);
+
+            for (uint32_t i = 0; i < n; ++i)
+                output[i] = output[i] + partial[i];
+        }
+
         input += n * step;
         output += n;
         numFrames -= (int) n;

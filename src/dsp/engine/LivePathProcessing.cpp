@@ -168,8 +168,7 @@ void LiveEngine<T>::addOversampledSaturation (EQFilterNetwork<T>& network,
 
     added.filter (downFilter);
 
-    for (int k = 0; k < block.count; ++k)
-        block[k] = block[k] + added.at ((int) f * k);
+    added.addEveryFactorthTo (block);
 }
 
 template void LiveEngine<double>::process (SampleBlock<double>&) noexcept;

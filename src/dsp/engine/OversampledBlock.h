@@ -20,22 +20,61 @@ struct OversampledBlock
     SampleBlock<T> parts[maxFactor];
     uint32_t factor = 1;
 
-    int frameCount() const noexcept { return parts[0].count; }
-    int size() const noexcept { return (int) factor * parts[0].count; }
-
-    T& at (int s) noexcept { return parts[s / parts[0].count][s % parts[0].count]; }
-    const T& at (int s) const noexcept { return parts[s / parts[0].count][s % parts[0].count]; }
-
     /** The block zero-stuffed: f x x[k] at stream position f k, zeros between. */
     void zeroStuff (const SampleBlock<T>& block, uint32_t f) noexcept
     {
-        setShape (f, block.count);
+        const int n = block.count;
+        setShape (f, n);
 
-        for (uint32_t j = 0; j < f; ++j)
-            std::fill (parts[j].frames, parts[j].frames + block.count, T());
+        for (uint32_t j = 0; j < factor; ++j)
+            std::fill (parts[j].frames, parts[j].frames + n, T());
 
-        for (int k = 0; k < block.count; ++k)
-            at ((int) f * k) = block[k] * (double) f;
+        // Walks the stream positions f k by part and index, without a division per sample.
+        uint32_t part = 0;
+        int index = 0;
+
+        for (int k = 0; k < n; ++k)
+        {
+            parts[part][index] = block[k] * (double) f;
+            index += (int) factor;
+
+            while (index >= n)
+            {
+                index -= n;
+                ++part;
+            }
+        }
+    }
+
+    /** Every f-th sample of the stream from position 0 (the first of each group), added to the
+        block's frames. */
+    void addEveryFactorthTo (SampleBlock<T>& block) const noexcept
+    {
+        const int n = block.count;
+        uint32_t part = 0;
+        int index = 0;
+
+        for (int k = 0; k < n; ++k)
+        {
+            block[k] = block[k] + parts[part][index];
+            index += (int) factor;
+
+            while (index >= n)
+            {
+                index -= n;
+                ++part;
+            }
+        }
+    }
+
+    /** out[s] = stream[s] - other[s] for the whole stream; other and out are contiguous. */
+    void subtractInto (T* out, const T* other) const noexcept
+    {
+        const int n = parts[0].count;
+
+        for (uint32_t j = 0; j < factor; ++j)
+            for (int i = 0; i < n; ++i)
+                out[(int) j * n + i] = parts[j][i] - other[(int) j * n + i];
     }
 
     /** f x n samples of a contiguous stream. */

@@ -388,6 +388,29 @@ TEST (EngineBlockPath, SwitchingBetweenLongAndShortDecimationKeepsTheOutputConti
     EXPECT_LT (atSwitches, 0.3);
 }
 
+TYPED_TEST (EngineOnEachSampleType, AnEmptyBlockChangesNothing)
+{
+    using T = TypeParam;
+
+    for (auto [quality, rate] : { std::pair { qualityFull, 44100.0 }, { qualityFull, 96000.0 }, { qualityEco, 48000.0 },
+                                  { qualityEco, 96000.0 }, { qualityLive, 48000.0 } })
+    {
+        auto engine = activeEngine<T> (quality, rate);
+        designBoosts (*engine);
+        auto block = noiseBlock<T> (30);
+        engine->process (block, false, analyserFeedNothing);
+
+        const uint32_t dryPosition = engine->dryDelay.getPosition();
+        const auto after = engine->mainNetwork.bandSections.sections[0].y1;
+        SampleBlock<T> empty;
+        engine->process (empty, false, analyserFeedInput);
+
+        EXPECT_EQ (empty.count, 0);
+        EXPECT_EQ (engine->dryDelay.getPosition(), dryPosition);
+        EXPECT_TRUE (engine->mainNetwork.bandSections.sections[0].y1 == after);
+    }
+}
+
 TYPED_TEST (EngineOnEachSampleType, ProcessingAllocatesNothing)
 {
     using T = TypeParam;

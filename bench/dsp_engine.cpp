@@ -1,0 +1,309 @@
+#include "DspScenario.h"
+
+#include "dsp/engine/EQDsp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#if defined(__SSE__) || defined(_M_X64)
+ #include <xmmintrin.h>
+#endif
+
+/*  The whole engine as the processor's audio callback runs it: host blocks of 512 or 64 stereo
+    frames, cut into chunks of 32, through EQDsp::process in a channel mode, with flush-to-zero
+    and denormals-are-zero on as the callback sets them. The scenario of the speed targets: a
+    30 Hz high-pass, a +6 dB low shelf at 100 Hz, a +4 dB bell at 1 kHz and a +6 dB high shelf at
+    10 kHz, auto gain off, designed through each engine's own design path.
+
+    Counters, from the thread's CPU time: "ns_per_frame" is the time of one stereo host frame
+    (both channels); "x_realtime" the audio seconds processed per CPU second; "target_x" the
+    real-time factor of the speed targets (0 where they set none). */
+
+namespace
+{
+enum Saturation
+{
+    saturationOff = 0,   // output stage "Linear", EQ Sat off
+    silkyWithEqSat = 1,  // output stage "Silky", EQ Sat on
+    toasted = 2          // output stage "Toasted", EQ Sat off
+};
+
+enum Signal
+{
+    noise = 0,
+    silenceAfterNoise = 1,        // a quarter second of noise, then four seconds of digital silence
+    silenceWithoutFlushToZero = 2 // the same, the engine left to denormals
+};
+
+double gainOf (double db) { return std::pow (10.0, db / 20.0); }
+
+/** Flush-to-zero and denormals-are-zero for the scope, as the processor's audio callback sets
+    them around every block. */
+class ScopedFlushToZero
+{
+public:
+    explicit ScopedFlushToZero (bool on)
+    {
+#if defined(__SSE__) || defined(_M_X64)
+        previous = _mm_getcsr();
+        if (on)
+            _mm_setcsr (previous | 0x8040u);
+#else
+        (void) on;
+#endif
+    }
+
+    ~ScopedFlushToZero()
+    {
+#if defined(__SSE__) || defined(_M_X64)
+        _mm_setcsr (previous);
+#endif
+    }
+
+private:
+    unsigned previous = 0;
+};
+
+/** The scenario's bands and high-pass, and a saturation setting, on one engine. */
+template <typename T>
+void designScenario (EQEngine<T>& engine, int saturation, double midGainDb = 4.0)
+{
+    const double rate = engine.sampleRate;
+    const double bands[3][3] = { { 100.0, 6.0, 0 }, { 1000.0, midGainDb, 0 }, { 10000.0, 6.0, 0 } };
+
+    for (int b = 0; b < 3; ++b)
+    {
+        if (engine.quality == qualityLive)
+            engine.liveEngine.setBand (b, 0, false, bands[b][0] / rate, gainOf (bands[b][1]));
+        else
+            engine.mainNetwork.designBand (b, 0, false, bands[b][0] / engine.getProcessingRate(), gainOf (bands[b][1]));
+    }
+
+    engine.setHighPass (true, highPassNormal, 30.0 / rate);
+
+    for (auto* network : { &engine.mainNetwork, &engine.liveEngine.designNetwork })
+    {
+        network->saturation.outputModel = saturation == silkyWithEqSat ? saturationSilky : (saturation == toasted ? saturationToasted : saturationLinear);
+        network->saturation.eqSaturationOn = saturation == silkyWithEqSat;
+        network->saturation.outputDrive = NetworkSaturation<T>::driveForDecibels (6.0);
+    }
+
+    engine.liveEngine.dirty = true;
+}
+
+template <typename Visit>
+void forEachEngineInUse (EQDsp& dsp, Visit&& visit)
+{
+    switch (dsp.channelMode.load())
+    {
+        case channelStereo:   visit (dsp.stereoEngine); break;
+        case channelDualMono: visit (dsp.mono1); visit (dsp.mono2); break;
+        default:              visit (dsp.mono1); break;
+    }
+}
+
+/** A DSP prepared for a quality, rate and channel mode, the scenario designed into the engines
+    in use, reset, and run for a second so that every fade has ended. */
+std::unique_ptr<EQDsp> scenarioDsp (QualityMode quality, double rate, ChannelMode mode, int saturation)
+{
+    auto dsp = std::make_unique<EQDsp>();
+    dsp->channelMode = mode;
+
+    dsp->stereoEngine.quality = dsp->mono1.quality = dsp->mono2.quality = quality;
+    dsp->stereoEngine.bypassState = dsp->mono1.bypassState = dsp->mono2.bypassState = false;
+    dsp->prepare (rate);
+    forEachEngineInUse (*dsp, [saturation] (auto& engine) { designScenario (engine, saturation); });
+    dsp->reset();
+    return dsp;
+}
+
+/** The input: one second of stereo noise, or noise followed by silence. */
+std::vector<S_Sample> inputSignal (double rate, int signal)
+{
+    const size_t noiseFrames = (size_t) (signal == noise ? rate : 0.25 * rate);
+    const size_t total = (size_t) (signal == noise ? rate : 4.25 * rate);
+    auto x = noiseSignal<S_Sample> (noiseFrames, 3);
+    x.resize (total);
+    return x;
+}
+
+/** Processes host blocks of `hostBlock` frames from a looping input, in chunks of 32. */
+class HostBlockRunner
+{
+public:
+    HostBlockRunner (EQDsp& d, std::vector<S_Sample> in, int blockFrames) : dsp (d), input (std::move (in)), hostBlock (blockFrames) {}
+
+    void runBlock() noexcept
+    {
+        for (int done = 0; done < hostBlock;)
+        {
+            SampleBlock<S_Sample> chunk;
+            chunk.count = std::min (SampleBlock<S_Sample>::maxFrames, hostBlock - done);
+
+            for (int i = 0; i < chunk.count; ++i)
+            {
+                chunk[i] = input[position];
+                position = position + 1 == input.size() ? 0 : position + 1;
+            }
+
+            dsp.process (chunk, false, analyserFeedNothing, &peak);
+            benchmark::DoNotOptimize (chunk.frames);
+            done += chunk.count;
+        }
+    }
+
+    size_t getPosition() const noexcept { return position; }
+
+private:
+    EQDsp& dsp;
+    std::vector<S_Sample> input;
+    int hostBlock;
+    size_t position = 0;
+    double peak = 0.0;
+};
+
+double targetFor (QualityMode quality, int hostBlock, double rate, int saturation, ChannelMode mode)
+{
+    if (rate != 48000.0 || mode != channelStereo)
+        return 0.0;
+
+    switch (quality)
+    {
+        case qualityFull: return saturation == silkyWithEqSat && hostBlock == 512 ? 150.0 : 0.0;
+        case qualityEco:  return saturation == saturationOff && hostBlock == 512 ? 400.0 : 0.0;
+        case qualityLive: return saturation == saturationOff ? (hostBlock == 512 ? 400.0 : 200.0) : 0.0;
+        default:          return 0.0;
+    }
+}
+
+/** CPU time of the calling thread, in seconds. */
+double threadSeconds() noexcept
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
+}
+
+/** The table's columns from the CPU time the host blocks took. */
+void setCounters (benchmark::State& state, double seconds, int hostBlock, double rate, double target)
+{
+    const double frames = (double) state.iterations() * hostBlock;
+    state.counters["ns_per_frame"] = 1e9 * seconds / frames;
+    state.counters["x_realtime"] = frames / rate / seconds;
+    state.counters["target_x"] = target;
+}
+
+/** Arguments: quality, host rate, saturation, channel mode, host block, signal. */
+void engineRun (benchmark::State& state)
+{
+    const auto quality = (QualityMode) state.range (0);
+    const double rate = (double) state.range (1);
+    const int saturation = (int) state.range (2);
+    const auto mode = (ChannelMode) state.range (3);
+    const int hostBlock = (int) state.range (4);
+    const int signal = (int) state.range (5);
+
+    auto dsp = scenarioDsp (quality, rate, mode, saturation);
+    HostBlockRunner runner (*dsp, inputSignal (rate, signal), hostBlock);
+    ScopedFlushToZero flushToZero (signal != silenceWithoutFlushToZero);
+
+    // Past every fade and the "Live" take-over; the silence cases start with their noise burst.
+    for (int i = 0; i < (int) (rate / hostBlock) / 4; ++i)
+        runner.runBlock();
+
+    const double start = threadSeconds();
+
+    for (auto _ : state)
+        runner.runBlock();
+
+    setCounters (state, threadSeconds() - start, hostBlock, rate, signal == noise ? targetFor (quality, hostBlock, rate, saturation, mode) : 0.0);
+}
+
+/** "Live" with a parameter change every 50 ms of audio: the audio thread designs the change, the
+    "eq" thread's rebuild (its time left out: another thread's work) installs it, and the audio thread
+    takes it over with its 20 ms cross-fade. */
+void liveWithParameterChanges (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    const int hostBlock = (int) state.range (1);
+    auto dsp = scenarioDsp (qualityLive, rate, channelStereo, saturationOff);
+    HostBlockRunner runner (*dsp, inputSignal (rate, noise), hostBlock);
+    ScopedFlushToZero flushToZero (true);
+
+    const double changeEvery = 0.05 * rate;
+    double untilChange = changeEvery;
+    int change = 0;
+
+    double eqThreadSeconds = 0.0;
+    const double start = threadSeconds();
+
+    for (auto _ : state)
+    {
+        untilChange -= hostBlock;
+
+        if (untilChange <= 0.0)
+        {
+            untilChange += changeEvery;
+            designScenario (dsp->stereoEngine, saturationOff, (++change % 2 == 0) ? 4.0 : 5.0);
+
+            const double rebuildStart = threadSeconds();
+            dsp->refresh();
+            eqThreadSeconds += threadSeconds() - rebuildStart;
+        }
+
+        runner.runBlock();
+    }
+
+    setCounters (state, threadSeconds() - start - eqThreadSeconds, hostBlock, rate, hostBlock == 512 ? 400.0 : 200.0);
+}
+
+void allQualitiesRatesAndSaturations (benchmark::internal::Benchmark* b)
+{
+    for (int quality : { qualityFull, qualityEco, qualityLive })
+        for (int rate : { 44100, 48000, 96000, 192000 })
+            for (int saturation : { saturationOff, silkyWithEqSat, toasted })
+                b->Args ({ quality, rate, saturation, channelStereo, 512, noise });
+}
+
+void modesBlocksAndSilence (benchmark::internal::Benchmark* b)
+{
+    for (int quality : { qualityFull, qualityEco, qualityLive })
+    {
+        for (int mode : { channelDualMono, channelSum })
+            b->Args ({ quality, 48000, silkyWithEqSat, mode, 512, noise });
+
+        for (int saturation : { saturationOff, silkyWithEqSat })
+            b->Args ({ quality, 48000, saturation, channelStereo, 64, noise });
+
+        for (int signal : { silenceAfterNoise, silenceWithoutFlushToZero })
+            b->Args ({ quality, 48000, silkyWithEqSat, channelStereo, 512, signal });
+    }
+}
+
+// On a shared machine run them with --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// and read the best of the repetitions: ns_per_frame of the "min" row, x_realtime of the "max" row.
+double lowest (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
+double highest (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); }
+} // namespace
+
+BENCHMARK (engineRun)
+    ->ArgNames ({ "quality", "rate", "sat", "mode", "block", "signal" })
+    ->Apply (allQualitiesRatesAndSaturations)
+    ->Apply (modesBlocksAndSilence)
+    ->ComputeStatistics ("min", lowest)
+    ->ComputeStatistics ("max", highest)
+    ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (liveWithParameterChanges)
+    ->ArgNames ({ "rate", "block" })
+    ->Args ({ 48000, 512 })
+    ->Args ({ 48000, 64 })
+    ->Args ({ 192000, 64 })
+    ->ComputeStatistics ("min", lowest)
+    ->ComputeStatistics ("max", highest)
+    ->Unit (benchmark::kMicrosecond);
