@@ -9,12 +9,13 @@
     does it: direct form I with the feedback coefficients stored negated, so every term is added.
 
     Each runner holds the section's state in locals for the whole run and stores it back once at
-    the end. On S_Sample both channels run with their own state under the same coefficients, and
+    the end. The newest output's term is added last: the recursion from one output to the next
+    then waits for one multiply and one add only, and the sections run as fast as that chain. On S_Sample both channels run with their own state under the same coefficients, and
     each channel's result is bit-identical to the double runner on that channel alone.
     Nothing here allocates.
 */
 
-/** y = b0 x + b1 x1 + b2 x2 + minusA1 y1 + minusA2 y2 */
+/** y = (b0 x + b1 x1 + b2 x2 + minusA2 y2) + minusA1 y1 */
 template <typename T>
 inline void processSection (BiquadSection<T>& section, T* samples, int count) noexcept
 {
@@ -25,7 +26,7 @@ inline void processSection (BiquadSection<T>& section, T* samples, int count) no
     for (int i = 0; i < count; ++i)
     {
         const T x = samples[i];
-        const T y = x * b0 + x1 * b1 + x2 * b2 + y1 * c1 + y2 * c2;
+        const T y = (x * b0 + x1 * b1 + x2 * b2 + y2 * c2) + y1 * c1;
         x2 = x1;
         x1 = x;
         y2 = y1;
@@ -59,7 +60,7 @@ inline void processSection (FirstOrderSection<T>& section, T* samples, int count
     section.y1 = y1;
 }
 
-/** y = b0 x + b1 x1 + b2 x2 + b3 x3 + minusA1 y1 + minusA2 y2 + minusA3 y3 */
+/** y = (b0 x + b1 x1 + b2 x2 + b3 x3 + minusA3 y3 + minusA2 y2) + minusA1 y1 */
 template <typename T>
 inline void processSection (ThirdOrderSection<T>& section, T* samples, int count) noexcept
 {
@@ -71,7 +72,7 @@ inline void processSection (ThirdOrderSection<T>& section, T* samples, int count
     for (int i = 0; i < count; ++i)
     {
         const T x = samples[i];
-        const T y = x * b0 + x1 * b1 + x2 * b2 + x3 * b3 + y1 * c1 + y2 * c2 + y3 * c3;
+        const T y = (x * b0 + x1 * b1 + x2 * b2 + x3 * b3 + y3 * c3 + y2 * c2) + y1 * c1;
         x3 = x2;
         x2 = x1;
         x1 = x;
@@ -153,8 +154,8 @@ inline void passThroughSection (BiquadState<T>& state, const SampleBlock<T>& blo
 template <typename T>
 inline T processSample (BiquadSection<T>& section, T x) noexcept
 {
-    const T y = x * section.b0 + section.x1 * section.b1 + section.x2 * section.b2 + section.y1 * section.minusA1
-                + section.y2 * section.minusA2;
+    const T y = (x * section.b0 + section.x1 * section.b1 + section.x2 * section.b2 + section.y2 * section.minusA2)
+                + section.y1 * section.minusA1;
     section.x2 = section.x1;
     section.x1 = x;
     section.y2 = section.y1;
