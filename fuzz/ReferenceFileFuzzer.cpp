@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (result.ok)
     {
-        for (double v : result.levels)
+        for (double v : result.curve.levels)
             if (! std::isfinite (v) || v < ReferenceFile::missingLevelDb || v > ReferenceFile::maxLevelDb)
                 __builtin_trap();
     }

@@ -62,7 +62,7 @@ void AudioFileAnalysis::AnalyzerThread::run()
 
             update.progress = progress;
             update.framesAnalysed = pos + n;
-            analyser->getLearnedSpectrum (update.levels.data());
+            analyser->getLearnedSpectrum (update.curve.levels.data());
 
             if (onUpdate)
                 onUpdate (update);
@@ -74,9 +74,9 @@ void AudioFileAnalysis::AnalyzerThread::run()
 }
 
 //==============================================================================
-AudioFileAnalysis::AudioFileAnalysis (UpdateCallback callback) : onUpdate (std::move (callback))
+AudioFileAnalysis::AudioFileAnalysis (juce::AudioFormatManager& formatManager, UpdateCallback callback)
+    : formats (formatManager), onUpdate (std::move (callback))
 {
-    formats.registerBasicFormats();
 }
 
 AudioFileAnalysis::~AudioFileAnalysis()

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "analysis/FrequencyGrids.h"
+#include "analysis/LearnCurves.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -14,7 +14,8 @@
     every block the learned spectrum so far is handed to the owner's callback. One analysis runs
     at a time; starting another stops the running one first.
 
-    The learn controller owns one of these and forwards its audio-file operations:
+    The learn controller owns one of these, on its audio-format manager, and forwards its
+    audio-file operations:
     analyseAudioFile -> start, cancelAudioFileAnalysis -> cancel, getAnalysisProgress ->
     getProgress, isAnalysisFinished -> isFinished, releaseFinishedAnalysis -> releaseFinished.
     All of them are for the message thread.
@@ -30,9 +31,9 @@ public:
     /** What the analysis publishes after each block. */
     struct Update
     {
-        /** The learned spectrum so far in dB on the LearnGrid; -200 dB where a band has no data
-            (for instance above half the file's sample rate). */
-        std::array<double, numPoints> levels {};
+        /** The learned spectrum so far in dB on the LearnGrid, to become the reference curve;
+            -200 dB where a band has no data (for instance above half the file's sample rate). */
+        ReferenceCurve curve;
         /** Percent: the position at the start of the block just analysed, of the file's length. */
         int progress = 0;
         juce::int64 framesAnalysed = 0;
@@ -67,8 +68,10 @@ public:
         JUCE_DECLARE_NON_COPYABLE (AnalyzerThread)
     };
 
-    /** Registers the framework's basic formats (WAV, AIFF, FLAC, Ogg Vorbis, MP3). */
-    explicit AudioFileAnalysis (UpdateCallback onUpdate);
+    /** Files are opened with the formats registered in `formats` (the controller's manager,
+        with the framework's basic formats: WAV, AIFF, FLAC, Ogg Vorbis, MP3), which must outlive
+        this object. */
+    AudioFileAnalysis (juce::AudioFormatManager& formats, UpdateCallback onUpdate);
     ~AudioFileAnalysis();
 
     /** Opens the file with the first registered format that handles its extension and reads it,
@@ -97,10 +100,8 @@ public:
         channel (audio files come from anywhere). */
     static bool isAnalysable (const juce::AudioFormatReader& reader);
 
-    juce::AudioFormatManager& getFormatManager() noexcept { return formats; }
-
 private:
-    juce::AudioFormatManager formats;
+    juce::AudioFormatManager& formats;
     UpdateCallback onUpdate;
     std::unique_ptr<AnalyzerThread> current;
 

@@ -55,7 +55,7 @@ NumberReading readAttributeNumber (const juce::String& text, double& out)
 // A file with exactly one missing point: every odd point is re-made by monotone cubic
 // interpolation over ln f through the even points, so a missing odd point gets a plausible level
 // and the curve stays smooth around it. A missing even point stays at -200 dB.
-void repairOddPoints (ReferenceFile::Curve& levels, const double* grid)
+void repairOddPoints (std::array<double, ReferenceFile::numPoints>& levels, const double* grid)
 {
     const auto& knots = ReferenceFile::getRepairFrequencies();
     const size_t numKnots = knots.size();
@@ -160,7 +160,7 @@ ReferenceFile::LoadResult ReferenceFile::read (const juce::XmlElement& root, con
 
     const double* grid = gridOrDefault (gridFrequencies);
     LoadResult result;
-    result.levels.fill (missingLevelDb);
+    result.curve.levels.fill (missingLevelDb);
 
     int j = 0; // the next grid point to fill
     bool gap = false;
@@ -198,7 +198,7 @@ ReferenceFile::LoadResult ReferenceFile::read (const juce::XmlElement& root, con
             }
         }
 
-        result.levels[(size_t) j] = v;
+        result.curve.levels[(size_t) j] = v;
 
         if (++j == numPoints)
             break;
@@ -208,7 +208,7 @@ ReferenceFile::LoadResult ReferenceFile::read (const juce::XmlElement& root, con
         return failure (invalidFormat);
 
     if (gap)
-        repairOddPoints (result.levels, grid);
+        repairOddPoints (result.curve.levels, grid);
 
     result.ok = true;
     result.repaired = gap;

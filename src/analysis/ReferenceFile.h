@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/FrequencyGrids.h"
+#include "analysis/LearnCurves.h"
 #include "core/SafeXml.h"
 
 #include <juce_core/juce_core.h>
@@ -28,7 +29,6 @@ class ReferenceFile
 {
 public:
     static constexpr int numPoints = LearnGrid::numPoints;
-    using Curve = std::array<double, numPoints>;
 
     static constexpr const char* wildcard = "*.ferrowinref";
     static constexpr const char* rootTag = "Reference";
@@ -46,19 +46,19 @@ public:
     static constexpr size_t maxFileBytes = SafeXml::maxSmallDocumentBytes;
     static constexpr int maxNestingDepth = 16;
 
-    /** What a read produced. On failure `error` holds the message for the user and `levels` must
-        not be used. `repaired` tells that one point was missing and the odd points were
-        interpolated from the even ones. */
+    /** What a read produced: on success the curve to take as the reference; on failure `error`
+        holds the message for the user and `curve` must not be used. `repaired` tells that one
+        point was missing and the odd points were interpolated from the even ones. */
     struct LoadResult
     {
         bool ok = false;
         juce::String error;
-        Curve levels {};
+        ReferenceCurve curve;
         bool repaired = false;
     };
 
-    /** The document text for 63 levels (dB) at the grid frequencies; empty when a value is not
-        finite. */
+    /** The document text for 63 levels (dB) at the grid frequencies (a ReferenceCurve's or a
+        LearnedInput's levels); empty when a value is not finite. */
     static juce::String toText (const double* levels, const double* gridFrequencies = nullptr);
 
     /** Writes the document through a temporary file that then replaces `file`, so a failed write

@@ -132,8 +132,17 @@ private:
     std::uniform_real_distribution<float> dist { -0.5f, 0.5f };
 };
 
+// With the formats a learn controller registers.
+class AudioFileAnalysisTest : public ::testing::Test
+{
+protected:
+    AudioFileAnalysisTest() { formats.registerBasicFormats(); }
+
+    juce::AudioFormatManager formats;
+};
+
 //==============================================================================
-TEST (AudioFileAnalysis, MonoAndTheSameAudioAsIdenticalStereoGiveTheSameCurve)
+TEST_F (AudioFileAnalysisTest, MonoAndTheSameAudioAsIdenticalStereoGiveTheSameCurve)
 {
     const double rate = 44100.0;
     const auto x = noise (3 * 44100, 11);
@@ -143,7 +152,7 @@ TEST (AudioFileAnalysis, MonoAndTheSameAudioAsIdenticalStereoGiveTheSameCurve)
 
     Updates monoUpdates, stereoUpdates;
     {
-        AudioFileAnalysis a (monoUpdates.callback()), b (stereoUpdates.callback());
+        AudioFileAnalysis a (formats, monoUpdates.callback()), b (formats, stereoUpdates.callback());
         ASSERT_TRUE (a.start (mono));
         ASSERT_TRUE (b.start (stereo));
         ASSERT_TRUE (waitUntilFinished (a));
@@ -153,13 +162,13 @@ TEST (AudioFileAnalysis, MonoAndTheSameAudioAsIdenticalStereoGiveTheSameCurve)
     const auto m = monoUpdates.get(), s = stereoUpdates.get();
     ASSERT_FALSE (m.empty());
     ASSERT_EQ (m.size(), s.size());
-    EXPECT_EQ (m.back().levels, s.back().levels);
+    EXPECT_EQ (m.back().curve.levels, s.back().curve.levels);
 
     // Noise fills the bands below half the rate; the bands above it stay without data.
     const auto& grid = LearnGrid::shared();
     for (int i = 0; i < LearnGrid::numPoints; ++i)
     {
-        const double f = grid.getFrequency (i), level = m.back().levels[(size_t) i];
+        const double f = grid.getFrequency (i), level = m.back().curve.levels[(size_t) i];
 
         if (f > rate / 2)
         {
@@ -172,10 +181,10 @@ TEST (AudioFileAnalysis, MonoAndTheSameAudioAsIdenticalStereoGiveTheSameCurve)
     }
 }
 
-TEST (AudioFileAnalysis, UsesTheAnalyserSizeOfTheFilesRate)
+TEST_F (AudioFileAnalysisTest, UsesTheAnalyserSizeOfTheFilesRate)
 {
     Updates updates;
-    AudioFileAnalysis analysis (updates.callback());
+    AudioFileAnalysis analysis (formats, updates.callback());
     juce::WavAudioFormat wav;
     ASSERT_TRUE (analysis.start (writeAudio (wav, "96k.wav", 96000.0, { noise (24000, 3) })));
     ASSERT_TRUE (waitUntilFinished (analysis));
@@ -186,10 +195,10 @@ TEST (AudioFileAnalysis, UsesTheAnalyserSizeOfTheFilesRate)
     EXPECT_EQ (list.back().sampleRate, 96000.0);
 }
 
-TEST (AudioFileAnalysis, ReportsProgressPerBlockAndOneHundredAtTheEnd)
+TEST_F (AudioFileAnalysisTest, ReportsProgressPerBlockAndOneHundredAtTheEnd)
 {
     Updates updates;
-    AudioFileAnalysis analysis (updates.callback());
+    AudioFileAnalysis analysis (formats, updates.callback());
     EXPECT_EQ (analysis.getProgress(), -1);
     EXPECT_FALSE (analysis.isFinished());
 
@@ -214,10 +223,10 @@ TEST (AudioFileAnalysis, ReportsProgressPerBlockAndOneHundredAtTheEnd)
     EXPECT_FALSE (analysis.releaseFinished (true));
 }
 
-TEST (AudioFileAnalysis, AnEmptyFileEndsWithoutACurve)
+TEST_F (AudioFileAnalysisTest, AnEmptyFileEndsWithoutACurve)
 {
     Updates updates;
-    AudioFileAnalysis analysis (updates.callback());
+    AudioFileAnalysis analysis (formats, updates.callback());
     juce::WavAudioFormat wav;
     ASSERT_TRUE (analysis.start (writeAudio (wav, "empty.wav", 44100.0, { {} })));
     ASSERT_TRUE (waitUntilFinished (analysis));
@@ -225,12 +234,12 @@ TEST (AudioFileAnalysis, AnEmptyFileEndsWithoutACurve)
     EXPECT_EQ (analysis.getProgress(), 100);
 }
 
-TEST (AudioFileAnalysis, CancelStopsBeforeTheNextBlock)
+TEST_F (AudioFileAnalysisTest, CancelStopsBeforeTheNextBlock)
 {
     juce::WaitableEvent inFirstUpdate, mayContinue;
     std::atomic<int> count { 0 };
 
-    AudioFileAnalysis analysis ([&] (const Update&)
+    AudioFileAnalysis analysis (formats, [&] (const Update&)
     {
         if (count++ == 0)
         {
@@ -251,10 +260,10 @@ TEST (AudioFileAnalysis, CancelStopsBeforeTheNextBlock)
     EXPECT_EQ (analysis.getProgress(), 100);
 }
 
-TEST (AudioFileAnalysis, StopsAtTheFirstFailedRead)
+TEST_F (AudioFileAnalysisTest, StopsAtTheFirstFailedRead)
 {
     Updates updates;
-    AudioFileAnalysis analysis (updates.callback());
+    AudioFileAnalysis analysis (formats, updates.callback());
     auto reader = std::make_unique<ScriptedReader> (44100.0, 1, 10 * 2048, 2);
     auto* readerSeen = reader.get();
     ASSERT_TRUE (analysis.start (std::move (reader)));
@@ -265,10 +274,10 @@ TEST (AudioFileAnalysis, StopsAtTheFirstFailedRead)
     EXPECT_EQ (analysis.getProgress(), 100);
 }
 
-TEST (AudioFileAnalysis, RefusesReadersItCannotAnalyseAndKeepsTheCurrentAnalysis)
+TEST_F (AudioFileAnalysisTest, RefusesReadersItCannotAnalyseAndKeepsTheCurrentAnalysis)
 {
     Updates updates;
-    AudioFileAnalysis analysis (updates.callback());
+    AudioFileAnalysis analysis (formats, updates.callback());
 
     // Nothing reads these: the progress stays "no analysis".
     const auto text = scratchFile ("notes.txt");
@@ -316,7 +325,7 @@ TEST (AudioFileAnalysis, RefusesReadersItCannotAnalyseAndKeepsTheCurrentAnalysis
     ASSERT_TRUE (waitUntilFinished (analysis));
 }
 
-TEST (AudioFileAnalysis, ReadsTheFrameworksFormats)
+TEST_F (AudioFileAnalysisTest, ReadsTheFrameworksFormats)
 {
     const auto x = noise (44100, 9);
     juce::WavAudioFormat wav;
@@ -324,31 +333,30 @@ TEST (AudioFileAnalysis, ReadsTheFrameworksFormats)
     juce::FlacAudioFormat flac;
     juce::OggVorbisAudioFormat ogg;
 
-    const std::pair<juce::AudioFormat*, const char*> formats[] = {
+    const std::pair<juce::AudioFormat*, const char*> writers[] = {
         { &wav, "x.wav" }, { &aiff, "x.aiff" }, { &flac, "x.flac" }, { &ogg, "x.ogg" }
     };
 
-    for (const auto& [format, name] : formats)
+    for (const auto& [format, name] : writers)
     {
         const auto file = writeAudio (*format, name, 44100.0, { x, x }, format == &ogg ? 16 : 24);
         Updates updates;
-        AudioFileAnalysis analysis (updates.callback());
+        AudioFileAnalysis analysis (formats, updates.callback());
         ASSERT_TRUE (analysis.start (file)) << name;
         ASSERT_TRUE (waitUntilFinished (analysis)) << name;
 
         const auto list = updates.get();
         ASSERT_FALSE (list.empty()) << name;
-        EXPECT_GT (list.back().levels[30], -60.0) << name; // 641 Hz
+        EXPECT_GT (list.back().curve.levels[30], -60.0) << name; // 641 Hz
     }
 
-    AudioFileAnalysis analysis ({});
-    EXPECT_NE (analysis.getFormatManager().findFormatForFileExtension ("mp3"), nullptr);
+    EXPECT_NE (formats.findFormatForFileExtension ("mp3"), nullptr);
 }
 
-TEST (AudioFileAnalysis, StartingAnotherOrDestroyingStopsTheRunningAnalysis)
+TEST_F (AudioFileAnalysisTest, StartingAnotherOrDestroyingStopsTheRunningAnalysis)
 {
     Updates updates;
-    auto analysis = std::make_unique<AudioFileAnalysis> (updates.callback());
+    auto analysis = std::make_unique<AudioFileAnalysis> (formats, updates.callback());
 
     // A file of almost three hours: it would run for a long time.
     ASSERT_TRUE (analysis->start (std::make_unique<ScriptedReader> (44100.0, 2, (juce::int64) 44100 * 10000)));
@@ -368,7 +376,7 @@ TEST (AudioFileAnalysis, StartingAnotherOrDestroyingStopsTheRunningAnalysis)
     analysis.reset(); // must not hang
 }
 
-TEST (AudioFileAnalysis, SamplesThatAreNotFiniteCountAsSilence)
+TEST_F (AudioFileAnalysisTest, SamplesThatAreNotFiniteCountAsSilence)
 {
     // A damaged float file against the same audio with zeros in place of the damage.
     std::vector<float> zeroed = noise (8 * 2048, 21);
@@ -382,7 +390,7 @@ TEST (AudioFileAnalysis, SamplesThatAreNotFiniteCountAsSilence)
     juce::WavAudioFormat wav;
     Updates clean, broken;
     {
-        AudioFileAnalysis a (clean.callback()), b (broken.callback());
+        AudioFileAnalysis a (formats, clean.callback()), b (formats, broken.callback());
         ASSERT_TRUE (a.start (writeAudio (wav, "zeroed.wav", 44100.0, { zeroed }, 32)));
         ASSERT_TRUE (b.start (writeAudio (wav, "damaged.wav", 44100.0, { damaged }, 32)));
         ASSERT_TRUE (waitUntilFinished (a));
@@ -390,6 +398,6 @@ TEST (AudioFileAnalysis, SamplesThatAreNotFiniteCountAsSilence)
     }
 
     ASSERT_FALSE (broken.get().empty());
-    EXPECT_EQ (broken.get().back().levels, clean.get().back().levels);
+    EXPECT_EQ (broken.get().back().curve.levels, clean.get().back().curve.levels);
 }
 } // namespace

@@ -20,7 +20,7 @@ constexpr int numPoints = ReferenceFile::numPoints;
 
 std::vector<std::string> seedDocuments()
 {
-    ReferenceFile::Curve curve;
+    std::array<double, numPoints> curve;
     for (int i = 0; i < numPoints; ++i)
         curve[(size_t) i] = -40.0 + 0.75 * i;
 
@@ -121,7 +121,7 @@ private:
         if (result.error.isNotEmpty())
             return ::testing::AssertionFailure() << "success with an error text";
 
-        for (double v : result.levels)
+        for (double v : result.curve.levels)
             if (! std::isfinite (v) || v < -200.0 || v > 200.0)
                 return ::testing::AssertionFailure() << "level " << v;
 
@@ -138,7 +138,7 @@ private:
 
 bool sameResult (const ReferenceFile::LoadResult& a, const ReferenceFile::LoadResult& b)
 {
-    return a.ok == b.ok && a.error == b.error && (! a.ok || (a.levels == b.levels && a.repaired == b.repaired));
+    return a.ok == b.ok && a.error == b.error && (! a.ok || (a.curve.levels == b.curve.levels && a.repaired == b.repaired));
 }
 
 TEST (ReferenceFileFuzz, MutatedFilesGetOneOfTheReadersOwnAnswers)

@@ -13,7 +13,8 @@
 namespace
 {
 constexpr int numPoints = ReferenceFile::numPoints;
-constexpr double flatLevel = -16.317;
+constexpr double flatLevel = ReferenceCurve::flatDefaultLevel;
+using Levels = std::array<double, numPoints>;
 
 const LearnGrid& grid()
 {
@@ -33,11 +34,9 @@ double roundedTo6Digits (double value)
     return std::strtod (printG (value).c_str(), nullptr);
 }
 
-ReferenceFile::Curve flatCurve()
+Levels flatCurve()
 {
-    ReferenceFile::Curve curve;
-    curve.fill (flatLevel);
-    return curve;
+    return ReferenceCurve::flatDefault().levels;
 }
 
 // A document with one entry per grid point, each entry's attributes made by `entry`; an entry
@@ -97,7 +96,7 @@ TEST (ReferenceFile, WritesTheDocumentByteForByte)
 
 TEST (ReferenceFile, ReadsBackWhatItWroteToSixSignificantDigits)
 {
-    ReferenceFile::Curve written;
+    Levels written;
     for (int i = 0; i < numPoints; ++i)
         written[(size_t) i] = (i % 3 == 0 ? -1.0 : 1.0) * (0.123456789 + i * 1.7654321);
     written[5] = -200.0;
@@ -114,18 +113,18 @@ TEST (ReferenceFile, ReadsBackWhatItWroteToSixSignificantDigits)
     EXPECT_FALSE (result.repaired);
 
     for (int i = 0; i < numPoints; ++i)
-        EXPECT_EQ (result.levels[(size_t) i], roundedTo6Digits (written[(size_t) i])) << "point " << i;
+        EXPECT_EQ (result.curve.levels[(size_t) i], roundedTo6Digits (written[(size_t) i])) << "point " << i;
 
     const auto flat = flatCurve();
     ASSERT_TRUE (ReferenceFile::save (file, flat.data()));
     const auto flatResult = ReferenceFile::load (file);
     ASSERT_TRUE (flatResult.ok);
-    EXPECT_EQ (flatResult.levels, flat);
+    EXPECT_EQ (flatResult.curve.levels, flat);
 }
 
 TEST (ReferenceFile, WritesAndReadsTheSameUnderACommaLocale)
 {
-    ReferenceFile::Curve curve;
+    Levels curve;
     for (int i = 0; i < numPoints; ++i)
         curve[(size_t) i] = -30.25 + 0.5 * i;
 
@@ -139,7 +138,7 @@ TEST (ReferenceFile, WritesAndReadsTheSameUnderACommaLocale)
 
     const auto result = ReferenceFile::parse (expected);
     ASSERT_TRUE (result.ok) << result.error;
-    EXPECT_EQ (result.levels, curve);
+    EXPECT_EQ (result.curve.levels, curve);
 }
 
 TEST (ReferenceFile, ReportsEachMalformedFileWithItsMessage)
@@ -219,12 +218,12 @@ TEST (ReferenceFile, AcceptsWhatTheFormatAllows)
     const auto result = ReferenceFile::parse (text);
     ASSERT_TRUE (result.ok) << result.error;
     EXPECT_FALSE (result.repaired);
-    EXPECT_EQ (result.levels[0], 0.0);
-    EXPECT_EQ (result.levels[1], 0.0);
-    EXPECT_EQ (result.levels[2], 200.0);
-    EXPECT_EQ (result.levels[3], -200.0);
+    EXPECT_EQ (result.curve.levels[0], 0.0);
+    EXPECT_EQ (result.curve.levels[1], 0.0);
+    EXPECT_EQ (result.curve.levels[2], 200.0);
+    EXPECT_EQ (result.curve.levels[3], -200.0);
     for (int i = 4; i < numPoints; ++i)
-        EXPECT_EQ (result.levels[(size_t) i], i);
+        EXPECT_EQ (result.curve.levels[(size_t) i], i);
 }
 
 TEST (ReferenceFile, FewerEntriesLeaveTheRestWithoutData)
@@ -233,7 +232,7 @@ TEST (ReferenceFile, FewerEntriesLeaveTheRestWithoutData)
     ASSERT_TRUE (result.ok) << result.error;
     EXPECT_FALSE (result.repaired);
     for (int i = 0; i < numPoints; ++i)
-        EXPECT_EQ (result.levels[(size_t) i], i < 40 ? 2.5 : -200.0) << i;
+        EXPECT_EQ (result.curve.levels[(size_t) i], i < 40 ? 2.5 : -200.0) << i;
 }
 
 TEST (ReferenceFile, OneMissingOddPointIsInterpolatedWithAllOddPoints)
@@ -251,9 +250,9 @@ TEST (ReferenceFile, OneMissingOddPointIsInterpolatedWithAllOddPoints)
     for (int i = 0; i < numPoints; ++i)
     {
         if (i % 2 == 0)
-            EXPECT_EQ (result.levels[(size_t) i], roundedTo6Digits (lineLevel (i))) << i;
+            EXPECT_EQ (result.curve.levels[(size_t) i], roundedTo6Digits (lineLevel (i))) << i;
         else
-            EXPECT_NEAR (result.levels[(size_t) i], lineLevel (i), 1e-3) << i;
+            EXPECT_NEAR (result.curve.levels[(size_t) i], lineLevel (i), 1e-3) << i;
     }
 }
 
@@ -267,7 +266,7 @@ TEST (ReferenceFile, OneMissingEvenPointStaysWithoutDataAndBendsItsNeighbours)
 
         ASSERT_TRUE (result.ok) << missing << ": " << result.error;
         EXPECT_TRUE (result.repaired);
-        EXPECT_EQ (result.levels[(size_t) missing], -200.0);
+        EXPECT_EQ (result.curve.levels[(size_t) missing], -200.0);
 
         // The odd neighbours are interpolated towards the hole, monotonically between their
         // even neighbours.
@@ -276,22 +275,22 @@ TEST (ReferenceFile, OneMissingEvenPointStaysWithoutDataAndBendsItsNeighbours)
             if (odd < 0 || odd >= numPoints)
                 continue;
 
-            const double a = result.levels[(size_t) odd - 1], b = result.levels[(size_t) odd + 1];
-            EXPECT_GE (result.levels[(size_t) odd], std::min (a, b)) << missing << "/" << odd;
-            EXPECT_LE (result.levels[(size_t) odd], std::max (a, b)) << missing << "/" << odd;
+            const double a = result.curve.levels[(size_t) odd - 1], b = result.curve.levels[(size_t) odd + 1];
+            EXPECT_GE (result.curve.levels[(size_t) odd], std::min (a, b)) << missing << "/" << odd;
+            EXPECT_LE (result.curve.levels[(size_t) odd], std::max (a, b)) << missing << "/" << odd;
         }
 
         // Odd points away from the hole keep the line.
         const int far = missing < 31 ? 51 : 11;
-        EXPECT_NEAR (result.levels[(size_t) far], lineLevel (far), 1e-3);
+        EXPECT_NEAR (result.curve.levels[(size_t) far], lineLevel (far), 1e-3);
     }
 
     // Without the last point the file just ends early: nothing to repair.
     const auto shortened = ReferenceFile::parse (documentWith ([] (int i) { return i == 62 ? juce::String() : entryText (i, lineLevel (i)); }));
     ASSERT_TRUE (shortened.ok);
     EXPECT_FALSE (shortened.repaired);
-    EXPECT_EQ (shortened.levels[62], -200.0);
-    EXPECT_EQ (shortened.levels[61], roundedTo6Digits (lineLevel (61)));
+    EXPECT_EQ (shortened.curve.levels[62], -200.0);
+    EXPECT_EQ (shortened.curve.levels[61], roundedTo6Digits (lineLevel (61)));
 }
 
 TEST (ReferenceFile, RepairKnotsAreTheEvenPointsAsAFileStoresThem)
