@@ -99,6 +99,22 @@ TEST_F (ProductProcessorTest, AConstructedInstanceIsPreparedRunningAndReachable)
     EXPECT_TRUE (processor.hasEditor());
 }
 
+TEST (ProductProcessorCurves, ACurveBecomesAnArrayOfItsValues)
+{
+    std::vector<double> curve (400);
+    for (size_t i = 0; i < curve.size(); ++i)
+        curve[i] = -70.0 + 0.25 * (double) i;
+
+    const auto display = SarnivoTemplateAudioProcessor::varFromCurve<400> (curve.data());
+    const auto learn = SarnivoTemplateAudioProcessor::varFromCurve<63> (curve.data());
+    ASSERT_TRUE (display.isArray() && learn.isArray());
+    ASSERT_EQ (display.size(), 400);
+    ASSERT_EQ (learn.size(), 63);
+    EXPECT_EQ ((double) display[399], curve[399]);
+    EXPECT_EQ ((double) learn[62], curve[62]);
+    EXPECT_TRUE (display[0].isDouble());
+}
+
 TEST_F (ProductProcessorTest, InstancesDrawTheirSeedsIndependently)
 {
     SarnivoTemplateAudioProcessor first, second, third;
