@@ -4,6 +4,7 @@
 #include "dsp/design/EQTypes.h"
 #include "dsp/design/FrequencyResponse.h"
 #include "dsp/design/KernelBuffer.h"
+#include "dsp/engine/OversampledBlock.h"
 #include "platform/AlignedBuffer.h"
 #include "platform/RealFft.h"
 #include "platform/RecursiveMutex.h"
@@ -208,6 +209,17 @@ private:
     EQFilterNetwork<T> rebuildNetwork;
     KernelBuffer<T> rebuildKernel;
     std::vector<Complex> digitalBins, analogBins;
+
+    // Working storage of the audio thread's processing, kept as members so that a block does not
+    // clear kilobytes of stack samples it overwrites anyway. One slot runs at a time.
+    struct ProcessingBuffers
+    {
+        SampleBlock<T> previousSlotOutput; // the cross-fade's other copy
+        SampleBlock<T> feed;               // the saturation feed of the bands
+        OversampledBlock<T> upsampled, added, feedStream;
+    };
+
+    ProcessingBuffers buffers;
 };
 
 extern template class LiveEngine<double>;

@@ -1,7 +1,6 @@
 #include "dsp/engine/EQDsp.h"
 
-#include <algorithm>
-#include <cmath>
+#include "dsp/engine/SaturationMath.h"
 
 EQDsp::EQDsp() = default;
 
@@ -24,7 +23,8 @@ uint32_t EQDsp::getLatency() const noexcept
 void EQDsp::process (SampleBlock<S_Sample>& block, bool bypass, int32_t feed, double* peak) noexcept
 {
     const int n = block.count;
-    SampleBlock<double> processed, delayed; // the signal mono #1 processes and the other half
+    auto& processed = processedHalf;
+    auto& delayed = delayedHalf;
     processed.count = delayed.count = n;
 
     // Splits each frame into the two halves, runs them, and puts the frame back together.
@@ -97,10 +97,13 @@ void EQDsp::process (SampleBlock<S_Sample>& block, bool bypass, int32_t feed, do
     if (peak == nullptr)
         return;
 
-    double largest = 0.0;
+    // Both channels at once; a sample that is not a number never wins a comparison.
+    S_Sample largestPair;
 
     for (int i = 0; i < n; ++i)
-        largest = std::max ({ largest, std::abs (block[i].left()), std::abs (block[i].right()) });
+        largestPair = largerOf (absOf (block[i]), largestPair);
+
+    const double largest = largerOf (largestPair.left(), largestPair.right());
 
     if (largest > *peak)
         *peak = largest;

@@ -66,4 +66,9 @@ public:
 
     std::atomic<int32_t> channelMode { channelMono }; // ChannelMode
     std::atomic<bool> monoInput { false };             // the host feeds a single channel
+
+private:
+    // The two halves of a derived-signal mode: what mono #1 (or, in "Dual Mono*", mono #1 and
+    // mono #2) processes and what passes the delay.
+    SampleBlock<double> processedHalf, delayedHalf;
 };

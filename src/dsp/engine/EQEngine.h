@@ -8,6 +8,7 @@
 #include "dsp/engine/EcoDecimator.h"
 #include "dsp/engine/EngineCurves.h"
 #include "dsp/engine/HalfBandFir.h"
+#include "dsp/engine/OversampledBlock.h"
 #include "dsp/engine/OversamplerX4.h"
 
 #include <juce_core/juce_core.h>
@@ -182,6 +183,19 @@ private:
     bool networkIsLinear() const noexcept;
 
     size_t learnBinsPerChannel = 0;
+
+    // Working storage of the block path. Members rather than locals, so that a block does not
+    // spend its time clearing kilobytes of stack samples that are overwritten anyway.
+    struct PathBuffers
+    {
+        SampleBlock<T> dry, base;
+        T interpolated[OversampledBlock<T>::maxSamples];
+        T difference[OversampledBlock<T>::maxSamples];
+        OversampledBlock<T> oversampled;
+        T evens[SampleBlock<T>::maxFrames];
+    };
+
+    PathBuffers buffers;
 };
 
 extern template class EQEngine<double>;

@@ -41,7 +41,7 @@ void EQEngine<T>::process (SampleBlock<T>& block, bool bypass, int32_t feed) noe
     }
     else
     {
-        SampleBlock<T> dry;
+        auto& dry = buffers.dry;
         dry.copyFrom (block);
         dryDelay.process (dry);
 
@@ -73,7 +73,7 @@ void EQEngine<T>::process (SampleBlock<T>& block, bool bypass, int32_t feed) noe
 template <typename T>
 void EQEngine<T>::process4x (SampleBlock<T>& block) noexcept
 {
-    SampleBlock<T> dry;
+    auto& dry = buffers.dry;
     dry.copyFrom (block);
     dryDelay.process (dry);
 
@@ -162,27 +162,17 @@ void EQEngine<T>::processEco (SampleBlock<T>& block, uint32_t f) noexcept
     }
     else
     {
-        OversampledBlock<T> stuffed;
+        auto& stuffed = buffers.oversampled;
         stuffed.zeroStuff (block, f);
 
         for (uint32_t j = 0; j < f; ++j)
             mainNetwork.processBandsDirect (stuffed.parts[j]);
 
-        auto& decimator = f == 2 ? ecoX2Decimator : ecoX4Decimator;
-        const int n = block.count;
-
-        if (n % (int) f == 0)
-        {
-            // Whole groups in every part: each part decimates straight into its share of the block.
-            for (uint32_t j = 0; j < f; ++j)
-                decimator.downsample (stuffed.parts[j].frames, block.frames + (int) j * n / (int) f, n / (int) f);
-        }
-        else
-        {
-            T stream[OversampledBlock<T>::maxSamples];
-            stuffed.store (stream);
-            decimator.downsample (stream, block.frames, n);
-        }
+        // The decimator reads the stream in one piece, so its phases run over all the block's
+        // outputs at once.
+        T* const stream = buffers.interpolated;
+        stuffed.store (stream);
+        (f == 2 ? ecoX2Decimator : ecoX4Decimator).downsample (stream, block.frames, block.count);
     }
 
     mainNetwork.processEcoTilt (block);
@@ -202,14 +192,14 @@ void EQEngine<T>::processFullOversampled (SampleBlock<T>& block) noexcept
 
     mainNetwork.processLag (block);
 
-    SampleBlock<T> base;
+    auto& base = buffers.base;
     base.copyFrom (block);
     baseDelay.process (base);
 
     // A linear network needs no interpolation filter: zero-stuffing with the same delay, and only
     // the decimation of its difference is filtered.
     const bool linear = networkIsLinear();
-    T interpolated[OversampledBlock<T>::maxSamples];
+    T* const interpolated = buffers.interpolated;
 
     if (factor == 4)
     {
@@ -226,14 +216,14 @@ void EQEngine<T>::processFullOversampled (SampleBlock<T>& block) noexcept
             x2Interpolator.upsample (block.frames, interpolated, n);
     }
 
-    OversampledBlock<T> processed;
+    auto& processed = buffers.oversampled;
     processed.load (interpolated, factor, n);
 
     for (uint32_t j = 0; j < factor; ++j)
         mainNetwork.processChain (processed.parts[j]);
 
     // Only what the network changed is decimated.
-    T difference[OversampledBlock<T>::maxSamples];
+    T* const difference = buffers.difference;
 
     processed.subtractInto (difference, interpolated);
 
@@ -253,7 +243,7 @@ void EQEngine<T>::decimateTwice (const T* difference, SampleBlock<T>& block, boo
 
     // The idle decimator's even phase keeps receiving the even samples it would see, so that a
     // switch between the two finds it current.
-    T evens[SampleBlock<T>::maxFrames];
+    T* const evens = buffers.evens;
 
     for (int i = 0; i < n; ++i)
         evens[i] = difference[2 * i];

@@ -19,7 +19,7 @@ void LiveEngine<T>::process (SampleBlock<T>& block) noexcept
     }
 
     // The current slot runs first: the oversampling cascades are shared, in this order.
-    SampleBlock<T> previous;
+    auto& previous = buffers.previousSlotOutput;
     previous.copyFrom (block);
     processNetwork (currentNetwork, currentKernel, block);
     processNetwork (previousNetwork, previousKernel, previous);
@@ -89,7 +89,7 @@ void LiveEngine<T>::processNetwork (EQFilterNetwork<T>& network, KernelBuffer<T>
     const bool outputStageOn = saturation.outputModel != saturationLinear;
     const bool linear = ! saturation.eqSaturationOn && ! outputStageOn;
 
-    SampleBlock<T> feed;
+    auto& feed = buffers.feed;
     bool feedMade = false;
     network.processBands (block, feed, feedMade);
 
@@ -123,8 +123,8 @@ void LiveEngine<T>::addOversampledSaturation (EQFilterNetwork<T>& network,
     const bool outputStageOn = network.saturation.outputModel != saturationLinear;
 
     // W: what the stages add at the oversampled rate.
-    OversampledBlock<T> added;
-    OversampledBlock<T> feedStream;
+    auto& added = buffers.added;
+    auto& feedStream = buffers.feedStream;
 
     if (feedMade)
     {
@@ -146,11 +146,11 @@ void LiveEngine<T>::addOversampledSaturation (EQFilterNetwork<T>& network,
     }
     else
     {
-        OversampledBlock<T> upsampled;
+        auto& upsampled = buffers.upsampled;
         upsampled.zeroStuff (block, f);
         upsampled.filter (upFilter);
 
-        added = upsampled;
+        added.load (upsampled);
 
         if (outputStageOn)
             for (uint32_t j = 0; j < f; ++j)

@@ -86,7 +86,16 @@ struct OversampledBlock
             std::copy (stream + j * (uint32_t) n, stream + (j + 1) * (uint32_t) n, parts[j].frames);
     }
 
-    /** The stream into a contiguous buffer of size() samples. */
+    /** A copy of another stream of the same shape or smaller. */
+    void load (const OversampledBlock& other) noexcept
+    {
+        setShape (other.factor, other.parts[0].count);
+
+        for (uint32_t j = 0; j < factor; ++j)
+            parts[j].copyFrom (other.parts[j]);
+    }
+
+    /** The stream into a contiguous buffer of factor x n samples. */
     void store (T* stream) const noexcept
     {
         for (uint32_t j = 0; j < factor; ++j)
