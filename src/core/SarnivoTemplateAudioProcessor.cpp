@@ -9,7 +9,6 @@
 namespace
 {
 constexpr double constructionSampleRate = 44100.0;
-constexpr int chunkFrames = 32;
 
 const char* const seedAttribute = "seed";
 
@@ -112,6 +111,7 @@ SarnivoTemplateAudioProcessor::SarnivoTemplateAudioProcessor()
       refreshThread (eqDsp)
 {
     buildProductCalibrationSets (calibrationSets);
+    makeExpressionKeys();
 
     // The default snap maps, each replaced by the user's entry in the settings file, then every
     // snap map written where the file lacks it.
@@ -130,28 +130,12 @@ SarnivoTemplateAudioProcessor::SarnivoTemplateAudioProcessor()
 
 SarnivoTemplateAudioProcessor::~SarnivoTemplateAudioProcessor()
 {
-    // No other instance reaches this one from here on.
+    // No other instance reaches this one from here on, and no deferred work is run for it.
     leaveInstanceRegistry();
+    messageThreadWork.cancelPendingUpdate();
 
     learnController.stopLearnThread();
     refreshThread.stop();
-}
-
-//==============================================================================
-void SarnivoTemplateAudioProcessor::parameterChanged (int)
-{
-}
-
-void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&, bool)
-{
-    dispatchParameterChanges();
-
-    // Input and output share the buffer; only channels without an input need clearing.
-    for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
-
-    for (int start = 0; start < buffer.getNumSamples(); start += chunkFrames)
-        pollParameterChanges (std::min (chunkFrames, buffer.getNumSamples() - start));
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include "dsp/engine/EQDsp.h"
 #include "platform/RecursiveMutex.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -69,12 +70,55 @@ public:
     ~SarnivoTemplateAudioProcessor() override;
 
     //==============================================================================
-    /** Parameter application to the engines: none yet, the audio passes through unchanged. */
+    // Parameter application (SarnivoTemplateAudioProcessorParameters.cpp). Runs with the callback
+    // lock held: on the audio thread (block start and after each chunk), on the message thread
+    // after an edit, and during preparation.
+
+    /** Hands the current value of one parameter, or of the group it belongs to, to the engines
+        the channel mode and the input layout use (the stereo engine in "Stereo" with a stereo
+        input; mono #2 and mono #1 in "Dual Mono*" with a stereo input, each through its own
+        calibration curves; otherwise mono #1). "Live" engines take it through their design
+        network, the others through their main network. Every index but the bypass also resets the
+        output peak; indexes outside the table do nothing else. */
     void parameterChanged (int index) override;
 
-    /** For now the audio passes through unchanged, with the parameter dispatch at the start of the
-        block and a poll after each chunk of 32 frames. */
+    /** One band from its four parameters (their engine bits cleared): band 0 low, 1 mid, 2 high. */
+    void updateBandFromParameters (int band, int freqIndex, int gainIndex, int shapeIndex, int bypassIndex);
+
+    /** The high-pass (freqIndex is hpFreqParam) or the low-pass from its three parameters. */
+    void updateFilterFromParameters (int freqIndex, int bypassIndex, int modeIndex);
+
+    //==============================================================================
+    // Audio, preparation, quality (SarnivoTemplateAudioProcessorAudio.cpp).
+
+    /** The audio callback, in place: flush-to-zero for the block, parameters handed over, the
+        "Live" refresh itself for blocks over 1023 frames or offline rendering, then the block in
+        chunks of at most 32 frames through mono #1 (mono input bus) or the DSP object (stereo),
+        each chunk with a sample of 100000 or more in magnitude (or not a number) zeroed first,
+        the output peak raised, and a poll after each chunk. Another input layout passes the
+        buffer through untouched. Allocates nothing. */
     void processBlockDouble (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi, bool bypassed) override;
+
+    /** Prepares every engine at the host rate and the quality ("Full" when rendering offline
+        with "always_highest_quality"), hands every pending parameter over, announces the latency
+        and resets the engines. Holds the callback lock, then the refresh lock, throughout. */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+
+    /** The latency of the engine in use, in seconds. */
+    double getTailLengthSeconds() const override;
+
+    /** A new quality (0 "Full", 1 "Eco", 2 "Live") for all three engines: re-prepared and reset,
+        the rate-dependent parameters marked, the latency announced where the host takes it at
+        once (else `latencyChanged`), and every parameter marked when "Live" is entered or left.
+        Nothing when the quality is already in force. The caller holds the callback lock (or runs
+        before anything processes); the refresh lock is taken here. */
+    void setQuality (int quality);
+
+    //==============================================================================
+    // Data queries and commands of the data interface; the caller holds the callback lock.
+
+    /** Executes command id (ProcessorCommandId); other ids do nothing. */
+    void setData (int id, const juce::var& value) override;
 
     //==============================================================================
     /** The base state with the attribute "seed" (dualMonoSeed, decimal) among its extras. */
@@ -155,7 +199,7 @@ public:
     juce::Random random; // seeded from the clock and this instance; draws dualMonoSeed
 
     // Bit b (0 low, 1 mid, 2 high band) set while a custom model overrides band b's frequency or
-    // gain snap map or range.
+    // gain snap map or range. Message thread only.
     uint64_t customFreqSnapMask = 0;
     uint64_t customGainSnapMask = 0;
     uint64_t customFreqRangeMask = 0;
@@ -166,5 +210,95 @@ private:
         network): the auto gain then measures the whole response. */
     void applyLegacyAutoGain (bool legacy);
 
+    Parameter& parameter (int index) { return paramController.getParamManager().getParameter (index); }
+    void markAllParametersChanged (uint32_t bits);
+
+    /** Calls apply (engine) for each engine the channel mode and the input layout use: the
+        stereo engine; or mono #2, then mono #1; or mono #1. */
+    template <typename Apply>
+    void forEachEngineInUse (Apply&& apply);
+
+    /** The "Dual Mono*" pair of a nominal value through calibration set `set`, in that set's
+        domain (logarithmic for frequencies) between minimum and maximum. */
+    void calibratedPair (int set, bool logarithmic, double value, double minimum, double maximum, double& first, double& second) const;
+
+    /** The chunks of a block through mono #1 (mono input bus) or the DSP object (stereo). */
+    void processMonoBlock (const juce::AudioBuffer<double>& input, juce::AudioBuffer<double>& output, int numFrames, bool bypassed, int32_t feed);
+    void processStereoBlock (const juce::AudioBuffer<double>& input, juce::AudioBuffer<double>& output, int numFrames, bool bypassed, int32_t feed);
+
+    void applyChannelMode();
+    void applyTilt();
+    void applyOutputGainAndAutoGain();
+    void applyQualityParameter();
+
+    //==============================================================================
+    // EQ model selection (SarnivoTemplateAudioProcessorModels.cpp).
+
+    /** The model and its custom expression into the engines in use, the band frequencies marked
+        for the engine; the custom ranges and snap maps follow on the message thread. Reads the
+        custom settings only with a try-lock of the controller's lock: when that is busy the model
+        stays marked and the next dispatch tries again. */
+    void applyEqModel();
+
+    /** On the message thread: the band parameters' ranges, defaults and snap maps of the current
+        model's custom settings, or their standard ones where the model has none. */
+    void applyCustomModelRanges();
+
+    void makeExpressionKeys();
+
+    /** The quality parameter's value, or "Full" when rendering offline with the setting
+        "always_highest_quality". */
+    int getQualityToUse();
+
+    /** True on the thread of an audio callback in progress, unless the host renders offline. */
+    bool isInsideRealtimeAudioCallback() const;
+
+    /** Work that does not belong on the real-time audio thread, run on the message thread:
+        the custom ranges and snap maps of a model change, and a quality change requested by the
+        audio thread (the re-preparation allocates and waits for the refresh lock). */
+    class MessageThreadWork : public juce::AsyncUpdater
+    {
+    public:
+        explicit MessageThreadWork (SarnivoTemplateAudioProcessor& owner) : processor (owner) {}
+        ~MessageThreadWork() override { cancelPendingUpdate(); }
+
+        void handleAsyncUpdate() override;
+
+        std::atomic<bool> modelRangesPending { false };
+        std::atomic<bool> qualityPending { false };
+
+    private:
+        SarnivoTemplateAudioProcessor& processor;
+    };
+
+    // "CUSTOM_MODEL_<model>_EXPRESSION" for each built-in model, made once so that the audio
+    // thread looks them up without building texts.
+    std::array<juce::String, 5> expressionKeys;
+
+    // Declared last, so destroyed first: no deferred work reaches a processor being taken down.
+    MessageThreadWork messageThreadWork { *this };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SarnivoTemplateAudioProcessor)
 };
+
+//==============================================================================
+template <typename Apply>
+void SarnivoTemplateAudioProcessor::forEachEngineInUse (Apply&& apply)
+{
+    const bool monoInput = eqDsp.monoInput.load();
+    const int32_t mode = eqDsp.channelMode.load();
+
+    if (! monoInput && mode == channelStereo)
+    {
+        apply (eqDsp.stereoEngine);
+    }
+    else if (! monoInput && mode == channelDualMono)
+    {
+        apply (eqDsp.mono2);
+        apply (eqDsp.mono1);
+    }
+    else
+    {
+        apply (eqDsp.mono1);
+    }
+}

@@ -46,6 +46,11 @@ struct LiveParameterRecord
     int32_t model = eqModelAmerican;
     juce::String expression; // the custom model's text, empty when none
     bool lagOn = false;
+
+    bool eqSaturationOn = false;
+    int32_t outputModel = saturationLinear;
+    double outputDrive = 1.0; // linear, as the network's output stage takes it
+    bool autoGainOn = false;
 };
 
 /** The zero-latency path of the "Live" quality for one engine, on sample type T.
@@ -121,6 +126,16 @@ public:
 
     /** The low band's lag switch; the low band is designed again from its stored values. */
     void setLagOn (bool on);
+
+    /** The saturation settings of the design network: EQ saturation on or off, the output stage's
+        SaturationModel and its linear drive. */
+    void setEqSaturation (bool on);
+    void setOutputStage (int model);
+    void setOutputDrive (double drive);
+
+    /** The auto-gain switch of the design network; its factor is left to the rebuild, which
+        measures the new network's response. */
+    void setAutoGain (bool on);
 
     /** The design network's expression error, which is then cleared; empty when none. */
     juce::String takeExpressionError();

@@ -96,6 +96,46 @@ void LiveEngine<T>::setLagOn (bool on)
 }
 
 template <typename T>
+void LiveEngine<T>::setEqSaturation (bool on)
+{
+    const RecursiveMutex::ScopedLock designing (designMutex);
+    stored.eqSaturationOn = on;
+    designNetwork.saturation.eqSaturationOn = on;
+    dirty = true;
+}
+
+template <typename T>
+void LiveEngine<T>::setOutputStage (int model)
+{
+    const RecursiveMutex::ScopedLock designing (designMutex);
+    stored.outputModel = model;
+    designNetwork.saturation.outputModel = model;
+    dirty = true;
+}
+
+template <typename T>
+void LiveEngine<T>::setOutputDrive (double drive)
+{
+    const RecursiveMutex::ScopedLock designing (designMutex);
+    stored.outputDrive = drive;
+    designNetwork.saturation.outputDrive = drive;
+    dirty = true;
+}
+
+template <typename T>
+void LiveEngine<T>::setAutoGain (bool on)
+{
+    const RecursiveMutex::ScopedLock designing (designMutex);
+    stored.autoGainOn = on;
+    designNetwork.autoGainOn = on;
+
+    if (! designNetwork.deferResponseUpdate)
+        designNetwork.updateResponse();
+
+    dirty = true;
+}
+
+template <typename T>
 juce::String LiveEngine<T>::takeExpressionError()
 {
     return designNetwork.scope.takeError();
@@ -109,6 +149,10 @@ template void LiveEngine<double>::setHighPass (bool, int, double);
 template void LiveEngine<double>::setLowPass (bool, int, double);
 template void LiveEngine<double>::setTilt (bool, int, double, double);
 template void LiveEngine<double>::setLagOn (bool);
+template void LiveEngine<double>::setEqSaturation (bool);
+template void LiveEngine<double>::setOutputStage (int);
+template void LiveEngine<double>::setOutputDrive (double);
+template void LiveEngine<double>::setAutoGain (bool);
 template juce::String LiveEngine<double>::takeExpressionError ();
 template void LiveEngine<S_Sample>::designStoredBand (int);
 template void LiveEngine<S_Sample>::setBand (int, int, bool, double, double);
@@ -117,4 +161,8 @@ template void LiveEngine<S_Sample>::setHighPass (bool, int, double);
 template void LiveEngine<S_Sample>::setLowPass (bool, int, double);
 template void LiveEngine<S_Sample>::setTilt (bool, int, double, double);
 template void LiveEngine<S_Sample>::setLagOn (bool);
+template void LiveEngine<S_Sample>::setEqSaturation (bool);
+template void LiveEngine<S_Sample>::setOutputStage (int);
+template void LiveEngine<S_Sample>::setOutputDrive (double);
+template void LiveEngine<S_Sample>::setAutoGain (bool);
 template juce::String LiveEngine<S_Sample>::takeExpressionError ();

@@ -156,6 +156,84 @@ void EQEngine<T>::setTilt (bool on, int type, double f, double gain)
 }
 
 template <typename T>
+void EQEngine<T>::setBand (int band, int type, bool off, double f, double gain)
+{
+    designByQuality (&LiveEngine<T>::setBand, &EQFilterNetwork<T>::designBand, band, type, off, f / (double) factor, gain);
+}
+
+template <typename T>
+void EQEngine<T>::setModel (int model, const juce::String& text)
+{
+    if (quality == qualityLive)
+        liveEngine.setModelExpression (model, text);
+    else
+        mainNetwork.selectModel (model, text);
+
+    raiseCurveFlags();
+}
+
+template <typename T>
+void EQEngine<T>::setLagOn (bool on)
+{
+    if (quality == qualityLive)
+        liveEngine.setLagOn (on);
+    else
+        mainNetwork.lagOn = on;
+}
+
+template <typename T>
+void EQEngine<T>::setEqSaturation (bool on)
+{
+    if (quality == qualityLive)
+        liveEngine.setEqSaturation (on);
+    else
+        mainNetwork.saturation.eqSaturationOn = on;
+}
+
+template <typename T>
+void EQEngine<T>::setOutputStage (int model)
+{
+    if (quality == qualityLive)
+        liveEngine.setOutputStage (model);
+    else
+        mainNetwork.saturation.outputModel = model;
+}
+
+template <typename T>
+void EQEngine<T>::setOutputDrive (double drive)
+{
+    if (quality == qualityLive)
+        liveEngine.setOutputDrive (drive);
+    else
+        mainNetwork.saturation.outputDrive = drive;
+}
+
+template <typename T>
+void EQEngine<T>::setAutoGain (bool on)
+{
+    if (quality == qualityLive)
+    {
+        liveEngine.setAutoGain (on);
+    }
+    else
+    {
+        mainNetwork.autoGainOn = on;
+
+        if (! mainNetwork.deferResponseUpdate)
+            mainNetwork.updateResponse();
+    }
+
+    raiseCurveFlags();
+}
+
+template <typename T>
+void EQEngine<T>::setForcedBypass (bool on) noexcept
+{
+    forcedBypass = on;
+    bypassState = on;
+}
+
+template <typename T>
 juce::String EQEngine<T>::takeExpressionError()
 {
     return quality == qualityLive ? liveEngine.takeExpressionError() : mainNetwork.scope.takeError();

@@ -104,6 +104,35 @@ public:
     void setLowPass (bool on, int mode, double f);
     void setTilt (bool on, int type, double f, double gain);
 
+    /** Band 0 low, 1 mid, 2 high; type is the position in the band's shape texts. In "Live" a band
+        on at 0.39 of the rate or above is left to the correction kernel. */
+    void setBand (int band, int type, bool off, double f, double gain);
+
+    /** The EQ model (0 to 4) and that model's custom text, empty when it has none: the custom
+        model when the text compiles, else the built-in one, whose parse error then waits for
+        takeExpressionError(). "Live" designs its bands again at once; the main network's bands
+        follow at their next design. Allocates only to compile a text the network does not hold. */
+    void setModel (int model, const juce::String& text);
+
+    //==============================================================================================
+    // Settings without a frequency; the same routing by quality. Only the auto gain changes the
+    // curves.
+
+    /** The low band's lag switch; the low band must be designed again for it to take effect
+        ("Live" does so at once from its stored values). */
+    void setLagOn (bool on);
+
+    void setEqSaturation (bool on);
+    void setOutputStage (int model);   // SaturationModel
+    void setOutputDrive (double drive); // linear: 1.995 x the "OUT Drive" gain
+
+    /** The auto-gain switch, then the main network's factor measured anew ("Live": by the next
+        rebuild). Raises both curve flags. */
+    void setAutoGain (bool on);
+
+    /** The Bypass parameter: bypassed from the next block on, through the 36 ms cross-fade. */
+    void setForcedBypass (bool on) noexcept;
+
     /** The custom model's error text of the network in use (the "Live" design network in "Live",
         else the main network), which is then cleared; empty when there is none. */
     juce::String takeExpressionError();

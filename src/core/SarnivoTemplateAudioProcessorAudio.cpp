@@ -1,0 +1,317 @@
+// The audio callback, the preparation, the quality and the latency the host is told.
+//
+// Locks, in one order everywhere: the framework's callback lock, then refreshLock. The host's
+// wrapper holds the callback lock around every block; the preparation takes it before
+// refreshLock; a quality change applied under the callback lock takes refreshLock after it; the
+// "eq" thread takes refreshLock alone. The audio thread's own refresh only tries refreshLock.
+
+#include "core/SarnivoTemplateAudioProcessor.h"
+
+#include "core/ProductParameters.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace ProductParams;
+
+namespace
+{
+constexpr int chunkFrames = SampleBlock<double>::maxFrames;
+
+/** Blocks longer than this run the "Live" refresh on the audio thread first: the "eq" thread's
+    20 ms would lag too far behind such blocks. */
+constexpr int inlineRefreshAbove = 1023;
+
+/** A chunk with an input sample of this magnitude or more, or one that is not a number, is
+    silenced before it reaches the engines. */
+constexpr double inputLimit = 100000.0;
+
+bool isUsableInput (double x) noexcept
+{
+    return std::abs (x) < inputLimit; // false for a NaN too
+}
+
+/** Marks the thread as running an audio callback while it is in scope. */
+thread_local bool insideAudioCallback = false;
+
+struct AudioCallbackScope
+{
+    AudioCallbackScope() noexcept : previous (insideAudioCallback) { insideAudioCallback = true; }
+    ~AudioCallbackScope() { insideAudioCallback = previous; }
+
+    const bool previous;
+};
+} // namespace
+
+bool SarnivoTemplateAudioProcessor::isInsideRealtimeAudioCallback() const
+{
+    return insideAudioCallback && ! isNonRealtime();
+}
+
+int SarnivoTemplateAudioProcessor::getQualityToUse()
+{
+    if (isNonRealtime() && alwaysHighestQuality.load())
+        return qualityFull;
+
+    return juce::jlimit ((int) qualityFull, (int) qualityLive, parameter (qualityParam).getIntValue());
+}
+
+//==============================================================================
+void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&, bool bypassed)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const AudioCallbackScope callbackScope;
+
+    if (! bypassed && learningActive)
+        hasLearnData = true;
+
+    lastBlockBypassed = bypassed;
+    dispatchParameterChanges();
+
+    const int numFrames = buffer.getNumSamples();
+    const bool offline = isNonRealtime();
+
+    // Offline, the block may wait for a rebuild the "eq" thread is making; in real time it skips.
+    if (numFrames > inlineRefreshAbove || offline)
+        refreshThread.refresh (offline);
+
+    const int32_t feed = learningActive ? (int32_t) analyserFeedLearning
+                                        : (getActiveEditor() != nullptr ? analyserMode : (int32_t) analyserFeedNothing);
+
+    auto input = getBusBuffer (buffer, true, 0);
+    auto output = getBusBuffer (buffer, false, 0);
+    const auto* inputBus = getBus (true, 0);
+
+    if (inputBus == nullptr || input.getNumChannels() == 0)
+        return;
+
+    const auto& layout = inputBus->getCurrentLayout();
+
+    if (layout == juce::AudioChannelSet::mono())
+        processMonoBlock (input, output, numFrames, bypassed, feed);
+    else if (layout == juce::AudioChannelSet::stereo())
+        processStereoBlock (input, output, numFrames, bypassed, feed);
+}
+
+void SarnivoTemplateAudioProcessor::processMonoBlock (const juce::AudioBuffer<double>& input,
+                                                      juce::AudioBuffer<double>& output,
+                                                      int numFrames,
+                                                      bool bypassed,
+                                                      int32_t feed)
+{
+    mainInputIsMono = true;
+
+    // Mono #1 serves alone from now on: it takes every parameter again.
+    if (! eqDsp.monoInput.exchange (true))
+        markAllParametersChanged (Parameter::engineChange);
+
+    SampleBlock<double> block;
+
+    for (int start = 0; start < numFrames; start += chunkFrames)
+    {
+        const int n = std::min (chunkFrames, numFrames - start);
+        const double* in = input.getReadPointer (0, start);
+        bool usable = true;
+
+        block.count = n;
+
+        for (int i = 0; i < n; ++i)
+        {
+            block[i] = in[i];
+            usable = usable && isUsableInput (in[i]);
+        }
+
+        if (! usable)
+            std::fill (block.begin(), block.end(), 0.0);
+
+        eqDsp.mono1.process (block, bypassed, feed);
+
+        double largest = 0.0;
+
+        for (int i = 0; i < n; ++i)
+            largest = std::max (largest, std::abs (block[i]));
+
+        if (largest > outputPeak)
+            outputPeak = largest;
+
+        if (output.getNumChannels() > 0)
+            std::copy (block.begin(), block.end(), output.getWritePointer (0, start));
+
+        pollParameterChanges (n);
+    }
+}
+
+void SarnivoTemplateAudioProcessor::processStereoBlock (const juce::AudioBuffer<double>& input,
+                                                        juce::AudioBuffer<double>& output,
+                                                        int numFrames,
+                                                        bool bypassed,
+                                                        int32_t feed)
+{
+    mainInputIsMono = false;
+
+    if (eqDsp.monoInput.exchange (false))
+        markAllParametersChanged (Parameter::engineChange);
+
+    const int rightInput = input.getNumChannels() > 1 ? 1 : 0;
+    SampleBlock<S_Sample> block;
+
+    for (int start = 0; start < numFrames; start += chunkFrames)
+    {
+        const int n = std::min (chunkFrames, numFrames - start);
+        const double* left = input.getReadPointer (0, start);
+        const double* right = input.getReadPointer (rightInput, start);
+        bool usable = true;
+
+        std::fill (std::begin (block.frames), std::end (block.frames), S_Sample());
+        block.count = n;
+
+        for (int i = 0; i < n; ++i)
+        {
+            block[i] = S_Sample (left[i], right[i]);
+            usable = usable && isUsableInput (left[i]) && isUsableInput (right[i]);
+        }
+
+        if (! usable)
+            std::fill (block.begin(), block.end(), S_Sample());
+
+        eqDsp.process (block, bypassed, feed, &outputPeak);
+
+        if (output.getNumChannels() > 0)
+        {
+            double* outLeft = output.getWritePointer (0, start);
+
+            for (int i = 0; i < n; ++i)
+                outLeft[i] = block[i].left();
+        }
+
+        if (output.getNumChannels() > 1)
+        {
+            double* outRight = output.getWritePointer (1, start);
+
+            for (int i = 0; i < n; ++i)
+                outRight[i] = block[i].right();
+        }
+
+        pollParameterChanges (n);
+    }
+}
+
+//==============================================================================
+void SarnivoTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    SarnivoAudioProcessor::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+
+    const juce::ScopedLock callbackLock (getCallbackLock());
+    const RecursiveMutex::ScopedLock refreshing (refreshThread.refreshLock);
+
+    parameter (qualityParam).checkAndClearChanged (Parameter::engineChange);
+    setQuality (getQualityToUse());
+
+    eqDsp.prepare (preparedSampleRate.load());
+
+    // Another main input layout than mono or stereo keeps the last known one.
+    if (const auto* inputBus = getBus (true, 0))
+    {
+        const auto& layout = inputBus->getCurrentLayout();
+
+        if (layout == juce::AudioChannelSet::stereo())
+            mainInputIsMono = false;
+        else if (layout == juce::AudioChannelSet::mono())
+            mainInputIsMono = true;
+    }
+
+    if (eqDsp.monoInput.exchange (mainInputIsMono) != mainInputIsMono)
+        markAllParametersChanged (Parameter::engineChange);
+
+    if (! isRemote())
+        dispatchAllParameterChanges();
+
+    const auto latency = (int) eqDsp.getLatency();
+    setLatencySamples (latency);
+    reportedLatency = latency;
+    latencyChanged = false;
+
+    eqDsp.reset();
+}
+
+void SarnivoTemplateAudioProcessor::setQuality (int quality)
+{
+    const auto activeEngine = [this] () -> int32_t
+    {
+        const bool stereoInUse = ! eqDsp.monoInput.load() && eqDsp.channelMode.load() == channelStereo;
+        return stereoInUse ? eqDsp.stereoEngine.quality : eqDsp.mono1.quality;
+    };
+
+    if (quality == activeEngine())
+        return;
+
+    const RecursiveMutex::ScopedLock refreshing (refreshThread.refreshLock);
+    const int32_t previous = activeEngine();
+
+    eqDsp.stereoEngine.quality = quality;
+    eqDsp.mono1.quality = quality;
+    eqDsp.mono2.quality = quality;
+    eqDsp.prepare (preparedSampleRate.load());
+    eqDsp.reset();
+
+    auto& manager = paramController.getParamManager();
+
+    for (int i = 0; i < manager.getParameterCount(); ++i)
+        if ((manager.getParameter (i).getFlags() & Parameter::dependsOnSampleRate) != 0)
+            manager.getParameter (i).setChanged (Parameter::valueChange);
+
+    const auto latency = (int32_t) eqDsp.getLatency();
+
+    if (latency != reportedLatency.load())
+    {
+        reportedLatency = latency;
+
+        const auto announce = [this, latency]
+        {
+            setLatencySamples (latency);
+            latencyChanged = false;
+        };
+
+        // VST3 and LV2 hosts take a new latency at any time (a component restart, the latency
+        // port read after every block); JUCE's LV2 wrapper even prepares only once, before the
+        // host restores the state, so a later preparation would never come.
+        const juce::PluginHostType host;
+        const bool takesLatencyAtOnce = wrapperType == wrapperType_AAX
+                                     || wrapperType == wrapperType_VST3
+                                     || wrapperType == wrapperType_LV2
+                                     || (wrapperType == wrapperType_AudioUnit && (host.isLogic() || host.isReaper()));
+
+        if (takesLatencyAtOnce)
+        {
+            announce();
+        }
+        else if (getReaperExtension() != nullptr)
+        {
+            const auto isRunning = reaperApi().Audio_IsRunning;
+
+            if (isRunning != nullptr && isRunning() != 0)
+                latencyChanged = true;
+            else
+                announce();
+        }
+        else if (isPrepared.load())
+        {
+            latencyChanged = true;
+        }
+        else
+        {
+            announce();
+        }
+    }
+
+    // "Live" designs into its own design networks, the others into the main networks: crossing
+    // between them, every parameter goes to the other place.
+    if ((previous == qualityLive) != (quality == qualityLive))
+        markAllParametersChanged (Parameter::engineChange);
+}
+
+double SarnivoTemplateAudioProcessor::getTailLengthSeconds() const
+{
+    const double rate = preparedSampleRate.load();
+    return rate > 0.0 ? (double) eqDsp.getLatency() / rate : 0.0;
+}

@@ -1,0 +1,194 @@
+// EQ model selection. A custom model is a set of custom settings of the model's name: an
+// expression that replaces the built-in curve laws, and per band a frequency range, a gain range
+// and snap maps that replace the band controls' own. The engines take the model and expression
+// wherever the model parameter is applied; the ranges and snap maps, which the editor and the host
+// read, change on the message thread only.
+
+#include "core/SarnivoTemplateAudioProcessor.h"
+
+#include "core/ProductParameters.h"
+
+#include <cmath>
+
+using namespace ProductParams;
+
+namespace
+{
+/** A band's controls and what they are without a custom model. */
+struct StandardBand
+{
+    const char* name; // in the custom keys
+    int freqIndex;
+    double minimumHz, maximumHz, defaultHz;
+    const char* freqSnapMap;
+    int gainIndex;
+};
+
+const StandardBand standardBands[] = {
+    { "LOW", lowBandFreqParam, 30.0, 1000.0, 80.0, lowBandFreqSnapMap, lowBandGainParam },
+    { "MID", midBandFreqParam, 100.0, 10000.0, 500.0, midBandFreqSnapMap, midBandGainParam },
+    { "HIGH", highBandFreqParam, 500.0, 40000.0, 12000.0, highBandFreqSnapMap, highBandGainParam },
+};
+
+constexpr double standardGainMinimum = -18.0;
+constexpr double standardGainMaximum = 18.0;
+constexpr double standardGainDefault = 0.0;
+
+constexpr int modelCount = 5;
+
+/** A custom setting read as a number the way the framework reads it (text that is no number
+    reads as 0; "inf" and "nan" read as such, for the caller to refuse). */
+double readNumber (const juce::String& text)
+{
+    return text.getDoubleValue();
+}
+
+/** The custom texts of one band, read under the controller's lock. */
+struct BandTexts
+{
+    juce::String freqMin, freqMax, freqDefault, freqSnapMap;
+    juce::String gainMin, gainMax, gainDefault, gainSnapMap;
+};
+} // namespace
+
+//==============================================================================
+void SarnivoTemplateAudioProcessor::makeExpressionKeys()
+{
+    const auto& model = parameter (eqModelParam);
+
+    for (int i = 0; i < modelCount; ++i)
+        expressionKeys[(size_t) i] = "CUSTOM_MODEL_" + model.valueToText (i) + "_EXPRESSION";
+}
+
+void SarnivoTemplateAudioProcessor::applyEqModel()
+{
+    auto& model = parameter (eqModelParam);
+    model.checkAndClearChanged (Parameter::engineChange);
+    const int m = juce::jlimit (0, modelCount - 1, model.getIntValue());
+
+    juce::String expression;
+
+    {
+        // The controller's lock may be held across file I/O: never wait for it here.
+        const RecursiveMutex::ScopedTryLock sl (paramController.getLock());
+
+        if (! sl.isLocked())
+        {
+            model.setChanged (Parameter::engineChange);
+            return;
+        }
+
+        expression = paramController.getParamManager().getCustomSetting (expressionKeys[(size_t) m]);
+    }
+
+    forEachEngineInUse ([m, &expression] (auto& engine) { engine.setModel (m, expression); });
+
+    // The bands are designed again under the new model (and, once the message thread has been,
+    // within the new ranges).
+    for (const auto& band : standardBands)
+        parameter (band.freqIndex).setChanged (Parameter::engineChange);
+
+    messageThreadWork.modelRangesPending = true;
+    messageThreadWork.triggerAsyncUpdate();
+}
+
+void SarnivoTemplateAudioProcessor::applyCustomModelRanges()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto& model = parameter (eqModelParam);
+    const juce::String prefix = "CUSTOM_MODEL_" + model.getText() + "_";
+
+    BandTexts texts[3];
+
+    {
+        const RecursiveMutex::ScopedLock sl (paramController.getLock());
+        const auto& manager = paramController.getParamManager();
+
+        for (int b = 0; b < 3; ++b)
+        {
+            const juce::String p = prefix + standardBands[b].name;
+            auto& t = texts[b];
+            t.freqMin = manager.getCustomSetting (p + "_FREQ_MIN");
+            t.freqMax = manager.getCustomSetting (p + "_FREQ_MAX");
+            t.freqDefault = manager.getCustomSetting (p + "_FREQ_DEFAULT");
+            t.freqSnapMap = manager.getCustomSetting (p + "_FREQ_SNAPMAP");
+            t.gainMin = manager.getCustomSetting (p + "_GAIN_MIN");
+            t.gainMax = manager.getCustomSetting (p + "_GAIN_MAX");
+            t.gainDefault = manager.getCustomSetting (p + "_GAIN_DEFAULT");
+            t.gainSnapMap = manager.getCustomSetting (p + "_GAIN_SNAPMAP");
+        }
+    }
+
+    // A range in force stays until a model without one comes; one that does not make sense is
+    // ignored. Frequencies map logarithmically, so theirs must lie above 0.
+    const auto applyRange = [] (Parameter& p, uint64_t& mask, uint64_t bit, const juce::String& minText, const juce::String& maxText,
+                                double defaultValue, bool frequency, double standardMin, double standardMax, double standardDefault)
+    {
+        if (minText.isNotEmpty() && maxText.isNotEmpty())
+        {
+            const double minimum = readNumber (minText);
+            const double maximum = readNumber (maxText);
+            const bool usable = std::isfinite (minimum) && std::isfinite (maximum) && std::isfinite (defaultValue)
+                             && minimum < maximum && (! frequency || minimum > 0.0);
+
+            if (usable)
+            {
+                p.setRange (p.getDecimals(), true, minimum, maximum, defaultValue);
+                mask |= bit;
+            }
+        }
+        else if ((mask & bit) != 0)
+        {
+            p.setRange (p.getDecimals(), true, standardMin, standardMax, standardDefault);
+            mask &= ~bit;
+        }
+    };
+
+    const auto applySnapMap = [this] (int index, uint64_t& mask, uint64_t bit, const juce::String& text, const char* standard)
+    {
+        if (text.isNotEmpty())
+        {
+            parameter (index).setSnapMap (text);
+            mask |= bit;
+        }
+        else if ((mask & bit) != 0)
+        {
+            // The user's own "snap" entry, when there is one, still wins over the standard list.
+            paramController.setSnapMapFromSettings (index, standard, true);
+            mask &= ~bit;
+        }
+    };
+
+    for (int b = 0; b < 3; ++b)
+    {
+        const auto& band = standardBands[b];
+        const auto& t = texts[b];
+        const uint64_t bit = 1u << b;
+
+        const double freqDefault = readNumber (t.freqDefault);
+        applyRange (parameter (band.freqIndex), customFreqRangeMask, bit, t.freqMin, t.freqMax,
+                    freqDefault == 0.0 ? band.defaultHz : freqDefault, true, band.minimumHz, band.maximumHz, band.defaultHz);
+        applySnapMap (band.freqIndex, customFreqSnapMask, bit, t.freqSnapMap, band.freqSnapMap);
+
+        applyRange (parameter (band.gainIndex), customGainRangeMask, bit, t.gainMin, t.gainMax,
+                    readNumber (t.gainDefault), false, standardGainMinimum, standardGainMaximum, standardGainDefault);
+        applySnapMap (band.gainIndex, customGainSnapMask, bit, t.gainSnapMap, bandGainSnapMap);
+    }
+
+    // The editor shows what depends on the model anew.
+    model.setChanged (Parameter::editorChange);
+}
+
+//==============================================================================
+void SarnivoTemplateAudioProcessor::MessageThreadWork::handleAsyncUpdate()
+{
+    if (modelRangesPending.exchange (false))
+        processor.applyCustomModelRanges();
+
+    if (qualityPending.exchange (false))
+    {
+        const juce::ScopedLock sl (processor.getCallbackLock());
+        processor.setQuality (processor.getQualityToUse());
+    }
+}

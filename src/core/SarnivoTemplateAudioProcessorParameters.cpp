@@ -1,0 +1,309 @@
+// Parameter application: the one place where parameter values become engine settings. The
+// dispatcher calls parameterChanged for every parameter whose engine bit is set, always with the
+// callback lock held, so no block is processed meanwhile.
+
+#include "core/SarnivoTemplateAudioProcessor.h"
+
+#include "core/ProductParameters.h"
+#include "dsp/engine/SaturationConstants.h"
+
+#include <cmath>
+
+using namespace ProductParams;
+
+namespace
+{
+/** dB from a linear gain (gainFromDecibels goes back). */
+double decibelsFromGain (double gain) noexcept
+{
+    return std::log (gain) / nepersPerDecibel;
+}
+
+/** The output stage's drive for the linear "OUT Drive" gain. */
+constexpr double driveScale = 1.995;
+
+/** The band gains run from -18 to 18 dB; the calibration curves map that span linearly. */
+constexpr double bandGainMinimumDb = -18.0;
+constexpr double bandGainMaximumDb = 18.0;
+} // namespace
+
+void SarnivoTemplateAudioProcessor::markAllParametersChanged (uint32_t bits)
+{
+    auto& manager = paramController.getParamManager();
+
+    for (int i = 0; i < manager.getParameterCount(); ++i)
+        manager.getParameter (i).setChanged (bits);
+}
+
+void SarnivoTemplateAudioProcessor::calibratedPair (int set, bool logarithmic, double value, double minimum, double maximum, double& first, double& second) const
+{
+    evaluateCalibrationSet (first, second, calibrationSets[(size_t) set], dualMonoSeed.load(), logarithmic, value, minimum, maximum);
+}
+
+//==============================================================================
+void SarnivoTemplateAudioProcessor::parameterChanged (int index)
+{
+    if (index == bypassParam)
+    {
+        const bool bypassed = parameter (bypassParam).getBoolValue();
+        forEachEngineInUse ([bypassed] (auto& engine) { engine.setForcedBypass (bypassed); });
+        return;
+    }
+
+    // The output peak restarts with every change the listener can hear.
+    setData (resetOutputPeakCommand, {});
+
+    switch (index)
+    {
+        case lowBandGainParam:
+        case lowBandFreqParam:
+        case lowBandShapeParam:
+        case lowBandBypassParam:
+            updateBandFromParameters (0, lowBandFreqParam, lowBandGainParam, lowBandShapeParam, lowBandBypassParam);
+            break;
+
+        case midBandGainParam:
+        case midBandFreqParam:
+        case midBandShapeParam:
+        case midBandBypassParam:
+            updateBandFromParameters (1, midBandFreqParam, midBandGainParam, midBandShapeParam, midBandBypassParam);
+            break;
+
+        case highBandGainParam:
+        case highBandFreqParam:
+        case highBandShapeParam:
+        case highBandBypassParam:
+            updateBandFromParameters (2, highBandFreqParam, highBandGainParam, highBandShapeParam, highBandBypassParam);
+            break;
+
+        case lowBandLagParam:
+        {
+            auto& lag = parameter (lowBandLagParam);
+            lag.checkAndClearChanged (Parameter::engineChange);
+            const bool on = lag.getBoolValue();
+            forEachEngineInUse ([on] (auto& engine) { engine.setLagOn (on); });
+
+            // The main networks take the lag with the low band's next design.
+            parameter (lowBandFreqParam).setChanged (Parameter::engineChange);
+            break;
+        }
+
+        case eqModelParam:
+            applyEqModel();
+            break;
+
+        case eqSatParam:
+        {
+            const bool on = parameter (eqSatParam).getIntValue() != 0;
+            forEachEngineInUse ([on] (auto& engine) { engine.setEqSaturation (on); });
+            break;
+        }
+
+        case lpBypassParam:
+        case lpFreqParam:
+        case lpModeParam:
+            updateFilterFromParameters (lpFreqParam, lpBypassParam, lpModeParam);
+            break;
+
+        case hpBypassParam:
+        case hpFreqParam:
+        case hpModeParam:
+            updateFilterFromParameters (hpFreqParam, hpBypassParam, hpModeParam);
+            break;
+
+        case tiltFreqParam:
+        case tiltValueParam:
+        case tiltBypassParam:
+        case tiltTypeParam:
+            applyTilt();
+            break;
+
+        case outSatModelParam:
+        {
+            const int model = parameter (outSatModelParam).getIntValue();
+            forEachEngineInUse ([model] (auto& engine) { engine.setOutputStage (model); });
+            break;
+        }
+
+        case outSatDriveParam:
+        {
+            const double drive = parameter (outSatDriveParam).getProcessingValue() * driveScale;
+            forEachEngineInUse ([drive] (auto& engine) { engine.setOutputDrive (drive); });
+            break;
+        }
+
+        case outGainParam:
+        case autoGainParam:
+            applyOutputGainAndAutoGain();
+            break;
+
+        case modeParam:
+            applyChannelMode();
+            break;
+
+        case qualityParam:
+            applyQualityParameter();
+            break;
+
+        case showFFTAnalyzerParam:
+        {
+            auto& analyser = parameter (showFFTAnalyzerParam);
+            analyser.checkAndClearChanged (Parameter::engineChange);
+            analyserMode = analyser.getIntValue();
+            break;
+        }
+
+        default: // the editor's own parameters, and indexes outside the table
+            break;
+    }
+}
+
+//==============================================================================
+void SarnivoTemplateAudioProcessor::updateBandFromParameters (int band, int freqIndex, int gainIndex, int shapeIndex, int bypassIndex)
+{
+    auto& frequency = parameter (freqIndex);
+    auto& gain = parameter (gainIndex);
+    auto& shape = parameter (shapeIndex);
+    auto& bypass = parameter (bypassIndex);
+
+    for (auto* p : { &frequency, &gain, &shape, &bypass })
+        p->checkAndClearChanged (Parameter::engineChange);
+
+    const double rate = preparedSampleRate.load();
+    const double hz = frequency.getProcessingValue();
+    const double linearGain = gain.getProcessingValue();
+    const int type = shape.getIntValue();
+    const bool off = bypass.getBoolValue();
+
+    if (eqDsp.channelMode.load() != channelDualMono)
+    {
+        forEachEngineInUse ([&] (auto& engine) { engine.setBand (band, type, off, hz / rate, linearGain); });
+        return;
+    }
+
+    // "Dual Mono*": each channel's gain and frequency through its own calibration curve.
+    double gainDb[2], hzPair[2];
+    calibratedPair (calibrationLowGain + 2 * band, false, decibelsFromGain (linearGain), bandGainMinimumDb, bandGainMaximumDb, gainDb[0], gainDb[1]);
+    calibratedPair (calibrationLowFrequency + 2 * band, true, hz, frequency.getMinimum(), frequency.getMaximum(), hzPair[0], hzPair[1]);
+
+    const double gains[2] = { gainFromDecibels (gainDb[0]), gainFromDecibels (gainDb[1]) };
+
+    if (eqDsp.monoInput.load())
+    {
+        eqDsp.mono1.setBand (band, type, off, 0.5 * (hzPair[0] + hzPair[1]) / rate, 0.5 * (gains[0] + gains[1]));
+        return;
+    }
+
+    eqDsp.mono1.setBand (band, type, off, hzPair[0] / rate, gains[0]);
+    eqDsp.mono2.setBand (band, type, off, hzPair[1] / rate, gains[1]);
+}
+
+void SarnivoTemplateAudioProcessor::updateFilterFromParameters (int freqIndex, int bypassIndex, int modeIndex)
+{
+    auto& frequency = parameter (freqIndex);
+    auto& bypass = parameter (bypassIndex);
+    auto& mode = parameter (modeIndex);
+
+    for (auto* p : { &frequency, &bypass, &mode })
+        p->checkAndClearChanged (Parameter::engineChange);
+
+    const bool highPass = freqIndex == hpFreqParam;
+    const double rate = preparedSampleRate.load();
+    const double hz = frequency.getProcessingValue();
+    const bool on = ! bypass.getBoolValue();
+    const int filterMode = mode.getIntValue();
+
+    const auto set = [highPass, on, filterMode] (auto& engine, double f)
+    {
+        if (highPass)
+            engine.setHighPass (on, filterMode, f);
+        else
+            engine.setLowPass (on, filterMode, f);
+    };
+
+    if (eqDsp.channelMode.load() != channelDualMono)
+    {
+        forEachEngineInUse ([&] (auto& engine) { set (engine, hz / rate); });
+        return;
+    }
+
+    double hzPair[2];
+    calibratedPair (highPass ? calibrationHighPassFrequency : calibrationLowPassFrequency, true, hz, frequency.getMinimum(), frequency.getMaximum(), hzPair[0], hzPair[1]);
+
+    if (eqDsp.monoInput.load())
+    {
+        set (eqDsp.mono1, 0.5 * (hzPair[0] + hzPair[1]) / rate);
+        return;
+    }
+
+    set (eqDsp.mono1, hzPair[0] / rate);
+    set (eqDsp.mono2, hzPair[1] / rate);
+}
+
+//==============================================================================
+void SarnivoTemplateAudioProcessor::applyTilt()
+{
+    auto& frequency = parameter (tiltFreqParam);
+    auto& value = parameter (tiltValueParam);
+    auto& bypass = parameter (tiltBypassParam);
+    auto& type = parameter (tiltTypeParam);
+
+    for (auto* p : { &frequency, &value, &bypass, &type })
+        p->checkAndClearChanged (Parameter::engineChange);
+
+    const double f = frequency.getProcessingValue() / preparedSampleRate.load();
+    const double gain = value.getProcessingValue();
+    const bool on = ! bypass.getBoolValue();
+    const int tiltType = type.getIntValue();
+
+    forEachEngineInUse ([=] (auto& engine) { engine.setTilt (on, tiltType, f, gain); });
+}
+
+void SarnivoTemplateAudioProcessor::applyOutputGainAndAutoGain()
+{
+    // Each keeps its own engine bit: the other one is applied again when its turn comes.
+    const double gain = parameter (outGainParam).getProcessingValue();
+    const bool autoGain = parameter (autoGainParam).getBoolValue();
+
+    forEachEngineInUse ([=] (auto& engine)
+    {
+        engine.outputGain = gain;
+        engine.setAutoGain (autoGain);
+    });
+}
+
+void SarnivoTemplateAudioProcessor::applyChannelMode()
+{
+    const int32_t mode = parameter (modeParam).getIntValue();
+    const int32_t previous = eqDsp.channelMode.load();
+
+    if (mode == previous)
+        return;
+
+    eqDsp.channelMode = mode;
+
+    // Another set of engines takes over, or mono #1 leaves the calibrated left channel behind:
+    // every parameter is applied again. Between the modes mono #1 serves alone, it is current.
+    const bool stereoChanges = mode == channelStereo || previous == channelStereo;
+    const bool dualMonoChanges = mode == channelDualMono || previous == channelDualMono;
+
+    if (stereoChanges || dualMonoChanges)
+        markAllParametersChanged (Parameter::engineChange);
+}
+
+void SarnivoTemplateAudioProcessor::applyQualityParameter()
+{
+    auto& quality = parameter (qualityParam);
+    quality.checkAndClearChanged (Parameter::engineChange);
+
+    // A real-time audio thread never re-prepares the engines (that allocates, plans transforms
+    // and waits for the refresh lock): the message thread does it under the callback lock.
+    if (isInsideRealtimeAudioCallback())
+    {
+        messageThreadWork.qualityPending = true;
+        messageThreadWork.triggerAsyncUpdate();
+        return;
+    }
+
+    setQuality (getQualityToUse());
+}

@@ -1,0 +1,266 @@
+#include "FreshSettingsTest.h"
+#include "core/ProductParameters.h"
+#include "core/SarnivoTemplateAudioProcessor.h"
+#include "support/AllocationCounter.h"
+#include "support/ProcessorSignals.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace
+{
+using namespace ProductParams;
+namespace ps = processorSignals;
+
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+class AudioCallbackTest : public FreshSettingsTest
+{
+protected:
+    Parameter& param (int index) { return processor.paramController.getParamManager().getParameter (index); }
+
+    void prepare (int quality = qualityFull)
+    {
+        param (qualityParam).setValue (false, quality);
+        processor.setPlayConfigDetails (2, 2, rate, blockSize);
+        processor.prepareToPlay (rate, blockSize);
+    }
+
+    /** Every section switched off: the engines pass the signal through, delayed by the latency. */
+    void makeNeutral()
+    {
+        for (int index : { lowBandBypassParam, midBandBypassParam, highBandBypassParam, tiltBypassParam })
+            param (index).setValue (false, 1.0);
+
+        param (autoGainParam).setValue (false, 0.0);
+    }
+
+    /** One block of the given frames through the double-precision callback, in place. */
+    void run (juce::AudioBuffer<double>& buffer, bool bypassed = false)
+    {
+        juce::MidiBuffer midi;
+
+        if (bypassed)
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
+    }
+
+    juce::AudioBuffer<double> constantBlock (int channels, int frames, double value)
+    {
+        juce::AudioBuffer<double> buffer (channels, frames);
+
+        for (int ch = 0; ch < channels; ++ch)
+            std::fill (buffer.getWritePointer (ch), buffer.getWritePointer (ch) + frames, value);
+
+        return buffer;
+    }
+
+    SarnivoTemplateAudioProcessor processor;
+};
+
+//==============================================================================
+TEST_F (AudioCallbackTest, BlocksRunInChunksOfAtMost32FramesWithAPollAfterEach)
+{
+    prepare();
+    processor.pollSampleCounter = 0;
+
+    auto block = constantBlock (2, 70, 0.0);
+    run (block);
+    EXPECT_EQ (processor.pollSampleCounter, 70) << "32 + 32 + 6 frames polled";
+
+    // An empty block processes nothing but still hands changes over.
+    param (outGainParam).setValue (false, -6.0);
+    auto empty = constantBlock (2, 0, 0.0);
+    run (empty);
+    EXPECT_EQ (processor.pollSampleCounter, 70);
+    EXPECT_NEAR (processor.eqDsp.stereoEngine.outputGain, std::pow (10.0, -6.0 / 20.0), 1e-12);
+}
+
+TEST_F (AudioCallbackTest, AnUnusableInputSampleSilencesItsChunkOnMonoAndStereoInputs)
+{
+    struct Case
+    {
+        int channels;
+        int badChannel;
+        double badValue;
+    };
+
+    const Case cases[] = {
+        { 2, 1, 100000.0 },
+        { 2, 1, std::numeric_limits<double>::quiet_NaN() },
+        { 2, 0, -1.0e6 },
+        { 1, 0, 100000.0 },
+        { 1, 0, std::numeric_limits<double>::quiet_NaN() },
+    };
+
+    makeNeutral();
+    prepare (qualityLive);
+
+    for (const auto& c : cases)
+    {
+        const auto layout = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        juce::AudioProcessor::BusesLayout buses;
+        buses.inputBuses.add (layout);
+        buses.outputBuses.add (layout);
+        ASSERT_TRUE (processor.setBusesLayout (buses));
+
+        // Past the cross-fade in of the first "Live" design.
+        for (int i = 0; i < 8; ++i)
+        {
+            auto settle = constantBlock (c.channels, blockSize, 0.25);
+            run (settle);
+        }
+
+        auto block = constantBlock (c.channels, 96, 0.25);
+        block.setSample (c.badChannel, 40, c.badValue);
+        run (block);
+
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < 96; ++i)
+                ASSERT_EQ (block.getSample (ch, i), i >= 32 && i < 64 ? 0.0 : 0.25)
+                    << c.channels << " channels, bad value " << c.badValue << ", channel " << ch << " frame " << i;
+    }
+}
+
+TEST_F (AudioCallbackTest, AMonoInputHandsEveryParameterToMonoOneOnce)
+{
+    prepare();
+    param (midBandGainParam).setValue (false, 7.0);
+    auto stereoBlock = constantBlock (2, blockSize, 0.0);
+    run (stereoBlock);
+    ASSERT_NEAR (processor.eqDsp.stereoEngine.mainNetwork.scope.bandParams[1].gain, std::pow (10.0, 0.35), 1e-12);
+    ASSERT_NE (processor.eqDsp.mono1.mainNetwork.scope.bandParams[1].gain, processor.eqDsp.stereoEngine.mainNetwork.scope.bandParams[1].gain);
+
+    juce::AudioProcessor::BusesLayout buses;
+    buses.inputBuses.add (juce::AudioChannelSet::mono());
+    buses.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (processor.setBusesLayout (buses));
+
+    for (int i = 0; i < 4; ++i)
+    {
+        auto monoBlock = constantBlock (1, blockSize, 0.0);
+        run (monoBlock);
+    }
+
+    EXPECT_TRUE (processor.mainInputIsMono);
+    EXPECT_TRUE (processor.eqDsp.monoInput);
+    EXPECT_NEAR (processor.eqDsp.mono1.mainNetwork.scope.bandParams[1].gain, std::pow (10.0, 0.35), 1e-12);
+}
+
+TEST_F (AudioCallbackTest, TheAnalysersHearTheInputWhileLearningEvenWithoutAnEditor)
+{
+    prepare();
+    const auto second = ps::noise ((int) rate, 3);
+    const auto feedOneSecond = [&] (bool bypassed)
+    {
+        juce::AudioBuffer<double> buffer (2, blockSize);
+
+        for (int start = 0; start + blockSize <= (int) second.size(); start += blockSize)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i, second[(size_t) (start + i)]);
+
+            run (buffer, bypassed);
+        }
+    };
+
+    // No editor and no learning: nothing reaches the analysers, whatever the display asks for.
+    processor.analyserMode = analyserFeedInput;
+    feedOneSecond (false);
+    EXPECT_EQ (processor.eqDsp.stereoEngine.accumulatedFrames, 0u);
+
+    // Learning, bypassed: the analysers are fed, but no learn data is claimed.
+    processor.learningActive = true;
+    feedOneSecond (true);
+    EXPECT_GT (processor.eqDsp.stereoEngine.accumulatedFrames, 0u);
+    EXPECT_FALSE (processor.hasLearnData);
+    EXPECT_TRUE (processor.lastBlockBypassed);
+
+    feedOneSecond (false);
+    EXPECT_TRUE (processor.hasLearnData);
+    EXPECT_FALSE (processor.lastBlockBypassed);
+}
+
+TEST_F (AudioCallbackTest, LongBlocksAndOfflineRenderingRefreshTheLivePathsThemselves)
+{
+    prepare (qualityLive);
+    processor.refreshThread.stop();
+    auto& live = processor.eqDsp.stereoEngine.liveEngine;
+
+    struct Case
+    {
+        int frames;
+        bool offline;
+        bool refreshed;
+    };
+
+    const Case cases[] = { { 1023, false, false }, { 1024, false, true }, { 32, true, true } };
+
+    for (const auto& c : cases)
+    {
+        processor.setNonRealtime (c.offline);
+        param (midBandGainParam).setValue (false, (double) c.frames / 1000.0);
+        auto block = constantBlock (2, c.frames, 0.0);
+        run (block);
+        EXPECT_EQ (! live.dirty, c.refreshed) << c.frames << " frames, offline " << c.offline;
+
+        live.rebuild();
+    }
+}
+
+TEST_F (AudioCallbackTest, AQualityChangeFromARealtimeAudioThreadIsMadeOnTheMessageThread)
+{
+    prepare (qualityFull);
+    param (qualityParam).setValue (false, qualityEco);
+
+    std::thread audio ([this]
+    {
+        auto block = constantBlock (2, blockSize, 0.0);
+        run (block);
+    });
+    audio.join();
+
+    EXPECT_EQ (processor.eqDsp.stereoEngine.quality, qualityFull) << "not re-prepared on the audio thread";
+    EXPECT_TRUE (testenv::pumpMessagesUntil ([this] { return processor.eqDsp.stereoEngine.quality == qualityEco; }));
+}
+
+TEST_F (AudioCallbackTest, ProcessingAllocatesNothingAfterPreparation)
+{
+    // Every parameter a host automates that is handled on the audio thread, changed every block.
+    const int automated[] = { lowBandGainParam, lowBandFreqParam, lowBandShapeParam, lowBandLagParam, midBandGainParam,
+                              midBandFreqParam, midBandShapeParam, highBandGainParam, highBandFreqParam, highBandShapeParam,
+                              eqModelParam, eqSatParam, lpBypassParam, lpFreqParam, lpModeParam, hpBypassParam, hpFreqParam,
+                              hpModeParam, tiltFreqParam, tiltValueParam, tiltBypassParam, tiltTypeParam, outSatModelParam,
+                              outSatDriveParam, outGainParam, bypassParam, modeParam, lowBandBypassParam,
+                              midBandBypassParam, highBandBypassParam, autoGainParam };
+
+    for (int quality : { qualityFull, qualityEco, qualityLive })
+    {
+        prepare (quality);
+        juce::Random random (quality + 11);
+        const auto input = ps::noise (blockSize, 5);
+        juce::AudioBuffer<double> buffer (2, blockSize);
+
+        for (int block = 0; block < 200; ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i, input[(size_t) i]);
+
+            const int index = automated[(size_t) random.nextInt ((int) std::size (automated))];
+            processor.paramController.setNormalisedValueFromHost (index, random.nextFloat());
+
+            testenv::ScopedAllocationCounter counter;
+            run (buffer);
+            ASSERT_EQ (counter.count(), 0u) << "quality " << quality << ", block " << block << ", parameter " << index;
+        }
+    }
+}
+} // namespace

@@ -1,0 +1,185 @@
+#include "FreshSettingsTest.h"
+#include "core/ProductParameters.h"
+#include "core/SarnivoTemplateAudioProcessor.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+using namespace ProductParams;
+
+class ModelSelectionTest : public FreshSettingsTest
+{
+protected:
+    ModelSelectionTest() { selectModel (eqModelAmerican); }
+
+    Parameter& param (int index) { return processor.paramController.getParamManager().getParameter (index); }
+
+    void setCustom (const juce::String& key, const juce::String& text)
+    {
+        const RecursiveMutex::ScopedLock sl (processor.paramController.getLock());
+        processor.paramController.getParamManager().customSettings[key] = text;
+    }
+
+    /** Chooses a model as the host does and lets the message thread finish the ranges. */
+    void selectModel (int model)
+    {
+        param (eqModelParam).setValue (true, model);
+        param (eqModelParam).checkAndClearChanged (Parameter::editorChange);
+
+        {
+            const juce::ScopedLock sl (processor.getCallbackLock());
+            processor.dispatchAllParameterChanges();
+        }
+
+        ASSERT_TRUE (testenv::pumpMessagesUntil ([this] { return param (eqModelParam).hasChanged (Parameter::editorChange); }));
+        param (eqModelParam).checkAndClearChanged (Parameter::editorChange);
+    }
+
+    SarnivoTemplateAudioProcessor processor;
+    const std::vector<double> standardFrequencySnaps = param (lowBandFreqParam).getSnapValues();
+};
+
+//==============================================================================
+TEST_F (ModelSelectionTest, ACustomFrequencyRangeHoldsUntilAModelWithoutOne)
+{
+    setCustom ("CUSTOM_MODEL_American_LOW_FREQ_MIN", "20");
+    setCustom ("CUSTOM_MODEL_American_LOW_FREQ_MAX", "200");
+    setCustom ("CUSTOM_MODEL_German_LOW_FREQ_MIN", "40");
+    setCustom ("CUSTOM_MODEL_German_LOW_FREQ_MAX", "400");
+    setCustom ("CUSTOM_MODEL_German_LOW_FREQ_DEFAULT", "100");
+
+    auto& lowFreq = param (lowBandFreqParam);
+    selectModel (eqModelAmerican);
+    EXPECT_EQ (lowFreq.getMinimum(), 20.0);
+    EXPECT_EQ (lowFreq.getMaximum(), 200.0);
+    EXPECT_EQ (lowFreq.getDefaultValue(), 80.0) << "no default key: the band's standard default";
+    EXPECT_EQ (processor.customFreqRangeMask, 1u);
+
+    // From one custom range straight to another.
+    selectModel (eqModelGerman);
+    EXPECT_EQ (lowFreq.getMinimum(), 40.0);
+    EXPECT_EQ (lowFreq.getDefaultValue(), 100.0);
+
+    selectModel (eqModelBritish);
+    EXPECT_EQ (lowFreq.getMinimum(), 30.0);
+    EXPECT_EQ (lowFreq.getMaximum(), 1000.0);
+    EXPECT_EQ (lowFreq.getDefaultValue(), 80.0);
+    EXPECT_EQ (processor.customFreqRangeMask, 0u);
+}
+
+TEST_F (ModelSelectionTest, RangesThatMakeNoSenseChangeNothing)
+{
+    struct Case
+    {
+        const char *minimum, *maximum;
+    };
+
+    // Frequencies map logarithmically: a range must lie above 0, and every bound must be a number.
+    const Case frequencyCases[] = { { "500", "100" }, { "0", "200" }, { "-5", "200" }, { "nan", "200" },
+                                    { "20", "inf" }, { "abc", "200" }, { "100", "100" } };
+
+    auto& midFreq = param (midBandFreqParam);
+
+    for (const auto& c : frequencyCases)
+    {
+        setCustom ("CUSTOM_MODEL_Soviet_MID_FREQ_MIN", c.minimum);
+        setCustom ("CUSTOM_MODEL_Soviet_MID_FREQ_MAX", c.maximum);
+        selectModel (eqModelSoviet);
+        EXPECT_EQ (midFreq.getMinimum(), 100.0) << c.minimum << " to " << c.maximum;
+        EXPECT_EQ (midFreq.getMaximum(), 10000.0) << c.minimum << " to " << c.maximum;
+        EXPECT_EQ (processor.customFreqRangeMask, 0u);
+    }
+
+    // Gains may go below 0, but not beyond the numbers.
+    auto& midGain = param (midBandGainParam);
+    setCustom ("CUSTOM_MODEL_Soviet_MID_GAIN_MIN", "-24");
+    setCustom ("CUSTOM_MODEL_Soviet_MID_GAIN_MAX", "inf");
+    selectModel (eqModelSoviet);
+    EXPECT_EQ (midGain.getMinimum(), -18.0);
+    EXPECT_EQ (processor.customGainRangeMask, 0u);
+
+    setCustom ("CUSTOM_MODEL_Soviet_MID_GAIN_MAX", "6");
+    selectModel (eqModelSoviet);
+    EXPECT_EQ (midGain.getMinimum(), -24.0);
+    EXPECT_EQ (midGain.getMaximum(), 6.0);
+    EXPECT_EQ (midGain.getDefaultValue(), 0.0);
+    EXPECT_EQ (processor.customGainRangeMask, 2u);
+}
+
+TEST_F (ModelSelectionTest, ACustomSnapMapGivesWayToTheStandardList)
+{
+    setCustom ("CUSTOM_MODEL_German_LOW_FREQ_SNAPMAP", "50,100,200");
+    auto& lowFreq = param (lowBandFreqParam);
+
+    selectModel (eqModelGerman);
+    EXPECT_EQ (lowFreq.getSnapValues(), (std::vector<double> { 30.0, 50.0, 100.0, 200.0, 1000.0 }));
+    EXPECT_EQ (processor.customFreqSnapMask, 1u);
+
+    selectModel (eqModelSoviet);
+    EXPECT_EQ (lowFreq.getSnapValues(), standardFrequencySnaps);
+    EXPECT_EQ (processor.customFreqSnapMask, 0u);
+}
+
+TEST_F (ModelSelectionTest, AnExpressionReplacesTheLawsOnlyWhenItCompiles)
+{
+    const juce::ScopedLock sl (processor.getCallbackLock());
+    auto& network = processor.eqDsp.stereoEngine.mainNetwork;
+
+    // Ranges alone keep the built-in law.
+    setCustom ("CUSTOM_MODEL_Japanese_MID_FREQ_MIN", "200");
+    setCustom ("CUSTOM_MODEL_Japanese_MID_FREQ_MAX", "2000");
+    param (eqModelParam).setValue (true, eqModelJapanese);
+    processor.dispatchAllParameterChanges();
+    EXPECT_EQ (network.model, eqModelJapanese);
+
+    setCustom ("CUSTOM_MODEL_Japanese_EXPRESSION", "filter(band, peak(gain, 0.7, freq))");
+    param (eqModelParam).setChanged (Parameter::engineChange);
+    processor.dispatchAllParameterChanges();
+    EXPECT_EQ (network.model, eqModelCustom);
+
+    setCustom ("CUSTOM_MODEL_Japanese_EXPRESSION", "filter(band, peak(gain");
+    param (eqModelParam).setChanged (Parameter::engineChange);
+    processor.dispatchAllParameterChanges();
+    EXPECT_EQ (network.model, eqModelJapanese);
+    EXPECT_TRUE (processor.eqDsp.stereoEngine.takeExpressionError().startsWith ("parse error: "));
+}
+
+TEST_F (ModelSelectionTest, ABusyControllerLeavesTheModelMarkedForTheNextDispatch)
+{
+    std::atomic<bool> held { false }, release { false };
+    std::thread holder ([&]
+    {
+        const RecursiveMutex::ScopedLock sl (processor.paramController.getLock());
+        held = true;
+
+        while (! release)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    });
+
+    ASSERT_TRUE (testenv::waitUntil ([&] { return held.load(); }));
+    param (eqModelParam).setValue (true, eqModelBritish);
+
+    {
+        const juce::ScopedLock sl (processor.getCallbackLock());
+        processor.parameterChanged (eqModelParam);
+    }
+
+    EXPECT_TRUE (param (eqModelParam).hasChanged (Parameter::engineChange));
+    EXPECT_EQ (processor.eqDsp.stereoEngine.mainNetwork.model, eqModelAmerican);
+
+    release = true;
+    holder.join();
+
+    {
+        const juce::ScopedLock sl (processor.getCallbackLock());
+        processor.dispatchAllParameterChanges();
+    }
+
+    EXPECT_EQ (processor.eqDsp.stereoEngine.mainNetwork.model, eqModelBritish);
+}
+} // namespace

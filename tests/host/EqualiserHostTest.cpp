@@ -1,0 +1,188 @@
+// The built plug-in equalises, in real hosts (JUCE's own VST3 and LV2 hosting): latency and
+// neutral pass-through in every quality, the band and filter levels on test tones, and finite
+// output under automation of every parameter.
+
+#include "HostedPlugin.h"
+#include "support/ProcessorSignals.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+namespace ps = processorSignals;
+
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+enum class Format
+{
+    vst3,
+    lv2
+};
+
+std::string formatName (const testing::TestParamInfo<Format>& info)
+{
+    return info.param == Format::vst3 ? "Vst3" : "Lv2";
+}
+
+class EqualiserHostTest : public testing::TestWithParam<Format>
+{
+protected:
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        juce::String error;
+        auto plugin = GetParam() == Format::vst3 ? hosting::loadBuiltVst3 (rate, blockSize, error)
+                                                 : hosting::loadBuiltLv2 (rate, blockSize, error);
+        EXPECT_NE (plugin, nullptr) << error;
+        return plugin;
+    }
+
+    /** The plug-in's own reading of a value text. LV2 has no text conversion (JUCE's LV2 hosting
+        reads the text as the port's number), so a VST3 instance of the same build answers. */
+    float normalisedFor (const juce::String& name, const juce::String& text)
+    {
+        if (reader == nullptr)
+        {
+            juce::String error;
+            reader = hosting::loadBuiltVst3 (rate, blockSize, error);
+        }
+
+        auto* parameter = reader != nullptr ? ps::findParameter (*reader, name) : nullptr;
+        return parameter != nullptr ? parameter->getValueForText (text) : -1.0f;
+    }
+
+    /** Sets parameters by their value texts as a host does, without processing. */
+    void setTexts (juce::AudioPluginInstance& plugin, const std::vector<std::pair<const char*, const char*>>& settings)
+    {
+        for (const auto& [name, text] : settings)
+        {
+            auto* parameter = ps::findParameter (plugin, name);
+            const float value = normalisedFor (name, text);
+            ASSERT_TRUE (parameter != nullptr && value >= 0.0f) << name;
+            parameter->setValue (value);
+        }
+    }
+
+    /** setTexts, then blocks of silence so that the plug-in takes the values over. */
+    void set (juce::AudioPluginInstance& plugin, const std::vector<std::pair<const char*, const char*>>& settings)
+    {
+        setTexts (plugin, settings);
+        ps::settle (plugin, blockSize);
+    }
+
+    /** Every section off, auto gain off. */
+    void makeNeutral (juce::AudioPluginInstance& plugin)
+    {
+        set (plugin, { { "LOW Bypass", "On" }, { "MID Bypass", "On" }, { "HIGH Bypass", "On" }, { "Tilt Bypass", "On" },
+                       { "Auto Gain", "Off" } });
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> reader;
+};
+
+//==============================================================================
+TEST_P (EqualiserHostTest, ANeutralSettingIsAPureDelayOfTheReportedLatency)
+{
+    struct Case
+    {
+        const char* quality;
+        int latency;
+    };
+
+    for (const auto& c : { Case { "Full", 183 }, Case { "Eco", 16 }, Case { "Live", 0 } })
+    {
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        makeNeutral (*plugin);
+        set (*plugin, { { "Quality", c.quality } });
+
+        plugin->releaseResources();
+        plugin->prepareToPlay (rate, blockSize);
+
+        // The host learns of the latency after a block (LV2: JUCE's wrapper prepares before the
+        // host restores the state, so the quality arrives with the first blocks) or when the
+        // plug-in asks it to restart its component (VST3).
+        testenv::pumpMessagesUntil ([&]
+        {
+            ps::settle (*plugin, blockSize, 1);
+            return plugin->getLatencySamples() == c.latency;
+        });
+        EXPECT_EQ (plugin->getLatencySamples(), c.latency) << c.quality;
+
+        // "Live" fades a newly prepared path in over 20 ms: silence covers it.
+        ps::settle (*plugin, blockSize, 2);
+
+        const auto left = ps::noise ((int) rate / 2, 17);
+        const auto right = ps::noise ((int) rate / 2, 18);
+        const auto out = ps::process (*plugin, left, right, blockSize);
+
+        for (int i = c.latency; i < (int) left.size(); ++i)
+        {
+            ASSERT_EQ (out[0][(size_t) i], left[(size_t) (i - c.latency)]) << c.quality << ", frame " << i;
+            ASSERT_EQ (out[1][(size_t) i], right[(size_t) (i - c.latency)]) << c.quality << ", frame " << i;
+        }
+
+        for (int i = 0; i < c.latency; ++i)
+            ASSERT_EQ (out[0][(size_t) i], 0.0f) << c.quality << ", frame " << i;
+    }
+}
+
+TEST_P (EqualiserHostTest, BandsAndFiltersShapeTestTonesAsSet)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> settings;
+        double frequency;
+        double expectedDb;
+    };
+
+    const Case cases[] = {
+        { "mid bell", { { "MID Gain", "6" }, { "MID Freq", "1000" }, { "MID Shape", "Bell" } }, 1000.0, 6.0 },
+        { "high-pass", { { "HP Bypass", "Off" }, { "HP Freq", "100" }, { "HP Mode", "Normal" } }, 100.0, -3.01 },
+        { "low shelf", { { "LOW Gain", "12" }, { "LOW Freq", "100" }, { "LOW Shape", "Shelf" } }, 100.0, 6.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        set (*plugin, { { "EQ Model", "American" }, { "Auto Gain", "Off" } });
+        set (*plugin, c.settings);
+        EXPECT_NEAR (ps::sineGainDb (*plugin, c.frequency, rate, blockSize), c.expectedDb, 0.1) << c.what;
+    }
+}
+
+TEST_P (EqualiserHostTest, OutputStaysFiniteUnderAutomationOfEveryParameter)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    auto& parameters = plugin->getParameters();
+    juce::Random random (29);
+    const int blocks = 400;
+    const int frames = 256;
+
+    // Loud noise; every block a few parameters jump, often to the ends of their ranges.
+    const auto left = ps::noise (blocks * frames, 41, 0.9f);
+    const auto right = ps::noise (blocks * frames, 42, 0.9f);
+    const auto out = ps::process (*plugin, left, right, frames, [&] (int)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            auto* parameter = parameters[random.nextInt (parameters.size())];
+            const int choice = random.nextInt (4);
+            parameter->setValue (choice == 0 ? 0.0f : (choice == 1 ? 1.0f : random.nextFloat()));
+        }
+    });
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < out[(size_t) ch].size(); ++i)
+            ASSERT_TRUE (std::isfinite (out[(size_t) ch][i])) << "channel " << ch << ", frame " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltPlugin, EqualiserHostTest, testing::Values (Format::vst3, Format::lv2), formatName);
+} // namespace
