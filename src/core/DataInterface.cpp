@@ -132,21 +132,64 @@ bool DataInterface::pollMessages()
     requesterWaiting.exchange (false);
 
     if (acknowledgedInTime && served.wait (serviceTimeoutMs))
+    {
+        storeCapturedAnswers();
         return true;
+    }
 
+    // Whatever the audio thread captured before it let go of the lock is taken too.
     const juce::ScopedLock sl (callbackLock);
+    storeCapturedAnswers();
     serveRequests();
     return true;
 }
 
 void DataInterface::serveWaitingRequests()
 {
-    if (! requesterWaiting.load())
+    // Taking the flag serves each round once.
+    if (! requesterWaiting.exchange (false))
         return;
 
     acknowledged.signal();
-    serveRequests();
+
+    // Never contended here: the client holds the lock only between rounds, and a product's
+    // preparation only while no block runs.
+    const RecursiveMutex::ScopedTryLock capturing (capturedAnswersLock);
+
+    if (capturing.isLocked())
+    {
+        for (int id = 0; id < slotCount; ++id)
+        {
+            int32_t expected = 1;
+
+            if (requestStates[(size_t) id].compare_exchange_strong (expected, 0) && captureData (id))
+                capturedBits.fetch_or (bitOf (id));
+        }
+    }
+
     served.signal();
+}
+
+bool DataInterface::captureData (int id)
+{
+    capturedValues[(size_t) id] = getData (id);
+    return ! capturedValues[(size_t) id].isVoid();
+}
+
+juce::var DataInterface::buildCapturedData (int id)
+{
+    return std::move (capturedValues[(size_t) id]);
+}
+
+void DataInterface::storeCapturedAnswers()
+{
+    const RecursiveMutex::ScopedLock building (capturedAnswersLock);
+    const uint32_t captured = capturedBits.exchange (0);
+
+    for (int id = 0; id < slotCount; ++id)
+        if ((captured & bitOf (id)) != 0)
+            if (const auto value = buildCapturedData (id); ! value.isVoid())
+                storeAnswer (id, value);
 }
 
 void DataInterface::sendControl (int id, const juce::var& value)

@@ -15,7 +15,8 @@
     A polling client never blocks the audio thread: when the lock is taken it raises a waiting flag
     and the audio thread, after its current chunk, serves the requests itself (serveWaitingRequests);
     the client waits at most 10 ms for the acknowledgement and 1000 ms for the service before it
-    takes the lock itself.
+    takes the lock itself. On the audio thread the answers are only captured; the client turns
+    them into values.
 
     Remote mode: requests, replies and commands travel as "req0", "rep0" and "ctr0" messages over a
     RemoteConnection; handleRemoteMessage is the engine side's half.
@@ -66,7 +67,10 @@ public:
     bool pollMessages();
 
     /** The audio thread's half of the local hand-over, after every processed chunk, with the
-        callback lock held: serves the requests of a waiting client, else returns at once. */
+        callback lock held: when a client waits, captures the answers to its requests
+        (captureData) and lets it go on, else returns at once. The client builds the answers'
+        values itself (buildCapturedData), so the audio thread allocates nothing when the product
+        captures without allocating. */
     void serveWaitingRequests();
 
     /** Carries out one command (local, under the callback lock) or sends it as "ctr0". */
@@ -91,8 +95,26 @@ public:
     int acknowledgeTimeoutMs = 10;
     int serviceTimeoutMs = 1000;
 
+protected:
+    /** The audio thread's part of serving id to a waiting client, with the callback lock held:
+        the answer written into storage prepared beforehand, without allocating and without
+        waiting for a lock. False when the answer is void. The base captures getData's answer
+        (which allocates); a product whose answers must not allocate overrides both. */
+    virtual bool captureData (int id);
+
+    /** The client's part, on its own thread: the value of an answer captureData wrote. Runs
+        under capturedAnswersLock, never at the same time as a capture. */
+    virtual juce::var buildCapturedData (int id);
+
+    /** Held while captured answers are turned into values; a product that resizes its capture
+        storage (at preparation, with the callback lock held) takes it for that. */
+    RecursiveMutex capturedAnswersLock;
+
 private:
     static bool isValidId (int id) noexcept { return id >= 0 && id < slotCount; }
+
+    /** Caches the answers the audio thread captured for this client. */
+    void storeCapturedAnswers();
 
     /** Serves every requested slot; the caller holds the callback lock. */
     void serveRequests();
@@ -119,6 +141,11 @@ private:
 
     std::atomic<bool> requesterWaiting { false };
     juce::WaitableEvent acknowledged, served;
+
+    // The slots whose answers the audio thread captured and the client has not cached yet, and
+    // the base's own capture storage.
+    std::atomic<uint32_t> capturedBits { 0 };
+    std::array<juce::var, (size_t) slotCount> capturedValues;
 
     // One waiting client at a time: the flag and the two events belong to a single round.
     RecursiveMutex waitingRoundLock;

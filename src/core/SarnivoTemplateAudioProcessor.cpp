@@ -121,6 +121,7 @@ SarnivoTemplateAudioProcessor::SarnivoTemplateAudioProcessor()
     paramController.loadStoredPresets();
 
     eqDsp.prepare (constructionSampleRate);
+    reserveDataAnswers();
     refreshThread.startThread();
 
     drawDualMonoSeed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/SarnivoTemplateLearnController.h"
+#include "core/ProcessorDataAnswers.h"
 #include "core/SarnivoAudioProcessor.h"
 #include "dsp/design/CalibrationCurves.h"
 #include "dsp/engine/EQDsp.h"
@@ -115,9 +116,17 @@ public:
     void setQuality (int quality);
 
     //==============================================================================
-    // Data queries and commands of the data interface; the caller holds the callback lock.
+    // Data queries and commands of the data interface (SarnivoTemplateAudioProcessorData.cpp);
+    // the caller holds the callback lock. Answers come from the engines the channel mode and the
+    // input use: the stereo engine ("Stereo", stereo input), both mono engines ("Dual Mono*",
+    // stereo input: their mean, or mono #1's values followed by mono #2's), else mono #1.
 
-    /** Executes command id (ProcessorCommandId); other ids do nothing. */
+    /** The answer to data id (ProcessorDataId); void for the curves and the error when nothing is
+        new, and for ids outside the table. */
+    juce::var getData (int id) override;
+
+    /** Executes command id (ProcessorCommandId); other ids do nothing. Command 4 keeps at most
+        512 frequencies and leaves the grids alone when its value is not an array. */
     void setData (int id, const juce::var& value) override;
 
     //==============================================================================
@@ -152,13 +161,7 @@ public:
     template <int count>
     static juce::var varFromCurve (const double* curve)
     {
-        juce::Array<juce::var> values;
-        values.ensureStorageAllocated (count);
-
-        for (int i = 0; i < count; ++i)
-            values.add (curve[i]);
-
-        return values;
+        return ProcessorDataAnswers::arrayOf (curve, (size_t) count);
     }
 
     //==============================================================================
@@ -205,18 +208,25 @@ public:
     uint64_t customFreqRangeMask = 0;
     uint64_t customGainRangeMask = 0;
 
+protected:
+    /** Data requests served by the audio thread: the answer written into storage sized at
+        preparation (no allocation), its value made later on the client's thread. */
+    bool captureData (int id) override;
+    juce::var buildCapturedData (int id) override;
+
 private:
+    /** The answer to id written into answers; false when it is void. */
+    bool fillAnswer (int id, ProcessorDataAnswers& answers);
+
+    /** Room in both answer stores for the largest answers of the engines as prepared. */
+    void reserveDataAnswers();
+
     /** The legacy switch of the six networks (each engine's "Live" design network and main
         network): the auto gain then measures the whole response. */
     void applyLegacyAutoGain (bool legacy);
 
     Parameter& parameter (int index) { return paramController.getParamManager().getParameter (index); }
     void markAllParametersChanged (uint32_t bits);
-
-    /** Calls apply (engine) for each engine the channel mode and the input layout use: the
-        stereo engine; or mono #2, then mono #1; or mono #1. */
-    template <typename Apply>
-    void forEachEngineInUse (Apply&& apply);
 
     /** The "Dual Mono*" pair of a nominal value through calibration set `set`, in that set's
         domain (logarithmic for frequencies) between minimum and maximum. */
@@ -271,6 +281,10 @@ private:
         SarnivoTemplateAudioProcessor& processor;
     };
 
+    // Answers made where the callback lock is held on the client's own thread, and answers
+    // captured by the audio thread for a waiting client.
+    ProcessorDataAnswers directAnswers, capturedAnswers;
+
     // "CUSTOM_MODEL_<model>_EXPRESSION" for each built-in model, made once so that the audio
     // thread looks them up without building texts.
     std::array<juce::String, 5> expressionKeys;
@@ -280,25 +294,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SarnivoTemplateAudioProcessor)
 };
-
-//==============================================================================
-template <typename Apply>
-void SarnivoTemplateAudioProcessor::forEachEngineInUse (Apply&& apply)
-{
-    const bool monoInput = eqDsp.monoInput.load();
-    const int32_t mode = eqDsp.channelMode.load();
-
-    if (! monoInput && mode == channelStereo)
-    {
-        apply (eqDsp.stereoEngine);
-    }
-    else if (! monoInput && mode == channelDualMono)
-    {
-        apply (eqDsp.mono2);
-        apply (eqDsp.mono1);
-    }
-    else
-    {
-        apply (eqDsp.mono1);
-    }
-}

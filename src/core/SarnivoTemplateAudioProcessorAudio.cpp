@@ -208,6 +208,7 @@ void SarnivoTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximu
     setQuality (getQualityToUse());
 
     eqDsp.prepare (preparedSampleRate.load());
+    reserveDataAnswers();
 
     // Another main input layout than mono or stereo keeps the last known one.
     if (const auto* inputBus = getBus (true, 0))
@@ -253,6 +254,7 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
     eqDsp.mono2.quality = quality;
     eqDsp.prepare (preparedSampleRate.load());
     eqDsp.reset();
+    reserveDataAnswers();
 
     auto& manager = paramController.getParamManager();
 

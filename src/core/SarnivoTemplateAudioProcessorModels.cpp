@@ -81,7 +81,7 @@ void SarnivoTemplateAudioProcessor::applyEqModel()
         expression = paramController.getParamManager().getCustomSetting (expressionKeys[(size_t) m]);
     }
 
-    forEachEngineInUse ([m, &expression] (auto& engine) { engine.setModel (m, expression); });
+    eqDsp.forEachEngineInUse ([m, &expression] (auto& engine) { engine.setModel (m, expression); });
 
     // The bands are designed again under the new model (and, once the message thread has been,
     // within the new ranges).

@@ -46,7 +46,7 @@ void SarnivoTemplateAudioProcessor::parameterChanged (int index)
     if (index == bypassParam)
     {
         const bool bypassed = parameter (bypassParam).getBoolValue();
-        forEachEngineInUse ([bypassed] (auto& engine) { engine.setForcedBypass (bypassed); });
+        eqDsp.forEachEngineInUse ([bypassed] (auto& engine) { engine.setForcedBypass (bypassed); });
         return;
     }
 
@@ -81,7 +81,7 @@ void SarnivoTemplateAudioProcessor::parameterChanged (int index)
             auto& lag = parameter (lowBandLagParam);
             lag.checkAndClearChanged (Parameter::engineChange);
             const bool on = lag.getBoolValue();
-            forEachEngineInUse ([on] (auto& engine) { engine.setLagOn (on); });
+            eqDsp.forEachEngineInUse ([on] (auto& engine) { engine.setLagOn (on); });
 
             // The main networks take the lag with the low band's next design.
             parameter (lowBandFreqParam).setChanged (Parameter::engineChange);
@@ -95,7 +95,7 @@ void SarnivoTemplateAudioProcessor::parameterChanged (int index)
         case eqSatParam:
         {
             const bool on = parameter (eqSatParam).getIntValue() != 0;
-            forEachEngineInUse ([on] (auto& engine) { engine.setEqSaturation (on); });
+            eqDsp.forEachEngineInUse ([on] (auto& engine) { engine.setEqSaturation (on); });
             break;
         }
 
@@ -121,14 +121,14 @@ void SarnivoTemplateAudioProcessor::parameterChanged (int index)
         case outSatModelParam:
         {
             const int model = parameter (outSatModelParam).getIntValue();
-            forEachEngineInUse ([model] (auto& engine) { engine.setOutputStage (model); });
+            eqDsp.forEachEngineInUse ([model] (auto& engine) { engine.setOutputStage (model); });
             break;
         }
 
         case outSatDriveParam:
         {
             const double drive = parameter (outSatDriveParam).getProcessingValue() * driveScale;
-            forEachEngineInUse ([drive] (auto& engine) { engine.setOutputDrive (drive); });
+            eqDsp.forEachEngineInUse ([drive] (auto& engine) { engine.setOutputDrive (drive); });
             break;
         }
 
@@ -177,7 +177,7 @@ void SarnivoTemplateAudioProcessor::updateBandFromParameters (int band, int freq
 
     if (eqDsp.channelMode.load() != channelDualMono)
     {
-        forEachEngineInUse ([&] (auto& engine) { engine.setBand (band, type, off, hz / rate, linearGain); });
+        eqDsp.forEachEngineInUse ([&] (auto& engine) { engine.setBand (band, type, off, hz / rate, linearGain); });
         return;
     }
 
@@ -223,7 +223,7 @@ void SarnivoTemplateAudioProcessor::updateFilterFromParameters (int freqIndex, i
 
     if (eqDsp.channelMode.load() != channelDualMono)
     {
-        forEachEngineInUse ([&] (auto& engine) { set (engine, hz / rate); });
+        eqDsp.forEachEngineInUse ([&] (auto& engine) { set (engine, hz / rate); });
         return;
     }
 
@@ -256,7 +256,7 @@ void SarnivoTemplateAudioProcessor::applyTilt()
     const bool on = ! bypass.getBoolValue();
     const int tiltType = type.getIntValue();
 
-    forEachEngineInUse ([=] (auto& engine) { engine.setTilt (on, tiltType, f, gain); });
+    eqDsp.forEachEngineInUse ([=] (auto& engine) { engine.setTilt (on, tiltType, f, gain); });
 }
 
 void SarnivoTemplateAudioProcessor::applyOutputGainAndAutoGain()
@@ -265,7 +265,7 @@ void SarnivoTemplateAudioProcessor::applyOutputGainAndAutoGain()
     const double gain = parameter (outGainParam).getProcessingValue();
     const bool autoGain = parameter (autoGainParam).getBoolValue();
 
-    forEachEngineInUse ([=] (auto& engine)
+    eqDsp.forEachEngineInUse ([=] (auto& engine)
     {
         engine.outputGain = gain;
         engine.setAutoGain (autoGain);

@@ -187,6 +187,15 @@ juce::String EQBandExpression<T>::takeError()
 }
 
 template <typename T>
+ExpressionError EQBandExpression<T>::takeErrorRecord() noexcept
+{
+    const RecursiveMutex::ScopedLock hold (lock);
+    auto record = error;
+    error.clear();
+    return record;
+}
+
+template <typename T>
 void EQBandExpression<T>::makeRoomFor (const CompiledExpression& compiled)
 {
     if (roomMadeFor == compiled.serial)

@@ -103,6 +103,10 @@ public:
     /** The error text, which is then cleared; empty when there is none. Under the lock. */
     juce::String takeError();
 
+    /** The error as it stands, which is then cleared; its text is written out only when the copy
+        is read, so this neither allocates nor frees (for the audio thread). Under the lock. */
+    ExpressionError takeErrorRecord() noexcept;
+
     //==============================================================================================
     CompiledExpression::Ptr expression; // the compiled model text; none evaluates to 0
     int currentBand = 0;

@@ -111,7 +111,7 @@ void EQDsp::process (SampleBlock<S_Sample>& block, bool bypass, int32_t feed, do
 
 void EQDsp::refresh (bool mayWait)
 {
-    const auto rebuild = [mayWait] (auto& engine)
+    forEachEngineInUse ([mayWait] (auto& engine)
     {
         if (engine.quality != qualityLive)
             return;
@@ -120,24 +120,7 @@ void EQDsp::refresh (bool mayWait)
             engine.liveEngine.rebuild();
         else
             engine.liveEngine.tryRebuild();
-    };
-
-    const int32_t mode = channelMode.load();
-    const bool mono = monoInput.load();
-
-    if (mode == channelDualMono && ! mono)
-    {
-        rebuild (mono2);
-        rebuild (mono1);
-    }
-    else if (mode == channelStereo && ! mono)
-    {
-        rebuild (stereoEngine);
-    }
-    else
-    {
-        rebuild (mono1);
-    }
+    });
 }
 
 void EQDsp::reset()

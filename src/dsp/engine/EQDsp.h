@@ -50,9 +50,37 @@ public:
         that would wait for another one of the same engine is skipped; the next refresh makes it. */
     void refresh (bool mayWait = true);
 
+    /** The auto-gain factor of the "Live" design network of each engine in use whose quality is
+        "Live" measured anew, under its design lock (main networks keep theirs current). */
+    void updateDisplayResponse();
+
     /** All three engines and the unprocessed-half delay back to an all-zero state (EQEngine::reset),
         the "Live" paths rebuilt. Runs after every preparation, between blocks. */
     void reset();
+
+    /** Calls apply (engine) for each engine the channel mode and the input use, in this order:
+        the stereo engine in "Stereo" with a stereo input; mono #2, then mono #1 in "Dual Mono*"
+        with a stereo input; otherwise mono #1. */
+    template <typename Apply>
+    void forEachEngineInUse (Apply&& apply)
+    {
+        const bool mono = monoInput.load();
+        const int32_t mode = channelMode.load();
+
+        if (! mono && mode == channelStereo)
+        {
+            apply (stereoEngine);
+        }
+        else if (! mono && mode == channelDualMono)
+        {
+            apply (mono2);
+            apply (mono1);
+        }
+        else
+        {
+            apply (mono1);
+        }
+    }
 
     /** The latency the processor reports: mono #1's with mono input or in every mode but
         "Stereo", else the stereo engine's. */

@@ -141,6 +141,32 @@ public:
     void raiseCurveFlags() noexcept;
 
     //==============================================================================================
+    // Display curves and learned data (EngineDisplayCurves.cpp), read where the processor answers
+    // its data queries, with its callback lock held so that no block runs. Nothing allocates.
+
+    /** Both levels in dB at each point of the requested curve grid, at most maxPoints of them:
+        out[2i] the whole response, out[2i + 1] the response without high- and low-pass, each with
+        the auto-gain factor and the output gain, 10 log10 of the squared magnitude floored at
+        1e-7 (-70 dB; a point that is not finite counts as infinite). "Live" evaluates the design
+        network's prototypes under its design lock, the others the main network as it evaluates
+        itself. Returns the number of points written. */
+    size_t getResponseCurves (double* out, size_t maxPoints);
+
+    /** The whole response in dB, as above, on the learn grid's points (at most maxPoints). */
+    size_t getMagnitudeCurveDb (double* out, size_t maxPoints);
+
+    /** The mean of the accumulated learn spectra as doubles: the accumulator scaled by the
+        single-precision 1 / count, all zeros before the first spectrum. Returns the accumulator's
+        size, or 0 (writing nothing) when it exceeds capacity. */
+    size_t getAccumulatedSpectrum (double* out, size_t capacity) const noexcept;
+
+    /** takeExpressionError without writing the text out: for the audio thread. */
+    ExpressionError takeExpressionErrorRecord() noexcept;
+
+    /** The network that processes audio: the "Live" path's current slot, else the main network. */
+    const EQFilterNetwork<T>& getProcessingNetwork() const noexcept;
+
+    //==============================================================================================
     int32_t quality = qualityFull; // QualityMode, written by the processor before preparation
     uint32_t factor = 1;           // oversampling factor of the main network: 1, 2 or 4
     double sampleRate = 44100.0;   // the host rate of the last preparation
@@ -192,6 +218,10 @@ private:
     /** The "Live" path's setter in "Live", else the main network's design; then the curve flags. */
     template <typename... Args>
     void designByQuality (void (LiveEngine<T>::*live) (Args...), void (EQFilterNetwork<T>::*main) (Args...), Args... args);
+
+    /** The whole response (and, when beforeFilters, the one before the high- and low-pass) of
+        the network the quality designs into, on n points of grid, into the curve scratch. */
+    size_t evaluateDesign (const FrequencyGrid& grid, size_t maxPoints, bool beforeFilters);
 
     void feedAnalyser (const SampleBlock<T>& block) noexcept;
     void accumulateLearnFrame() noexcept;

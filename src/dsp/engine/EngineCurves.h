@@ -13,8 +13,9 @@
       learn      the analyser's 63 learn-grid frequencies
       display    the analyser's 400 display frequencies
 
-    The grids are built by the engine's preparation. Room for the largest lists is reserved at
-    construction, so a later build of lists within those sizes allocates nothing.
+    The grids are built by the engine's preparation. Room for the largest lists, and for the
+    responses evaluated on them, is reserved at construction, so a later build of lists within
+    those sizes, and every evaluation, allocates nothing.
 */
 struct EngineCurves
 {
@@ -28,6 +29,8 @@ struct EngineCurves
     {
         requestedFrequencies.reserve (maxRequestedFrequencies);
         requestedGrid.reserve (maxRequestedFrequencies);
+        response.reserve (maxRequestedFrequencies);
+        responseBeforeFilters.reserve (maxRequestedFrequencies);
         learnGrid.reserve (numLearnFrequencies);
         displayGrid.reserve (numDisplayFrequencies);
     }
@@ -46,4 +49,8 @@ struct EngineCurves
     FrequencyGrid learnGrid;
     std::vector<double> displayFrequencies;
     FrequencyGrid displayGrid;
+
+    // Room for one evaluation on any of the grids: the whole response and the one before the
+    // high- and low-pass.
+    std::vector<Complex> response, responseBeforeFilters;
 };
