@@ -215,7 +215,9 @@ TEST_F (AudioCallbackTest, LongBlocksAndOfflineRenderingRefreshTheLivePathsThems
     }
 }
 
-TEST_F (AudioCallbackTest, AQualityChangeFromARealtimeAudioThreadIsMadeOnTheMessageThread)
+using AudioCallbackThreading = AudioCallbackTest; // run under the thread sanitizer too
+
+TEST_F (AudioCallbackThreading, AQualityChangeFromARealtimeAudioThreadIsMadeOnTheMessageThread)
 {
     prepare (qualityFull);
     param (qualityParam).setValue (false, qualityEco);

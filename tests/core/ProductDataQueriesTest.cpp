@@ -248,7 +248,10 @@ TEST_F (DataQueriesTest, ARemoteRequestIsAnsweredPairByPair)
     EXPECT_EQ (sizeOf (payload[3]), 400);
 }
 
-TEST_F (DataQueriesTest, TheAudioThreadServesAWaitingEditorWithoutAllocating)
+// Run under the thread sanitizer too (scripts/test-tsan picks "Handshake" tests).
+using ProductDataHandshake = DataQueriesTest;
+
+TEST_F (ProductDataHandshake, TheAudioThreadServesAWaitingEditorWithoutAllocating)
 {
     processor.sendControl (curveFrequenciesCommand, editorFrequencies());
     processor.sendControl (responseCurvesOutOfDateCommand, {});

@@ -149,7 +149,9 @@ TEST_F (ModelSelectionTest, AnExpressionReplacesTheLawsOnlyWhenItCompiles)
     EXPECT_TRUE (processor.eqDsp.stereoEngine.takeExpressionError().startsWith ("parse error: "));
 }
 
-TEST_F (ModelSelectionTest, ABusyControllerLeavesTheModelMarkedForTheNextDispatch)
+using ModelSelectionThreading = ModelSelectionTest; // run under the thread sanitizer too
+
+TEST_F (ModelSelectionThreading, ABusyControllerLeavesTheModelMarkedForTheNextDispatch)
 {
     std::atomic<bool> held { false }, release { false };
     std::thread holder ([&]
