@@ -68,9 +68,8 @@ void bandStage (benchmark::State& state)
     });
 }
 
-/** The whole chain of one network with the scenario's high-pass: bands and tilt, output stage,
-    EQ saturation, high-/low-pass. On double the "Full" chain itself; on S_Sample its four stages
-    in the same order, as the stereo engine calls them. Arguments: output model, EQ saturation. */
+/** The "Full" chain of one network with the scenario's high-pass: bands and tilt, output stage,
+    EQ saturation, high-/low-pass. Arguments: output model, EQ saturation. */
 template <typename T>
 void chain (benchmark::State& state)
 {
@@ -79,24 +78,7 @@ void chain (benchmark::State& state)
     network->saturation.outputModel = (int32_t) state.range (0);
     network->saturation.outputDrive = NetworkSaturation<T>::driveForDecibels (6.0); // the default
 
-    runOnNoise<T> (state, [&] (SampleBlock<T>& block) {
-        if constexpr (std::is_same<T, double>::value)
-        {
-            network->processChain (block);
-        }
-        else
-        {
-            SampleBlock<T> boostDifference;
-            bool split = false;
-            network->processBands (block, boostDifference, split);
-
-            if (network->saturation.outputModel != saturationLinear)
-                network->processOutStage (block);
-
-            network->processEqSaturation (block, boostDifference, split);
-            network->processFilters (block);
-        }
-    });
+    runOnNoise<T> (state, [&] (SampleBlock<T>& block) { network->processChain (block); });
 }
 
 /** The output stage alone, one model (argument) at the default drive, on the scenario's level. */

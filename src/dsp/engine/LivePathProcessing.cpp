@@ -1,4 +1,5 @@
 #include "dsp/design/LiveEngine.h"
+#include "dsp/engine/NetworkSaturationStages.h"
 #include "dsp/engine/OversampledBlock.h"
 
 #include <algorithm>
@@ -98,12 +99,7 @@ void LiveEngine<T>::processNetwork (EQFilterNetwork<T>& network, KernelBuffer<T>
     if (! linear && block.count > 0)
     {
         if (factor <= 1)
-        {
-            if (outputStageOn)
-                network.processOutStage (block);
-
-            network.processEqSaturation (block, feed, feedMade);
-        }
+            processSaturationStages (network, block, feed, feedMade);
         else
         {
             addOversampledSaturation (network, block, feed, feedMade);
@@ -152,13 +148,8 @@ void LiveEngine<T>::addOversampledSaturation (EQFilterNetwork<T>& network,
 
         added.load (upsampled);
 
-        if (outputStageOn)
-            for (uint32_t j = 0; j < f; ++j)
-                network.processOutStage (added.parts[j]);
-
-        if (feedMade)
-            for (uint32_t j = 0; j < f; ++j)
-                network.processEqSaturation (added.parts[j], feedStream.parts[j], true);
+        for (uint32_t j = 0; j < f; ++j)
+            processSaturationStages (network, added.parts[j], feedStream.parts[j], feedMade);
 
         // The residual of the stages: exactly zero where they changed nothing.
         for (uint32_t j = 0; j < f; ++j)

@@ -1,4 +1,5 @@
 #include "dsp/design/EQFilterNetwork.h"
+#include "dsp/engine/NetworkSaturationStages.h"
 #include "dsp/engine/SectionProcessing.h"
 #include "dsp/engine/SwitchFade.h"
 
@@ -190,11 +191,8 @@ void EQFilterNetwork<T>::processChain (SampleBlock<T>& block) noexcept
 
     processBands (block, boostDifference, splitMade);
 
-    if (saturation.outputModel != saturationLinear)
-        processOutStage (block);
-
     // The residue is computed from the boost taken before the output stage and added after it.
-    processEqSaturation (block, boostDifference, splitMade);
+    processSaturationStages (*this, block, boostDifference, splitMade);
     processFilters (block);
 }
 

@@ -13,32 +13,34 @@
     editor's next refresh. A block whose input peak is below -120 dB reads 0: on silence the meter
     falls back instead of dividing a filter's tail by nothing. */
 
+/** The two peaks of one block, gathered frame by frame while a stage runs. */
 template <typename T>
-void updateSaturationMeter (double (&meter)[2],
-                            const SampleBlock<T>& input,
-                            const SampleBlock<T>& residual,
-                            double releasePerFrame) noexcept
+struct SaturationPeaks
 {
-    constexpr double quietestInput = 1e-6;
+    T input {}, residual {};
 
-    if (input.count <= 0)
-        return;
-
-    T inputPeak {}, residualPeak {};
-
-    for (int i = 0; i < input.count; ++i)
+    void add (T in, T res) noexcept
     {
-        inputPeak = largerOf (inputPeak, absOf (input[i]));
-        residualPeak = largerOf (residualPeak, absOf (residual[i]));
+        input = largerOf (input, absOf (in));
+        residual = largerOf (residual, absOf (res));
     }
 
-    const double decay = std::exp (-releasePerFrame * input.count);
-
-    for (int ch = 0; ch < SampleTraits<T>::numChannels; ++ch)
+    /** The block's reading into the meter; `frames` is the block's length. */
+    void updateMeter (double (&meter)[2], int frames, double releasePerFrame) const noexcept
     {
-        const double in = SampleTraits<T>::channel (inputPeak, ch);
-        const double ratio = in >= quietestInput ? SampleTraits<T>::channel (residualPeak, ch) / in : 0.0;
-        const double reading = ratio < 1.0 ? (ratio > 0.0 ? ratio : 0.0) : 1.0;
-        meter[ch] = largerOf (reading, meter[ch] * decay);
+        constexpr double quietestInput = 1e-6;
+
+        if (frames <= 0)
+            return;
+
+        const double decay = std::exp (-releasePerFrame * frames);
+
+        for (int ch = 0; ch < SampleTraits<T>::numChannels; ++ch)
+        {
+            const double in = SampleTraits<T>::channel (input, ch);
+            const double ratio = in >= quietestInput ? SampleTraits<T>::channel (residual, ch) / in : 0.0;
+            const double reading = ratio < 1.0 ? (ratio > 0.0 ? ratio : 0.0) : 1.0;
+            meter[ch] = largerOf (reading, meter[ch] * decay);
+        }
     }
-}
+};

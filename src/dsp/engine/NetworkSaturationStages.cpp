@@ -1,0 +1,445 @@
+#include "dsp/engine/NetworkSaturationStages.h"
+#include "dsp/engine/SaturationConstants.h"
+#include "dsp/engine/SaturationMath.h"
+#include "dsp/engine/SaturationMeter.h"
+#include "dsp/engine/SectionProcessing.h"
+
+#include <algorithm>
+
+/*  The output stage (seven fixed analogue colours and the drive) and the EQ saturation, at the
+    saturation rate.
+
+    Each model is written as the step of one frame: its filters run sample by sample (the same
+    arithmetic as over a block), its feedback parts see the frames before. A step works on copies
+    of its filters that stay in registers for the block, and stores their states back at the end.
+    The stages themselves are feedback loops, so a frame's work mostly waits on the frame before;
+    running the output model and the EQ saturation in one loop lets the processor overlap them.
+
+    On S_Sample every channel has its own histories, gains and hysteresis; drive and coefficients
+    are shared, and left and right never influence each other. */
+
+namespace
+{
+const double toastedOutputGain = gainFromDecibels (0.1071);
+
+/** One of the gain units of "Mellow" and "Deep": its level detector sees the signal after the
+    gain of the previous frame (a feedback law), and the soft gain law of that level, smoothed,
+    becomes the next gain. */
+template <typename T>
+struct GainUnitSteps
+{
+    BiquadSection<T> smoothing;
+    T gain, meanSquare;
+
+    explicit GainUnitSteps (const SaturationGainUnit<T>& unit) noexcept
+        : smoothing (unit.smoothing), gain (unit.gain), meanSquare (unit.meanSquare)
+    {
+    }
+
+    /** The gain for this frame, the one computed from the frames before it. */
+    T operator() (T detector, double levelCoefficient, double levelScale) noexcept
+    {
+        const T current = gain;
+        const T v = detector * current;
+        meanSquare = meanSquare + (v * v - meanSquare) * levelCoefficient;
+        const T u = squareRootOf (meanSquare) * levelScale + T (1e-18);
+        gain = processSample (smoothing, softGain (u));
+        return current;
+    }
+
+    void store (SaturationGainUnit<T>& unit) const noexcept
+    {
+        unit.smoothing.copyStateFrom (smoothing);
+        unit.gain = gain;
+        unit.meanSquare = meanSquare;
+    }
+};
+
+/** Level-dependent second and third harmonics: x + k h^2 a + k h^3 b, with h the input above
+    50 Hz and a, b its fast and slow RMS. */
+template <typename T>
+struct Silky
+{
+    BiquadSection<T> detector, fastLevel, slowLevel;
+    double k;
+
+    Silky (NetworkSaturation<T>& s, double drive) noexcept
+        : detector (s.silkyDetector), fastLevel (s.silkyFastLevel), slowLevel (s.silkySlowLevel),
+          k (saturationGainConstants.minus80Db * drive)
+    {
+    }
+
+    T operator() (T x) noexcept
+    {
+        const T h = processSample (detector, x);
+        const T square = h * h;
+        const T a = squareRootOf (atLeast (processSample (fastLevel, square), 0.0));
+        const T b = squareRootOf (atLeast (processSample (slowLevel, square), 0.0));
+        const T h2 = h * h;
+        const T h3 = h2 * h;
+        return x + h2 * k * a + h3 * k * b;
+    }
+
+    void store (NetworkSaturation<T>& s) const noexcept
+    {
+        s.silkyDetector.copyStateFrom (detector);
+        s.silkyFastLevel.copyStateFrom (fastLevel);
+        s.silkySlowLevel.copyStateFrom (slowLevel);
+    }
+};
+
+/** Smooth feedback compression by gain unit 1, its detector above 50 Hz. */
+template <typename T>
+struct Mellow
+{
+    BiquadSection<T> detector;
+    GainUnitSteps<T> unit;
+    double levelCoefficient, levelScale;
+
+    Mellow (NetworkSaturation<T>& s, double drive) noexcept
+        : detector (s.mellowDetector), unit (s.mellowUnit), levelCoefficient (s.levelCoefficient),
+          levelScale (saturationGainConstants.minus20Db * drive)
+    {
+    }
+
+    T operator() (T x) noexcept
+    {
+        const T h = processSample (detector, x);
+        return x * unit (h, levelCoefficient, levelScale);
+    }
+
+    void store (NetworkSaturation<T>& s) const noexcept
+    {
+        s.mellowDetector.copyStateFrom (detector);
+        unit.store (s.mellowUnit);
+    }
+};
+
+/** "Mellow" in two bands split at 1500 Hz, gain units 2 (low, detector above 50 Hz) and 3 (high). */
+template <typename T>
+struct Deep
+{
+    FirstOrderSection<T> splitter;
+    BiquadSection<T> detector;
+    GainUnitSteps<T> low, high;
+    double levelCoefficient, levelScale;
+
+    Deep (NetworkSaturation<T>& s, double drive) noexcept
+        : splitter (s.deepSplitter), detector (s.deepDetector), low (s.deepLowUnit), high (s.deepHighUnit),
+          levelCoefficient (s.levelCoefficient), levelScale (saturationGainConstants.minus20Db * drive)
+    {
+    }
+
+    T operator() (T x) noexcept
+    {
+        const T lo = processSample (splitter, x);
+        const T hi = x - lo;
+        const T lowGain = low (processSample (detector, lo), levelCoefficient, levelScale);
+        const T highGain = high (hi, levelCoefficient, levelScale);
+        return lowGain * lo + highGain * hi;
+    }
+
+    void store (NetworkSaturation<T>& s) const noexcept
+    {
+        s.deepSplitter.copyStateFrom (splitter);
+        s.deepDetector.copyStateFrom (detector);
+        low.store (s.deepLowUnit);
+        high.store (s.deepHighUnit);
+    }
+};
+
+/** The asymmetric polynomial between emphasis filters that cancel at low level. */
+template <typename T>
+struct Excited
+{
+    BiquadSection<T> emphasisLow, emphasisHigh, deEmphasisLow, deEmphasisHigh;
+    double k;
+
+    Excited (NetworkSaturation<T>& s, double drive) noexcept
+        : emphasisLow (s.excitedEmphasisLow), emphasisHigh (s.excitedEmphasisHigh),
+          deEmphasisLow (s.excitedDeEmphasisLow), deEmphasisHigh (s.excitedDeEmphasisHigh),
+          k (saturationGainConstants.minus40Db * drive)
+    {
+    }
+
+    T operator() (T x) noexcept
+    {
+        const T emphasised = processSample (emphasisHigh, processSample (emphasisLow, x));
+        const T shaped = saturationPolynomial (emphasised * k) / T (k);
+        return processSample (deEmphasisHigh, processSample (deEmphasisLow, shaped));
+    }
+
+    void store (NetworkSaturation<T>& s) const noexcept
+    {
+        s.excitedEmphasisLow.copyStateFrom (emphasisLow);
+        s.excitedEmphasisHigh.copyStateFrom (emphasisHigh);
+        s.excitedDeEmphasisLow.copyStateFrom (deEmphasisLow);
+        s.excitedDeEmphasisHigh.copyStateFrom (deEmphasisHigh);
+    }
+};
+
+/** Two stages that each saturate the integrated (5.5 Hz low-passed) signal and take the
+    integration out again above: low frequencies saturate first. */
+template <typename T>
+struct Toasted
+{
+    ToastedStage<T> stages[2];
+    double drive;
+
+    Toasted (NetworkSaturation<T>& s, double d) noexcept : stages { s.toasted[0], s.toasted[1] }, drive (d) {}
+
+    T operator() (T x) noexcept
+    {
+        for (auto& stage : stages)
+        {
+            const T e = processSample (stage.integrator, x);
+            const T saturated = x + overflowSafeTanh (e * drive) * 2000.0 / T (drive);
+            x = processSample (stage.highPass, saturated) * toastedOutputGain;
+        }
+
+        return x;
+    }
+
+    void store (NetworkSaturation<T>& s) const noexcept
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            s.toasted[i].integrator.copyStateFrom (stages[i].integrator);
+            s.toasted[i].highPass.copyStateFrom (stages[i].highPass);
+        }
+    }
+};
+
+/** Magnetic hysteresis on the input plus its scaled integral, then the output filters. */
+template <typename T>
+struct Funky
+{
+    FirstOrderSection<T> integrator, outputHighPass, dcBlocker;
+    double integratorScale, makeUpGain, a;
+    T scale, lastInput, magnet;
+
+    Funky (NetworkSaturation<T>& s, double drive) noexcept
+        : integrator (s.funkyIntegrator), outputHighPass (s.funkyOutputHighPass), dcBlocker (s.funkyDcBlocker),
+          integratorScale (s.funkyIntegratorScale), makeUpGain (s.funkyMakeUpGain), a (s.funkyHysteresisScale),
+          // One smoother step per block: a drive change settles over blocks, not frames.
+          scale (saturationGainConstants.plus38Db / processSample (s.funkyDriveSmoother, drive)),
+          lastInput (s.funkyLastInput), magnet (s.funkyMagnet)
+    {
+    }
+
+    T operator() (T x) noexcept
+    {
+        const T one (1.0);
+        const T withIntegral = x + processSample (integrator, x) * integratorScale;
+        const T u = withIntegral / scale;
+        const T w = limitedTo (u / T (a), -0.999, 0.999); // keeps 1 - delta wp at 0.001 or more
+        const T delta = signOfDifference (w, lastInput);
+        magnet = (magnet / (one - delta * lastInput) - (w - lastInput)) * (one - w * delta);
+        lastInput = w;
+        const T v = (magnet * a + u * 2.0) * scale;
+        return processSample (dcBlocker, processSample (outputHighPass, v) * makeUpGain);
+    }
+
+    void store (NetworkSaturation<T>& s) const noexcept
+    {
+        s.funkyIntegrator.copyStateFrom (integrator);
+        s.funkyOutputHighPass.copyStateFrom (outputHighPass);
+        s.funkyDcBlocker.copyStateFrom (dcBlocker);
+        s.funkyLastInput = lastInput;
+        s.funkyMagnet = magnet;
+    }
+};
+
+/** Saturation modulated by the changes of the level: a steady tone adds almost nothing. */
+template <typename T>
+struct Seven
+{
+    BiquadSection<T> envelope;
+    FirstOrderSection<T> envelopeHighPass, outputHighPass;
+    double drive;
+
+    Seven (NetworkSaturation<T>& s, double d) noexcept
+        : envelope (s.sevenEnvelope), envelopeHighPass (s.sevenEnvelopeHighPass), outputHighPass (s.sevenOutputHighPass), drive (d)
+    {
+    }
+
+    T operator() (T x) noexcept
+    {
+        const double tenth = saturationGainConstants.minus20Db;
+        const T level = processSample (envelope, absOf (x));
+        const T change = processSample (envelopeHighPass, level);
+        const T q = change * x * drive;
+        const T scaled = atLeast (level, 0.001) * tenth;
+        const T added = processSample (outputHighPass, saturationPolynomial (q / scaled) * scaled);
+        return x + added * tenth;
+    }
+
+    void store (NetworkSaturation<T>& s) const noexcept
+    {
+        s.sevenEnvelope.copyStateFrom (envelope);
+        s.sevenEnvelopeHighPass.copyStateFrom (envelopeHighPass);
+        s.sevenOutputHighPass.copyStateFrom (outputHighPass);
+    }
+};
+
+/** "Linear": the output stage leaves the signal alone. */
+template <typename T>
+struct NoOutputModel
+{
+    NoOutputModel (NetworkSaturation<T>&, double) noexcept {}
+    T operator() (T x) const noexcept { return x; }
+    void store (NetworkSaturation<T>&) const noexcept {}
+};
+
+/** The EQ saturation: only what the boosting sections added to the signal (the boost difference)
+    goes through the saturation polynomial, and only the distortion it makes, the residue, is
+    added to the signal. Cuts and unboosted material pass linearly.
+
+    The servo follows the slow part of the saturator's output, so the polynomial works on the
+    difference without its content below about 2 Hz and its asymmetry makes no offset. */
+template <typename T>
+struct EqSaturation
+{
+    double k;
+    T kk;
+    double servoRate;
+    T servo;
+    FirstOrderSection<T> residueHighPass;
+
+    explicit EqSaturation (const NetworkSaturation<T>& s) noexcept
+        : k (s.outputDrive / saturationGainConstants.plus50Db), kk (k), servoRate (s.servoRate), servo (s.eqServo),
+          residueHighPass (s.eqResidueHighPass)
+    {
+    }
+
+    /** The residue this frame adds, from its boost difference. */
+    T operator() (T boost) noexcept
+    {
+        const T u = boost * k;
+        const T p = saturationPolynomial (u - servo);
+        servo = servo + p * servoRate;
+        return processSample (residueHighPass, (p - u) / kk);
+    }
+
+    void store (NetworkSaturation<T>& s) const noexcept
+    {
+        s.eqServo = servo;
+        s.eqResidueHighPass.copyStateFrom (residueHighPass);
+    }
+};
+
+/** The output model over all frames of the block and, with a boost difference, the EQ
+    saturation over the frames both have, its residue added after the model; then the meters. */
+template <typename T, typename Model, bool withEqSaturation>
+void runStages (NetworkSaturation<T>& s, SampleBlock<T>& block, const SampleBlock<T>* boost) noexcept
+{
+    constexpr bool withModel = ! std::is_same<Model, NoOutputModel<T>>::value;
+
+    const int frames = block.count;
+    const int eqFrames = withEqSaturation ? std::min (frames, boost->count) : 0;
+
+    Model model (s, s.outputDrive);
+    SaturationPeaks<T> modelPeaks, eqPeaks;
+    int i = 0;
+
+    if constexpr (withEqSaturation)
+    {
+        EqSaturation<T> eq (s);
+
+        for (; i < eqFrames; ++i)
+        {
+            const T x = block[i];
+            const T y = model (x);
+
+            if constexpr (withModel)
+                modelPeaks.add (x, y - x);
+
+            const T b = (*boost)[i];
+            const T residue = eq (b);
+            eqPeaks.add (b, residue);
+            block[i] = y + residue;
+        }
+
+        eq.store (s);
+
+        // Frames of the boost difference beyond the block count towards its input peak only.
+        for (int j = eqFrames; j < boost->count; ++j)
+            eqPeaks.add ((*boost)[j], T());
+
+        eqPeaks.updateMeter (s.eqSaturationMeter, boost->count, s.meterRelease);
+    }
+
+    if constexpr (withModel)
+    {
+        for (; i < frames; ++i)
+        {
+            const T x = block[i];
+            const T y = model (x);
+            modelPeaks.add (x, y - x);
+            block[i] = y;
+        }
+
+        model.store (s);
+        modelPeaks.updateMeter (s.outputStageMeter, frames, s.meterRelease);
+    }
+}
+
+template <typename T, bool withEqSaturation>
+void runWithOutputModel (NetworkSaturation<T>& s, int32_t outputModel, SampleBlock<T>& block, const SampleBlock<T>* boost) noexcept
+{
+    switch (outputModel)
+    {
+        case saturationSilky:   runStages<T, Silky<T>, withEqSaturation> (s, block, boost); break;
+        case saturationMellow:  runStages<T, Mellow<T>, withEqSaturation> (s, block, boost); break;
+        case saturationDeep:    runStages<T, Deep<T>, withEqSaturation> (s, block, boost); break;
+        case saturationExcited: runStages<T, Excited<T>, withEqSaturation> (s, block, boost); break;
+        case saturationToasted: runStages<T, Toasted<T>, withEqSaturation> (s, block, boost); break;
+        case saturationFunky:   runStages<T, Funky<T>, withEqSaturation> (s, block, boost); break;
+        case saturationSeven:   runStages<T, Seven<T>, withEqSaturation> (s, block, boost); break;
+        default:
+            if constexpr (withEqSaturation)
+                runStages<T, NoOutputModel<T>, true> (s, block, boost);
+            break;
+    }
+}
+
+/** The output model when it is one of the seven and the block has frames, then the EQ
+    saturation when the bands split off a boost difference. */
+template <typename T>
+void runSaturation (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T>& block, const SampleBlock<T>* boost) noexcept
+{
+    const bool modelOn = withOutputModel && s.outputModel > saturationLinear && s.outputModel <= saturationSeven && block.count > 0;
+    const int32_t model = modelOn ? s.outputModel : (int32_t) saturationLinear;
+
+    if (boost != nullptr)
+        runWithOutputModel<T, true> (s, model, block, boost);
+    else if (modelOn)
+        runWithOutputModel<T, false> (s, model, block, static_cast<const SampleBlock<T>*> (nullptr));
+}
+} // namespace
+
+template <typename T>
+void EQFilterNetwork<T>::processOutStage (SampleBlock<T>& block) noexcept
+{
+    runSaturation<T> (saturation, true, block, nullptr);
+}
+
+template <typename T>
+void EQFilterNetwork<T>::processEqSaturation (SampleBlock<T>& block, const SampleBlock<T>& boostDifference, bool splitMade) noexcept
+{
+    if (splitMade)
+        runSaturation (saturation, false, block, &boostDifference);
+}
+
+template <typename T>
+void processSaturationStages (EQFilterNetwork<T>& network, SampleBlock<T>& block, const SampleBlock<T>& boostDifference, bool splitMade) noexcept
+{
+    runSaturation (network.saturation, true, block, splitMade ? &boostDifference : nullptr);
+}
+
+template void EQFilterNetwork<double>::processOutStage (SampleBlock<double>&) noexcept;
+template void EQFilterNetwork<S_Sample>::processOutStage (SampleBlock<S_Sample>&) noexcept;
+template void EQFilterNetwork<double>::processEqSaturation (SampleBlock<double>&, const SampleBlock<double>&, bool) noexcept;
+template void EQFilterNetwork<S_Sample>::processEqSaturation (SampleBlock<S_Sample>&, const SampleBlock<S_Sample>&, bool) noexcept;
+template void processSaturationStages (EQFilterNetwork<double>&, SampleBlock<double>&, const SampleBlock<double>&, bool) noexcept;
+template void processSaturationStages (EQFilterNetwork<S_Sample>&, SampleBlock<S_Sample>&, const SampleBlock<S_Sample>&, bool) noexcept;
