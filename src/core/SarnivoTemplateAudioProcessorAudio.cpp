@@ -232,6 +232,14 @@ void SarnivoTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximu
     reportedLatency = latency;
     latencyChanged = false;
 
+    // The engines come to rest in the bypass state the next block will ask for; a new engine
+    // starts bypassed and would otherwise fade the equalised sound in over its bypass ramp.
+    const bool bypassed = parameter (bypassParam).getBoolValue() || lastBlockBypassed;
+    const auto bypassAtRest = [bypassed] (auto& engine) { engine.bypassState = bypassed; };
+    bypassAtRest (eqDsp.stereoEngine);
+    bypassAtRest (eqDsp.mono1);
+    bypassAtRest (eqDsp.mono2);
+
     eqDsp.reset();
 }
 

@@ -110,7 +110,7 @@ TEST_F (AudioCallbackTest, AnUnusableInputSampleSilencesItsChunkOnMonoAndStereoI
         buses.outputBuses.add (layout);
         ASSERT_TRUE (processor.setBusesLayout (buses));
 
-        // Past the cross-fade in of the first "Live" design.
+        // Past the hand-over of every parameter to the engine the new layout puts in use.
         for (int i = 0; i < 8; ++i)
         {
             auto settle = constantBlock (c.channels, blockSize, 0.25);
@@ -212,6 +212,43 @@ TEST_F (AudioCallbackTest, LongBlocksAndOfflineRenderingRefreshTheLivePathsThems
         EXPECT_EQ (! live.dirty, c.refreshed) << c.frames << " frames, offline " << c.offline;
 
         live.rebuild();
+    }
+}
+
+TEST_F (AudioCallbackTest, LiveIsFullyEqualisedFromTheFirstBlockAfterEveryPreparation)
+{
+    // +6 dB at 1 kHz; hosts prepare again on many transport starts, also at other rates.
+    makeNeutral();
+    param (midBandBypassParam).setValue (false, 0.0);
+    param (midBandFreqParam).setValue (false, 1000.0);
+    param (midBandGainParam).setValue (false, 6.0);
+    param (qualityParam).setValue (false, qualityLive);
+
+    for (double sampleRate : { rate, 96000.0, rate, rate })
+    {
+        SCOPED_TRACE (sampleRate);
+        processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        const auto tone = ps::sine (1000.0, sampleRate, blockSize, 0.25);
+        juce::AudioBuffer<double> buffer (2, blockSize);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, tone[(size_t) i]);
+
+        run (buffer);
+
+        // The second half of the very first block, after the bell's own onset.
+        double in = 0.0, out = 0.0;
+
+        for (int i = blockSize / 2; i < blockSize; ++i)
+        {
+            in += (double) tone[(size_t) i] * tone[(size_t) i];
+            out += buffer.getSample (0, i) * buffer.getSample (0, i);
+        }
+
+        EXPECT_NEAR (10.0 * std::log10 (out / in), 6.0, 0.2);
     }
 }
 

@@ -112,9 +112,6 @@ TEST_P (EqualiserHostTest, ANeutralSettingIsAPureDelayOfTheReportedLatency)
         });
         EXPECT_EQ (plugin->getLatencySamples(), c.latency) << c.quality;
 
-        // "Live" fades a newly prepared path in over 20 ms: silence covers it.
-        ps::settle (*plugin, blockSize, 2);
-
         const auto left = ps::noise ((int) rate / 2, 17);
         const auto right = ps::noise ((int) rate / 2, 18);
         const auto out = ps::process (*plugin, left, right, blockSize);

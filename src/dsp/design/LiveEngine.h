@@ -157,10 +157,11 @@ public:
         lock is only tried: while a rebuild installs its result, false, and nothing changes. */
     bool takeOverPending() noexcept;
 
-    /** Back to rest: a waiting design rebuilt now, the current and pending slots' states and
-        kernel histories zeroed, no cross-fade running, the three cascades' states zeroed. The
-        previous slot is left alone (the next take-over overwrites it). Not for the audio
-        thread: it may rebuild. */
+    /** Back to rest: a waiting design rebuilt now and installed at once as the current slot
+        (no cross-fade, `ready` cleared), the current and pending slots' states and kernel
+        histories zeroed, the previous slot a copy of the current one, no cross-fade running,
+        the three cascades' states zeroed. The first block after a reset is the design in full.
+        Not for the audio thread: it may rebuild. */
     void reset();
 
     /** Runs one slot (a network with its correction kernel) over a block at the host rate, in

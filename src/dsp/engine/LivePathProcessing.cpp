@@ -62,17 +62,33 @@ bool LiveEngine<T>::takeOverPending() noexcept
 template <typename T>
 void LiveEngine<T>::reset()
 {
-    // A design still waiting becomes the pending slot now, taken over at the next block.
+    // A design still waiting is rebuilt and installed now, without a cross-fade: after a
+    // preparation the current slot may hold no kernel yet (or one for the former rate), and
+    // fading from it would fade the sound in from silence at every transport start.
     rebuild();
+
+    {
+        RecursiveMutex::ScopedLock handingOver (handoverMutex);
+
+        if (ready.load (std::memory_order_acquire))
+        {
+            currentNetwork.copyFrom (pendingNetwork);
+            currentKernel.copyFrom (pendingKernel);
+            ready.store (false, std::memory_order_release);
+        }
+
+        pendingNetwork.reset();
+        pendingKernel.clearHistory();
+    }
 
     currentNetwork.reset();
     currentKernel.clearHistory();
 
-    {
-        RecursiveMutex::ScopedLock handingOver (handoverMutex);
-        pendingNetwork.reset();
-        pendingKernel.clearHistory();
-    }
+    // The previous slot carries the same design at rest, so nothing else is ever mixed in.
+    previousNetwork.copyFrom (currentNetwork);
+    previousNetwork.copyStateFrom (currentNetwork);
+    previousKernel.copyFrom (currentKernel);
+    previousKernel.copyHistoryFrom (currentKernel);
 
     fadePosition = fadeLength;
 

@@ -382,7 +382,7 @@ TEST (DspReset, ZerosGiveZerosInEveryQualityModeAndRate)
     }
 }
 
-TEST (DspReset, KeepsTheLearnAccumulatorAndTakesAWaitingDesignOverAtTheNextBlock)
+TEST (DspReset, KeepsTheLearnAccumulatorAndInstallsAWaitingDesignAtOnce)
 {
     auto dsp = activeDsp (qualityLive, 48000.0);
     dsp->channelMode = channelStereo;
@@ -397,12 +397,53 @@ TEST (DspReset, KeepsTheLearnAccumulatorAndTakesAWaitingDesignOverAtTheNextBlock
 
     EXPECT_EQ (dsp->stereoEngine.accumulatedFrames, frames);
     EXPECT_EQ (dsp->stereoEngine.learnAccumulator[10], sum);
-    EXPECT_TRUE (live.ready);
+
+    // Current and previous slot both carry the new design; nothing waits and no fade runs.
+    EXPECT_FALSE (live.ready);
+    EXPECT_FALSE (live.dirty);
     EXPECT_EQ (live.fadePosition, live.fadeLength);
+    EXPECT_NEAR (live.currentNetwork.scope.bandParams[1].gain, gainOf (6.0), 1e-12);
+    EXPECT_NEAR (live.previousNetwork.scope.bandParams[1].gain, gainOf (6.0), 1e-12);
+    ASSERT_FALSE (live.currentKernel.isEmpty());
+    EXPECT_EQ (live.previousKernel.length, live.currentKernel.length);
+    EXPECT_TRUE (std::equal (live.currentKernel.coefficients.data(), live.currentKernel.coefficients.data() + live.currentKernel.length,
+                             live.previousKernel.coefficients.data()));
 
     runDsp (*dsp, std::vector<S_Sample> (32));
-    EXPECT_FALSE (live.ready);
-    EXPECT_EQ (live.fadePosition, 32u); // a 20 ms cross-fade started at the first block
+    EXPECT_EQ (live.fadePosition, live.fadeLength);
+}
+
+TEST (DspReset, TheFirstBlockAfterPreparationIsTheFullDesignInLive)
+{
+    // A freshly prepared path and one that has run its design for a while and was then reset
+    // give the same output from the first frame: no fade in from an empty slot.
+    for (double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto used = activeDsp (qualityLive, rate);
+        auto fresh = std::make_unique<EQDsp>();
+        fresh->stereoEngine.quality = fresh->mono1.quality = fresh->mono2.quality = qualityLive;
+        fresh->stereoEngine.bypassState = fresh->mono1.bypassState = fresh->mono2.bypassState = false;
+        fresh->prepare (rate);
+
+        for (auto* dsp : { used.get(), fresh.get() })
+        {
+            dsp->channelMode = channelStereo;
+            boostLows (dsp->stereoEngine);
+            dsp->stereoEngine.liveEngine.setBand (2, 0, false, 8000.0 / rate, gainOf (-6.0));
+        }
+
+        used->refresh();
+        runDsp (*used, testenv::noiseSignal<S_Sample> ((size_t) rate / 10, 40)); // past the cross-fade
+        used->reset();
+        fresh->reset();
+
+        const auto input = testenv::noiseSignal<S_Sample> (2048, 41);
+        const auto expected = runDsp (*used, input);
+        const auto out = runDsp (*fresh, input);
+        EXPECT_EQ (largestDifference (out, expected), 0.0);
+        EXPECT_GT (largestDifference (out, input), 0.1); // the design is heard
+    }
 }
 
 TEST (DspProcessing, AllocatesNothingInAnyModeOrQuality)

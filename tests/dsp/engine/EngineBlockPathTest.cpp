@@ -228,8 +228,8 @@ TEST (EngineBlockPath, FullyBypassedWithoutLatencyPassesTheBlockUnchanged)
 
 TEST (EngineBlockPath, LiveTakesANewDesignOverOnlyAfterTheRunningCrossFade)
 {
-    // Two engines with the same history; only the first receives a new design while the fade that
-    // follows the first take-over runs.
+    // Two engines with the same history: both take a first design over at the first block; only
+    // the first receives a further design while the cross-fade that follows runs.
     auto engine = activeEngine<double> (qualityLive, 48000.0);
     auto twin = activeEngine<double> (qualityLive, 48000.0);
     auto& live = engine->liveEngine;
@@ -245,6 +245,15 @@ TEST (EngineBlockPath, LiveTakesANewDesignOverOnlyAfterTheRunningCrossFade)
 
     for (int b = 0; b < 40; ++b)
     {
+        if (b == 0)
+        {
+            for (auto* each : { engine.get(), twin.get() })
+            {
+                each->liveEngine.setBand (0, 0, false, 200.0 / 48000.0, gainOf (4.0));
+                each->liveEngine.rebuild();
+            }
+        }
+
         if (b == 5)
         {
             live.setBand (1, 0, false, 1000.0 / 48000.0, gainOf (9.0));
