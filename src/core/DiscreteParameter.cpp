@@ -31,7 +31,8 @@ DiscreteParameter::DiscreteParameter (const juce::String& idSpec,
 
 int DiscreteParameter::getNumSteps() const
 {
-    return (int) juce::jlimit (0.0, (double) std::numeric_limits<int>::max(), std::floor (maximum - minimum + 1.0));
+    const auto range = limits.load();
+    return (int) juce::jlimit (0.0, (double) std::numeric_limits<int>::max(), std::floor (range.maximum - range.minimum + 1.0));
 }
 
 double DiscreteParameter::getProcessingValue() const
@@ -44,7 +45,7 @@ juce::String DiscreteParameter::valueToText (double x) const
     if (aliasTexts.isEmpty())
         return NumberText::formatRounded (x);
 
-    const double index = std::floor (x - minimum + 0.5);
+    const double index = std::floor (x - limits.load().minimum + 0.5);
 
     if (index >= 0.0 && index < (double) aliasTexts.size())
         return aliasTexts[(int) index];
@@ -56,6 +57,7 @@ bool DiscreteParameter::textToValue (const juce::String& text, double& out) cons
 {
     double result = getValue();
     bool ok = NumberText::readLeadingDouble (text, result);
+    const double minimum = limits.load().minimum;
 
     for (int i = 0; i < aliasTexts.size(); ++i)
     {

@@ -26,15 +26,8 @@ FrequencyParameter::FrequencyParameter (const juce::String& idSpec,
                  maximumValue,
                  defaultToUse)
 {
-    FrequencyParameter::setLimits (minimumValue, maximumValue);
+    // The base class could only place the default on its linear scale.
     normalisedValue = FrequencyParameter::convertToNormalised (getValue());
-}
-
-void FrequencyParameter::setLimits (double newMinimum, double newMaximum)
-{
-    Parameter::setLimits (newMinimum, newMaximum);
-    logMinimum = std::log (newMinimum);
-    logMaximum = std::log (newMaximum);
 }
 
 double FrequencyParameter::getProcessingValue() const
@@ -47,21 +40,28 @@ double FrequencyParameter::getProcessingValue() const
     return roundToDecimals (1, v / 1000.0) * 1000.0;
 }
 
+// The logarithms of the ends are taken from the one set of limits read, so that a scale never
+// mixes the ends of two ranges.
 double FrequencyParameter::convertFromNormalised (float normalised) const
 {
+    const auto range = limits.load();
+
     if (! (normalised > 0.0f))
-        return minimum;
+        return range.minimum;
 
     if (normalised >= 1.0f)
-        return maximum;
+        return range.maximum;
 
-    return std::exp (logMinimum + (double) normalised * (logMaximum - logMinimum));
+    const double logMinimum = std::log (range.minimum);
+    return std::exp (logMinimum + (double) normalised * (std::log (range.maximum) - logMinimum));
 }
 
 float FrequencyParameter::convertToNormalised (double x) const
 {
-    const double span = logMaximum - logMinimum;
-    const double t = (std::log (limit (x, minimum, maximum)) - logMinimum) / span;
+    const auto range = limits.load();
+    const double logMinimum = std::log (range.minimum);
+    const double span = std::log (range.maximum) - logMinimum;
+    const double t = (std::log (limit (x, range.minimum, range.maximum)) - logMinimum) / span;
 
     // A range that does not lie above zero has no logarithmic scale.
     if (! std::isfinite (t))
@@ -72,10 +72,12 @@ float FrequencyParameter::convertToNormalised (double x) const
 
 juce::String FrequencyParameter::valueToScaledText (double x, bool scaled) const
 {
-    if (x <= minimum && minText.isNotEmpty())
+    const auto range = limits.load();
+
+    if (x <= range.minimum && minText.isNotEmpty())
         return minText;
 
-    if (x >= maximum && maxText.isNotEmpty())
+    if (x >= range.maximum && maxText.isNotEmpty())
         return maxText;
 
     if (x <= kiloHertzThreshold)
@@ -96,7 +98,8 @@ juce::String FrequencyParameter::valueToText (double x) const
 
 juce::String FrequencyParameter::valueToTextWithLabel (double x) const
 {
-    const bool showsLimitText = (x <= minimum && minText.isNotEmpty()) || (x >= maximum && maxText.isNotEmpty());
+    const auto range = limits.load();
+    const bool showsLimitText = (x <= range.minimum && minText.isNotEmpty()) || (x >= range.maximum && maxText.isNotEmpty());
 
     if (label.isEmpty() || showsLimitText)
         return valueToScaledText (x, true);
@@ -121,10 +124,11 @@ bool FrequencyParameter::readFrequency (const juce::String& text, double& out, b
     if (NumberText::readLeadingDouble (text.replaceCharacter (',', '.'), x))
     {
         const double thousandfold = x * 1000.0;
+        const auto range = limits.load();
 
         if (text.containsAnyOf ("kK"))
             x = thousandfold;
-        else if (typed && x < minimum && thousandfold >= minimum && thousandfold <= maximum)
+        else if (typed && x < range.minimum && thousandfold >= range.minimum && thousandfold <= range.maximum)
             x = thousandfold;
 
         if (std::isfinite (x))

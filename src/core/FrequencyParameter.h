@@ -16,7 +16,6 @@ public:
                         double defaultValue);
 
     juce::String getTypeName() const override { return "FrequencyParameter"; }
-    void setLimits (double newMinimum, double newMaximum) override;
 
     /** Whole Hz up to 2500 Hz, steps of 100 Hz above. */
     double getProcessingValue() const override;
@@ -41,7 +40,4 @@ public:
 
 private:
     bool readFrequency (const juce::String& text, double& out, bool typed) const;
-
-    double logMinimum = 0.0;
-    double logMaximum = 0.0;
 };

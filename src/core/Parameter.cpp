@@ -15,7 +15,8 @@ Parameter::Parameter (const juce::String& idSpec,
                       double defaultToUse)
 {
     Parameter::setLimits (minimumValue, maximumValue);
-    centre = (minimum + maximum) / 2.0;
+    const auto range = limits.load();
+    centre = (range.minimum + range.maximum) / 2.0;
 
     const int bar = idSpec.indexOfChar ('|');
 
@@ -32,9 +33,10 @@ Parameter::Parameter (const juce::String& idSpec,
     name = nameToUse.isNotEmpty() ? nameToUse : idSpec;
     label = labelToUse;
 
-    value = limit (defaultToUse, minimum, maximum);
-    defaultValue = resetValue = defaultToUse;
-    decimals = decimalCount;
+    value = limit (defaultToUse, range.minimum, range.maximum);
+    defaultValue.store (defaultToUse, std::memory_order_relaxed);
+    resetValue.store (defaultToUse, std::memory_order_relaxed);
+    decimals.store (decimalCount, std::memory_order_relaxed);
     flags = (uint32_t) flagBits;
 
     if (aliasSpec.isNotEmpty())
@@ -115,8 +117,9 @@ juce::StringArray Parameter::splitQuoted (const juce::String& text, juce::juce_w
 //==============================================================================
 float Parameter::getNormalisedValue() const
 {
-    float a = convertToNormalised (visibleMinimum);
-    float b = convertToNormalised (visibleMaximum);
+    const auto range = limits.load();
+    float a = convertToNormalised (range.visibleMinimum);
+    float b = convertToNormalised (range.visibleMaximum);
 
     if (a > b)
         std::swap (a, b);
@@ -159,8 +162,10 @@ void Parameter::storeValue (bool force, uint32_t bits, float normalised, double 
 
 float Parameter::getNormalisedInterval (bool visible) const
 {
-    const double span = visible ? visibleMaximum - visibleMinimum : maximum - minimum;
-    const double fullSpan = maximum - minimum;
+    const auto range = limits.load();
+    const double visibleSpan = range.visibleMaximum - range.visibleMinimum;
+    const double fullSpan = range.maximum - range.minimum;
+    const double span = visible ? visibleSpan : fullSpan;
 
     if (! (span > 0.0) || ! (fullSpan > 0.0))
         return 0.0f;
@@ -168,14 +173,14 @@ float Parameter::getNormalisedInterval (bool visible) const
     double interval = niceStep (span, 90.0) / span;
 
     if (visible)
-        interval *= (visibleMaximum - visibleMinimum) / fullSpan;
+        interval *= visibleSpan / fullSpan;
 
     return (float) interval;
 }
 
 double Parameter::niceStep (double span, double cap) const
 {
-    double k = std::pow (10.0, decimals) * span;
+    double k = std::pow (10.0, getDecimals()) * span;
 
     if (! std::isfinite (k) || ! (k > 0.0))
         return std::abs (span);
@@ -221,7 +226,7 @@ double Parameter::niceStep (double span, double cap) const
 
 double Parameter::roundToPrecision (double x) const
 {
-    return roundToDecimals (decimals, x);
+    return roundToDecimals (getDecimals(), x);
 }
 
 double Parameter::roundToDecimals (int decimalCount, double x) const
@@ -236,7 +241,9 @@ double Parameter::roundToDecimals (int decimalCount, double x) const
 //==============================================================================
 void Parameter::setRange (int newDecimals, bool keepValue, double newMinimum, double newMaximum, double reset)
 {
-    if (newMinimum == minimum && newMaximum == maximum && reset == resetValue && newDecimals == decimals)
+    const auto range = limits.load();
+
+    if (newMinimum == range.minimum && newMaximum == range.maximum && reset == getResetValue() && newDecimals == getDecimals())
         return;
 
     // Ranges come from custom models too; a range without extent or a number that is not finite
@@ -248,7 +255,7 @@ void Parameter::setRange (int newDecimals, bool keepValue, double newMinimum, do
     if (keepValue)
     {
         setLimits (newMinimum, newMaximum);
-        decimals = newDecimals;
+        decimals.store (newDecimals, std::memory_order_relaxed);
         normalisedValue = convertToNormalised (getValue());
         setChanged (valueChange);
     }
@@ -256,11 +263,12 @@ void Parameter::setRange (int newDecimals, bool keepValue, double newMinimum, do
     {
         const float position = getNormalisedValue();
         setLimits (newMinimum, newMaximum);
-        decimals = newDecimals;
+        decimals.store (newDecimals, std::memory_order_relaxed);
         setNormalisedValue (true, valueChange, position);
     }
 
-    resetValue = defaultValue = reset;
+    resetValue.store (reset, std::memory_order_relaxed);
+    defaultValue.store (reset, std::memory_order_relaxed);
     setChanged (rangeChange);
 }
 
@@ -269,10 +277,12 @@ void Parameter::setVisibleRange (int newDecimals, double newMinimum, double newM
     const double oldValue = getValue();
     const float oldPosition = getNormalisedValue();
 
-    visibleMinimum = juce::jmax (minimum, newMinimum);
-    visibleMaximum = juce::jmin (maximum, newMaximum);
-    resetValue = reset;
-    decimals = newDecimals;
+    auto range = limits.load();
+    range.visibleMinimum = juce::jmax (range.minimum, newMinimum);
+    range.visibleMaximum = juce::jmin (range.maximum, newMaximum);
+    limits.store (range);
+    resetValue.store (reset, std::memory_order_relaxed);
+    decimals.store (newDecimals, std::memory_order_relaxed);
     setChanged (visibleRangeChange);
 
     if (getValue() != oldValue || getNormalisedValue() != oldPosition)
@@ -281,8 +291,7 @@ void Parameter::setVisibleRange (int newDecimals, double newMinimum, double newM
 
 void Parameter::setLimits (double newMinimum, double newMaximum)
 {
-    minimum = visibleMinimum = newMinimum;
-    maximum = visibleMaximum = newMaximum;
+    limits.store ({ newMinimum, newMaximum, newMinimum, newMaximum });
 }
 
 void Parameter::setValue (bool force, double x)
@@ -318,17 +327,18 @@ bool Parameter::getBoolValue() const
 
 double Parameter::getValue() const
 {
-    return limit (value.load(), visibleMinimum, visibleMaximum);
+    const auto range = limits.load();
+    return limit (value.load(), range.visibleMinimum, range.visibleMaximum);
 }
 
 bool Parameter::isAtMinimum() const
 {
-    return getValue() <= minimum;
+    return getValue() <= limits.load().minimum;
 }
 
 bool Parameter::isAtMaximum() const
 {
-    return getValue() >= maximum;
+    return getValue() >= limits.load().maximum;
 }
 
 void Parameter::setDefaultNormalised (float normalised)
@@ -338,26 +348,26 @@ void Parameter::setDefaultNormalised (float normalised)
 
 void Parameter::setDefaultValue (double x)
 {
-    if (x != x || x == defaultValue)
+    if (x != x || x == defaultValue.load (std::memory_order_relaxed))
         return;
 
-    defaultValue = x;
+    defaultValue.store (x, std::memory_order_relaxed);
     setChanged (defaultChange);
 }
 
 int Parameter::getMinimumInt() const
 {
-    return NumberText::roundHalfUpToInt (minimum);
+    return NumberText::roundHalfUpToInt (limits.load().minimum);
 }
 
 int Parameter::getMaximumInt() const
 {
-    return NumberText::roundHalfUpToInt (maximum);
+    return NumberText::roundHalfUpToInt (limits.load().maximum);
 }
 
 int Parameter::getDefaultInt() const
 {
-    return NumberText::roundHalfUpToInt (defaultValue);
+    return NumberText::roundHalfUpToInt (getDefaultValue());
 }
 
 //==============================================================================
@@ -381,35 +391,38 @@ bool Parameter::setValueFromText (const juce::String& text)
     // The value read is kept as it is (within the range) instead of being rebuilt from its
     // single-precision position, which would move a large whole number such as the maker-wide
     // id by several units.
-    x = limit (x, minimum, maximum);
+    const auto range = limits.load();
+    x = limit (x, range.minimum, range.maximum);
     storeValue (false, valueChange, convertToNormalised (x), x);
     return true;
 }
 
 double Parameter::convertFromNormalised (float normalised) const
 {
+    const auto range = limits.load();
     double q = normalised;
 
     if ((flags & inverted) != 0)
         q = 1.0 - q;
 
     if (! (q > 0.0))
-        return minimum;
+        return range.minimum;
 
     if (q >= 1.0)
-        return maximum;
+        return range.maximum;
 
-    return minimum + q * (maximum - minimum);
+    return range.minimum + q * (range.maximum - range.minimum);
 }
 
 float Parameter::convertToNormalised (double x) const
 {
-    const double span = maximum - minimum;
+    const auto range = limits.load();
+    const double span = range.maximum - range.minimum;
 
     if (! (span > 0.0))
         return 0.0f;
 
-    double t = (limit (x, minimum, maximum) - minimum) / span;
+    double t = (limit (x, range.minimum, range.maximum) - range.minimum) / span;
 
     if ((flags & inverted) != 0)
         t = 1.0 - t;
@@ -429,24 +442,27 @@ juce::String Parameter::normalisedToTextWithLabel (float normalised) const
 
 juce::String Parameter::valueToText (double x) const
 {
-    if (x <= minimum && minText.isNotEmpty())
+    const auto range = limits.load();
+
+    if (x <= range.minimum && minText.isNotEmpty())
         return minText;
 
-    if (x >= maximum && maxText.isNotEmpty())
+    if (x >= range.maximum && maxText.isNotEmpty())
         return maxText;
 
     if (x == centre && centreText.isNotEmpty())
         return centreText;
 
-    if (decimals != 0)
-        return NumberText::formatFixed (roundToPrecision (x), decimals);
+    if (const int d = getDecimals(); d != 0)
+        return NumberText::formatFixed (roundToPrecision (x), d);
 
     return NumberText::formatRounded (x);
 }
 
 juce::String Parameter::valueToTextWithLabel (double x) const
 {
-    const bool showsLimitText = (x <= minimum && minText.isNotEmpty()) || (x >= maximum && maxText.isNotEmpty());
+    const auto range = limits.load();
+    const bool showsLimitText = (x <= range.minimum && minText.isNotEmpty()) || (x >= range.maximum && maxText.isNotEmpty());
 
     if (label.isEmpty() || showsLimitText)
         return valueToText (x);
@@ -467,13 +483,13 @@ bool Parameter::readNumberOrAlias (const juce::String& text, double& out, bool w
 
     if (minText.isNotEmpty() && text.equalsIgnoreCase (minText))
     {
-        out = minimum;
+        out = getMinimum();
         return true;
     }
 
     if (maxText.isNotEmpty() && text.equalsIgnoreCase (maxText))
     {
-        out = maximum;
+        out = getMaximum();
         return true;
     }
 
@@ -554,6 +570,7 @@ void Parameter::setSnapMap (const juce::String& specification)
 void Parameter::setSnapList (const juce::String& specification)
 {
     const auto parts = splitQuoted (specification, ',');
+    const auto range = limits.load();
     snapValues.clear();
 
     for (int i = 0; i < parts.size(); ++i)
@@ -567,16 +584,16 @@ void Parameter::setSnapList (const juce::String& specification)
         if (! textToValue (parts[i], x))
             continue;
 
-        if (i == 0 && x != minimum)
-            appendSnapValue (minimum);
+        if (i == 0 && x != range.minimum)
+            appendSnapValue (range.minimum);
 
         appendSnapValue (x);
     }
 
     const double last = snapValues.empty() ? 0.0 : snapValues.back();
 
-    if (last != maximum)
-        appendSnapValue (maximum);
+    if (last != range.maximum)
+        appendSnapValue (range.maximum);
 }
 
 void Parameter::setSnapSeries (const juce::String& specification)
@@ -584,7 +601,8 @@ void Parameter::setSnapSeries (const juce::String& specification)
     const auto fields = splitQuoted (specification.substring (1), ':');
     const juce::String lowField = fields[0], highField = fields[1], stepField = fields[2];
 
-    double low = visibleMinimum, high = visibleMaximum, x = 0.0;
+    const auto range = limits.load();
+    double low = range.visibleMinimum, high = range.visibleMaximum, x = 0.0;
 
     if (lowField.isNotEmpty() && textToValue (lowField, x))
         low = x;
@@ -678,7 +696,8 @@ void Parameter::setSnapSeries (const juce::String& specification)
 
 void Parameter::createDefaultSnapMap()
 {
-    const double span = maximum - minimum;
+    const auto range = limits.load();
+    const double span = range.maximum - range.minimum;
     const double step = niceStep (span, 15.0);
     const double delta = span > 0.0 ? 1.0 / (span / step) : 0.0;
 

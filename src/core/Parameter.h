@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ParameterLimits.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -16,8 +18,10 @@
     test and clear independently.
 
     The plain value, the normalised value and the change bits are atomic, because the audio
-    thread reads them while the editor or the host writes; everything else changes only under
-    the parameter controller's lock or the audio callback's lock. */
+    thread reads them while the editor or the host writes. So are the range, the visible range,
+    the default and the decimals, which a custom model changes on the message thread while hosts
+    and the audio thread read them; the two ranges are read as one consistent set. Everything
+    else is fixed at construction or changes only under the parameter controller's lock. */
 class Parameter
 {
 public:
@@ -103,11 +107,11 @@ public:
 
     virtual bool isAtMinimum() const;
     virtual bool isAtMaximum() const;
-    virtual bool isMinimumOrBelow (double x) const { return x <= minimum; }
-    virtual bool isMinimumOrAbove (double x) const { return x >= minimum; }
-    virtual double getMinimum() const { return minimum; }
-    virtual double getMaximum() const { return maximum; }
-    virtual double getDefaultValue() const { return defaultValue; }
+    virtual bool isMinimumOrBelow (double x) const { return x <= limits.load().minimum; }
+    virtual bool isMinimumOrAbove (double x) const { return x >= limits.load().minimum; }
+    virtual double getMinimum() const { return limits.load().minimum; }
+    virtual double getMaximum() const { return limits.load().maximum; }
+    virtual double getDefaultValue() const { return defaultValue.load (std::memory_order_relaxed); }
     virtual void setDefaultNormalised (float normalised);
     virtual void setDefaultValue (double x);
     virtual int getMinimumInt() const;
@@ -153,10 +157,14 @@ public:
     const std::vector<double>& getSnapValues() const noexcept { return snapValues; }
 
     double getCentre() const noexcept { return centre; }
-    double getResetValue() const noexcept { return resetValue; }
-    double getVisibleMinimum() const noexcept { return visibleMinimum; }
-    double getVisibleMaximum() const noexcept { return visibleMaximum; }
-    int getDecimals() const noexcept { return decimals; }
+    double getResetValue() const noexcept { return resetValue.load (std::memory_order_relaxed); }
+    double getVisibleMinimum() const noexcept { return limits.load().visibleMinimum; }
+    double getVisibleMaximum() const noexcept { return limits.load().visibleMaximum; }
+    int getDecimals() const noexcept { return decimals.load (std::memory_order_relaxed); }
+
+    /** The range and the visible range as one set stored together, for a caller that needs both
+        ends while another thread may re-range the parameter. */
+    ParameterLimits::Values getLimits() const noexcept { return limits.load(); }
     const juce::StringArray& getAliasTexts() const noexcept { return aliasTexts; }
     juce::String getMinText() const { return minText; }
     juce::String getMaxText() const { return maxText; }
@@ -189,14 +197,20 @@ protected:
     juce::String shortName;
     juce::String name;
     juce::String label;
-    double minimum = 0.0;
-    double maximum = 1.0;
+    // Minimum, maximum and the visible range, read as one set (see ParameterLimits).
+    ParameterLimits limits;
+
+    // Fixed at construction.
     double centre = 0.5;
-    double defaultValue = 0.0;
-    double resetValue = 0.0;
-    double visibleMinimum = 0.0;
-    double visibleMaximum = 1.0;
-    int decimals = 0;
+
+    // Each of these stands alone (no reader combines two of them), so relaxed loads and stores are
+    // enough: a reader that meets a new default with the old range, or the reverse, holds what it
+    // would have read just before or just after the re-range, and a default mapped to a position
+    // is limited to the range read with it. The decimals only choose how finely a value is
+    // rounded and shown, never where it lies.
+    std::atomic<double> defaultValue { 0.0 };
+    std::atomic<double> resetValue { 0.0 };
+    std::atomic<int> decimals { 0 };
     juce::StringArray aliasTexts;
     juce::String minText;
     juce::String maxText;

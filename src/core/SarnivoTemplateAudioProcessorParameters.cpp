@@ -184,7 +184,8 @@ void SarnivoTemplateAudioProcessor::updateBandFromParameters (int band, int freq
     // "Dual Mono*": each channel's gain and frequency through its own calibration curve.
     double gainDb[2], hzPair[2];
     calibratedPair (calibrationLowGain + 2 * band, false, decibelsFromGain (linearGain), bandGainMinimumDb, bandGainMaximumDb, gainDb[0], gainDb[1]);
-    calibratedPair (calibrationLowFrequency + 2 * band, true, hz, frequency.getMinimum(), frequency.getMaximum(), hzPair[0], hzPair[1]);
+    const auto range = frequency.getLimits(); // both ends of one range, whatever the message thread does
+    calibratedPair (calibrationLowFrequency + 2 * band, true, hz, range.minimum, range.maximum, hzPair[0], hzPair[1]);
 
     const double gains[2] = { gainFromDecibels (gainDb[0]), gainFromDecibels (gainDb[1]) };
 
@@ -228,7 +229,8 @@ void SarnivoTemplateAudioProcessor::updateFilterFromParameters (int freqIndex, i
     }
 
     double hzPair[2];
-    calibratedPair (highPass ? calibrationHighPassFrequency : calibrationLowPassFrequency, true, hz, frequency.getMinimum(), frequency.getMaximum(), hzPair[0], hzPair[1]);
+    const auto range = frequency.getLimits(); // both ends of one range, whatever the message thread does
+    calibratedPair (highPass ? calibrationHighPassFrequency : calibrationLowPassFrequency, true, hz, range.minimum, range.maximum, hzPair[0], hzPair[1]);
 
     if (eqDsp.monoInput.load())
     {
