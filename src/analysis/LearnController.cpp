@@ -73,13 +73,45 @@ void LearnController::run()
 juce::StringArray LearnController::getOtherInstanceNames()
 {
     juce::StringArray names;
-    const RecursiveMutex::ScopedLock sl (registryLock);
+    juce::String ownName;
 
-    for (auto* other : instanceRegistry)
-        if (other != &processor && other->isReadyForOtherInstances())
-            names.add (other->getInstanceName());
+    {
+        const RecursiveMutex::ScopedLock sl (registryLock);
+        ownName = processor.getInstanceName();
 
+        for (auto* other : instanceRegistry)
+            if (other != &processor && other->isReadyForOtherInstances())
+                names.add (other->getInstanceName());
+    }
+
+    // An instance that shares this one's name could not be told apart from it in the list.
+    names.removeString (ownName);
     return names;
+}
+
+bool LearnController::sectionHasGain (const juce::String&)
+{
+    return true;
+}
+
+bool LearnController::canShowReferenceOnMainDisplay()
+{
+    return false;
+}
+
+void LearnController::visitLearnControllers (const std::function<void (LearnController&)>& visit)
+{
+    const RecursiveMutex::ScopedLock sl (learnControllerRegistryLock);
+
+    for (auto* controller : learnControllerRegistry)
+        if (controller->reachable.load())
+            visit (*controller);
+}
+
+void LearnController::setReachable (bool shouldBeReachable)
+{
+    const RecursiveMutex::ScopedLock sl (learnControllerRegistryLock);
+    reachable = shouldBeReachable;
 }
 
 bool LearnController::visitOtherInstance (const juce::String& name,

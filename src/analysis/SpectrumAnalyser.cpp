@@ -132,15 +132,23 @@ SpectrumAnalyser::SpectrumAnalyser()
 
 SpectrumAnalyser::~SpectrumAnalyser() = default;
 
-bool SpectrumAnalyser::prepare (double newSampleRate)
+int SpectrumAnalyser::getFftSizeFor (double rate) noexcept
 {
     // Refused: a rate outside this range would divide by zero or ask for absurd frame sizes.
-    if (! std::isfinite (newSampleRate) || newSampleRate < minSampleRate || newSampleRate > maxSampleRate)
-        return false;
+    if (! std::isfinite (rate) || rate < minSampleRate || rate > maxSampleRate)
+        return 0;
 
     // Frames of at least half the rate / resolution samples, of a size the transform is quick at.
-    const int minimumSize = (int) std::ceil (newSampleRate / 2.0 / resolution);
-    const int n = nextFftSize (minimumSize);
+    return nextFftSize ((int) std::ceil (rate / 2.0 / resolution));
+}
+
+bool SpectrumAnalyser::prepare (double newSampleRate)
+{
+    const int n = getFftSizeFor (newSampleRate);
+
+    if (n == 0)
+        return false;
+
     const int numBins = n / 2 + 1;
 
     if (n != fftSize)

@@ -74,6 +74,10 @@ public:
 
     bool isPrepared() const noexcept { return fftSize > 0; }
 
+    /** The frame size prepare() chooses for a sample rate (the learn accumulator holds half of it
+        plus one bin per channel); 0 for a rate prepare() refuses. */
+    static int getFftSizeFor (double sampleRate) noexcept;
+
     /** Clears frames, display smoothing and learned histograms (sizes stay). */
     void reset() noexcept;
 
@@ -175,7 +179,8 @@ private:
 
     AlignedBuffer<float> window;
     double sampleRate = 44100.0;
-    double resolution = 4.5;
+    // Frames resolve at least this many Hz per bin.
+    static constexpr double resolution = 4.5;
     double scaleFactor = 1.0;
     int fftSize = 0;
 

@@ -127,11 +127,13 @@ SarnivoTemplateAudioProcessor::SarnivoTemplateAudioProcessor()
     drawDualMonoSeed();
 
     markReadyForOtherInstances();
+    learnController.setReachable (true);
 }
 
 SarnivoTemplateAudioProcessor::~SarnivoTemplateAudioProcessor()
 {
     // No other instance reaches this one from here on, and no deferred work is run for it.
+    learnController.setReachable (false);
     leaveInstanceRegistry();
     messageThreadWork.cancelPendingUpdate();
 

@@ -17,10 +17,10 @@
 namespace
 {
 /** Records the operations it runs; an operation of id 0 holds "learn" until released. */
-class RecordingController : public LearnController
+class RecordingController : public SarnivoTemplateLearnController
 {
 public:
-    using LearnController::LearnController;
+    using SarnivoTemplateLearnController::SarnivoTemplateLearnController;
     ~RecordingController() override { stopLearnThread(); }
 
     void performOperation (int operation, const OperationParams& params) override
@@ -38,8 +38,6 @@ public:
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     }
-
-    bool hasPluginInstanceLearnData (const juce::String&) override { return false; }
 
     std::vector<std::pair<int, double>> ran()
     {
@@ -123,6 +121,27 @@ TEST_F (LearnControllerTest, StoppingWaitsForTheOperationInProgress)
     EXPECT_EQ (controller.isBusy.load(), 0);
 }
 
+TEST_F (LearnControllerTest, DestructionWaitsForTheOperationInProgress)
+{
+    auto controller = std::make_unique<RecordingController> (processor);
+    auto& released = controller->released;
+    controller->requestOperation (0, paramsWith (1.0));
+    ASSERT_TRUE (testenv::waitUntil ([&] { return controller->holding.load(); }));
+
+    std::atomic<bool> destroyed { false };
+    auto destruction = std::async (std::launch::async, [&]
+    {
+        controller.reset();
+        destroyed = true;
+    });
+
+    EXPECT_EQ (destruction.wait_for (std::chrono::milliseconds (1500)), std::future_status::timeout);
+    EXPECT_FALSE (destroyed.load());
+    released = true;
+    destruction.wait();
+    EXPECT_TRUE (destroyed.load());
+}
+
 TEST_F (LearnControllerTest, OtherInstancesAreFoundByNameWithTheirLearnData)
 {
     SarnivoTemplateAudioProcessor other;
@@ -149,6 +168,48 @@ TEST_F (LearnControllerTest, TheProductControllerReadsTheBasicAudioFormats)
     auto& formats = processor.learnController.getAudioFormatManager();
     EXPECT_NE (formats.findFormatForFileExtension ("wav"), nullptr);
     EXPECT_NE (formats.findFormatForFileExtension ("aiff"), nullptr);
-    EXPECT_EQ (processor.learnController.getResultCache().size(), 0u);
+    EXPECT_EQ (processor.learnController.getCachedResultCount(), 0u);
+}
+
+TEST_F (LearnControllerTest, OperationsSectionsAndTheControlsThatApply)
+{
+    auto& controller = processor.learnController;
+    EXPECT_EQ (controller.getOperationNames(), (juce::StringArray { "Match Reference", "Deresonate", "Deresonate by Reference", "Auto HP/LP" }));
+    EXPECT_EQ (controller.getSectionNames(), (juce::StringArray { "LF", "MF", "HF", "Tilt", "", "HP", "LP" }));
+
+    for (const auto* section : { "", "LF", "MF", "HF", "Tilt", "hp", "lp" })
+        EXPECT_TRUE (controller.sectionHasGain (section)) << section;
+    EXPECT_FALSE (controller.sectionHasGain ("HP"));
+    EXPECT_FALSE (controller.sectionHasGain ("LP"));
+
+    EXPECT_TRUE (controller.operationNeedsReference (0));
+    EXPECT_FALSE (controller.operationNeedsReference (1));
+    EXPECT_TRUE (controller.operationNeedsReference (2));
+    EXPECT_FALSE (controller.operationNeedsReference (3));
+    EXPECT_TRUE (controller.canShowReferenceOnMainDisplay());
+
+    // Which of the 37 flags each operation leaves off.
+    const auto clearedFlags = [&controller] (int operation)
+    {
+        OperationControls controls;
+        controller.getDefaultOperationControls (operation, controls);
+        std::vector<int> cleared;
+
+        for (int i = 0; i < OperationParams::numValues; ++i)
+            if (! controls.flags[(size_t) i])
+                cleared.push_back (i);
+
+        return cleared;
+    };
+
+    EXPECT_EQ (clearedFlags (0), std::vector<int> {});
+    EXPECT_EQ (clearedFlags (1), (std::vector<int> { 3, 7, 8, 9 }));
+    EXPECT_EQ (clearedFlags (2), (std::vector<int> { 3, 7, 8, 9 }));
+    EXPECT_EQ (clearedFlags (3), (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7 }));
+    EXPECT_EQ (clearedFlags (9), std::vector<int> {});
+
+    // The flat default reference has no loudness to match.
+    controller.resetReference();
+    EXPECT_EQ (clearedFlags (0), std::vector<int> { 3 });
 }
 } // namespace
