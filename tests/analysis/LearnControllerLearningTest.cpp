@@ -6,6 +6,7 @@
 #include "core/ProductSettings.h"
 #include "core/TestProcessor.h"
 #include "dsp/design/EQTypes.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -261,8 +262,7 @@ TEST_F (LearnControllerLearningTest, ALearnedInputIsTooLowOnlyBelowMinusFortyDec
 
         EXPECT_EQ (controller.isLearnedInputTooLow(), c.tooLow) << c.loudest;
         EXPECT_EQ (controller.useLearnedInputAsReference(), ! c.tooLow) << c.loudest;
-        EXPECT_EQ (controller.saveLearnedInputToFile (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("learned.ferrowinref")),
-                   ! c.tooLow);
+        EXPECT_EQ (controller.saveLearnedInputToFile (testenv::homeFolder().getChildFile ("learned.ferrowinref")), ! c.tooLow);
     }
 }
 
