@@ -92,26 +92,48 @@ inline S_Sample largerOf (S_Sample a, S_Sample b) noexcept
 //==================================================================================================
 // The shaping functions.
 
+/** True where every channel of x lies strictly between low and high (false for not a number). */
+inline bool allWithin (double x, double low, double high) noexcept { return x > low && x < high; }
+
+#if FERROWIN_SAMPLE_SSE2
+inline bool allWithin (S_Sample x, double low, double high) noexcept
+{
+    const __m128d inside = _mm_and_pd (_mm_cmpgt_pd (x.v, _mm_set1_pd (low)), _mm_cmplt_pd (x.v, _mm_set1_pd (high)));
+    return _mm_movemask_pd (inside) == 3;
+}
+#else
+inline bool allWithin (S_Sample x, double low, double high) noexcept
+{
+    return allWithin (x.left(), low, high) && allWithin (x.right(), low, high);
+}
+#endif
+
 /** The saturation polynomial, on v limited to [-1.927384823613229, 1.925547073273503] (where its
     slope ends). Its even terms make it asymmetric: P(1) = 0.92194, P(-1) = -0.93794; near 0 its
     gain is 1.043653138515045 (+0.37 dB).
 
     Evaluated in pairs of terms (Estrin's scheme) rather than term after term: the EQ saturation
     feeds each output back into the next input, so the length of this chain of operations is
-    what a frame costs there. */
+    what a frame costs there. For the same reason an input within the limits (nearly every one)
+    goes straight to the terms: the limiting, which changes nothing there, is taken only on the
+    other branch, so the chain does not wait for it. */
 template <typename T>
 inline T saturationPolynomial (T v) noexcept
 {
-    v = limitedTo (v, -1.927384823613229, 1.925547073273503);
+    constexpr double low = -1.927384823613229, high = 1.925547073273503;
+
+    if (! allWithin (v, low, high))
+        v = limitedTo (v, low, high);
+
     const T v2 = v * v;
     const T v4 = v2 * v2;
     const T p12 = v * 0.051012188210767 + T (1.043653138515045);
     const T p34 = v * -0.076851680685586 + T (-0.048182108389193);
     const T p56 = v * 0.019456557521838 + T (-0.076851680685586);
     const T p78 = v * -0.001614452827801 + T (0.011322488095808);
-    const T low = p34 * v2 + p12;
-    const T high = p78 * v2 + p56;
-    return (high * v4 + low) * v;
+    const T lowTerms = p34 * v2 + p12;
+    const T highTerms = p78 * v2 + p56;
+    return (highTerms * v4 + lowTerms) * v;
 }
 
 /** The soft gain law tanh(u) / u for u >= 1e-18, with tanh by its rational approximation
