@@ -49,6 +49,9 @@ foreach(f IN LISTS FERROWIN_DSP_ANALYSIS_FILES)
     endif()
 endforeach()
 ferrowin_add_library(ferrowin_dsp ${dsp_sources})
+# The engine's loops exist in a portable and a wide (AVX2 + FMA) form that round as their code
+# says (src/platform/InstructionForms.h): the compiler must not fuse products and sums on its own.
+target_compile_options(ferrowin_dsp PRIVATE -ffp-contract=off)
 target_link_libraries(ferrowin_dsp PUBLIC ferrowin_juce ${FFTW3_THREADS_LIBRARY} ${FFTW3F_THREADS_LIBRARY} PkgConfig::FFTW3)
 
 file(GLOB_RECURSE resource_data CONFIGURE_DEPENDS

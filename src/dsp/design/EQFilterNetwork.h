@@ -230,9 +230,6 @@ private:
         auto-gain ramp ended. */
     void putFadesAtRest() noexcept;
 
-    /** The "Steep" low-pass as designed: of second order in "Eco" networks, else of third. */
-    void runSteepLowPass (SampleBlock<T>& block) noexcept;
-
     // Room for the auto-gain measurement, so updateResponse allocates nothing.
     std::vector<Complex> measuredResponse, measuredBeforeFilters;
 };

@@ -1,10 +1,7 @@
 #include "dsp/engine/FirSum.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
- #define FERROWIN_WIDE_FIR 1
+#if FERROWIN_WIDE_FORM
  #include <immintrin.h>
-#else
- #define FERROWIN_WIDE_FIR 0
 #endif
 
 namespace
@@ -73,8 +70,8 @@ void portableRun (const double* taps, const T* window, uint32_t count, T* out, s
 //     + [((s1 + s5) + (s9 + s13)) + ((s3 + s7) + (s11 + s15))].
 // Both sample types keep this order, so a stereo channel equals the mono result bit for bit.
 
-#if FERROWIN_WIDE_FIR
-__attribute__ ((target ("avx2,fma"))) double wideMono (const double* taps, const double* window, uint32_t count) noexcept
+#if FERROWIN_WIDE_FORM
+FERROWIN_WIDE_TARGET double wideMono (const double* taps, const double* window, uint32_t count) noexcept
 {
     // Vector m holds s_4m ... s_4m+3.
     __m256d v0 = _mm256_setzero_pd(), v1 = _mm256_setzero_pd(), v2 = _mm256_setzero_pd(), v3 = _mm256_setzero_pd();
@@ -101,12 +98,12 @@ __attribute__ ((target ("avx2,fma"))) double wideMono (const double* taps, const
 }
 
 /** Taps k and k + 1 as (t_k, t_k, t_k+1, t_k+1). */
-__attribute__ ((target ("avx2,fma"))) inline __m256d tapPairAt (const double* taps, uint32_t k) noexcept
+FERROWIN_WIDE_TARGET inline __m256d tapPairAt (const double* taps, uint32_t k) noexcept
 {
     return _mm256_permute_pd (_mm256_broadcast_pd (reinterpret_cast<const __m128d*> (taps + k)), 0b1100);
 }
 
-__attribute__ ((target ("avx2,fma"))) S_Sample wideStereo (const double* taps, const S_Sample* window, uint32_t count) noexcept
+FERROWIN_WIDE_TARGET S_Sample wideStereo (const double* taps, const S_Sample* window, uint32_t count) noexcept
 {
     // Vector m holds s_2m and s_2m+1, each for left and right. Two taps (t, u) become (t, t, u, u).
     const double* w = reinterpret_cast<const double*> (window);
@@ -150,7 +147,7 @@ __attribute__ ((target ("avx2,fma"))) S_Sample wideStereo (const double* taps, c
 // four entries further down, meets the same load at a later tap, so each load feeds two
 // multiply-adds. Windows left over at the end of a run go one at a time, with the same sums.
 
-__attribute__ ((target ("avx2,fma"))) double wideMonoSingle4 (const double* taps, const double* window, uint32_t count) noexcept
+FERROWIN_WIDE_TARGET double wideMonoSingle4 (const double* taps, const double* window, uint32_t count) noexcept
 {
     __m256d s = _mm256_setzero_pd(); // lanes s0 ... s3
 
@@ -161,7 +158,7 @@ __attribute__ ((target ("avx2,fma"))) double wideMonoSingle4 (const double* taps
     return _mm_cvtsd_f64 (pair) + _mm_cvtsd_f64 (_mm_unpackhi_pd (pair, pair));
 }
 
-__attribute__ ((target ("avx2,fma"))) S_Sample wideStereoSingle4 (const double* taps, const S_Sample* window, uint32_t count) noexcept
+FERROWIN_WIDE_TARGET S_Sample wideStereoSingle4 (const double* taps, const S_Sample* window, uint32_t count) noexcept
 {
     const double* w = reinterpret_cast<const double*> (window);
     __m128d s0 = _mm_setzero_pd(), s1 = _mm_setzero_pd(), s2 = _mm_setzero_pd(), s3 = _mm_setzero_pd();
@@ -178,12 +175,12 @@ __attribute__ ((target ("avx2,fma"))) S_Sample wideStereoSingle4 (const double* 
 }
 
 /** (a0 + a2) + (a1 + a3), lane by lane. */
-__attribute__ ((target ("avx2,fma"))) inline __m256d addPartialSums (const __m256d (&a)[4]) noexcept
+FERROWIN_WIDE_TARGET inline __m256d addPartialSums (const __m256d (&a)[4]) noexcept
 {
     return _mm256_add_pd (_mm256_add_pd (a[0], a[2]), _mm256_add_pd (a[1], a[3]));
 }
 
-__attribute__ ((target ("avx2,fma"))) void wideMonoRun (const double* taps,
+FERROWIN_WIDE_TARGET void wideMonoRun (const double* taps,
                                                         const double* window,
                                                         uint32_t count,
                                                         double* out,
@@ -246,7 +243,7 @@ __attribute__ ((target ("avx2,fma"))) void wideMonoRun (const double* taps,
         out[j * outStride] = wideMonoSingle4 (taps, window - j, count);
 }
 
-__attribute__ ((target ("avx2,fma"))) void wideStereoRun (const double* taps,
+FERROWIN_WIDE_TARGET void wideStereoRun (const double* taps,
                                                           const S_Sample* window,
                                                           uint32_t count,
                                                           S_Sample* out,
@@ -308,28 +305,15 @@ const FirSumForm FirSumForm::portable { portableMono,
                                         portableRun<double, portableMono>,
                                         portableRun<S_Sample, portableStereo> };
 
+#if FERROWIN_WIDE_FORM
+const FirSumForm FirSumForm::wideForm { wideMono, wideStereo, wideMonoRun, wideStereoRun };
+#endif
+
 const FirSumForm* FirSumForm::wide() noexcept
 {
-#if FERROWIN_WIDE_FIR
-    static const FirSumForm form { wideMono, wideStereo, wideMonoRun, wideStereoRun };
-    static const bool available = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-    return available ? &form : nullptr;
+#if FERROWIN_WIDE_FORM
+    return wideFormAvailable() ? &wideForm : nullptr;
 #else
     return nullptr;
 #endif
 }
-
-// Constant-initialised to the portable form, so a filter run during static initialisation
-// (before the choice below) is still correct.
-const FirSumForm* FirSumForm::current = &FirSumForm::portable;
-
-struct FirSumChoice
-{
-    FirSumChoice() noexcept
-    {
-        if (const auto* form = FirSumForm::wide())
-            FirSumForm::current = form;
-    }
-};
-
-static const FirSumChoice firSumChoice;

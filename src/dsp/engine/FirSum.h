@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/engine/SampleTypes.h"
+#include "platform/InstructionForms.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,11 +20,11 @@
     of its outputs, so that any split of its signal into blocks gives the same output.
 
     Two forms exist. The portable one runs eight taps per step into eight partial sums (four SSE2
-    pairs for double on x86); its run is its single loop repeated. Where the processor has AVX2 and
-    fused multiply-adds, a wide form uses 256-bit vectors: the stereo engine then does four
-    channel-taps per instruction instead of one. The wide form rounds differently (fused
-    multiply-adds), so the choice is made once, when the library loads, and holds for every filter
-    of the process.
+    pairs for double on x86); its run is its single loop repeated. In the wide instruction form
+    (platform/InstructionForms.h: AVX2 with fused multiply-adds) the loops use 256-bit vectors:
+    the stereo engine then does four channel-taps per instruction instead of one. The wide form
+    rounds differently (fused multiply-adds); like every other loop of the engine it runs where
+    that form was chosen at load.
 */
 
 /** One form of the tap loops, for both sample types. */
@@ -42,12 +43,20 @@ struct FirSumForm
     /** The AVX2 and FMA form, or nullptr where the processor (or the build) lacks it. */
     static const FirSumForm* wide() noexcept;
 
-    /** The form in use: wide() where available, otherwise portable. */
-    static const FirSumForm& chosen() noexcept { return *current; }
+    /** The form in use: the wide one where that instruction form was chosen, otherwise portable. */
+    static const FirSumForm& chosen() noexcept
+    {
+#if FERROWIN_WIDE_FORM
+        if (wideFormChosen())
+            return wideForm;
+#endif
+        return portable;
+    }
 
 private:
-    static const FirSumForm* current;
-    friend struct FirSumChoice;
+#if FERROWIN_WIDE_FORM
+    static const FirSumForm wideForm;
+#endif
 };
 
 inline double firSum (const double* taps, const double* window, uint32_t count) noexcept

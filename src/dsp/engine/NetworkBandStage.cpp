@@ -6,7 +6,7 @@ namespace
 /** Walks the sections of a cascade of at most 32: a section whose bit is in passThrough keeps
     the samples and follows them with its state; one whose bit is in run filters the block; the
     others rest. */
-template <typename T>
+template <typename Arith, typename T>
 void runSections (BiquadCascade<T>& cascade, uint32_t run, uint32_t passThrough, SampleBlock<T>& block) noexcept
 {
     for (int i = 0; i < cascade.count && i < 32; ++i)
@@ -17,7 +17,7 @@ void runSections (BiquadCascade<T>& cascade, uint32_t run, uint32_t passThrough,
         if ((passThrough & bit) != 0)
             passThroughSection (section, block);
         else if ((run & bit) != 0)
-            processSection (section, block);
+            runSection<Arith> (section, block);
     }
 }
 
@@ -26,37 +26,36 @@ uint32_t everySection (const BiquadCascade<T>& cascade) noexcept
 {
     return cascade.count >= 32 ? ~0u : (1u << cascade.count) - 1u;
 }
-} // namespace
 
-template <typename T>
-void EQFilterNetwork<T>::processEnabledBands (SampleBlock<T>& block) noexcept
+template <typename Arith, typename T>
+void enabledBands (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
 {
-    const uint32_t enabled = bandEnableMask & everySection (bandSections);
-    runSections (bandSections, enabled & ~bandIdentityMask, enabled & bandIdentityMask, block);
+    const uint32_t enabled = n.bandEnableMask & everySection (n.bandSections);
+    runSections<Arith> (n.bandSections, enabled & ~n.bandIdentityMask, enabled & n.bandIdentityMask, block);
 }
 
-template <typename T>
-void EQFilterNetwork<T>::processBands (SampleBlock<T>& block, SampleBlock<T>& boostDifference, bool& splitMade) noexcept
+template <typename Arith, typename T>
+void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostDifference, bool& splitMade) noexcept
 {
     splitMade = false;
 
-    const uint32_t enabled = bandEnableMask & everySection (bandSections);
-    const uint32_t allTilt = everySection (tiltSections);
+    const uint32_t enabled = n.bandEnableMask & everySection (n.bandSections);
+    const uint32_t allTilt = everySection (n.tiltSections);
 
-    if (enabled == 0 && ! tiltOn)
+    if (enabled == 0 && ! n.tiltOn)
         return;
 
     // An identity section adds nothing, so it never counts as boosting: every enabled section
     // then runs exactly once, whichever pass it falls in.
-    const uint32_t bandBoost = enabled & bandBoostMask & ~bandIdentityMask;
-    const uint32_t tiltBoost = (tiltOn && ! tiltUnity) ? (tiltBoostMask & allTilt) : 0u;
+    const uint32_t bandBoost = enabled & n.bandBoostMask & ~n.bandIdentityMask;
+    const uint32_t tiltBoost = (n.tiltOn && ! n.tiltUnity) ? (n.tiltBoostMask & allTilt) : 0u;
 
-    if (! saturation.eqSaturationOn || (bandBoost == 0 && tiltBoost == 0))
+    if (! n.saturation.eqSaturationOn || (bandBoost == 0 && tiltBoost == 0))
     {
-        processEnabledBands (block);
+        enabledBands<Arith> (n, block);
 
-        if (tiltOn)
-            runSections (tiltSections, tiltUnity ? 0u : allTilt, tiltUnity ? allTilt : 0u, block);
+        if (n.tiltOn)
+            runSections<Arith> (n.tiltSections, n.tiltUnity ? 0u : allTilt, n.tiltUnity ? allTilt : 0u, block);
 
         return;
     }
@@ -66,8 +65,8 @@ void EQFilterNetwork<T>::processBands (SampleBlock<T>& block, SampleBlock<T>& bo
     SampleBlock<T> dry;
     dry.copyFrom (block);
 
-    runSections (bandSections, bandBoost, 0u, block);
-    runSections (tiltSections, tiltBoost, 0u, block);
+    runSections<Arith> (n.bandSections, bandBoost, 0u, block);
+    runSections<Arith> (n.tiltSections, tiltBoost, 0u, block);
 
     boostDifference.count = block.count;
 
@@ -76,10 +75,23 @@ void EQFilterNetwork<T>::processBands (SampleBlock<T>& block, SampleBlock<T>& bo
 
     splitMade = true;
 
-    runSections (bandSections, enabled & ~bandIdentityMask & ~bandBoost, enabled & bandIdentityMask, block);
+    runSections<Arith> (n.bandSections, enabled & ~n.bandIdentityMask & ~bandBoost, enabled & n.bandIdentityMask, block);
 
-    if (tiltOn)
-        runSections (tiltSections, tiltUnity ? 0u : (allTilt & ~tiltBoost), tiltUnity ? allTilt : 0u, block);
+    if (n.tiltOn)
+        runSections<Arith> (n.tiltSections, n.tiltUnity ? 0u : (allTilt & ~tiltBoost), n.tiltUnity ? allTilt : 0u, block);
+}
+} // namespace
+
+template <typename T>
+void EQFilterNetwork<T>::processEnabledBands (SampleBlock<T>& block) noexcept
+{
+    runInChosenForm ([&] (auto arithmetic) { enabledBands<decltype (arithmetic)> (*this, block); });
+}
+
+template <typename T>
+void EQFilterNetwork<T>::processBands (SampleBlock<T>& block, SampleBlock<T>& boostDifference, bool& splitMade) noexcept
+{
+    runInChosenForm ([&] (auto arithmetic) { bands<decltype (arithmetic)> (*this, block, boostDifference, splitMade); });
 }
 
 template <typename T>

@@ -54,133 +54,153 @@ void runSwitchedFilter (SampleBlock<T>& block,
         runSwitchFade (block, dry, length, position, ! off);
 }
 
-template <typename T>
+template <typename Arith, typename T>
 void runNormalHighPass (FirstAndSecondOrder<T>& highPass, SampleBlock<T>& block) noexcept
 {
-    processSection (highPass.firstOrder, block);
-    processSection (highPass.secondOrder, block);
+    runSection<Arith> (highPass.firstOrder, block);
+    runSection<Arith> (highPass.secondOrder, block);
+}
+
+/** The "Steep" low-pass as designed: of second order in "Eco" networks, else of third. */
+template <typename Arith, typename T>
+void runSteepLowPass (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
+{
+    if (n.ecoMode)
+        runSection<Arith> (n.lpEcoSection, block);
+    else
+        runSection<Arith> (n.lpThirdOrder, block);
+}
+
+template <typename Arith, typename T>
+void filters (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
+{
+    runSwitchedFilter (
+        block,
+        n.hpOff,
+        n.hpFadeLength,
+        n.hpFadePosition,
+        n.hpNormalMode,
+        n.hpModeFadeLength,
+        n.hpModeFadePosition,
+        [&n] (SampleBlock<T>& b) { runNormalHighPass<Arith> (n.hpThirdOrder, b); },
+        [&n] (SampleBlock<T>& b) { runSection<Arith> (n.hpBumpSection, b); });
+
+    n.lpOff = ! n.lpDigitalOn;
+
+    if (n.instantSwitching)
+        n.lpFadePosition = EQFilterNetwork<T>::fadeEnd (n.lpFadeLength, n.lpOff);
+
+    runSwitchedFilter (
+        block,
+        n.lpOff,
+        n.lpFadeLength,
+        n.lpFadePosition,
+        n.lpSmoothMode,
+        n.lpModeFadeLength,
+        n.lpModeFadePosition,
+        [&n] (SampleBlock<T>& b) { runSection<Arith> (n.lpFirstOrder, b); },
+        [&n] (SampleBlock<T>& b) { runSteepLowPass<Arith> (n, b); });
+
+    if (n.instantSwitching)
+    {
+        // "Live" cross-fades whole networks, so the factor applies at once.
+        if (n.autoGainOn && n.autoGainFactor != 1.0)
+            for (auto& frame : block)
+                frame *= n.autoGainFactor;
+
+        return;
+    }
+
+    if (! n.autoGainOn && n.autoGainFactor != 1.0)
+        n.autoGainFactor = 1.0;
+
+    // A target that moves during a ramp waits for the ramp to end, so each ramp is a straight line.
+    if (n.gainFadePosition == n.gainFadeLength && n.autoGainFactor != n.appliedGain)
+    {
+        n.gainFadePosition = 0;
+        n.previousGain = n.appliedGain;
+        n.appliedGain = n.autoGainFactor;
+    }
+
+    if (n.gainFadePosition >= n.gainFadeLength)
+    {
+        if (n.appliedGain != 1.0)
+            for (auto& frame : block)
+                frame *= n.appliedGain;
+
+        return;
+    }
+
+    const double length = (double) n.gainFadeLength;
+
+    for (auto& frame : block)
+    {
+        const double r = (double) n.gainFadePosition / length;
+        frame *= r * n.appliedGain + (1.0 - r) * n.previousGain;
+
+        if (n.gainFadePosition < n.gainFadeLength)
+            ++n.gainFadePosition;
+    }
+}
+
+template <typename Arith, typename T>
+void lag (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
+{
+    if (n.lagInactive && n.lagFadePosition == 0)
+        return;
+
+    if (! n.lagInactive && n.lagFadePosition == n.lagFadeLength)
+    {
+        runCascade<Arith> (n.lagSections, block.frames, block.count);
+        return;
+    }
+
+    SampleBlock<T> dry;
+    dry.copyFrom (block);
+    runCascade<Arith> (n.lagSections, block.frames, block.count);
+    runSwitchFade (block, dry, n.lagFadeLength, n.lagFadePosition, ! n.lagInactive);
+}
+
+/** The light path of "Eco": no fades, each switch as it stands. */
+template <typename Arith, typename T>
+void bandsDirect (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
+{
+    n.processEnabledBands (block);
+
+    if (! n.hpOff)
+    {
+        if (n.hpNormalMode)
+            runNormalHighPass<Arith> (n.hpThirdOrder, block);
+        else
+            runSection<Arith> (n.hpBumpSection, block);
+    }
+
+    if (n.lpDigitalOn)
+    {
+        if (n.lpSmoothMode)
+            runSection<Arith> (n.lpFirstOrder, block);
+        else
+            runSteepLowPass<Arith> (n, block);
+    }
 }
 } // namespace
 
 template <typename T>
 void EQFilterNetwork<T>::processFilters (SampleBlock<T>& block) noexcept
 {
-    runSwitchedFilter (
-        block,
-        hpOff,
-        hpFadeLength,
-        hpFadePosition,
-        hpNormalMode,
-        hpModeFadeLength,
-        hpModeFadePosition,
-        [this] (SampleBlock<T>& b) { runNormalHighPass (hpThirdOrder, b); },
-        [this] (SampleBlock<T>& b) { processSection (hpBumpSection, b); });
-
-    lpOff = ! lpDigitalOn;
-
-    if (instantSwitching)
-        lpFadePosition = fadeEnd (lpFadeLength, lpOff);
-
-    runSwitchedFilter (
-        block,
-        lpOff,
-        lpFadeLength,
-        lpFadePosition,
-        lpSmoothMode,
-        lpModeFadeLength,
-        lpModeFadePosition,
-        [this] (SampleBlock<T>& b) { processSection (lpFirstOrder, b); },
-        [this] (SampleBlock<T>& b) { runSteepLowPass (b); });
-
-    if (instantSwitching)
-    {
-        // "Live" cross-fades whole networks, so the factor applies at once.
-        if (autoGainOn && autoGainFactor != 1.0)
-            for (auto& frame : block)
-                frame *= autoGainFactor;
-
-        return;
-    }
-
-    if (! autoGainOn && autoGainFactor != 1.0)
-        autoGainFactor = 1.0;
-
-    // A target that moves during a ramp waits for the ramp to end, so each ramp is a straight line.
-    if (gainFadePosition == gainFadeLength && autoGainFactor != appliedGain)
-    {
-        gainFadePosition = 0;
-        previousGain = appliedGain;
-        appliedGain = autoGainFactor;
-    }
-
-    if (gainFadePosition >= gainFadeLength)
-    {
-        if (appliedGain != 1.0)
-            for (auto& frame : block)
-                frame *= appliedGain;
-
-        return;
-    }
-
-    const double length = (double) gainFadeLength;
-
-    for (auto& frame : block)
-    {
-        const double r = (double) gainFadePosition / length;
-        frame *= r * appliedGain + (1.0 - r) * previousGain;
-
-        if (gainFadePosition < gainFadeLength)
-            ++gainFadePosition;
-    }
-}
-
-template <typename T>
-void EQFilterNetwork<T>::runSteepLowPass (SampleBlock<T>& block) noexcept
-{
-    if (ecoMode)
-        processSection (lpEcoSection, block);
-    else
-        processSection (lpThirdOrder, block);
+    runInChosenForm ([&] (auto arithmetic) { filters<decltype (arithmetic)> (*this, block); });
 }
 
 template <typename T>
 void EQFilterNetwork<T>::processLag (SampleBlock<T>& block) noexcept
 {
-    if (lagInactive && lagFadePosition == 0)
-        return;
-
-    if (! lagInactive && lagFadePosition == lagFadeLength)
-    {
-        processCascade (lagSections, block);
-        return;
-    }
-
-    SampleBlock<T> dry;
-    dry.copyFrom (block);
-    processCascade (lagSections, block);
-    runSwitchFade (block, dry, lagFadeLength, lagFadePosition, ! lagInactive);
+    runInChosenForm ([&] (auto arithmetic) { lag<decltype (arithmetic)> (*this, block); });
 }
 
 template <typename T>
 void EQFilterNetwork<T>::processBandsDirect (SampleBlock<T>& block) noexcept
 {
-    processEnabledBands (block);
-
-    if (! hpOff)
-    {
-        if (hpNormalMode)
-            runNormalHighPass (hpThirdOrder, block);
-        else
-            processSection (hpBumpSection, block);
-    }
-
-    if (lpDigitalOn)
-    {
-        if (lpSmoothMode)
-            processSection (lpFirstOrder, block);
-        else
-            runSteepLowPass (block);
-    }
+    runInChosenForm ([&] (auto arithmetic) { bandsDirect<decltype (arithmetic)> (*this, block); });
 }
 
 template <typename T>

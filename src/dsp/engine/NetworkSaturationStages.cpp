@@ -25,7 +25,7 @@ const double toastedOutputGain = gainFromDecibels (0.1071);
 /** One of the gain units of "Mellow" and "Deep": its level detector sees the signal after the
     gain of the previous frame (a feedback law), and the soft gain law of that level, smoothed,
     becomes the next gain. */
-template <typename T>
+template <typename Arith, typename T>
 struct GainUnitSteps
 {
     BiquadSection<T> smoothing;
@@ -41,9 +41,9 @@ struct GainUnitSteps
     {
         const T current = gain;
         const T v = detector * current;
-        meanSquare = meanSquare + (v * v - meanSquare) * levelCoefficient;
-        const T u = squareRootOf (meanSquare) * levelScale + T (1e-18);
-        gain = processSample (smoothing, softGain (u));
+        meanSquare = Arith::multiplyAdd (v * v - meanSquare, levelCoefficient, meanSquare);
+        const T u = Arith::multiplyAdd (squareRootOf (meanSquare), levelScale, T (1e-18));
+        gain = processSample<Arith> (smoothing, softGain<Arith> (u));
         return current;
     }
 
@@ -57,7 +57,7 @@ struct GainUnitSteps
 
 /** Level-dependent second and third harmonics: x + k h^2 a + k h^3 b, with h the input above
     50 Hz and a, b its fast and slow RMS. */
-template <typename T>
+template <typename Arith, typename T>
 struct Silky
 {
     BiquadSection<T> detector, fastLevel, slowLevel;
@@ -71,13 +71,13 @@ struct Silky
 
     T operator() (T x) noexcept
     {
-        const T h = processSample (detector, x);
+        const T h = processSample<Arith> (detector, x);
         const T square = h * h;
-        const T a = squareRootOf (atLeast (processSample (fastLevel, square), 0.0));
-        const T b = squareRootOf (atLeast (processSample (slowLevel, square), 0.0));
+        const T a = squareRootOf (atLeast (processSample<Arith> (fastLevel, square), 0.0));
+        const T b = squareRootOf (atLeast (processSample<Arith> (slowLevel, square), 0.0));
         const T h2 = h * h;
         const T h3 = h2 * h;
-        return x + h2 * k * a + h3 * k * b;
+        return Arith::multiplyAdd (h3 * k, b, Arith::multiplyAdd (h2 * k, a, x));
     }
 
     void store (NetworkSaturation<T>& s) const noexcept
@@ -89,11 +89,11 @@ struct Silky
 };
 
 /** Smooth feedback compression by gain unit 1, its detector above 50 Hz. */
-template <typename T>
+template <typename Arith, typename T>
 struct Mellow
 {
     BiquadSection<T> detector;
-    GainUnitSteps<T> unit;
+    GainUnitSteps<Arith, T> unit;
     double levelCoefficient, levelScale;
 
     Mellow (NetworkSaturation<T>& s, double drive) noexcept
@@ -104,7 +104,7 @@ struct Mellow
 
     T operator() (T x) noexcept
     {
-        const T h = processSample (detector, x);
+        const T h = processSample<Arith> (detector, x);
         return x * unit (h, levelCoefficient, levelScale);
     }
 
@@ -116,12 +116,12 @@ struct Mellow
 };
 
 /** "Mellow" in two bands split at 1500 Hz, gain units 2 (low, detector above 50 Hz) and 3 (high). */
-template <typename T>
+template <typename Arith, typename T>
 struct Deep
 {
     FirstOrderSection<T> splitter;
     BiquadSection<T> detector;
-    GainUnitSteps<T> low, high;
+    GainUnitSteps<Arith, T> low, high;
     double levelCoefficient, levelScale;
 
     Deep (NetworkSaturation<T>& s, double drive) noexcept
@@ -132,11 +132,11 @@ struct Deep
 
     T operator() (T x) noexcept
     {
-        const T lo = processSample (splitter, x);
+        const T lo = processSample<Arith> (splitter, x);
         const T hi = x - lo;
-        const T lowGain = low (processSample (detector, lo), levelCoefficient, levelScale);
+        const T lowGain = low (processSample<Arith> (detector, lo), levelCoefficient, levelScale);
         const T highGain = high (hi, levelCoefficient, levelScale);
-        return lowGain * lo + highGain * hi;
+        return Arith::multiplyAdd (highGain, hi, lowGain * lo);
     }
 
     void store (NetworkSaturation<T>& s) const noexcept
@@ -149,7 +149,7 @@ struct Deep
 };
 
 /** The asymmetric polynomial between emphasis filters that cancel at low level. */
-template <typename T>
+template <typename Arith, typename T>
 struct Excited
 {
     BiquadSection<T> emphasisLow, emphasisHigh, deEmphasisLow, deEmphasisHigh;
@@ -164,9 +164,9 @@ struct Excited
 
     T operator() (T x) noexcept
     {
-        const T emphasised = processSample (emphasisHigh, processSample (emphasisLow, x));
-        const T shaped = saturationPolynomial (emphasised * k) / T (k);
-        return processSample (deEmphasisHigh, processSample (deEmphasisLow, shaped));
+        const T emphasised = processSample<Arith> (emphasisHigh, processSample<Arith> (emphasisLow, x));
+        const T shaped = saturationPolynomial<Arith> (emphasised * k) / T (k);
+        return processSample<Arith> (deEmphasisHigh, processSample<Arith> (deEmphasisLow, shaped));
     }
 
     void store (NetworkSaturation<T>& s) const noexcept
@@ -180,7 +180,7 @@ struct Excited
 
 /** Two stages that each saturate the integrated (5.5 Hz low-passed) signal and take the
     integration out again above: low frequencies saturate first. */
-template <typename T>
+template <typename Arith, typename T>
 struct Toasted
 {
     ToastedStage<T> stages[2];
@@ -192,9 +192,9 @@ struct Toasted
     {
         for (auto& stage : stages)
         {
-            const T e = processSample (stage.integrator, x);
+            const T e = processSample<Arith> (stage.integrator, x);
             const T saturated = x + overflowSafeTanh (e * drive) * 2000.0 / T (drive);
-            x = processSample (stage.highPass, saturated) * toastedOutputGain;
+            x = processSample<Arith> (stage.highPass, saturated) * toastedOutputGain;
         }
 
         return x;
@@ -211,7 +211,7 @@ struct Toasted
 };
 
 /** Magnetic hysteresis on the input plus its scaled integral, then the output filters. */
-template <typename T>
+template <typename Arith, typename T>
 struct Funky
 {
     FirstOrderSection<T> integrator, outputHighPass, dcBlocker;
@@ -222,7 +222,7 @@ struct Funky
         : integrator (s.funkyIntegrator), outputHighPass (s.funkyOutputHighPass), dcBlocker (s.funkyDcBlocker),
           integratorScale (s.funkyIntegratorScale), makeUpGain (s.funkyMakeUpGain), a (s.funkyHysteresisScale),
           // One smoother step per block: a drive change settles over blocks, not frames.
-          scale (saturationGainConstants.plus38Db / processSample (s.funkyDriveSmoother, drive)),
+          scale (saturationGainConstants.plus38Db / processSample<Arith> (s.funkyDriveSmoother, drive)),
           lastInput (s.funkyLastInput), magnet (s.funkyMagnet)
     {
     }
@@ -230,14 +230,14 @@ struct Funky
     T operator() (T x) noexcept
     {
         const T one (1.0);
-        const T withIntegral = x + processSample (integrator, x) * integratorScale;
+        const T withIntegral = Arith::multiplyAdd (processSample<Arith> (integrator, x), integratorScale, x);
         const T u = withIntegral / scale;
         const T w = limitedTo (u / T (a), -0.999, 0.999); // keeps 1 - delta wp at 0.001 or more
         const T delta = signOfDifference (w, lastInput);
         magnet = (magnet / (one - delta * lastInput) - (w - lastInput)) * (one - w * delta);
         lastInput = w;
-        const T v = (magnet * a + u * 2.0) * scale;
-        return processSample (dcBlocker, processSample (outputHighPass, v) * makeUpGain);
+        const T v = Arith::multiplyAdd (magnet, a, u * 2.0) * scale;
+        return processSample<Arith> (dcBlocker, processSample<Arith> (outputHighPass, v) * makeUpGain);
     }
 
     void store (NetworkSaturation<T>& s) const noexcept
@@ -251,7 +251,7 @@ struct Funky
 };
 
 /** Saturation modulated by the changes of the level: a steady tone adds almost nothing. */
-template <typename T>
+template <typename Arith, typename T>
 struct Seven
 {
     BiquadSection<T> envelope;
@@ -266,12 +266,12 @@ struct Seven
     T operator() (T x) noexcept
     {
         const double tenth = saturationGainConstants.minus20Db;
-        const T level = processSample (envelope, absOf (x));
-        const T change = processSample (envelopeHighPass, level);
+        const T level = processSample<Arith> (envelope, absOf (x));
+        const T change = processSample<Arith> (envelopeHighPass, level);
         const T q = change * x * drive;
         const T scaled = atLeast (level, 0.001) * tenth;
-        const T added = processSample (outputHighPass, saturationPolynomial (q / scaled) * scaled);
-        return x + added * tenth;
+        const T added = processSample<Arith> (outputHighPass, saturationPolynomial<Arith> (q / scaled) * scaled);
+        return Arith::multiplyAdd (added, tenth, x);
     }
 
     void store (NetworkSaturation<T>& s) const noexcept
@@ -283,7 +283,7 @@ struct Seven
 };
 
 /** "Linear": the output stage leaves the signal alone. */
-template <typename T>
+template <typename Arith, typename T>
 struct NoOutputModel
 {
     NoOutputModel (NetworkSaturation<T>&, double) noexcept {}
@@ -297,7 +297,7 @@ struct NoOutputModel
 
     The servo follows the slow part of the saturator's output, so the polynomial works on the
     difference without its content below about 2 Hz and its asymmetry makes no offset. */
-template <typename T>
+template <typename Arith, typename T>
 struct EqSaturation
 {
     double k;
@@ -316,9 +316,9 @@ struct EqSaturation
     T operator() (T boost) noexcept
     {
         const T u = boost * k;
-        const T p = saturationPolynomial (u - servo);
-        servo = servo + p * servoRate;
-        return processSample (residueHighPass, (p - u) / kk);
+        const T p = saturationPolynomial<Arith> (u - servo);
+        servo = Arith::multiplyAdd (p, servoRate, servo);
+        return processSample<Arith> (residueHighPass, (p - u) / kk);
     }
 
     void store (NetworkSaturation<T>& s) const noexcept
@@ -330,10 +330,10 @@ struct EqSaturation
 
 /** The output model over all frames of the block and, with a boost difference, the EQ
     saturation over the frames both have, its residue added after the model; then the meters. */
-template <typename T, typename Model, bool withEqSaturation>
+template <typename Arith, typename T, typename Model, bool withEqSaturation>
 void runStages (NetworkSaturation<T>& s, SampleBlock<T>& block, const SampleBlock<T>* boost) noexcept
 {
-    constexpr bool withModel = ! std::is_same<Model, NoOutputModel<T>>::value;
+    constexpr bool withModel = ! std::is_same<Model, NoOutputModel<Arith, T>>::value;
 
     const int frames = block.count;
     const int eqFrames = withEqSaturation ? std::min (frames, boost->count) : 0;
@@ -344,7 +344,7 @@ void runStages (NetworkSaturation<T>& s, SampleBlock<T>& block, const SampleBloc
 
     if constexpr (withEqSaturation)
     {
-        EqSaturation<T> eq (s);
+        EqSaturation<Arith, T> eq (s);
 
         for (; i < eqFrames; ++i)
         {
@@ -384,57 +384,63 @@ void runStages (NetworkSaturation<T>& s, SampleBlock<T>& block, const SampleBloc
     }
 }
 
-template <typename T, bool withEqSaturation>
+template <typename Arith, typename T, bool withEqSaturation>
 void runWithOutputModel (NetworkSaturation<T>& s, int32_t outputModel, SampleBlock<T>& block, const SampleBlock<T>* boost) noexcept
 {
     switch (outputModel)
     {
-        case saturationSilky:   runStages<T, Silky<T>, withEqSaturation> (s, block, boost); break;
-        case saturationMellow:  runStages<T, Mellow<T>, withEqSaturation> (s, block, boost); break;
-        case saturationDeep:    runStages<T, Deep<T>, withEqSaturation> (s, block, boost); break;
-        case saturationExcited: runStages<T, Excited<T>, withEqSaturation> (s, block, boost); break;
-        case saturationToasted: runStages<T, Toasted<T>, withEqSaturation> (s, block, boost); break;
-        case saturationFunky:   runStages<T, Funky<T>, withEqSaturation> (s, block, boost); break;
-        case saturationSeven:   runStages<T, Seven<T>, withEqSaturation> (s, block, boost); break;
+        case saturationSilky:   runStages<Arith, T, Silky<Arith, T>, withEqSaturation> (s, block, boost); break;
+        case saturationMellow:  runStages<Arith, T, Mellow<Arith, T>, withEqSaturation> (s, block, boost); break;
+        case saturationDeep:    runStages<Arith, T, Deep<Arith, T>, withEqSaturation> (s, block, boost); break;
+        case saturationExcited: runStages<Arith, T, Excited<Arith, T>, withEqSaturation> (s, block, boost); break;
+        case saturationToasted: runStages<Arith, T, Toasted<Arith, T>, withEqSaturation> (s, block, boost); break;
+        case saturationFunky:   runStages<Arith, T, Funky<Arith, T>, withEqSaturation> (s, block, boost); break;
+        case saturationSeven:   runStages<Arith, T, Seven<Arith, T>, withEqSaturation> (s, block, boost); break;
         default:
             if constexpr (withEqSaturation)
-                runStages<T, NoOutputModel<T>, true> (s, block, boost);
+                runStages<Arith, T, NoOutputModel<Arith, T>, true> (s, block, boost);
             break;
     }
 }
 
 /** The output model when it is one of the seven and the block has frames, then the EQ
     saturation when the bands split off a boost difference. */
-template <typename T>
+template <typename Arith, typename T>
 void runSaturation (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T>& block, const SampleBlock<T>* boost) noexcept
 {
     const bool modelOn = withOutputModel && s.outputModel > saturationLinear && s.outputModel <= saturationSeven && block.count > 0;
     const int32_t model = modelOn ? s.outputModel : (int32_t) saturationLinear;
 
     if (boost != nullptr)
-        runWithOutputModel<T, true> (s, model, block, boost);
+        runWithOutputModel<Arith, T, true> (s, model, block, boost);
     else if (modelOn)
-        runWithOutputModel<T, false> (s, model, block, static_cast<const SampleBlock<T>*> (nullptr));
+        runWithOutputModel<Arith, T, false> (s, model, block, static_cast<const SampleBlock<T>*> (nullptr));
 }
 } // namespace
 
 template <typename T>
 void EQFilterNetwork<T>::processOutStage (SampleBlock<T>& block) noexcept
 {
-    runSaturation<T> (saturation, true, block, nullptr);
+    runInChosenForm ([&] (auto arithmetic) {
+        runSaturation<decltype (arithmetic), T> (saturation, true, block, nullptr);
+    });
 }
 
 template <typename T>
 void EQFilterNetwork<T>::processEqSaturation (SampleBlock<T>& block, const SampleBlock<T>& boostDifference, bool splitMade) noexcept
 {
     if (splitMade)
-        runSaturation (saturation, false, block, &boostDifference);
+        runInChosenForm ([&] (auto arithmetic) {
+            runSaturation<decltype (arithmetic), T> (saturation, false, block, &boostDifference);
+        });
 }
 
 template <typename T>
 void processSaturationStages (EQFilterNetwork<T>& network, SampleBlock<T>& block, const SampleBlock<T>& boostDifference, bool splitMade) noexcept
 {
-    runSaturation (network.saturation, true, block, splitMade ? &boostDifference : nullptr);
+    runInChosenForm ([&] (auto arithmetic) {
+        runSaturation<decltype (arithmetic), T> (network.saturation, true, block, splitMade ? &boostDifference : nullptr);
+    });
 }
 
 template void EQFilterNetwork<double>::processOutStage (SampleBlock<double>&) noexcept;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/engine/Arithmetic.h"
 #include "dsp/engine/SampleTypes.h"
 
 #include <cmath>
@@ -117,7 +118,7 @@ inline bool allWithin (S_Sample x, double low, double high) noexcept
     what a frame costs there. For the same reason an input within the limits (nearly every one)
     goes straight to the terms: the limiting, which changes nothing there, is taken only on the
     other branch, so the chain does not wait for it. */
-template <typename T>
+template <typename Arith = PlainArithmetic, typename T>
 inline T saturationPolynomial (T v) noexcept
 {
     constexpr double low = -1.927384823613229, high = 1.925547073273503;
@@ -127,24 +128,24 @@ inline T saturationPolynomial (T v) noexcept
 
     const T v2 = v * v;
     const T v4 = v2 * v2;
-    const T p12 = v * 0.051012188210767 + T (1.043653138515045);
-    const T p34 = v * -0.076851680685586 + T (-0.048182108389193);
-    const T p56 = v * 0.019456557521838 + T (-0.076851680685586);
-    const T p78 = v * -0.001614452827801 + T (0.011322488095808);
-    const T lowTerms = p34 * v2 + p12;
-    const T highTerms = p78 * v2 + p56;
-    return (highTerms * v4 + lowTerms) * v;
+    const T p12 = Arith::multiplyAdd (v, 0.051012188210767, T (1.043653138515045));
+    const T p34 = Arith::multiplyAdd (v, -0.076851680685586, T (-0.048182108389193));
+    const T p56 = Arith::multiplyAdd (v, 0.019456557521838, T (-0.076851680685586));
+    const T p78 = Arith::multiplyAdd (v, -0.001614452827801, T (0.011322488095808));
+    const T lowTerms = Arith::multiplyAdd (p34, v2, p12);
+    const T highTerms = Arith::multiplyAdd (p78, v2, p56);
+    return Arith::multiplyAdd (highTerms, v4, lowTerms) * v;
 }
 
 /** The soft gain law tanh(u) / u for u >= 1e-18, with tanh by its rational approximation
     u (u^6 + 378 u^4 + 17325 u^2 + 135135) / (28 u^6 + 3150 u^4 + 62370 u^2 + 135135), so the
     quotient of the two polynomials: 1 at rest, falling towards 0 as the level u grows. */
-template <typename T>
+template <typename Arith = PlainArithmetic, typename T>
 inline T softGain (T u) noexcept
 {
     const T u2 = u * u;
-    const T numerator = ((u2 + T (378.0)) * u2 + T (17325.0)) * u2 + T (135135.0);
-    const T denominator = ((u2 * 28.0 + T (3150.0)) * u2 + T (62370.0)) * u2 + T (135135.0);
+    const T numerator = Arith::multiplyAdd (Arith::multiplyAdd (u2 + T (378.0), u2, T (17325.0)), u2, T (135135.0));
+    const T denominator = Arith::multiplyAdd (Arith::multiplyAdd (Arith::multiplyAdd (u2, 28.0, T (3150.0)), u2, T (62370.0)), u2, T (135135.0));
     return numerator / denominator;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/design/FilterSections.h"
+#include "dsp/engine/Arithmetic.h"
 #include "dsp/engine/SampleTypes.h"
 
 #include <cstddef>
@@ -10,14 +11,19 @@
 
     Each runner holds the section's state in locals for the whole run and stores it back once at
     the end. The newest output's term is added last: the recursion from one output to the next
-    then waits for one multiply and one add only, and the sections run as fast as that chain. On S_Sample both channels run with their own state under the same coefficients, and
-    each channel's result is bit-identical to the double runner on that channel alone.
-    Nothing here allocates.
+    then waits for one multiply and one add only (one fused multiply-add in the wide form), and
+    the sections run as fast as that chain. On S_Sample both channels run with their own state
+    under the same coefficients, and each channel's result is bit-identical to the double runner
+    on that channel alone. Nothing here allocates.
+
+    runSection, runCascade and processSample take the arithmetic of an instruction form
+    (dsp/engine/Arithmetic.h), for stage code that is itself compiled in both forms.
+    processSection and processCascade run the form chosen at load, as the stages do.
 */
 
 /** y = (b0 x + b1 x1 + b2 x2 + minusA2 y2) + minusA1 y1 */
-template <typename T>
-inline void processSection (BiquadSection<T>& section, T* samples, int count) noexcept
+template <typename Arith, typename T>
+inline void runSection (BiquadSection<T>& section, T* samples, int count) noexcept
 {
     const double b0 = section.b0, b1 = section.b1, b2 = section.b2;
     const double c1 = section.minusA1, c2 = section.minusA2;
@@ -26,7 +32,7 @@ inline void processSection (BiquadSection<T>& section, T* samples, int count) no
     for (int i = 0; i < count; ++i)
     {
         const T x = samples[i];
-        const T y = (x * b0 + x1 * b1 + x2 * b2 + y2 * c2) + y1 * c1;
+        const T y = Arith::multiplyAdd (y1, c1, Arith::multiplyAdd (y2, c2, Arith::multiplyAdd (x2, b2, Arith::multiplyAdd (x1, b1, x * b0))));
         x2 = x1;
         x1 = x;
         y2 = y1;
@@ -41,8 +47,8 @@ inline void processSection (BiquadSection<T>& section, T* samples, int count) no
 }
 
 /** y = b0 x + b1 x1 + feedback y1 */
-template <typename T>
-inline void processSection (FirstOrderSection<T>& section, T* samples, int count) noexcept
+template <typename Arith, typename T>
+inline void runSection (FirstOrderSection<T>& section, T* samples, int count) noexcept
 {
     const double b0 = section.b0, b1 = section.b1, c1 = section.feedback;
     T x1 = section.x1, y1 = section.y1;
@@ -50,7 +56,7 @@ inline void processSection (FirstOrderSection<T>& section, T* samples, int count
     for (int i = 0; i < count; ++i)
     {
         const T x = samples[i];
-        const T y = x * b0 + x1 * b1 + y1 * c1;
+        const T y = Arith::multiplyAdd (y1, c1, Arith::multiplyAdd (x1, b1, x * b0));
         x1 = x;
         y1 = y;
         samples[i] = y;
@@ -61,8 +67,8 @@ inline void processSection (FirstOrderSection<T>& section, T* samples, int count
 }
 
 /** y = (b0 x + b1 x1 + b2 x2 + b3 x3 + minusA3 y3 + minusA2 y2) + minusA1 y1 */
-template <typename T>
-inline void processSection (ThirdOrderSection<T>& section, T* samples, int count) noexcept
+template <typename Arith, typename T>
+inline void runSection (ThirdOrderSection<T>& section, T* samples, int count) noexcept
 {
     const double b0 = section.b0, b1 = section.b1, b2 = section.b2, b3 = section.b3;
     const double c1 = section.minusA1, c2 = section.minusA2, c3 = section.minusA3;
@@ -72,7 +78,8 @@ inline void processSection (ThirdOrderSection<T>& section, T* samples, int count
     for (int i = 0; i < count; ++i)
     {
         const T x = samples[i];
-        const T y = (x * b0 + x1 * b1 + x2 * b2 + x3 * b3 + y3 * c3 + y2 * c2) + y1 * c1;
+        const T feedForward = Arith::multiplyAdd (x3, b3, Arith::multiplyAdd (x2, b2, Arith::multiplyAdd (x1, b1, x * b0)));
+        const T y = Arith::multiplyAdd (y1, c1, Arith::multiplyAdd (y2, c2, Arith::multiplyAdd (y3, c3, feedForward)));
         x3 = x2;
         x2 = x1;
         x1 = x;
@@ -91,33 +98,59 @@ inline void processSection (ThirdOrderSection<T>& section, T* samples, int count
 }
 
 /** The first `count` sections of the cascade, first to last. */
-template <typename T>
-inline void processCascade (BiquadCascade<T>& cascade, T* samples, int count) noexcept
+template <typename Arith, typename T>
+inline void runCascade (BiquadCascade<T>& cascade, T* samples, int count) noexcept
 {
     for (int s = 0; s < cascade.count; ++s)
-        processSection (cascade.sections[(size_t) s], samples, count);
+        runSection<Arith> (cascade.sections[(size_t) s], samples, count);
 }
 
-/** An identity section's pass-through: the samples stay as they are, and the state follows them
-    as if the output had equalled the input, so that a later real design starts from the recent
-    signal rather than from an old history. */
-template <typename T>
-inline void passThroughSection (BiquadState<T>& state, const T* samples, int count) noexcept
+template <typename Arith, typename T, typename Section>
+inline void runSection (Section& section, SampleBlock<T>& block) noexcept
 {
-    if (count <= 0)
-        return;
-
-    if (count == 1)
-    {
-        state.x2 = state.x1;
-        state.y2 = state.y1;
-        state.x1 = state.y1 = samples[0];
-        return;
-    }
-
-    state.x2 = state.y2 = samples[count - 2];
-    state.x1 = state.y1 = samples[count - 1];
+    runSection<Arith> (section, block.frames, block.count);
 }
+
+/** One sample through a section, for the feedback loops that need each output before the next
+    input exists; the same arithmetic as the block runners. */
+template <typename Arith, typename T>
+inline T processSample (BiquadSection<T>& section, T x) noexcept
+{
+    const T y = Arith::multiplyAdd (section.y1, section.minusA1,
+                                    Arith::multiplyAdd (section.y2, section.minusA2,
+                                                        Arith::multiplyAdd (section.x2, section.b2,
+                                                                            Arith::multiplyAdd (section.x1, section.b1, x * section.b0))));
+    section.x2 = section.x1;
+    section.x1 = x;
+    section.y2 = section.y1;
+    section.y1 = y;
+    return y;
+}
+
+template <typename Arith, typename T>
+inline T processSample (FirstOrderSection<T>& section, T x) noexcept
+{
+    const T y = Arith::multiplyAdd (section.y1, section.feedback, Arith::multiplyAdd (section.x1, section.b1, x * section.b0));
+    section.x1 = x;
+    section.y1 = y;
+    return y;
+}
+
+//==================================================================================================
+// In the form chosen at load (defined for double and S_Sample).
+
+template <typename T>
+void processSection (BiquadSection<T>& section, T* samples, int count) noexcept;
+
+template <typename T>
+void processSection (FirstOrderSection<T>& section, T* samples, int count) noexcept;
+
+template <typename T>
+void processSection (ThirdOrderSection<T>& section, T* samples, int count) noexcept;
+
+/** The first `count` sections of the cascade, first to last. */
+template <typename T>
+void processCascade (BiquadCascade<T>& cascade, T* samples, int count) noexcept;
 
 template <typename T>
 inline void processSection (BiquadSection<T>& section, SampleBlock<T>& block) noexcept
@@ -143,31 +176,30 @@ inline void processCascade (BiquadCascade<T>& cascade, SampleBlock<T>& block) no
     processCascade (cascade, block.frames, block.count);
 }
 
+//==================================================================================================
+/** An identity section's pass-through: the samples stay as they are, and the state follows them
+    as if the output had equalled the input, so that a later real design starts from the recent
+    signal rather than from an old history. */
+template <typename T>
+inline void passThroughSection (BiquadState<T>& state, const T* samples, int count) noexcept
+{
+    if (count <= 0)
+        return;
+
+    if (count == 1)
+    {
+        state.x2 = state.x1;
+        state.y2 = state.y1;
+        state.x1 = state.y1 = samples[0];
+        return;
+    }
+
+    state.x2 = state.y2 = samples[count - 2];
+    state.x1 = state.y1 = samples[count - 1];
+}
+
 template <typename T>
 inline void passThroughSection (BiquadState<T>& state, const SampleBlock<T>& block) noexcept
 {
     passThroughSection (state, block.frames, block.count);
-}
-
-/** One sample through a section, for the feedback loops that need each output before the next
-    input exists; the same arithmetic as the block runners. */
-template <typename T>
-inline T processSample (BiquadSection<T>& section, T x) noexcept
-{
-    const T y = (x * section.b0 + section.x1 * section.b1 + section.x2 * section.b2 + section.y2 * section.minusA2)
-                + section.y1 * section.minusA1;
-    section.x2 = section.x1;
-    section.x1 = x;
-    section.y2 = section.y1;
-    section.y1 = y;
-    return y;
-}
-
-template <typename T>
-inline T processSample (FirstOrderSection<T>& section, T x) noexcept
-{
-    const T y = x * section.b0 + section.x1 * section.b1 + section.y1 * section.feedback;
-    section.x1 = x;
-    section.y1 = y;
-    return y;
 }

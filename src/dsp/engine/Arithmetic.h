@@ -1,0 +1,79 @@
+#pragma once
+
+#include "dsp/engine/SampleTypes.h"
+#include "platform/InstructionForms.h"
+
+#include <cmath>
+
+#if FERROWIN_WIDE_FORM
+ #include <immintrin.h>
+#endif
+
+/*  How the engine rounds a product that is added to a sum, in each of the two instruction forms
+    (platform/InstructionForms.h). Filters and shaping functions take the arithmetic as a template
+    argument and write multiplyAdd (a, b, c) for a b + c wherever the fused form is worth having:
+
+    - PlainArithmetic, the portable form: the product, then the sum, each rounded. Exactly the
+      plain expression a * b + c.
+    - FusedArithmetic, the wide form: one fused multiply-add, rounded once.
+
+    Everything else (products alone, sums alone) is the same in both. On S_Sample both channels
+    are computed alike, so a channel's result equals the double form's bit for bit in either. */
+
+struct PlainArithmetic
+{
+    static double multiplyAdd (double a, double b, double c) noexcept { return a * b + c; }
+    static S_Sample multiplyAdd (S_Sample a, double b, S_Sample c) noexcept { return a * b + c; }
+    static S_Sample multiplyAdd (S_Sample a, S_Sample b, S_Sample c) noexcept { return a * b + c; }
+};
+
+#if FERROWIN_WIDE_FORM
+struct FusedArithmetic
+{
+    FERROWIN_WIDE_TARGET static double multiplyAdd (double a, double b, double c) noexcept { return std::fma (a, b, c); }
+
+    FERROWIN_WIDE_TARGET static S_Sample multiplyAdd (S_Sample a, double b, S_Sample c) noexcept
+    {
+        return S_Sample (_mm_fmadd_pd (a.v, _mm_set1_pd (b), c.v));
+    }
+
+    FERROWIN_WIDE_TARGET static S_Sample multiplyAdd (S_Sample a, S_Sample b, S_Sample c) noexcept
+    {
+        return S_Sample (_mm_fmadd_pd (a.v, b.v, c.v));
+    }
+};
+
+namespace instructionFormDetail
+{
+/** The body in the wide form: compiled for AVX2 and FMA with everything it calls inlined, so the
+    whole loop nest is wide code. Reached only when that form was chosen. */
+template <typename Body>
+FERROWIN_WIDE_TARGET __attribute__ ((flatten)) void runWide (Body& body) noexcept
+{
+    body (FusedArithmetic());
+}
+} // namespace instructionFormDetail
+#endif
+
+/** Runs body (arithmetic) with the arithmetic of the form chosen at load: a PlainArithmetic, or a
+    FusedArithmetic in code compiled for the wide form. The body is a generic lambda that passes
+    decltype (arithmetic) on to the templates it calls.
+
+    Use it only in the library's own source files (compiled with -ffp-contract=off): a header
+    inline that reaches it from other code would compile the wide body under other rules. */
+template <typename Body>
+inline void runInChosenForm (Body&& body) noexcept
+{
+    // Clang's flatten inlines only the calls written in the function itself, which would leave
+    // the loops beneath in the portable form calling fused multiply-adds one by one: a Clang
+    // build runs these loops in the portable form (its FIR tap loops still run wide).
+#if FERROWIN_WIDE_FORM && ! defined (__clang__)
+    if (wideFormChosen())
+    {
+        instructionFormDetail::runWide (body);
+        return;
+    }
+#endif
+
+    body (PlainArithmetic());
+}

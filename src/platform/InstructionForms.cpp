@@ -1,0 +1,35 @@
+#include "platform/InstructionForms.h"
+
+bool wideFormAvailable() noexcept
+{
+#if FERROWIN_WIDE_FORM
+    static const bool available = []
+    {
+        __builtin_cpu_init(); // this may run from a static constructor, before the compiler's own
+        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    }();
+
+    return available;
+#else
+    return false;
+#endif
+}
+
+bool instructionFormDetail::wideChosen = false;
+
+bool chooseInstructionForm (InstructionForm form) noexcept
+{
+    const bool wide = form == InstructionForm::wide && wideFormAvailable();
+    instructionFormDetail::wideChosen = wide;
+    return wide == (form == InstructionForm::wide);
+}
+
+namespace
+{
+struct ChoiceAtLoad
+{
+    ChoiceAtLoad() noexcept { chooseInstructionForm (InstructionForm::wide); }
+};
+
+const ChoiceAtLoad choiceAtLoad;
+} // namespace
