@@ -228,7 +228,7 @@ void SarnivoTemplateAudioProcessor::drawDualMonoSeed()
 //==============================================================================
 juce::AudioProcessorEditor* SarnivoTemplateAudioProcessor::createEditor()
 {
-    // Until the product editor exists.
+    // The plain parameter editor until the product editor exists.
     return new PlaceholderEditor (*this);
 }
 

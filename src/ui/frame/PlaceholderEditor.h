@@ -2,13 +2,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** A plain window with the product's name, shown until the product editor exists. */
-class PlaceholderEditor : public juce::AudioProcessorEditor
+/** Every host parameter as a plain control (a slider, a choice or a switch), shown until the
+    product editor exists, so the plug-in can be played with from the Standalone or a host. */
+class PlaceholderEditor : public juce::GenericAudioProcessorEditor
 {
 public:
     explicit PlaceholderEditor (juce::AudioProcessor& processor);
-
-    void paint (juce::Graphics& g) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlaceholderEditor)
