@@ -15,6 +15,16 @@ bool wideFormAvailable() noexcept
 #endif
 }
 
+bool wide512Available() noexcept
+{
+#if FERROWIN_WIDE_FORM
+    static const bool available = wideFormAvailable() && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vbmi2");
+    return available;
+#else
+    return false;
+#endif
+}
+
 bool instructionFormDetail::wideChosen = false;
 
 bool chooseInstructionForm (InstructionForm form) noexcept

@@ -32,6 +32,12 @@ enum class InstructionForm
 /** True where the build has the wide form and this processor can run it. */
 bool wideFormAvailable() noexcept;
 
+/** True where, besides, the processor has 512-bit vectors (AVX-512) that run at full clock: loops
+    of the wide form may then use them for the same arithmetic on twice the lanes. The first
+    AVX-512 generations (before the VBMI2 extension) lower the core's clock while 512-bit
+    arithmetic runs, which would slow everything else on that core; they keep the 256-bit loops. */
+bool wide512Available() noexcept;
+
 namespace instructionFormDetail
 {
 // Constant-initialised to false, so that anything run during static initialisation, before the

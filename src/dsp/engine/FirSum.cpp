@@ -297,6 +297,113 @@ FERROWIN_WIDE_TARGET void wideStereoRun (const double* taps,
     for (; j < n; ++j)
         out[j * outStride] = wideStereoSingle4 (taps, window - j, count);
 }
+
+//==================================================================================================
+// The runs on 512-bit vectors (where wide512Available()): the same four partial sums per window
+// as the 256-bit runs, each added in tap order by fused multiply-adds and combined as
+// (s0 + s2) + (s1 + s3), so every window's result is bit for bit the 256-bit one. A vector holds
+// eight mono or four stereo windows; windows left over at the end go to the 256-bit run.
+
+#define FERROWIN_WIDE512_TARGET __attribute__ ((target ("avx2,fma,avx512f")))
+
+FERROWIN_WIDE512_TARGET inline __m512d addPartialSums512 (const __m512d (&a)[4]) noexcept
+{
+    return _mm512_add_pd (_mm512_add_pd (a[0], a[2]), _mm512_add_pd (a[1], a[3]));
+}
+
+FERROWIN_WIDE512_TARGET void wideMonoRun512 (const double* taps,
+                                             const double* window,
+                                             uint32_t count,
+                                             double* out,
+                                             size_t outStride,
+                                             uint32_t n) noexcept
+{
+    uint32_t j = 0;
+
+    // Sixteen windows: lanes of `a` are windows j + 7 ... j (entries from window - j - 7), lanes
+    // of `b` windows j + 15 ... j + 8, whose tap k is the entry `a` loaded at tap k - 8.
+    for (; j + 16 <= n; j += 16)
+    {
+        const double* w = window - j - 7;
+        __m512d a[4], b[4], fourBack[4], eightBack[4];
+
+        for (int r = 0; r < 4; ++r)
+        {
+            a[r] = b[r] = _mm512_setzero_pd();
+            eightBack[r] = _mm512_loadu_pd (w - 8 + r);
+            fourBack[r] = _mm512_loadu_pd (w - 4 + r);
+        }
+
+        for (uint32_t k = 0; k < count; k += 4)
+        {
+            for (int r = 0; r < 4; ++r)
+            {
+                const __m512d tap = _mm512_set1_pd (taps[k + (uint32_t) r]);
+                const __m512d entries = _mm512_loadu_pd (w + k + (uint32_t) r);
+                a[r] = _mm512_fmadd_pd (entries, tap, a[r]);
+                b[r] = _mm512_fmadd_pd (eightBack[r], tap, b[r]);
+                eightBack[r] = fourBack[r];
+                fourBack[r] = entries;
+            }
+        }
+
+        alignas (64) double sums[16];
+        _mm512_store_pd (sums, addPartialSums512 (b));
+        _mm512_store_pd (sums + 8, addPartialSums512 (a));
+
+        for (int i = 0; i < 16; ++i)
+            out[(j + (uint32_t) i) * outStride] = sums[15 - i];
+    }
+
+    if (j < n)
+        wideMonoRun (taps, window - j, count, out + j * outStride, outStride, n - j);
+}
+
+FERROWIN_WIDE512_TARGET void wideStereoRun512 (const double* taps,
+                                               const S_Sample* window,
+                                               uint32_t count,
+                                               S_Sample* out,
+                                               size_t outStride,
+                                               uint32_t n) noexcept
+{
+    uint32_t j = 0;
+
+    // Eight windows: the pairs of `a` are windows j + 3 ... j (entries from window - j - 3), those
+    // of `b` windows j + 7 ... j + 4, whose tap k is the pair `a` loaded at tap k - 4.
+    for (; j + 8 <= n; j += 8)
+    {
+        const double* w = reinterpret_cast<const double*> (window - j - 3);
+        __m512d a[4], b[4], fourBack[4];
+
+        for (int r = 0; r < 4; ++r)
+        {
+            a[r] = b[r] = _mm512_setzero_pd();
+            fourBack[r] = _mm512_loadu_pd (w + 2 * (r - 4));
+        }
+
+        for (uint32_t k = 0; k < count; k += 4)
+        {
+            for (int r = 0; r < 4; ++r)
+            {
+                const __m512d tap = _mm512_set1_pd (taps[k + (uint32_t) r]);
+                const __m512d entries = _mm512_loadu_pd (w + 2 * (k + (uint32_t) r));
+                a[r] = _mm512_fmadd_pd (entries, tap, a[r]);
+                b[r] = _mm512_fmadd_pd (fourBack[r], tap, b[r]);
+                fourBack[r] = entries;
+            }
+        }
+
+        alignas (64) S_Sample sums[8];
+        _mm512_store_pd (reinterpret_cast<double*> (sums), addPartialSums512 (b));
+        _mm512_store_pd (reinterpret_cast<double*> (sums + 4), addPartialSums512 (a));
+
+        for (int i = 0; i < 8; ++i)
+            out[(j + (uint32_t) i) * outStride] = sums[7 - i];
+    }
+
+    if (j < n)
+        wideStereoRun (taps, window - j, count, out + j * outStride, outStride, n - j);
+}
 #endif
 } // namespace
 
@@ -306,14 +413,45 @@ const FirSumForm FirSumForm::portable { portableMono,
                                         portableRun<S_Sample, portableStereo> };
 
 #if FERROWIN_WIDE_FORM
-const FirSumForm FirSumForm::wideForm { wideMono, wideStereo, wideMonoRun, wideStereoRun };
+const FirSumForm FirSumForm::wide256Form { wideMono, wideStereo, wideMonoRun, wideStereoRun };
+const FirSumForm FirSumForm::wide512Form { wideMono, wideStereo, wideMonoRun512, wideStereoRun512 };
+
+// Constant-initialised to the 256-bit loops, which give the same sums, so a filter run during
+// static initialisation (before the choice below) is correct either way.
+const FirSumForm* FirSumForm::wideInUse = &FirSumForm::wide256Form;
+
+struct WideLoopsAtLoad
+{
+    WideLoopsAtLoad() noexcept
+    {
+        if (const auto* form = FirSumForm::wide())
+            FirSumForm::wideInUse = form;
+    }
+};
+
+static const WideLoopsAtLoad wideLoopsAtLoad;
 #endif
 
-const FirSumForm* FirSumForm::wide() noexcept
+const FirSumForm* FirSumForm::wide256() noexcept
 {
 #if FERROWIN_WIDE_FORM
-    return wideFormAvailable() ? &wideForm : nullptr;
+    return wideFormAvailable() ? &wide256Form : nullptr;
 #else
     return nullptr;
 #endif
+}
+
+const FirSumForm* FirSumForm::wide512() noexcept
+{
+#if FERROWIN_WIDE_FORM
+    return wide512Available() ? &wide512Form : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+const FirSumForm* FirSumForm::wide() noexcept
+{
+    const auto* widest = wide512();
+    return widest != nullptr ? widest : wide256();
 }

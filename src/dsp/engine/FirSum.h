@@ -24,7 +24,8 @@
     (platform/InstructionForms.h: AVX2 with fused multiply-adds) the loops use 256-bit vectors:
     the stereo engine then does four channel-taps per instruction instead of one. The wide form
     rounds differently (fused multiply-adds); like every other loop of the engine it runs where
-    that form was chosen at load.
+    that form was chosen at load. Where AVX-512 runs at full clock, the wide form's runs use
+    512-bit vectors for the same sums (eight stereo channel-taps per instruction).
 */
 
 /** One form of the tap loops, for both sample types. */
@@ -40,7 +41,16 @@ struct FirSumForm
     /** The form every machine runs. */
     static const FirSumForm portable;
 
-    /** The AVX2 and FMA form, or nullptr where the processor (or the build) lacks it. */
+    /** The wide form (AVX2 and FMA) on 256-bit vectors, or nullptr where the processor (or the
+        build) lacks it. */
+    static const FirSumForm* wide256() noexcept;
+
+    /** The same sums on 512-bit vectors where wide512Available(), else nullptr. Every result
+        equals wide256()'s bit for bit. */
+    static const FirSumForm* wide512() noexcept;
+
+    /** The wide form as this processor runs it (wide512() where available, else wide256()), or
+        nullptr. */
     static const FirSumForm* wide() noexcept;
 
     /** The form in use: the wide one where that instruction form was chosen, otherwise portable. */
@@ -48,14 +58,16 @@ struct FirSumForm
     {
 #if FERROWIN_WIDE_FORM
         if (wideFormChosen())
-            return wideForm;
+            return *wideInUse;
 #endif
         return portable;
     }
 
-private:
 #if FERROWIN_WIDE_FORM
-    static const FirSumForm wideForm;
+private:
+    static const FirSumForm wide256Form, wide512Form;
+    static const FirSumForm* wideInUse;
+    friend struct WideLoopsAtLoad;
 #endif
 };
 

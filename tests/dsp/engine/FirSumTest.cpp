@@ -124,3 +124,35 @@ TEST (FirSum, RunsGiveEachWindowTheSameSumWhereverItFallsInTheRun)
         }
     }
 }
+
+TEST (FirSum, RunsOn512BitVectorsGiveTheSame256BitSums)
+{
+    const auto* wide256 = FirSumForm::wide256();
+    const auto* wide512 = FirSumForm::wide512();
+
+    if (wide512 == nullptr)
+        GTEST_SKIP() << "no full-speed AVX-512 here";
+
+    ASSERT_NE (wide256, nullptr);
+    EXPECT_EQ (FirSumForm::wide(), wide512);
+
+    for (uint32_t count : { 8u, 24u, 176u })
+    {
+        SCOPED_TRACE (count);
+        Signals s (count, 48);
+        const size_t last = 40;
+
+        for (uint32_t n = 1; n <= 41; ++n)
+        {
+            std::vector<double> mono256 (n), mono512 (n);
+            std::vector<S_Sample> stereo256 (n), stereo512 (n);
+            wide256->monoRun (s.taps.data(), s.left.data() + last, count, mono256.data(), 1, n);
+            wide512->monoRun (s.taps.data(), s.left.data() + last, count, mono512.data(), 1, n);
+            wide256->stereoRun (s.taps.data(), s.stereo.data() + last, count, stereo256.data(), 1, n);
+            wide512->stereoRun (s.taps.data(), s.stereo.data() + last, count, stereo512.data(), 1, n);
+
+            EXPECT_TRUE (mono512 == mono256) << "n " << n;
+            EXPECT_TRUE (stereo512 == stereo256) << "n " << n;
+        }
+    }
+}
