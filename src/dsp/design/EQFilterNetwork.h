@@ -232,4 +232,13 @@ private:
 
     // Room for the auto-gain measurement, so updateResponse allocates nothing.
     std::vector<Complex> measuredResponse, measuredBeforeFilters;
+
+    // Working blocks of the processing stages (one stage at a time uses them). Members rather than
+    // locals, so that a block does not spend its time clearing samples it overwrites anyway.
+    struct StageBuffers
+    {
+        SampleBlock<T> dry, boostDifference;
+    };
+
+    StageBuffers buffers;
 };

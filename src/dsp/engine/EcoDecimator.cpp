@@ -106,7 +106,6 @@ void EcoDecimator<T>::downsample (const T* input, T* output, int numFrames) noex
     }
 
     const uint32_t tapsPerPhase = kernel.length / step;
-    T partial[KernelBuffer<T>::spareEntries];
 
     while (numFrames > 0)
     {

@@ -56,6 +56,9 @@ private:
 
     // Frame q (1 ... step - 1) of each group, with its taps h[step m - q], m = 1, 2, ...
     KernelBuffer<T> phases[maxStep - 1];
+
+    // Working storage: a member, so that a call does not clear samples it overwrites anyway.
+    T partial[KernelBuffer<T>::spareEntries];
 };
 
 extern template class EcoDecimator<double>;

@@ -134,7 +134,6 @@ template <typename T>
 void HalfBandDecimator<T>::downsample (const T* input, T* output, int numFrames) noexcept
 {
     auto& history = fir.polyphase;
-    T evens[KernelBuffer<T>::spareEntries];
 
     while (numFrames > 0)
     {

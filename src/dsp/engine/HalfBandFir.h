@@ -81,6 +81,10 @@ public:
     HalfBandFir<T> fir;
     DelayLine<T> evenPhaseDelay;
     double centreTap = 0.0; // the filter's centre tap, kept beside the delay that feeds it
+
+private:
+    // Working storage: a member, so that a call does not clear samples it overwrites anyway.
+    T evens[KernelBuffer<T>::spareEntries];
 };
 
 extern template class HalfBandFir<double>;

@@ -35,7 +35,7 @@ void enabledBands (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
 }
 
 template <typename Arith, typename T>
-void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostDifference, bool& splitMade) noexcept
+void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostDifference, bool& splitMade, SampleBlock<T>& dry) noexcept
 {
     splitMade = false;
 
@@ -62,7 +62,6 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
 
     // The sections are linear, so running the boosting ones first changes nothing in the result;
     // it only isolates what they add, which is all the EQ saturation acts on.
-    SampleBlock<T> dry;
     dry.copyFrom (block);
 
     runSections<Arith> (n.bandSections, bandBoost, 0u, block);
@@ -91,7 +90,7 @@ void EQFilterNetwork<T>::processEnabledBands (SampleBlock<T>& block) noexcept
 template <typename T>
 void EQFilterNetwork<T>::processBands (SampleBlock<T>& block, SampleBlock<T>& boostDifference, bool& splitMade) noexcept
 {
-    runInChosenForm ([&] (auto arithmetic) { bands<decltype (arithmetic)> (*this, block, boostDifference, splitMade); });
+    runInChosenForm ([&] (auto arithmetic) { bands<decltype (arithmetic)> (*this, block, boostDifference, splitMade, buffers.dry); });
 }
 
 template <typename T>

@@ -12,9 +12,11 @@ namespace
 
     Off and at rest, nothing runs and the histories rest. In a steady mode only that mode's path
     runs; during a mode fade both run, the first path on a copy, and the output moves from the
-    first path's towards the second's. The on/off fade then mixes the result with the dry input. */
+    first path's towards the second's. The on/off fade then mixes the result with the dry input,
+    which it keeps in `dry` meanwhile. */
 template <typename T, typename FirstPath, typename SecondPath>
 void runSwitchedFilter (SampleBlock<T>& block,
+                        SampleBlock<T>& dry,
                         bool off,
                         uint32_t length,
                         uint32_t& position,
@@ -28,7 +30,6 @@ void runSwitchedFilter (SampleBlock<T>& block,
         return;
 
     const bool onAtRest = ! off && position == length;
-    SampleBlock<T> dry;
 
     if (! onAtRest)
         dry.copyFrom (block);
@@ -72,10 +73,11 @@ void runSteepLowPass (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
 }
 
 template <typename Arith, typename T>
-void filters (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
+void filters (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& dry) noexcept
 {
     runSwitchedFilter (
         block,
+        dry,
         n.hpOff,
         n.hpFadeLength,
         n.hpFadePosition,
@@ -92,6 +94,7 @@ void filters (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
 
     runSwitchedFilter (
         block,
+        dry,
         n.lpOff,
         n.lpFadeLength,
         n.lpFadePosition,
@@ -144,7 +147,7 @@ void filters (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
 }
 
 template <typename Arith, typename T>
-void lag (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
+void lag (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& dry) noexcept
 {
     if (n.lagInactive && n.lagFadePosition == 0)
         return;
@@ -155,7 +158,6 @@ void lag (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
         return;
     }
 
-    SampleBlock<T> dry;
     dry.copyFrom (block);
     runCascade<Arith> (n.lagSections, block.frames, block.count);
     runSwitchFade (block, dry, n.lagFadeLength, n.lagFadePosition, ! n.lagInactive);
@@ -188,13 +190,13 @@ void bandsDirect (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
 template <typename T>
 void EQFilterNetwork<T>::processFilters (SampleBlock<T>& block) noexcept
 {
-    runInChosenForm ([&] (auto arithmetic) { filters<decltype (arithmetic)> (*this, block); });
+    runInChosenForm ([&] (auto arithmetic) { filters<decltype (arithmetic)> (*this, block, buffers.dry); });
 }
 
 template <typename T>
 void EQFilterNetwork<T>::processLag (SampleBlock<T>& block) noexcept
 {
-    runInChosenForm ([&] (auto arithmetic) { lag<decltype (arithmetic)> (*this, block); });
+    runInChosenForm ([&] (auto arithmetic) { lag<decltype (arithmetic)> (*this, block, buffers.dry); });
 }
 
 template <typename T>
@@ -206,7 +208,7 @@ void EQFilterNetwork<T>::processBandsDirect (SampleBlock<T>& block) noexcept
 template <typename T>
 void EQFilterNetwork<T>::processChain (SampleBlock<T>& block) noexcept
 {
-    SampleBlock<T> boostDifference;
+    auto& boostDifference = buffers.boostDifference;
     bool splitMade = false;
 
     processBands (block, boostDifference, splitMade);

@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-namespace
-{
-// Host-rate frames per step: the buffers between the stages live on the stack.
-constexpr int framesPerStep = 16;
-} // namespace
-
 template <typename T>
 UpsamplerX4<T>::UpsamplerX4()
 {
@@ -19,8 +13,6 @@ template <typename T>
 template <typename Stage>
 void UpsamplerX4<T>::run (const T* input, T* output, int numFrames, Stage&& stage) noexcept
 {
-    T twice[2 * framesPerStep];
-
     while (numFrames > 0)
     {
         const int n = std::min (numFrames, framesPerStep);
@@ -65,8 +57,6 @@ void DownsamplerX4<T>::downsample (const T* input, T* output, int numFrames) noe
     // The long stage takes the short stage's output one sample late: the carried sample, then all
     // of this step's output but its last, which is carried to the next step. Whole steps of 16
     // host-rate frames and shorter ones come out the same.
-    T twice[2 * framesPerStep + 1];
-
     while (numFrames > 0)
     {
         const int n = std::min (numFrames, framesPerStep);

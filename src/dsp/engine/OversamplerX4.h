@@ -27,6 +27,11 @@ public:
 private:
     template <typename Stage>
     void run (const T* input, T* output, int numFrames, Stage&& stage) noexcept;
+
+    // Host-rate frames per step, and the samples between the stages: a member, so that a call does
+    // not clear samples it overwrites anyway.
+    static constexpr int framesPerStep = 16;
+    T twice[2 * framesPerStep];
 };
 
 /** Decimation by four for "Full": the 47-tap half-band decimator from four times to twice the
@@ -48,6 +53,11 @@ public:
     HalfBandDecimator<T> longStage;  // 345 taps: twice the host rate to the host rate
     HalfBandDecimator<T> shortStage; // 47 taps: four times to twice the host rate
     T carried {};                    // the short stage's last output, for the long stage's next input
+
+private:
+    // Host-rate frames per step, and the samples between the stages (working storage).
+    static constexpr int framesPerStep = 16;
+    T twice[2 * framesPerStep + 1];
 };
 
 extern template class UpsamplerX4<double>;
