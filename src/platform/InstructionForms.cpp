@@ -18,7 +18,8 @@ bool wideFormAvailable() noexcept
 bool wide512Available() noexcept
 {
 #if FERROWIN_WIDE_FORM
-    static const bool available = wideFormAvailable() && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vbmi2");
+    static const bool available = wideFormAvailable() && __builtin_cpu_supports ("avx512f")
+                               && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512vbmi2");
     return available;
 #else
     return false;
@@ -26,11 +27,13 @@ bool wide512Available() noexcept
 }
 
 bool instructionFormDetail::wideChosen = false;
+bool instructionFormDetail::wide512Chosen = false;
 
-bool chooseInstructionForm (InstructionForm form) noexcept
+bool chooseInstructionForm (InstructionForm form, bool allowAvx512) noexcept
 {
     const bool wide = form == InstructionForm::wide && wideFormAvailable();
     instructionFormDetail::wideChosen = wide;
+    instructionFormDetail::wide512Chosen = wide && allowAvx512 && wide512Available();
     return wide == (form == InstructionForm::wide);
 }
 

@@ -42,13 +42,24 @@ struct FusedArithmetic
         return S_Sample (_mm_fmadd_pd (a.v, b.v, c.v));
     }
 };
+#endif
 
+#if FERROWIN_WIDE_FORM && ! defined (__clang__)
 namespace instructionFormDetail
 {
 /** The body in the wide form: compiled for AVX2 and FMA with everything it calls inlined, so the
     whole loop nest is wide code. Reached only when that form was chosen. */
 template <typename Body>
 FERROWIN_WIDE_TARGET __attribute__ ((flatten)) void runWide (Body& body) noexcept
+{
+    body (FusedArithmetic());
+}
+
+/** The same on AVX-512 machines: the same instructions and results, in the 32 registers of
+    AVX-512 (vectors of up to 256 bits), so the long per-frame loops keep their state out of
+    memory. */
+template <typename Body>
+__attribute__ ((target ("avx2,fma,avx512f,avx512vl,prefer-vector-width=256"), flatten)) void runWide512 (Body& body) noexcept
 {
     body (FusedArithmetic());
 }
@@ -70,7 +81,11 @@ inline void runInChosenForm (Body&& body) noexcept
 #if FERROWIN_WIDE_FORM && ! defined (__clang__)
     if (wideFormChosen())
     {
-        instructionFormDetail::runWide (body);
+        if (wide512Chosen())
+            instructionFormDetail::runWide512 (body);
+        else
+            instructionFormDetail::runWide (body);
+
         return;
     }
 #endif

@@ -304,8 +304,6 @@ FERROWIN_WIDE_TARGET void wideStereoRun (const double* taps,
 // (s0 + s2) + (s1 + s3), so every window's result is bit for bit the 256-bit one. A vector holds
 // eight mono or four stereo windows; windows left over at the end go to the 256-bit run.
 
-#define FERROWIN_WIDE512_TARGET __attribute__ ((target ("avx2,fma,avx512f")))
-
 FERROWIN_WIDE512_TARGET inline __m512d addPartialSums512 (const __m512d (&a)[4]) noexcept
 {
     return _mm512_add_pd (_mm512_add_pd (a[0], a[2]), _mm512_add_pd (a[1], a[3]));
@@ -415,21 +413,6 @@ const FirSumForm FirSumForm::portable { portableMono,
 #if FERROWIN_WIDE_FORM
 const FirSumForm FirSumForm::wide256Form { wideMono, wideStereo, wideMonoRun, wideStereoRun };
 const FirSumForm FirSumForm::wide512Form { wideMono, wideStereo, wideMonoRun512, wideStereoRun512 };
-
-// Constant-initialised to the 256-bit loops, which give the same sums, so a filter run during
-// static initialisation (before the choice below) is correct either way.
-const FirSumForm* FirSumForm::wideInUse = &FirSumForm::wide256Form;
-
-struct WideLoopsAtLoad
-{
-    WideLoopsAtLoad() noexcept
-    {
-        if (const auto* form = FirSumForm::wide())
-            FirSumForm::wideInUse = form;
-    }
-};
-
-static const WideLoopsAtLoad wideLoopsAtLoad;
 #endif
 
 const FirSumForm* FirSumForm::wide256() noexcept

@@ -58,7 +58,7 @@ struct FirSumForm
     {
 #if FERROWIN_WIDE_FORM
         if (wideFormChosen())
-            return *wideInUse;
+            return wide512Chosen() ? wide512Form : wide256Form;
 #endif
         return portable;
     }
@@ -66,8 +66,6 @@ struct FirSumForm
 #if FERROWIN_WIDE_FORM
 private:
     static const FirSumForm wide256Form, wide512Form;
-    static const FirSumForm* wideInUse;
-    friend struct WideLoopsAtLoad;
 #endif
 };
 

@@ -21,7 +21,7 @@ namespace
 class ScopedForm
 {
 public:
-    explicit ScopedForm (InstructionForm form) { chooseInstructionForm (form); }
+    explicit ScopedForm (InstructionForm form, bool allowAvx512 = true) { chooseInstructionForm (form, allowAvx512); }
     ~ScopedForm() { chooseInstructionForm (InstructionForm::wide); }
 };
 
@@ -156,6 +156,32 @@ TEST (InstructionForms, AStereoChannelEqualsTheMonoEngineInEitherForm)
                 ASSERT_EQ (stereo.size(), mono.size());
                 EXPECT_TRUE (stereo == mono);
             }
+        }
+    }
+}
+
+TEST (InstructionForms, TheAvx512LoopsGiveTheAvx2ResultsBitForBit)
+{
+    if (! wide512Available())
+        GTEST_SKIP() << "no full-speed AVX-512 here";
+
+    const auto input = testenv::noiseSignal<S_Sample> (3000, 41);
+
+    for (const auto quality : everyQuality)
+    {
+        for (int32_t model = saturationLinear; model <= saturationSeven; ++model)
+        {
+            SCOPED_TRACE (testing::Message() << "quality " << quality << ", model " << model);
+            std::vector<S_Sample> avx2;
+
+            {
+                ScopedForm form (InstructionForm::wide, false);
+                ASSERT_FALSE (wide512Chosen());
+                avx2 = runEngine (quality, model, input);
+            }
+
+            ASSERT_TRUE (wide512Chosen());
+            EXPECT_TRUE (runEngine (quality, model, input) == avx2);
         }
     }
 }
