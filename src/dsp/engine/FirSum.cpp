@@ -302,7 +302,8 @@ FERROWIN_WIDE_TARGET void wideStereoRun (const double* taps,
 // The runs on 512-bit vectors (where wide512Available()): the same four partial sums per window
 // as the 256-bit runs, each added in tap order by fused multiply-adds and combined as
 // (s0 + s2) + (s1 + s3), so every window's result is bit for bit the 256-bit one. A vector holds
-// eight mono or four stereo windows; windows left over at the end go to the 256-bit run.
+// eight mono or four stereo windows; a stereo pass takes sixteen windows, so that each load and
+// each tap feed four multiply-adds. Windows left over at the end go to the 256-bit run.
 
 FERROWIN_WIDE512_TARGET inline __m512d addPartialSums512 (const __m512d (&a)[4]) noexcept
 {
@@ -365,6 +366,48 @@ FERROWIN_WIDE512_TARGET void wideStereoRun512 (const double* taps,
                                                uint32_t n) noexcept
 {
     uint32_t j = 0;
+
+    // Sixteen windows: the pairs of acc[0] are windows j + 3 ... j (entries from window - j - 3),
+    // those of acc[g] windows j + 4g + 3 ... j + 4g, whose tap k is the pair acc[0] loaded at tap
+    // k - 4g.
+    for (; j + 16 <= n; j += 16)
+    {
+        const double* w = reinterpret_cast<const double*> (window - j - 3);
+        __m512d acc[4][4], back[3][4];
+
+        for (int r = 0; r < 4; ++r)
+        {
+            for (int g = 0; g < 4; ++g)
+                acc[g][r] = _mm512_setzero_pd();
+
+            for (int g = 0; g < 3; ++g)
+                back[g][r] = _mm512_loadu_pd (w + 2 * (r - 4 * (g + 1)));
+        }
+
+        for (uint32_t k = 0; k < count; k += 4)
+        {
+            for (int r = 0; r < 4; ++r)
+            {
+                const __m512d tap = _mm512_set1_pd (taps[k + (uint32_t) r]);
+                const __m512d entries = _mm512_loadu_pd (w + 2 * (k + (uint32_t) r));
+                acc[0][r] = _mm512_fmadd_pd (entries, tap, acc[0][r]);
+                acc[1][r] = _mm512_fmadd_pd (back[0][r], tap, acc[1][r]);
+                acc[2][r] = _mm512_fmadd_pd (back[1][r], tap, acc[2][r]);
+                acc[3][r] = _mm512_fmadd_pd (back[2][r], tap, acc[3][r]);
+                back[2][r] = back[1][r];
+                back[1][r] = back[0][r];
+                back[0][r] = entries;
+            }
+        }
+
+        alignas (64) S_Sample sums[16];
+
+        for (int g = 0; g < 4; ++g)
+            _mm512_store_pd (reinterpret_cast<double*> (sums + 12 - 4 * g), addPartialSums512 (acc[g]));
+
+        for (int i = 0; i < 16; ++i)
+            out[(j + (uint32_t) i) * outStride] = sums[15 - i];
+    }
 
     // Eight windows: the pairs of `a` are windows j + 3 ... j (entries from window - j - 3), those
     // of `b` windows j + 7 ... j + 4, whose tap k is the pair `a` loaded at tap k - 4.
