@@ -5,20 +5,31 @@ namespace
 {
 /** Walks the sections of a cascade of at most 32: a section whose bit is in passThrough keeps
     the samples and follows them with its state; one whose bit is in run filters the block; the
-    others rest. */
+    others rest. Sections that run with no pass-through between them run in one pass. */
 template <typename Arith, typename T>
 void runSections (BiquadCascade<T>& cascade, uint32_t run, uint32_t passThrough, SampleBlock<T>& block) noexcept
 {
+    BiquadSection<T>* series[32];
+    int inSeries = 0;
+
     for (int i = 0; i < cascade.count && i < 32; ++i)
     {
         const uint32_t bit = 1u << i;
         auto& section = cascade.sections[(size_t) i];
 
         if ((passThrough & bit) != 0)
+        {
+            runSectionsInSeries<Arith> (series, inSeries, block.frames, block.count);
+            inSeries = 0;
             passThroughSection (section, block);
+        }
         else if ((run & bit) != 0)
-            runSection<Arith> (section, block);
+        {
+            series[inSeries++] = &section;
+        }
     }
+
+    runSectionsInSeries<Arith> (series, inSeries, block.frames, block.count);
 }
 
 template <typename T>

@@ -97,6 +97,57 @@ inline void runSection (ThirdOrderSection<T>& section, T* samples, int count) no
     section.y3 = y3;
 }
 
+/** K second-order sections in series, in one pass over the samples: each sample goes through the
+    first section, then the second and so on, with the same arithmetic as K runs one after
+    another. The K recursions do not wait on each other from one sample to the next, so the
+    processor works on them side by side. */
+template <typename Arith, int K, typename T>
+inline void runSectionsInOnePass (BiquadSection<T>* const* sections, T* samples, int count) noexcept
+{
+    double b0[K], b1[K], b2[K], c1[K], c2[K];
+    T x1[K], x2[K], y1[K], y2[K];
+
+    for (int s = 0; s < K; ++s)
+    {
+        const auto& section = *sections[s];
+        b0[s] = section.b0; b1[s] = section.b1; b2[s] = section.b2; c1[s] = section.minusA1; c2[s] = section.minusA2;
+        x1[s] = section.x1; x2[s] = section.x2; y1[s] = section.y1; y2[s] = section.y2;
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        T x = samples[i];
+
+        for (int s = 0; s < K; ++s)
+        {
+            const T y = Arith::multiplyAdd (y1[s], c1[s], Arith::multiplyAdd (y2[s], c2[s], Arith::multiplyAdd (x2[s], b2[s], Arith::multiplyAdd (x1[s], b1[s], x * b0[s]))));
+            x2[s] = x1[s]; x1[s] = x; y2[s] = y1[s]; y1[s] = y;
+            x = y;
+        }
+
+        samples[i] = x;
+    }
+
+    for (int s = 0; s < K; ++s)
+    {
+        auto& section = *sections[s];
+        section.x1 = x1[s]; section.x2 = x2[s]; section.y1 = y1[s]; section.y2 = y2[s];
+    }
+}
+
+/** `numSections` second-order sections in series, up to three at a time in one pass. */
+template <typename Arith, typename T>
+inline void runSectionsInSeries (BiquadSection<T>* const* sections, int numSections, T* samples, int count) noexcept
+{
+    for (; numSections >= 3; numSections -= 3, sections += 3)
+        runSectionsInOnePass<Arith, 3> (sections, samples, count);
+
+    if (numSections == 2)
+        runSectionsInOnePass<Arith, 2> (sections, samples, count);
+    else if (numSections == 1)
+        runSection<Arith> (*sections[0], samples, count);
+}
+
 /** The first `count` sections of the cascade, first to last. */
 template <typename Arith, typename T>
 inline void runCascade (BiquadCascade<T>& cascade, T* samples, int count) noexcept
