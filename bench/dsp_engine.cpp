@@ -1,11 +1,14 @@
 #include "DspScenario.h"
 
 #include "dsp/engine/EQDsp.h"
+#include "platform/InstructionForms.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -22,7 +25,12 @@
 
     Counters, from the thread's CPU time: "ns_per_frame" is the time of one stereo host frame
     (both channels); "x_realtime" the audio seconds processed per CPU second; "target_x" the
-    real-time factor of the speed targets (0 where they set none). */
+    real-time factor of the speed targets (0 where they set none); "of_target" x_realtime as a
+    share of target_x (1.10: 10 % ahead of the target, 0.90: missed by 10 %; 0 without a target).
+
+    The engine runs the instruction form chosen at load (the header's "instruction_form" line).
+    FERROWIN_INSTRUCTION_FORM=portable or =avx2 in the environment runs the portable form or the
+    wide form without its AVX-512 loops instead, to measure what other processors get. */
 
 namespace
 {
@@ -193,10 +201,33 @@ double threadSeconds() noexcept
 void setCounters (benchmark::State& state, double seconds, int hostBlock, double rate, double target)
 {
     const double frames = (double) state.iterations() * hostBlock;
+    const double realTime = frames / rate / seconds;
     state.counters["ns_per_frame"] = 1e9 * seconds / frames;
-    state.counters["x_realtime"] = frames / rate / seconds;
+    state.counters["x_realtime"] = realTime;
     state.counters["target_x"] = target;
+    state.counters["of_target"] = target > 0.0 ? realTime / target : 0.0;
 }
+
+/** The form asked for in the environment, named in the output's header. */
+struct InstructionFormForTheRun
+{
+    InstructionFormForTheRun()
+    {
+        const char* asked = std::getenv ("FERROWIN_INSTRUCTION_FORM");
+
+        // Static initialisers run in no fixed order: the choice is made here, whatever the
+        // library's own choice at load would be (the same, without the variable).
+        if (asked != nullptr && std::strcmp (asked, "portable") == 0)
+            chooseInstructionForm (InstructionForm::portable);
+        else
+            chooseInstructionForm (InstructionForm::wide, asked == nullptr || std::strcmp (asked, "avx2") != 0);
+
+        benchmark::AddCustomContext ("instruction_form", ! wideFormChosen() ? "portable"
+                                                         : (wide512Chosen() ? "wide (AVX2 + FMA, AVX-512 loops)" : "wide (AVX2 + FMA)"));
+    }
+};
+
+const InstructionFormForTheRun instructionFormForTheRun;
 
 /** Arguments: quality, host rate, saturation, channel mode, host block, signal. */
 void engineRun (benchmark::State& state)

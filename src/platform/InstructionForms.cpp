@@ -29,8 +29,14 @@ bool wide512Available() noexcept
 bool instructionFormDetail::wideChosen = false;
 bool instructionFormDetail::wide512Chosen = false;
 
+namespace
+{
+bool choiceMade = false;
+} // namespace
+
 bool chooseInstructionForm (InstructionForm form, bool allowAvx512) noexcept
 {
+    choiceMade = true;
     const bool wide = form == InstructionForm::wide && wideFormAvailable();
     instructionFormDetail::wideChosen = wide;
     instructionFormDetail::wide512Chosen = wide && allowAvx512 && wide512Available();
@@ -39,9 +45,14 @@ bool chooseInstructionForm (InstructionForm form, bool allowAvx512) noexcept
 
 namespace
 {
+// A choice made before this one (by another static initialiser of a test or benchmark) stands.
 struct ChoiceAtLoad
 {
-    ChoiceAtLoad() noexcept { chooseInstructionForm (InstructionForm::wide); }
+    ChoiceAtLoad() noexcept
+    {
+        if (! choiceMade)
+            chooseInstructionForm (InstructionForm::wide);
+    }
 };
 
 const ChoiceAtLoad choiceAtLoad;
