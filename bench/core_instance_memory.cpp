@@ -1,0 +1,94 @@
+#include "core/ProductParameters.h"
+#include "core/SarnivoTemplateAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+// Heap memory of one instance of the product processor: constructed, prepared for stereo at the
+// given rate and host block, "Full" quality, one block processed. Measured as the growth of the
+// C heap in use (small blocks and mapped large ones; FFTW's buffers come from it too) over
+// several instances, divided by their number, so the process-wide objects the first instance
+// creates count only once. The target is at most 16 MiB per instance ("target_MiB").
+namespace
+{
+/** Settings and presets of the instances go to a temporary folder, never to the user's. */
+struct IsolatedProcess
+{
+    IsolatedProcess()
+    {
+        folder = juce::File::createTempFile ("ferrowin-bench");
+        folder.createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~IsolatedProcess() { folder.deleteRecursively(); }
+
+    juce::File folder;
+    juce::ScopedJuceInitialiser_GUI juce;
+};
+
+double heapInUse()
+{
+    const auto info = mallinfo2();
+    return (double) (info.uordblks + info.hblkhd);
+}
+
+void prepareAndRun (SarnivoTemplateAudioProcessor& processor, double rate, int hostBlock)
+{
+    processor.setPlayConfigDetails (2, 2, rate, hostBlock);
+    processor.prepareToPlay (rate, hostBlock);
+
+    juce::AudioBuffer<float> buffer (2, hostBlock);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+}
+
+/** Arguments: host rate, host block. */
+void instanceMemory (benchmark::State& state)
+{
+    static IsolatedProcess process;
+    const double rate = (double) state.range (0);
+    const int hostBlock = (int) state.range (1);
+    constexpr int instances = 4;
+
+    // The first instance creates the process-wide objects (settings document, FFT plans, tables).
+    auto warmUp = std::make_unique<SarnivoTemplateAudioProcessor>();
+    prepareAndRun (*warmUp, rate, hostBlock);
+
+    double perInstance = 0.0;
+    for (auto _ : state)
+    {
+        const double before = heapInUse();
+        std::vector<std::unique_ptr<SarnivoTemplateAudioProcessor>> processors;
+        for (int i = 0; i < instances; ++i)
+        {
+            processors.push_back (std::make_unique<SarnivoTemplateAudioProcessor>());
+            prepareAndRun (*processors.back(), rate, hostBlock);
+        }
+        perInstance = (heapInUse() - before) / instances;
+        benchmark::DoNotOptimize (processors.data());
+    }
+
+    state.counters["MiB"] = perInstance / (1024.0 * 1024.0);
+    state.counters["target_MiB"] = 16.0;
+    state.counters["of_target"] = perInstance / (16.0 * 1024.0 * 1024.0);
+}
+} // namespace
+
+BENCHMARK (instanceMemory)
+    ->ArgNames ({ "rate", "block" })
+    ->Args ({ 44100, 512 })
+    ->Args ({ 48000, 512 })
+    ->Args ({ 96000, 512 })
+    ->Args ({ 192000, 512 })
+    ->Args ({ 48000, 4096 })
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
