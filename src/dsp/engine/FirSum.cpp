@@ -243,6 +243,43 @@ FERROWIN_WIDE_TARGET void wideMonoRun (const double* taps,
         out[j * outStride] = wideMonoSingle4 (taps, window - j, count);
 }
 
+/** Four or six windows in one pass: `a` holds windows j + 1 (low half) and j, `b` windows j + 3
+    and j + 2, `c` windows j + 5 and j + 4 (`w` points at window j + 1, as doubles); b's tap k is
+    the pair a meets at tap k - 2, c's the one a meets at k - 4. Each tap is loaded once for all
+    of them; six windows keep twelve accumulators, the tap and two pairs within the 16 registers
+    of AVX2. (Separate arrays, not one of groups: the compiler keeps those in registers.) */
+template <bool sixWindows>
+FERROWIN_WIDE_TARGET inline void wideStereoPass (const double* taps, const double* w, uint32_t count, S_Sample* out, size_t outStride) noexcept
+{
+    __m256d a[4], b[4], c[4];
+
+    for (int r = 0; r < 4; ++r)
+        a[r] = b[r] = c[r] = _mm256_setzero_pd();
+
+    for (uint32_t k = 0; k < count; k += 4)
+    {
+        const double* const e = w + 2 * (size_t) k;
+
+        for (int r = 0; r < 4; ++r)
+        {
+            const __m256d tap = _mm256_broadcast_sd (taps + k + (uint32_t) r);
+            a[r] = _mm256_fmadd_pd (_mm256_loadu_pd (e + 2 * r), tap, a[r]);
+            b[r] = _mm256_fmadd_pd (_mm256_loadu_pd (e + 2 * r - 4), tap, b[r]);
+
+            if constexpr (sixWindows)
+                c[r] = _mm256_fmadd_pd (_mm256_loadu_pd (e + 2 * r - 8), tap, c[r]);
+        }
+    }
+
+    const __m256d sums[3] = { addPartialSums (a), addPartialSums (b), addPartialSums (c) };
+
+    for (size_t g = 0; g < (sixWindows ? 3 : 2); ++g)
+    {
+        out[2 * g * outStride] = S_Sample (_mm256_extractf128_pd (sums[g], 1));
+        out[(2 * g + 1) * outStride] = S_Sample (_mm256_castpd256_pd128 (sums[g]));
+    }
+}
+
 FERROWIN_WIDE_TARGET void wideStereoRun (const double* taps,
                                                           const S_Sample* window,
                                                           uint32_t count,
@@ -252,47 +289,17 @@ FERROWIN_WIDE_TARGET void wideStereoRun (const double* taps,
 {
     uint32_t j = 0;
 
-    // Four windows: `a` holds windows j + 1 (low half) and j, `b` windows j + 3 and j + 2, whose
-    // tap k is the pair `a` loaded at tap k - 2.
+    // Six windows a pass, as many passes as leave a multiple of four windows (32: 4 x 6 + 2 x 4).
+    uint32_t sixes = n / 6;
+
+    while (sixes > 0 && (n - 6 * sixes) % 4 != 0)
+        --sixes;
+
+    for (; j < 6 * sixes; j += 6)
+        wideStereoPass<true> (taps, reinterpret_cast<const double*> (window - j - 1), count, out + j * outStride, outStride);
+
     for (; j + 4 <= n; j += 4)
-    {
-        const double* w = reinterpret_cast<const double*> (window - j - 1);
-        __m256d a[4], b[4];
-
-        for (int r = 0; r < 4; ++r)
-            a[r] = b[r] = _mm256_setzero_pd();
-
-        __m256d twoBack = _mm256_loadu_pd (w - 4), oneBack = _mm256_loadu_pd (w - 2);
-
-        for (uint32_t k = 0; k < count; k += 4)
-        {
-            const __m256d e0 = _mm256_loadu_pd (w + 2 * k);
-            const __m256d e1 = _mm256_loadu_pd (w + 2 * k + 2);
-            const __m256d e2 = _mm256_loadu_pd (w + 2 * k + 4);
-            const __m256d e3 = _mm256_loadu_pd (w + 2 * k + 6);
-            const __m256d t0 = _mm256_broadcast_sd (taps + k);
-            const __m256d t1 = _mm256_broadcast_sd (taps + k + 1);
-            const __m256d t2 = _mm256_broadcast_sd (taps + k + 2);
-            const __m256d t3 = _mm256_broadcast_sd (taps + k + 3);
-
-            a[0] = _mm256_fmadd_pd (e0, t0, a[0]);
-            b[0] = _mm256_fmadd_pd (twoBack, t0, b[0]);
-            a[1] = _mm256_fmadd_pd (e1, t1, a[1]);
-            b[1] = _mm256_fmadd_pd (oneBack, t1, b[1]);
-            a[2] = _mm256_fmadd_pd (e2, t2, a[2]);
-            b[2] = _mm256_fmadd_pd (e0, t2, b[2]);
-            a[3] = _mm256_fmadd_pd (e3, t3, a[3]);
-            b[3] = _mm256_fmadd_pd (e1, t3, b[3]);
-            twoBack = e2;
-            oneBack = e3;
-        }
-
-        const __m256d sumsA = addPartialSums (a), sumsB = addPartialSums (b);
-        out[j * outStride] = S_Sample (_mm256_extractf128_pd (sumsA, 1));
-        out[(j + 1) * outStride] = S_Sample (_mm256_castpd256_pd128 (sumsA));
-        out[(j + 2) * outStride] = S_Sample (_mm256_extractf128_pd (sumsB, 1));
-        out[(j + 3) * outStride] = S_Sample (_mm256_castpd256_pd128 (sumsB));
-    }
+        wideStereoPass<false> (taps, reinterpret_cast<const double*> (window - j - 1), count, out + j * outStride, outStride);
 
     for (; j < n; ++j)
         out[j * outStride] = wideStereoSingle4 (taps, window - j, count);
