@@ -20,8 +20,19 @@
     Everything else (products alone, sums alone) is the same in both. On S_Sample both channels
     are computed alike, so a channel's result equals the double form's bit for bit in either. */
 
+/** Which compilation of the engine's loops an arithmetic stands for, for the few loops whose
+    best shape depends on the registers the form has (16 vectors, or 32 on AVX-512). */
+enum class LoopForm
+{
+    portable,
+    avx2,
+    avx512
+};
+
 struct PlainArithmetic
 {
+    static constexpr LoopForm loopForm = LoopForm::portable;
+
     static double multiplyAdd (double a, double b, double c) noexcept { return a * b + c; }
     static S_Sample multiplyAdd (S_Sample a, double b, S_Sample c) noexcept { return a * b + c; }
     static S_Sample multiplyAdd (S_Sample a, S_Sample b, S_Sample c) noexcept { return a * b + c; }
@@ -30,6 +41,8 @@ struct PlainArithmetic
 #if FERROWIN_WIDE_FORM
 struct FusedArithmetic
 {
+    static constexpr LoopForm loopForm = LoopForm::avx2;
+
     FERROWIN_WIDE_TARGET static double multiplyAdd (double a, double b, double c) noexcept { return std::fma (a, b, c); }
 
     FERROWIN_WIDE_TARGET static S_Sample multiplyAdd (S_Sample a, double b, S_Sample c) noexcept
@@ -41,6 +54,12 @@ struct FusedArithmetic
     {
         return S_Sample (_mm_fmadd_pd (a.v, b.v, c.v));
     }
+};
+
+/** The same arithmetic, in the loops compiled for AVX-512's 32 registers. */
+struct FusedArithmetic512 : FusedArithmetic
+{
+    static constexpr LoopForm loopForm = LoopForm::avx512;
 };
 #endif
 
@@ -61,7 +80,7 @@ FERROWIN_WIDE_TARGET __attribute__ ((flatten)) void runWide (Body& body) noexcep
 template <typename Body>
 __attribute__ ((target ("avx2,fma,avx512f,avx512vl,prefer-vector-width=256"), flatten)) void runWide512 (Body& body) noexcept
 {
-    body (FusedArithmetic());
+    body (FusedArithmetic512());
 }
 } // namespace instructionFormDetail
 #endif

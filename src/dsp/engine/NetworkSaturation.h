@@ -105,6 +105,10 @@ struct NetworkSaturation
     double outputStageMeter[2] {};
     double eqSaturationMeter[2] {};
 
+    /** Working storage of the stages, not state: the residuals of one block, whose peaks the
+        meters take after the per-frame loop, so that loop keeps fewer values in registers. */
+    SampleBlock<T> modelResiduals, eqResidues;
+
     //==============================================================================================
     /** The drive d for an "OUT Drive" setting in dB (0 to 18): 1.995 times its linear gain, so
         1.995 to 15.85, 3.98 at the default 6 dB. */

@@ -346,21 +346,52 @@ void runStages (NetworkSaturation<T>& s, SampleBlock<T>& block, const SampleBloc
     {
         EqSaturation<Arith, T> eq (s);
 
+        // In the AVX2 form, the loop's state (a model's filters, the servo, four peaks) exceeds
+        // the 16 vector registers, and the compiler would keep the servo's feedback chain on the
+        // stack: there the peaks are taken before and after the loop instead (the same maxima in
+        // the same order). The other forms run faster with them inside (measured).
+        constexpr bool peaksOutside = Arith::loopForm == LoopForm::avx2;
+
+        if constexpr (peaksOutside && withModel)
+            for (int j = 0; j < eqFrames; ++j)
+                modelPeaks.addInput (block[j]);
+
         for (; i < eqFrames; ++i)
         {
             const T x = block[i];
             const T y = model (x);
 
-            if constexpr (withModel)
-                modelPeaks.add (x, y - x);
+            if constexpr (peaksOutside)
+            {
+                if constexpr (withModel)
+                    s.modelResiduals[i] = y - x;
 
-            const T b = (*boost)[i];
-            const T residue = eq (b);
-            eqPeaks.add (b, residue);
-            block[i] = y + residue;
+                const T residue = eq ((*boost)[i]);
+                s.eqResidues[i] = residue;
+                block[i] = y + residue;
+            }
+            else
+            {
+                if constexpr (withModel)
+                    modelPeaks.add (x, y - x);
+
+                const T b = (*boost)[i];
+                const T residue = eq (b);
+                eqPeaks.add (b, residue);
+                block[i] = y + residue;
+            }
         }
 
         eq.store (s);
+
+        if constexpr (peaksOutside)
+        {
+            if constexpr (withModel)
+                for (int j = 0; j < eqFrames; ++j)
+                    modelPeaks.addResidual (s.modelResiduals[j]);
+
+            eqPeaks.addFrames (boost->frames, s.eqResidues.frames, 0, eqFrames);
+        }
 
         // Frames of the boost difference beyond the block count towards its input peak only.
         for (int j = eqFrames; j < boost->count; ++j)

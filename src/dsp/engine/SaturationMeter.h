@@ -21,8 +21,22 @@ struct SaturationPeaks
 
     void add (T in, T res) noexcept
     {
-        input = largerOf (input, absOf (in));
-        residual = largerOf (residual, absOf (res));
+        addInput (in);
+        addResidual (res);
+    }
+
+    void addInput (T in) noexcept { input = largerOf (input, absOf (in)); }
+    void addResidual (T res) noexcept { residual = largerOf (residual, absOf (res)); }
+
+    /** The peaks of frames [begin, end) of the stage's input and of its residuals, as add would
+        gather them frame by frame. */
+    void addFrames (const T* in, const T* res, int begin, int end) noexcept
+    {
+        for (int i = begin; i < end; ++i)
+            addInput (in[i]);
+
+        for (int i = begin; i < end; ++i)
+            addResidual (res[i]);
     }
 
     /** The block's reading into the meter; `frames` is the block's length. */
