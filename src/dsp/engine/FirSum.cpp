@@ -53,7 +53,31 @@ double portableMono (const double* taps, const double* window, uint32_t count) n
 
 S_Sample portableStereo (const double* taps, const S_Sample* window, uint32_t count) noexcept
 {
+#if FERROWIN_SAMPLE_SSE2
+    // The same sums in the same order, with the taps loaded two at a time and spread to both
+    // channels by one shuffle each, and pointers that step instead of indices the compiler
+    // recomputes for every tap.
+    __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
+    const double* t = taps;
+    const S_Sample* w = window;
+
+    for (const double* const end = taps + count; t != end; t += 8, w += 8)
+    {
+        const __m128d t01 = _mm_load_pd (t), t23 = _mm_load_pd (t + 2), t45 = _mm_load_pd (t + 4), t67 = _mm_load_pd (t + 6);
+        s0 = _mm_add_pd (s0, _mm_mul_pd (w[0].v, _mm_unpacklo_pd (t01, t01)));
+        s1 = _mm_add_pd (s1, _mm_mul_pd (w[1].v, _mm_unpackhi_pd (t01, t01)));
+        s2 = _mm_add_pd (s2, _mm_mul_pd (w[2].v, _mm_unpacklo_pd (t23, t23)));
+        s3 = _mm_add_pd (s3, _mm_mul_pd (w[3].v, _mm_unpackhi_pd (t23, t23)));
+        s4 = _mm_add_pd (s4, _mm_mul_pd (w[4].v, _mm_unpacklo_pd (t45, t45)));
+        s5 = _mm_add_pd (s5, _mm_mul_pd (w[5].v, _mm_unpackhi_pd (t45, t45)));
+        s6 = _mm_add_pd (s6, _mm_mul_pd (w[6].v, _mm_unpacklo_pd (t67, t67)));
+        s7 = _mm_add_pd (s7, _mm_mul_pd (w[7].v, _mm_unpackhi_pd (t67, t67)));
+    }
+
+    return S_Sample (_mm_add_pd (_mm_add_pd (_mm_add_pd (s0, s2), _mm_add_pd (s4, s6)), _mm_add_pd (_mm_add_pd (s1, s3), _mm_add_pd (s5, s7))));
+#else
     return portableSum (taps, window, count);
+#endif
 }
 
 template <typename T, T (*sum) (const double*, const T*, uint32_t) noexcept>
