@@ -87,6 +87,64 @@ void portableRun (const double* taps, const T* window, uint32_t count, T* out, s
         out[j * outStride] = sum (taps, window - j, count);
 }
 
+#if FERROWIN_SAMPLE_SSE2
+/** Stereo runs four windows at a time: each pass over the taps gathers two of the eight partial
+    sums (s_2p and s_2p+1) of all four, so a tap pair is loaded and spread to both channels once
+    for four windows, and eight accumulators stay in registers. Every partial sum still adds its
+    taps in order: the results equal portableStereo's bit for bit. */
+void portableStereoRun (const double* taps, const S_Sample* window, uint32_t count, S_Sample* out, size_t outStride, uint32_t n) noexcept
+{
+    uint32_t j = 0;
+
+    for (; j + 4 <= n; j += 4)
+    {
+        __m128d sums[4][8];
+
+        for (uint32_t p = 0; p < 8; p += 2)
+        {
+            __m128d even[4], odd[4];
+
+            for (int q = 0; q < 4; ++q)
+                even[q] = odd[q] = _mm_setzero_pd();
+
+            for (uint32_t k = p; k < count; k += 8)
+            {
+                const __m128d t = _mm_load_pd (taps + k);
+                const __m128d evenTap = _mm_unpacklo_pd (t, t), oddTap = _mm_unpackhi_pd (t, t);
+
+                for (int q = 0; q < 4; ++q)
+                {
+                    const S_Sample* const w = window - j - q + k;
+                    even[q] = _mm_add_pd (even[q], _mm_mul_pd (w[0].v, evenTap));
+                    odd[q] = _mm_add_pd (odd[q], _mm_mul_pd (w[1].v, oddTap));
+                }
+            }
+
+            for (int q = 0; q < 4; ++q)
+            {
+                sums[q][p] = even[q];
+                sums[q][p + 1] = odd[q];
+            }
+        }
+
+        for (int q = 0; q < 4; ++q)
+        {
+            const __m128d* const s = sums[q];
+            out[(j + (uint32_t) q) * outStride] = S_Sample (_mm_add_pd (_mm_add_pd (_mm_add_pd (s[0], s[2]), _mm_add_pd (s[4], s[6])),
+                                                                        _mm_add_pd (_mm_add_pd (s[1], s[3]), _mm_add_pd (s[5], s[7]))));
+        }
+    }
+
+    for (; j < n; ++j)
+        out[j * outStride] = portableStereo (taps, window - j, count);
+}
+#else
+void portableStereoRun (const double* taps, const S_Sample* window, uint32_t count, S_Sample* out, size_t outStride, uint32_t n) noexcept
+{
+    portableRun<S_Sample, portableStereo> (taps, window, count, out, outStride, n);
+}
+#endif
+
 //==================================================================================================
 // Wide, one window: sixteen partial sums s0 ... s15 by fused multiply-adds (s_j over the taps
 // k = j mod 16; a last half step of 8 taps goes to s0 ... s7), added as
@@ -482,7 +540,7 @@ FERROWIN_WIDE512_TARGET void wideStereoRun512 (const double* taps,
 const FirSumForm FirSumForm::portable { portableMono,
                                         portableStereo,
                                         portableRun<double, portableMono>,
-                                        portableRun<S_Sample, portableStereo> };
+                                        portableStereoRun };
 
 #if FERROWIN_WIDE_FORM
 const FirSumForm FirSumForm::wide256Form { wideMono, wideStereo, wideMonoRun, wideStereoRun };
