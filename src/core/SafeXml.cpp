@@ -1,76 +1,20 @@
 #include "core/SafeXml.h"
 
+#include "platform/WellFormedUtf8.h"
+
 #include <string>
 
 namespace SafeXml
 {
 namespace
 {
-//==============================================================================
-// UTF-8 as RFC 3629 defines it. The framework's parser steps over characters in two ways that
-// agree only on well-formed text: on a broken sequence one of them can skip past the end of
-// the text.
-size_t wellFormedSequenceLength (const unsigned char* p, size_t available) noexcept
-{
-    const unsigned char c = p[0];
-
-    if (c < 0x80)
-        return 1;
-
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xbf; // range of the second byte
-
-    if (c >= 0xc2 && c <= 0xdf)
-        length = 2;
-    else if (c >= 0xe0 && c <= 0xef)
-    {
-        length = 3;
-        low = c == 0xe0 ? 0xa0 : 0x80;
-        high = c == 0xed ? 0x9f : 0xbf;
-    }
-    else if (c >= 0xf0 && c <= 0xf4)
-    {
-        length = 4;
-        low = c == 0xf0 ? 0x90 : 0x80;
-        high = c == 0xf4 ? 0x8f : 0xbf;
-    }
-    else
-        return 0;
-
-    if (available < length || p[1] < low || p[1] > high)
-        return 0;
-
-    for (size_t k = 2; k < length; ++k)
-        if ((p[k] & 0xc0) != 0x80)
-            return 0;
-
-    return length;
-}
-
-bool isWellFormedUtf8 (const char* text, size_t size) noexcept
-{
-    const auto* p = reinterpret_cast<const unsigned char*> (text);
-
-    for (size_t i = 0; i < size;)
-    {
-        const size_t length = wellFormedSequenceLength (p + i, size - i);
-
-        if (length == 0)
-            return false;
-
-        i += length;
-    }
-
-    return true;
-}
-
 // The text with every byte that starts no well-formed sequence replaced by U+FFFD.
 juce::String withWellFormedUtf8 (const juce::String& text)
 {
     const char* bytes = text.toRawUTF8();
     const size_t size = text.getNumBytesAsUTF8();
 
-    if (isWellFormedUtf8 (bytes, size))
+    if (WellFormedUtf8::isWellFormed (bytes, size))
         return text;
 
     const auto* p = reinterpret_cast<const unsigned char*> (bytes);
@@ -79,7 +23,7 @@ juce::String withWellFormedUtf8 (const juce::String& text)
 
     for (size_t i = 0; i < size;)
     {
-        const size_t length = wellFormedSequenceLength (p + i, size - i);
+        const size_t length = WellFormedUtf8::sequenceLength (p + i, size - i);
 
         if (length == 0)
         {
@@ -397,7 +341,7 @@ bool isAcceptable (const juce::String& text, int maxDepth)
     const char* bytes = text.toRawUTF8();
     const size_t size = text.getNumBytesAsUTF8();
 
-    return isWellFormedUtf8 (bytes, size) && MarkupWalk (bytes, size).accepts (maxDepth);
+    return WellFormedUtf8::isWellFormed (bytes, size) && MarkupWalk (bytes, size).accepts (maxDepth);
 }
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& untrustedText, size_t maxBytes, int maxDepth)

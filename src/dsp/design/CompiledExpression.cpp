@@ -1,6 +1,7 @@
 #include "dsp/design/CompiledExpression.h"
 
 #include "platform/RecursiveMutex.h"
+#include "platform/WellFormedUtf8.h"
 
 #include <algorithm>
 #include <atomic>
@@ -103,6 +104,14 @@ void CompiledExpression::releaseUnused()
 
 void CompiledExpression::parse()
 {
+    // The framework's parser sizes its copies of the text by decoding it and then copies bytes:
+    // on an overlong or broken sequence it writes past the end of the copy.
+    if (! WellFormedUtf8::isWellFormed (source.toRawUTF8(), source.getNumBytesAsUTF8()))
+    {
+        parseError = "parse error: Expression is not well-formed UTF-8 text";
+        return;
+    }
+
     if (source.length() > maximumLength)
     {
         parseError = "parse error: Expression longer than " + juce::String (maximumLength) + " characters";

@@ -12,8 +12,8 @@
     design runs it without allocating and without recursion.
 
     Texts arrive in presets, host state and pasted text, so they are checked before the parser
-    sees them: at most maximumLength characters and maximumNesting levels of parentheses, signs and
-    dots in a row (the parser descends once per level).
+    sees them: well-formed UTF-8, at most maximumLength characters and maximumNesting levels of
+    parentheses, signs and dots in a row (the parser descends once per level).
 
     Lifetime: networks share a compiled expression by reference and copy the reference when a
     design is handed from one network to another. Every compiled expression is also held by a

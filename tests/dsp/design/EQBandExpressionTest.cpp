@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 
 using namespace probe;
 
@@ -323,6 +324,35 @@ TEST (ExpressionScope, UntrustedTextsAreCappedBeforeParsing)
         n->scope.beginEvaluation();
         EXPECT_EQ (n->scope.evaluate(), c.value) << c.text.substring (0, 40);
     }
+}
+
+TEST (ExpressionScope, TextsThatAreNotWellFormedUtf8AreRefusedBeforeParsing)
+{
+    // The framework's parser copies pieces of the text into buffers sized by decoding it: on
+    // these it wrote past the end of the copy (the first was found by fuzzing).
+    const std::string texts[] = {
+        "\xe0\x90\x98\xe0\x90\x98" "a\xe0\x90\x98" "a\xe0\x90\x98\xe0\x90\x98\xe0\x90\x98\xe0\x90\x98\xe0\x90\x98" "s", // overlong forms
+        "peak(1, 2, \xc0\xb1)",            // "1" in two bytes
+        "1 + \xed\xa0\x80",                // a surrogate
+        "filter(band, unity()) \xe2\x82", // cut in the middle of a character
+    };
+
+    for (const auto& bytes : texts)
+    {
+        auto n = scopeNetwork();
+        EXPECT_FALSE (n->scope.compile (juce::String::fromUTF8 (bytes.data(), (int) bytes.size())));
+        EXPECT_EQ (n->scope.takeError(), "parse error: Expression is not well-formed UTF-8 text");
+
+        n->scope.beginEvaluation();
+        EXPECT_EQ (n->scope.evaluate(), 0.0);
+    }
+
+    // Well-formed text outside ASCII reaches the parser, which says what it thinks of it.
+    auto n = scopeNetwork();
+    EXPECT_FALSE (n->scope.compile (juce::CharPointer_UTF8 ("1 + \xc3\xa9\xe2\x82\xac(")));
+    const auto error = n->scope.takeError();
+    EXPECT_TRUE (error.startsWith ("parse error: ")) << error;
+    EXPECT_FALSE (error.contains ("UTF-8")) << error;
 }
 
 TEST (ExpressionScope, RandomTextsNeverInstallAnythingUnsafe)
