@@ -37,8 +37,8 @@ endfunction()
 
 # The analyser is fed by the audio engine, so it lives with the DSP code.
 set(FERROWIN_DSP_ANALYSIS_FILES
-    "${PROJECT_SOURCE_DIR}/src/analysis/SpectrumAnalyser.cpp"
-    "${PROJECT_SOURCE_DIR}/src/analysis/SpectrumAnalyser.h"
+    "${PROJECT_SOURCE_DIR}/src/analysis/FftAnalyser.cpp"
+    "${PROJECT_SOURCE_DIR}/src/analysis/FftAnalyser.h"
     "${PROJECT_SOURCE_DIR}/src/analysis/FrequencyGrids.cpp"
     "${PROJECT_SOURCE_DIR}/src/analysis/FrequencyGrids.h")
 

@@ -1,6 +1,6 @@
 #include "analysis/AudioFileAnalysis.h"
 
-#include "analysis/SpectrumAnalyser.h"
+#include "analysis/FftAnalyser.h"
 
 #include <cmath>
 

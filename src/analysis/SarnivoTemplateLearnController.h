@@ -4,7 +4,7 @@
 #include "analysis/LearnController.h"
 #include "analysis/LearnCurves.h"
 #include "analysis/OperationResultCache.h"
-#include "analysis/SpectrumAnalyser.h"
+#include "analysis/FftAnalyser.h"
 #include "platform/RecursiveMutex.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

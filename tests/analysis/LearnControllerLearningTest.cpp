@@ -2,7 +2,7 @@
 // status polls, the fine input curve, the reference curve and other instances.
 
 #include "analysis/SarnivoTemplateLearnController.h"
-#include "analysis/SpectrumAnalyser.h"
+#include "analysis/FftAnalyser.h"
 #include "core/ProductSettings.h"
 #include "core/TestProcessor.h"
 #include "dsp/design/EQTypes.h"

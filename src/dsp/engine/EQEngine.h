@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/SpectrumAnalyser.h"
+#include "analysis/FftAnalyser.h"
 #include "dsp/design/EQFilterNetwork.h"
 #include "dsp/design/EQTypes.h"
 #include "dsp/design/LiveEngine.h"

@@ -1,4 +1,4 @@
-#include "analysis/SpectrumAnalyser.h"
+#include "analysis/FftAnalyser.h"
 
 #include <benchmark/benchmark.h>
 
