@@ -1,6 +1,7 @@
 #include "dsp/engine/EQEngine.h"
 
 #include "dsp/engine/OversampledBlock.h"
+#include "dsp/engine/SwitchFade.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -102,23 +103,7 @@ void EQEngine<T>::applyOutputGain (const SampleBlock<T>& dry, SampleBlock<T>& bl
     if (! bypassState && bypassRampPosition == bypassRampLength)
         return;
 
-    const double length = (double) bypassRampLength;
-
-    for (int i = 0; i < block.count; ++i)
-    {
-        const double w = (double) bypassRampPosition / length;
-        block[i] = block[i] * w + dry[i] * (1.0 - w);
-
-        if (! bypassState)
-        {
-            if (bypassRampPosition < bypassRampLength)
-                ++bypassRampPosition;
-        }
-        else if (bypassRampPosition > 0)
-        {
-            --bypassRampPosition;
-        }
-    }
+    runSwitchFade (block, dry, bypassRampLength, bypassRampPosition, ! bypassState);
 }
 
 //==================================================================================================
