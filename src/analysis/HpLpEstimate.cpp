@@ -1,5 +1,7 @@
 #include "analysis/HpLpEstimate.h"
 
+#include "analysis/SteepestDescent.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -107,33 +109,8 @@ HpLpEstimate estimateHpLpSettings (const std::vector<CurvePoint>& points, bool w
     current.levelHp = current.levelLp = mean;
     double best = costOf (current, fitted);
 
-    // Steepest descent: each pass ends on the cheapest of the state and its twelve neighbours,
-    // the earliest of equal costs; a pass that keeps the state ends the search.
-    for (int pass = 0; pass < maxPasses; ++pass)
-    {
-        const CornerModel start = current;
-        bool moved = false;
-
-        for (int k = 0; k < 12; ++k)
-        {
-            CornerModel candidate;
-
-            if (! makeMove (start, k, candidate))
-                continue;
-
-            const double cost = costOf (candidate, fitted);
-
-            if (cost < best)
-            {
-                best = cost;
-                current = candidate;
-                moved = true;
-            }
-        }
-
-        if (! moved)
-            break;
-    }
+    // Twelve moves: level, corner and class of each side, up and down.
+    descendSteepest (current, best, 12, maxPasses, makeMove, [&fitted] (const CornerModel& m) { return costOf (m, fitted); });
 
     if (widen)
     {

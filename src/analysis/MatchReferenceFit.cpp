@@ -1,5 +1,6 @@
 #include "analysis/MatchReferenceFit.h"
 
+#include "analysis/SteepestDescent.h"
 #include "dsp/design/EQFilterNetwork.h"
 
 #include <algorithm>
@@ -320,34 +321,10 @@ public:
     double runStepPhase (FitState& state, const Steps& steps, bool choosesTypeAndShape)
     {
         double bestCost = cost (state);
-        int passes = 0;
-
-        while (passes < maxPassesPerStepPhase)
-        {
-            ++passes;
-            const FitState start = state;
-            bool moved = false;
-
-            for (int move = 0; move < numMoves; ++move)
-            {
-                FitState candidate;
-
-                if (! makeMove (start, move, steps, choosesTypeAndShape, candidate))
-                    continue;
-
-                const double c = cost (candidate);
-
-                if (c < bestCost)
-                {
-                    bestCost = c;
-                    state = candidate;
-                    moved = true;
-                }
-            }
-
-            if (! moved)
-                break;
-        }
+        const int passes = descendSteepest (
+            state, bestCost, numMoves, maxPassesPerStepPhase,
+            [&] (const FitState& start, int move, FitState& candidate) { return makeMove (start, move, steps, choosesTypeAndShape, candidate); },
+            [this] (const FitState& candidate) { return cost (candidate); });
 
         statistics.passes += passes;
         statistics.longestStepPhase = std::max (statistics.longestStepPhase, passes);
