@@ -514,10 +514,15 @@ bool SpectrumAnalyser::takeFrameCompleted() noexcept
     return std::exchange (frameCompleted, false);
 }
 
+bool SpectrumAnalyser::hasLatestFrame (int channel) const noexcept
+{
+    return isPrepared() && (channel == 0 || (channel == 1 && secondChannelPresent));
+}
+
 bool SpectrumAnalyser::addLatestFrameTo (float* destination, int channel) noexcept
 {
     const RecursiveMutex::ScopedLock lock (frameMutex);
-    if (! isPrepared() || destination == nullptr || channel < 0 || channel > 1 || (channel == 1 && ! secondChannelPresent))
+    if (destination == nullptr || ! hasLatestFrame (channel))
         return false;
 
     const float* frame = latestFrames[channel].data();
@@ -529,7 +534,7 @@ bool SpectrumAnalyser::addLatestFrameTo (float* destination, int channel) noexce
 bool SpectrumAnalyser::addLatestFramePowerTo (float* destination, int channel) noexcept
 {
     const RecursiveMutex::ScopedLock lock (frameMutex);
-    if (! isPrepared() || destination == nullptr || channel < 0 || channel > 1 || (channel == 1 && ! secondChannelPresent))
+    if (destination == nullptr || ! hasLatestFrame (channel))
         return false;
 
     // The ordered layout: [0] DC, [1] Nyquist, then the re/im pairs of bins 1 ... N/2 - 1.
@@ -547,7 +552,7 @@ bool SpectrumAnalyser::addLatestFramePowerTo (float* destination, int channel) n
 bool SpectrumAnalyser::copyLatestFrame (float* destination, int channel) noexcept
 {
     const RecursiveMutex::ScopedLock lock (frameMutex);
-    if (! isPrepared() || destination == nullptr || channel < 0 || channel > 1 || (channel == 1 && ! secondChannelPresent))
+    if (destination == nullptr || ! hasLatestFrame (channel))
         return false;
 
     std::copy (latestFrames[channel].data(), latestFrames[channel].data() + fftSize, destination);

@@ -165,6 +165,8 @@ private:
         void clear() noexcept;
     };
 
+    // Whether a channel (0 or 1) has a latest frame to read; call with frameMutex held.
+    bool hasLatestFrame (int channel) const noexcept;
     bool pushPair (StagePair& pair, AlignedBuffer<float>& latestFrame, const float* samples, int count) noexcept;
     void finishPush (bool frameCompleted, int count) noexcept;
     void restartFrames() noexcept;
