@@ -78,3 +78,24 @@ void designScenarioHighPass (EQFilterNetwork<T>& network)
     network.designHighPass (true, highPassNormal, 30.0 / network.sampleRate);
     network.hpFadePosition = network.hpFadeLength;
 }
+
+/** Parameter changes as the audio thread applies them, one per iteration: the three bands
+    redesigned at 100 Hz, 1 kHz and 10 kHz (the middle one narrow) with a gain that sweeps
+    0.5 ... 3. Three designs per item. */
+inline void runBandRedesigns (benchmark::State& state, EQFilterNetwork<S_Sample>& network)
+{
+    const double rate = network.sampleRate;
+    const double low = 100.0 / rate, mid = 1000.0 / rate, high = 10000.0 / rate;
+    double gain = 1.5;
+
+    for (auto _ : state)
+    {
+        gain = gain > 3.0 ? 0.5 : gain * 1.01;
+        network.designBand (0, 0, false, low, gain);
+        network.designBand (1, 1, false, mid, gain);
+        network.designBand (2, 0, false, high, gain);
+        benchmark::DoNotOptimize (network.bandSections.sections[2].b0);
+    }
+
+    state.SetItemsProcessed (3 * state.iterations());
+}

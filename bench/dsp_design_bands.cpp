@@ -1,4 +1,4 @@
-#include "dsp/design/EQFilterNetwork.h"
+#include "DspScenario.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,18 +15,7 @@ void bandDesign (benchmark::State& state)
     network->model = (int32_t) state.range (0);
     network->autoGainOn = state.range (1) != 0;
     network->lagOn = true;
-    double gain = 1.5;
-
-    for (auto _ : state)
-    {
-        gain = gain > 3.0 ? 0.5 : gain * 1.01;
-        network->designBand (0, 0, false, 100.0 / 192000.0, gain);
-        network->designBand (1, 1, false, 1000.0 / 192000.0, gain);
-        network->designBand (2, 0, false, 10000.0 / 192000.0, gain);
-        benchmark::DoNotOptimize (network->bandSections.sections[2].b0);
-    }
-
-    state.SetItemsProcessed (3 * state.iterations());
+    runBandRedesigns (state, *network);
 }
 
 /** The high-pass, steep low-pass and both tilt forms, without the auto-gain update. */

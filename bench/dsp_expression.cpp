@@ -1,4 +1,4 @@
-#include "dsp/design/EQFilterNetwork.h"
+#include "DspScenario.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,18 +29,7 @@ std::unique_ptr<EQFilterNetwork<S_Sample>> customNetwork()
 void customBandDesign (benchmark::State& state)
 {
     auto network = customNetwork();
-    double gain = 1.5;
-
-    for (auto _ : state)
-    {
-        gain = gain > 3.0 ? 0.5 : gain * 1.01;
-        network->designBand (0, 0, false, 100.0 / 192000.0, gain);
-        network->designBand (1, 1, false, 1000.0 / 192000.0, gain);
-        network->designBand (2, 0, false, 10000.0 / 192000.0, gain);
-        benchmark::DoNotOptimize (network->bandSections.sections[2].b0);
-    }
-
-    state.SetItemsProcessed (3 * state.iterations());
+    runBandRedesigns (state, *network);
 }
 
 /** The same model evaluated by the framework itself through the scope's interface: every node
