@@ -133,7 +133,6 @@ void LiveEngine<T>::designOversamplingFilters (double cutoff, double fs)
     makeChebyshevPrototype (prototype, 4);
 
     const double rate = (double) factor * fs;
-    AnalogSection unused;
 
     for (auto* cascade : { &upFilter, &feedFilter, &downFilter })
     {
@@ -146,7 +145,7 @@ void LiveEngine<T>::designOversamplingFilters (double cutoff, double fs)
         for (size_t i = 0; i < 4; ++i)
         {
             const auto& p = prototype[i];
-            designFromPrototype (cascade->sections[i], unused, p.num2, p.num1, p.num0, p.den2, p.den1, p.den0, cutoff / rate, rate);
+            designFromPrototype (cascade->sections[i], p.num2, p.num1, p.num0, p.den2, p.den1, p.den0, cutoff / rate);
         }
     }
 }
