@@ -237,6 +237,10 @@ protected:
         font store and settings document. */
     void leaveInstanceRegistry();
 
+    /** Marks every parameter that depends on the sample rate as changed in value, so that its
+        engine setting is made again for a new rate or quality. */
+    void markSampleRateDependentParametersChanged();
+
 private:
     /** The parameter reaches the engine when its engine bit is set; the bit is cleared first,
         so a change made meanwhile on another thread is dispatched again, never lost. */

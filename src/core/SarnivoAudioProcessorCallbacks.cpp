@@ -24,16 +24,7 @@ void SarnivoAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
     if (! (sampleRate == lastRate))
     {
-        auto& manager = paramController.getParamManager();
-
-        for (int i = 0; i < manager.getParameterCount(); ++i)
-        {
-            auto& parameter = manager.getParameter (i);
-
-            if ((parameter.getFlags() & Parameter::dependsOnSampleRate) != 0)
-                parameter.setChanged (Parameter::valueChange);
-        }
-
+        markSampleRateDependentParametersChanged();
         paramController.lastSampleRate = sampleRate;
     }
 
@@ -49,6 +40,19 @@ void SarnivoAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
     pollSampleCounter = 0;
     isPrepared = true;
+}
+
+void SarnivoAudioProcessor::markSampleRateDependentParametersChanged()
+{
+    auto& manager = paramController.getParamManager();
+
+    for (int i = 0; i < manager.getParameterCount(); ++i)
+    {
+        auto& parameter = manager.getParameter (i);
+
+        if ((parameter.getFlags() & Parameter::dependsOnSampleRate) != 0)
+            parameter.setChanged (Parameter::valueChange);
+    }
 }
 
 void SarnivoAudioProcessor::releaseResources()

@@ -263,12 +263,7 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
     eqDsp.prepare (preparedSampleRate.load());
     eqDsp.reset();
     reserveDataAnswers();
-
-    auto& manager = paramController.getParamManager();
-
-    for (int i = 0; i < manager.getParameterCount(); ++i)
-        if ((manager.getParameter (i).getFlags() & Parameter::dependsOnSampleRate) != 0)
-            manager.getParameter (i).setChanged (Parameter::valueChange);
+    markSampleRateDependentParametersChanged();
 
     const auto latency = (int32_t) eqDsp.getLatency();
 
