@@ -279,12 +279,18 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
 
         // VST3 and LV2 hosts take a new latency at any time (a component restart, the latency
         // port read after every block); JUCE's LV2 wrapper even prepares only once, before the
-        // host restores the state, so a later preparation would never come.
-        const juce::PluginHostType host;
+        // host restores the state, so a later preparation would never come. The host type (read
+        // from the host's executable path) is looked up only for the format that needs it.
+        const auto isLogicOrReaper = []
+        {
+            const juce::PluginHostType host;
+            return host.isLogic() || host.isReaper();
+        };
+
         const bool takesLatencyAtOnce = wrapperType == wrapperType_AAX
                                      || wrapperType == wrapperType_VST3
                                      || wrapperType == wrapperType_LV2
-                                     || (wrapperType == wrapperType_AudioUnit && (host.isLogic() || host.isReaper()));
+                                     || (wrapperType == wrapperType_AudioUnit && isLogicOrReaper());
 
         if (takesLatencyAtOnce)
         {
