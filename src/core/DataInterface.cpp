@@ -268,8 +268,7 @@ void DataInterface::storeAnswer (int id, const juce::var& value)
 //==============================================================================
 bool DataInterface::requestDataRemotely (int id)
 {
-    changedBits.fetch_and (~bitOf (id));
-    requestStates[(size_t) id].exchange (1);
+    markRequested (id);
 
     bool sent = false;
 
