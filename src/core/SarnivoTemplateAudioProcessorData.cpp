@@ -70,6 +70,10 @@ void SarnivoTemplateAudioProcessor::reserveDataAnswers()
 
 bool SarnivoTemplateAudioProcessor::fillAnswer (int id, ProcessorDataAnswers& answers)
 {
+    // A remote client's "req0" names ids from outside the process.
+    if (! juce::isPositiveAndBelow (id, (int) processorDataCount))
+        return false;
+
     const bool monoInput = mainInputIsMono;
     const int32_t mode = eqDsp.channelMode.load();
     const Answering answering = ! monoInput && mode == channelStereo     ? Answering::stereo
