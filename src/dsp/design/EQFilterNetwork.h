@@ -32,8 +32,8 @@
       dsp/engine/NetworkBandStage.cpp  the band and tilt stage
       dsp/engine/NetworkFilterStage.cpp  high-/low-pass and auto gain, the lag, the "Eco" direct
                                          path and the "Full" chain
-      dsp/engine/NetworkOutputStage.cpp  the output stage's saturation models
-      dsp/engine/NetworkEqSaturation.cpp  the EQ saturation of boosts
+      dsp/engine/NetworkSaturationStages.cpp  the output stage's saturation models and the EQ
+                                              saturation of boosts
       dsp/engine/NetworkSaturation.{h,cpp}  the saturation stages' fixed filters and state
       dsp/engine/NetworkReset.cpp  reset and copyStateFrom
 
