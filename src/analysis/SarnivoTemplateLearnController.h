@@ -183,7 +183,7 @@ private:
     std::atomic<bool> referenceHasChanged { false };
 
     juce::AudioFormatManager audioFormatManager;
-    OperationResultCache resultCache; // under controllerMutex
+    OperationResultCache resultCache; // locks itself
 
     // Declared last, so destroyed first: its thread is stopped while everything its updates
     // touch still exists.

@@ -40,9 +40,19 @@ juce::String SarnivoTemplateLearnController::getReferenceFileWildcard()
 bool SarnivoTemplateLearnController::saveReferenceToFile (const juce::File& file)
 {
     const auto frequencies = fetchLearnFrequencies();
+    ReferenceCurve curve;
 
-    const RecursiveMutex::ScopedLock sl (controllerMutex);
-    return referenceAvailable.load() && ReferenceFile::save (file, reference.levels.data(), frequencies.data());
+    {
+        const RecursiveMutex::ScopedLock sl (controllerMutex);
+
+        if (! referenceAvailable.load())
+            return false;
+
+        curve = reference;
+    }
+
+    // Written from a copy, so the mutex is never held while the file is.
+    return ReferenceFile::save (file, curve.levels.data(), frequencies.data());
 }
 
 bool SarnivoTemplateLearnController::saveLearnedInputToFile (const juce::File& file)
@@ -58,8 +68,6 @@ bool SarnivoTemplateLearnController::saveLearnedInputToFile (const juce::File& f
 bool SarnivoTemplateLearnController::loadReferenceFile (const juce::File& file, juce::String& error)
 {
     const auto frequencies = fetchLearnFrequencies();
-
-    const RecursiveMutex::ScopedLock sl (controllerMutex);
     const auto result = ReferenceFile::load (file, frequencies.data());
 
     // A file that does not read changes nothing.
