@@ -2,6 +2,7 @@
 // addressed by stable ids, programs, and the state block.
 
 #include "HostedPlugin.h"
+#include "support/ProcessorSignals.h"
 #include "support/ProductHostView.h"
 #include "support/StateFixture.h"
 #include "support/TestEnvironment.h"
@@ -101,9 +102,9 @@ TEST (BuiltVst3, ShowsTheThirtySixParametersByTheirIds)
             EXPECT_EQ (parameter->getText ((float) step / (float) (texts.size() - 1), 1024), texts[step]);
     }
 
-    EXPECT_EQ (hosting::findParameter (*plugin, "LOW Freq")->getText (0.5f, 1024), "173");
-    EXPECT_NEAR (hosting::findParameter (*plugin, "HIGH Freq")->getValueForText ("4.5k"), 0.501417f, 1.0e-6f);
-    EXPECT_EQ (hosting::findParameter (*plugin, "Mode")->getText (1.0f, 1024), "Dual Mono*");
+    EXPECT_EQ (processorSignals::findParameter (*plugin, "LOW Freq")->getText (0.5f, 1024), "173");
+    EXPECT_NEAR (processorSignals::findParameter (*plugin, "HIGH Freq")->getValueForText ("4.5k"), 0.501417f, 1.0e-6f);
+    EXPECT_EQ (processorSignals::findParameter (*plugin, "Mode")->getText (1.0f, 1024), "Dual Mono*");
 }
 
 TEST (BuiltLv2, ShowsTheThirtySixParametersByTheirUris)
@@ -142,7 +143,7 @@ TEST (BuiltVst3, ProgramsAreThePresetSlots)
                                                       : juce::String::formatted ("USER%03d", i - 21));
 
     // The display parameters keep what they have whatever program is chosen.
-    auto* scale = hosting::findParameter (*plugin, "Display Scale");
+    auto* scale = processorSignals::findParameter (*plugin, "Display Scale");
     scale->setValueNotifyingHost (4.0f / 6.0f);
     hosting::processSilence (*plugin, 512);
 

@@ -155,15 +155,6 @@ std::unique_ptr<juce::XmlElement> stateElement (const juce::MemoryBlock& block)
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }
 
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
-{
-    for (auto* parameter : instance.getParameters())
-        if (parameter->getName (1024) == name)
-            return parameter;
-
-    return nullptr;
-}
-
 void processSilence (juce::AudioPluginInstance& instance, int numSamples)
 {
     juce::AudioBuffer<float> buffer (2, numSamples);

@@ -28,9 +28,6 @@ bool restorePluginStateBlock (juce::AudioPluginInstance& instance, const juce::M
 /** The state element inside a state block of the plug-in, or nullptr. */
 std::unique_ptr<juce::XmlElement> stateElement (const juce::MemoryBlock& block);
 
-/** The hosted parameter with this name, or nullptr. */
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name);
-
 /** Runs one block of silence: the hosts hand parameter changes over with the audio. */
 void processSilence (juce::AudioPluginInstance& instance, int numSamples);
 } // namespace hosting
