@@ -170,8 +170,8 @@ void SarnivoTemplateLearnController::performOperation (int operation, const Oper
         inputs.sampleRate = processor.preparedSampleRate.load();
     }
 
-    // The fit may take tens of milliseconds, under no lock: the cache locks only its look-up and store.
-    const auto text = runSmartOperation (operation, params, inputs, resultCache);
+    // The fit may take tens of milliseconds: the mutex guards only the cache's look-up and store.
+    const auto text = runSmartOperation (operation, params, inputs, resultCache, &controllerMutex);
 
     if (const auto element = parseOperationResult (text))
         processor.paramController.applyPresetXml (*element, false);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 OperationInputs::OperationInputs()
 {
@@ -214,16 +215,28 @@ juce::String computeOperationResult (int operation, const OperationParams& param
 juce::String runSmartOperation (int operation,
                                 const OperationParams& params,
                                 const OperationInputs& inputs,
-                                OperationResultCache& cache)
+                                OperationResultCache& cache,
+                                RecursiveMutex* cacheGuard)
 {
     auto curves = makeOperationCurves (operation, inputs);
     const OperationCacheKey key { operation, params, curves.records };
     juce::String text;
 
-    if (cache.findOrReserve (key, text))
-        return text;
+    const auto guardCache = [cacheGuard]
+    {
+        return cacheGuard != nullptr ? std::unique_lock<RecursiveMutex> (*cacheGuard) : std::unique_lock<RecursiveMutex>();
+    };
+
+    {
+        const auto guarded = guardCache();
+
+        if (cache.findOrReserve (key, text))
+            return text;
+    }
 
     text = computeOperationResult (operation, params, curves);
+
+    const auto guarded = guardCache();
     cache.store (key, text);
     return text;
 }

@@ -4,6 +4,7 @@
 #include "analysis/OperationParams.h"
 #include "analysis/OperationResult.h"
 #include "analysis/OperationResultCache.h"
+#include "platform/RecursiveMutex.h"
 
 #include <juce_core/juce_core.h>
 
@@ -73,12 +74,14 @@ juce::String matchReference (const OperationParams& params, const OperationCurve
 
 /** A request from inputs to result text: answered from the cache when it holds a result for the
     same operation, values and curves, else computed and cached. The caller applies the text
-    (parseOperationResult) and notifies the host either way. The cache's own lock guards each
-    look-up and store, never the computing of the result. */
+    (parseOperationResult) and notifies the host either way. When cacheGuard is given it is held
+    around each access of the cache (its owner's lock, which also guards the clearing), never
+    while the result is computed. */
 juce::String runSmartOperation (int operation,
                                 const OperationParams& params,
                                 const OperationInputs& inputs,
-                                OperationResultCache& cache);
+                                OperationResultCache& cache,
+                                RecursiveMutex* cacheGuard = nullptr);
 
 /** The element of a result text, or nullptr for the empty text or one that does not parse. */
 std::unique_ptr<juce::XmlElement> parseOperationResult (const juce::String& text);
