@@ -248,6 +248,22 @@ TEST_F (DataQueriesTest, ARemoteRequestIsAnsweredPairByPair)
     EXPECT_EQ (sizeOf (payload[3]), 400);
 }
 
+TEST_F (DataQueriesTest, ARemoteRequestForIdsOutsideTheTableIsAnsweredWithNothing)
+{
+    int32_t code = requestMessage;
+    juce::var payload (juce::Array<juce::var> { -1, 15, 1000, 3 });
+
+    ASSERT_TRUE (processor.handleRemoteMessage (code, payload));
+    EXPECT_EQ (code, replyMessage);
+    ASSERT_EQ (sizeOf (payload), 8);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (payload[i * 2 + 1].isVoid()) << "id " << (int) payload[i * 2];
+
+    EXPECT_EQ ((int) payload[6], 3);
+    EXPECT_FALSE (payload[7].isVoid());
+}
+
 // Run under the thread sanitizer too (scripts/test-tsan picks "Handshake" tests).
 using ProductDataHandshake = DataQueriesTest;
 
