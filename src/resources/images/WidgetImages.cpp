@@ -1,0 +1,5 @@
+#include "resources/images/ImageRecipes.h"
+
+void addWidgetImageRecipes (ImageRecipeTable&)
+{
+}
