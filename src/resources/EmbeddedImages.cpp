@@ -26,12 +26,7 @@ struct ImageTable
         auto& image = drawn[name];
         if (image.isNull())
         {
-            const auto& r = recipe->second;
-            juce::Image fresh (r.opaque ? juce::Image::RGB : juce::Image::ARGB, r.width, r.height, true,
-                               juce::SoftwareImageType());
-            if (r.render)
-                r.render (fresh);
-            image = fresh;
+            image = renderRecipe (recipe->second);
         }
         return image;
     }
@@ -47,6 +42,21 @@ ImageTable& table()
     return instance;
 }
 } // namespace
+
+const ImageRecipeTable& imageRecipes()
+{
+    return table().recipes;
+}
+
+juce::Image renderRecipe (const ImageRecipe& recipe)
+{
+    // Software images: the pictures are drawn once and then only copied onto the screen.
+    juce::Image image (recipe.opaque ? juce::Image::RGB : juce::Image::ARGB, recipe.width, recipe.height, true,
+                       juce::SoftwareImageType());
+    if (recipe.render)
+        recipe.render (image);
+    return image;
+}
 
 namespace EmbeddedImages
 {

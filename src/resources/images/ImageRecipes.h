@@ -17,6 +17,12 @@ struct ImageRecipe
 
 using ImageRecipeTable = std::unordered_map<juce::String, ImageRecipe>;
 
+/** Every named picture's recipe (fixed once made). */
+const ImageRecipeTable& imageRecipes();
+
+/** A fresh picture from its recipe, outside the table's cache (for measuring the drawing). */
+juce::Image renderRecipe (const ImageRecipe& recipe);
+
 // Each family of pictures adds its names to the table.
 void addButtonImageRecipes (ImageRecipeTable& table);   // the image buttons per scale and model
 void addSurfaceImageRecipes (ImageRecipeTable& table);  // panels, display frame, closed display, separator
