@@ -244,6 +244,52 @@ TEST (RotaryKnobDrawing, WideAreaCentresTheKnob)
     }
 }
 
+// The cap image fills the centre, clipped to its disc; the body texture lies faintly over the body.
+TEST (RotaryKnobDrawing, CapAndBodyTextureLandInTheirDiscs)
+{
+    auto cap = blankImage (RotaryKnob::capImageSize, RotaryKnob::capImageSize);
+    cap.clear (cap.getBounds(), juce::Colour (0xffff0000));
+    juce::Image body (juce::Image::RGB, 800, 800, false, juce::SoftwareImageType());
+    body.clear (body.getBounds(), juce::Colour (0xff0000ff));
+
+    Knob knob (0.0, 1.0, 0.0);
+    const int size = 88;
+    auto image = blankImage (size, size);
+    {
+        juce::Graphics g (image);
+        drawRotaryKnob (g, 0, 0, size, size, knob.slider, 1.0f, cap, body);
+    }
+
+    const auto geometry = RotaryKnob::computeGeometry (0, 0, size, size, 1.0f);
+    const float capRadius = geometry.radius - 0.23944552f * geometry.diameter; // class 3
+    const auto at = [&] (float distance)
+    {
+        // Towards five o'clock, away from the pointer at its start.
+        const auto point = juce::Point<float> (geometry.centreX, geometry.centreY)
+                               .getPointOnCircumference (distance, juce::degreesToRadians (150.0f));
+        return image.getPixelAt ((int) point.x, (int) point.y);
+    };
+
+    // Under the cap texture: the cap at full opacity, the body texture at 14 % over it.
+    for (const float distance : {0.0f, capRadius - 2.0f})
+    {
+        const auto pixel = at (distance);
+        EXPECT_NEAR (pixel.getRed(), 0.86 * 255.0, 3.0) << distance;
+        EXPECT_NEAR (pixel.getBlue(), 0.14 * 255.0, 3.0) << distance;
+    }
+
+    // Outside the cap's disc no red; the rim shows the body texture's tint.
+    for (const float distance : {capRadius + 2.0f, 0.8f * geometry.radius})
+    {
+        const auto pixel = at (distance);
+        EXPECT_LT (pixel.getRed(), 60) << distance;
+        EXPECT_GT (pixel.getBlue(), pixel.getRed() + 20) << distance;
+    }
+
+    // Outside the body no blue.
+    EXPECT_EQ (at (geometry.radius + 3.0f).getBlue(), 0);
+}
+
 // Without its images the knob is still drawn, from its paths alone.
 TEST (RotaryKnobDrawing, MissingImagesAreLeftOut)
 {
