@@ -124,7 +124,7 @@ void drawStandInKnob (juce::Graphics& g, juce::Rectangle<float> area, float s, f
     }
 }
 
-void drawStandInKnobs (juce::Graphics& g, int top, float s)
+void drawStandInKnobs (juce::Graphics& g, int left, int top, float s)
 {
     auto R = [s] (double v) { return (int) std::floor (v * s + 0.5); };
     const int si = s == 1.5f ? 2 : (s == 1.25f ? 1 : 0);
@@ -150,9 +150,22 @@ void drawStandInKnobs (juce::Graphics& g, int top, float s)
     float value = 0.2f;
     for (const auto& k : knobs)
     {
-        drawStandInKnob (g, juce::Rectangle<int> (k.x, top + k.y, k.d, k.d).toFloat(), s, value);
+        drawStandInKnob (g, juce::Rectangle<int> (left + k.x, top + k.y, k.d, k.d).toFloat(), s, value);
         value = std::fmod (value + 0.23f, 1.0f);
     }
+
+    // The two lamps: automatic gain lit blue, clip half lit red.
+    const auto strip = EmbeddedImages::ledStrip (s);
+    const int tile = strip.getWidth();
+    for (int lamp = 0; lamp < 2; ++lamp)
+    {
+        const int x = left + R (599), y = top + (lamp == 0 ? R (248) - tile : R (293));
+        g.setOpacity (1.0f);
+        g.drawImage (strip, x, y, tile, tile, 0, 0, tile, tile);
+        g.setOpacity (lamp == 0 ? 1.0f : 0.5f);
+        g.drawImage (strip, x, y, tile, tile, 0, (lamp + 1) * tile, tile, tile);
+    }
+    g.setOpacity (1.0f);
 
     // Value boxes on the dark field, as the knobs show them.
     const auto field = EmbeddedImages::darkField (s);
@@ -160,7 +173,7 @@ void drawStandInKnobs (juce::Graphics& g, int top, float s)
     for (const auto& k : knobs)
     {
         const int bwidth = R (k.d == bw ? 54 : 50), height = R (18);
-        const int x = k.x + (k.d - bwidth) / 2, y = top + k.y + (k.d == bw ? bandHeight[si] : R (70)) - height;
+        const int x = left + k.x + (k.d - bwidth) / 2, y = top + k.y + (k.d == bw ? bandHeight[si] : R (70)) - height;
         juce::Graphics::ScopedSaveState save (g);
         g.reduceClipRegion (x, y, bwidth, height);
         const int fw = field.getWidth(), fh = field.getHeight();
@@ -224,11 +237,27 @@ TEST (SurfaceContactSheet, WritesTheSheetsWhenAsked)
                                       "knob_cap_png",
                                       "knob_body_png",
                                       "smartops_display_125_png"};
+    double total = 0.0;
     for (const auto& name : firstOpen)
-        std::cout << name << ": " << millisecondsToDraw ({name}) << " ms\n";
+    {
+        const auto ms = millisecondsToDraw ({name});
+        total += ms;
+        std::cout << name << ": " << ms << " ms\n";
+    }
+    std::cout << "first open at 1.25: " << total << " ms\n";
+    std::cout << "another model's panel at 1.25: " << millisecondsToDraw ({"panel_m2_125_png"}) << " ms\n";
+    std::cout << "the same at 1.5 (textures already drawn): "
+              << millisecondsToDraw ({"panel_m3_150_png",
+                                      "display_frame_150_png",
+                                      "separator_150_png",
+                                      "display_closed_150_png",
+                                      "led_strip_150_png",
+                                      "dark_field_150_png",
+                                      "smartops_display_150_png"})
+              << " ms\n";
 
     const int margin = 16;
-    juce::Image sheet (juce::Image::RGB, 2 * 650 + 3 * margin, 3 * (534 + margin) + margin + 300, true);
+    juce::Image sheet (juce::Image::RGB, 368 + 460 + 552 + 4 * margin, 3 * (534 + margin) + margin + 300, true);
     juce::Graphics g (sheet);
     g.fillAll (juce::Colour (0xFF606468));
 
@@ -237,7 +266,7 @@ TEST (SurfaceContactSheet, WritesTheSheetsWhenAsked)
         const int x = margin + (model % 2) * (650 + margin), y = margin + (model / 2) * (534 + margin);
         g.drawImageAt (background (model, 1.0f), x, y);
         if (model == 0)
-            drawStandInKnobs (g, y + 206, 1.0f);
+            drawStandInKnobs (g, x, y + 206, 1.0f);
     }
 
     // The small pictures, in the sixth cell and the row below.
@@ -271,7 +300,7 @@ TEST (SurfaceContactSheet, WritesTheSheetsWhenAsked)
     {
         auto placed = background (4, 1.0f);
         juce::Graphics gp (placed);
-        drawStandInKnobs (gp, 206, 1.0f);
+        drawStandInKnobs (gp, 0, 206, 1.0f);
         drawControlOutlines (gp, 206);
         save (placed, folder.getChildFile ("surfaces_placement_100.png"));
     }
@@ -280,7 +309,7 @@ TEST (SurfaceContactSheet, WritesTheSheetsWhenAsked)
     {
         auto full = background (2, s);
         juce::Graphics gf (full);
-        drawStandInKnobs (gf, (int) std::floor (206 * s + 0.5), s);
+        drawStandInKnobs (gf, 0, (int) std::floor (206 * s + 0.5), s);
         save (full, folder.getChildFile ("surfaces_background_" + juce::String (juce::roundToInt (s * 100)) + ".png"));
         save (closedBackground (2, s).getClippedImage ({0, 0, juce::roundToInt (650 * s), juce::roundToInt (80 * s)}),
               folder.getChildFile ("surfaces_closed_" + juce::String (juce::roundToInt (s * 100)) + ".png"));
@@ -305,8 +334,37 @@ TEST (SurfaceContactSheet, WritesTheSheetsWhenAsked)
         juce::Image copy (juce::Image::RGB, 330, 190, true);
         juce::Graphics gc (copy);
         gc.drawImageAt (knobs, 0, 0);
-        drawStandInKnobs (gc, 0, 1.5f);
+        drawStandInKnobs (gc, 0, 0, 1.5f);
         gz.drawImageTransformed (copy, juce::AffineTransform::scale (2.0f).translated (560, 300));
+    }
+    // Glowing controls at full glow: the model selector (top rows of the glow) and the drive box
+    // (rows from 88), each on its dark field, on the panel.
+    {
+        juce::Image glowing (juce::Image::RGB, 200, 40, true);
+        juce::Graphics gg (glowing);
+        gg.drawImageAt (EmbeddedImages::panel (0, 1.0f), -250, -20);
+        const auto field = EmbeddedImages::darkField (1.0f);
+        const struct
+        {
+            int x, width, sourceY;
+        } boxes[] = {{10, 83, 0}, {120, 56, 88}};
+        for (const auto& b : boxes)
+        {
+            gg.drawImage (field, b.x, 10, 10, 21, 0, 0, 10, 21);
+            gg.drawImage (field, b.x + 10, 10, b.width - 20, 21, 10, 0, 35, 21);
+            gg.drawImage (field, b.x + b.width - 10, 10, 10, 21, 45, 0, 10, 21);
+            const int w = b.width - 6, h = 21 - 4;
+            gg.drawImage (EmbeddedImages::glow(),
+                          b.x + 2,
+                          12,
+                          w,
+                          juce::jmin (h, 102 - b.sourceY),
+                          (154 - w) / 2,
+                          b.sourceY,
+                          w,
+                          juce::jmin (h, 102 - b.sourceY));
+        }
+        gz.drawImageTransformed (glowing, juce::AffineTransform::scale (3.0f).translated (10, 780));
     }
     save (zoom, folder.getChildFile ("surfaces_zoom.png"));
 }

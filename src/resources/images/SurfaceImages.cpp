@@ -129,6 +129,36 @@ void drawKnobWell (juce::Graphics& g, const KnobWell& knob, float s)
     g.drawEllipse (circle.expanded (0.5f), 1.0f);
 }
 
+// A countersunk screw holding the panel, its slot turned by the given angle.
+void drawScrew (juce::Graphics& g, juce::Point<float> centre, float s, float slotAngle)
+{
+    const float radius = 4.5f * s;
+    const auto head = juce::Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (centre);
+
+    g.setColour (juce::Colours::black.withAlpha (0.55f));
+    g.fillEllipse (head.expanded (1.0f).translated (0.3f * s, 0.6f * s));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF74777D),
+                                             head.getX(),
+                                             head.getY(),
+                                             juce::Colour (0xFF1E2023),
+                                             head.getRight(),
+                                             head.getBottom(),
+                                             false));
+    g.fillEllipse (head);
+
+    const auto slot = juce::Line<float>::fromStartAndAngle (centre, radius * 0.8f, slotAngle);
+    const auto across = juce::Line<float> (slot.getPointAlongLine (-radius * 0.8f), slot.getEnd());
+    g.setColour (juce::Colours::white.withAlpha (0.12f));
+    g.drawLine (across.withShortenedStart (-0.1f).withShortenedEnd (-0.1f), 1.6f * s);
+    g.setColour (juce::Colour (0xFF0E0F11));
+    g.drawLine (
+        juce::Line<float> (across.getStart().translated (0.0f, -0.5f), across.getEnd().translated (0.0f, -0.5f)),
+        1.3f * s);
+
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.drawEllipse (head.reduced (0.25f), 0.5f);
+}
+
 // Legends are printed in a muted grey with a dark shadow, like the editor's section labels.
 void drawLegend (juce::Graphics& g,
                  const juce::String& text,
@@ -186,13 +216,24 @@ void drawPanel (juce::Image& image, int model, float s)
     for (const auto& knob : knobWells (s))
         drawKnobWell (g, knob, s);
 
+    const float inset = 9.5f * s, angles[] = {0.6f, 2.1f, 1.2f, 2.6f};
+    const juce::Point<float> corners[] = {
+        {inset, inset}, {(float) w - inset, inset}, {inset, (float) h - inset}, {(float) w - inset, (float) h - inset}};
+    for (int i = 0; i < 4; ++i)
+        drawScrew (g, corners[i], s, angles[i]);
+
     // The model's accent: a thin lit line over the model selector and under the name plate.
     const auto accent = modelAccentColour (model).withAlpha (1.0f);
-    const auto lamp = scaledRect (262.0f, 6.0f, 122.0f, 0.0f, s).withHeight (juce::jmax (2, R (1.5, s)));
-    g.setColour (accent.withAlpha (0.18f));
-    g.fillRect (lamp.expanded (R (1, s), R (1, s)));
-    g.setColour (accent.withAlpha (0.9f));
-    g.fillRect (lamp);
+    // A light pipe: brightest in its middle, with a soft glow round it.
+    const auto lamp = scaledRect (262.0f, 6.0f, 122.0f, 0.0f, s).withHeight (juce::jmax (2, R (1.5, s))).toFloat();
+    juce::Path pipe;
+    pipe.addRoundedRectangle (lamp, lamp.getHeight() * 0.5f);
+    juce::DropShadow (accent.withAlpha (0.55f), juce::jmax (2, R (3, s)), {}).drawForPath (g, pipe);
+    juce::ColourGradient glowAlong (
+        accent.withAlpha (0.55f), lamp.getX(), 0.0f, accent.withAlpha (0.55f), lamp.getRight(), 0.0f, false);
+    glowAlong.addColour (0.5, accent.interpolatedWith (juce::Colours::white, 0.25f));
+    g.setGradientFill (glowAlong);
+    g.fillPath (pipe);
 
     const auto name = scaledRect (22.0f, 142.0f, 180.0f, 26.0f, s);
     const auto font = getSemiBoldFont (21.0f * s).withExtraKerningFactor (0.24f);

@@ -116,6 +116,7 @@ void drawLedStrip (juce::Image& image)
 
 //==============================================================================
 // The glow behind glowing controls: a soft white ellipse, faded out before the image's edges.
+// Controls show a band of it: the selectors its top rows, the drive box rows from 88 on.
 void drawGlow (juce::Image& image)
 {
     const int w = image.getWidth(), h = image.getHeight();
@@ -133,8 +134,9 @@ void drawGlow (juce::Image& image)
             float alpha = 0.0f;
             if (d2 < 1.0f)
             {
-                const float edge = 1.0f - d2;
-                alpha = 0.92f * std::exp (-2.6f * d2) * edge * edge;
+                // Broad enough that the bands near the top and bottom, which the glowing
+                // selectors and the drive box show, still carry light.
+                alpha = 0.9f * std::pow (1.0f - d2, 1.2f);
             }
             const auto a = clampByte (alpha * 255.0f);
             reinterpret_cast<juce::PixelARGB*> (line + x * data.pixelStride)
