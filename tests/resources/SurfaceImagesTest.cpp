@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 enum class Alpha
@@ -225,4 +227,38 @@ TEST (SurfaceImages, PicturesAreTheSameEveryTimeAndModelsDifferOnlyInAccents)
 
     EXPECT_GT (differing, 0);
     EXPECT_LT (differing, a.getWidth() * a.getHeight() / 50); // a few accent pixels, not the panel
+}
+
+TEST (SurfaceImages, KnobTexturesAreGreyMetal)
+{
+    // The body texture: neutral grey around the middle of the range, with visible grain.
+    const auto body = EmbeddedImages::knobBodyTexture();
+    double sum = 0.0, sumSquares = 0.0;
+    int count = 0;
+    for (int y = 0; y < 800; y += 7)
+        for (int x = 0; x < 800; x += 5)
+        {
+            const auto c = body.getPixelAt (x, y);
+            ASSERT_EQ (c.getRed(), c.getGreen());
+            ASSERT_EQ (c.getGreen(), c.getBlue());
+            sum += c.getRed();
+            sumSquares += c.getRed() * c.getRed();
+            ++count;
+        }
+    const auto mean = sum / count;
+    const auto deviation = std::sqrt (sumSquares / count - mean * mean);
+    EXPECT_NEAR (mean, 128.0, 12.0);
+    EXPECT_GT (deviation, 4.0);
+    EXPECT_LT (deviation, 40.0);
+
+    // The cap: an opaque metal disc filling its square, clear outside the disc.
+    const auto cap = EmbeddedImages::knobCap();
+    for (auto p : {juce::Point<int> (100, 100), {100, 10}, {10, 100}, {130, 160}})
+    {
+        const auto c = cap.getPixelAt (p.x, p.y);
+        EXPECT_EQ (c.getAlpha(), 255) << p.toString();
+        EXPECT_GT (c.getBrightness(), 0.2f) << p.toString();
+    }
+    EXPECT_EQ (cap.getPixelAt (2, 2).getAlpha(), 0);
+    EXPECT_EQ (cap.getPixelAt (197, 197).getAlpha(), 0);
 }
