@@ -207,7 +207,16 @@ void drawPanel (juce::Image& image, int model, float s)
 
     // Sections: the bands above, the filter and output strip (which the editor can hide) below.
     const float dark = 0.6f, light = 0.06f;
-    drawGroove (g, {0, R (202, s), w, line}, true, dark, light);
+    const int strip = R (202, s);
+    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.16f),
+                                             0.0f,
+                                             (float) strip,
+                                             juce::Colours::black.withAlpha (0.04f),
+                                             0.0f,
+                                             (float) strip + R (24, s),
+                                             false));
+    g.fillRect (0, strip, w, h - strip);
+    drawGroove (g, {0, strip, w, line}, true, dark, light);
     for (auto x : {222, 428})
         drawGroove (g, {R (x, s), R (8, s), line, R (194, s) - R (8, s)}, false, dark, light);
     for (auto x : {130, 312, 436, 527})
