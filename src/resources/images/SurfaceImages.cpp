@@ -3,6 +3,7 @@
 #include "resources/images/ModelAccents.h"
 #include "ui/frame/FontStore.h"
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -146,14 +147,13 @@ void drawScrew (juce::Graphics& g, juce::Point<float> centre, float s, float slo
                                              false));
     g.fillEllipse (head);
 
-    const auto slot = juce::Line<float>::fromStartAndAngle (centre, radius * 0.8f, slotAngle);
-    const auto across = juce::Line<float> (slot.getPointAlongLine (-radius * 0.8f), slot.getEnd());
+    // The slot across the head, its lower lip catching the light.
+    const auto along = juce::Point<float> (std::sin (slotAngle), -std::cos (slotAngle)) * (radius * 0.8f);
+    const auto lip = juce::Point<float> (0.0f, 0.5f);
     g.setColour (juce::Colours::white.withAlpha (0.12f));
-    g.drawLine (across.withShortenedStart (-0.1f).withShortenedEnd (-0.1f), 1.6f * s);
+    g.drawLine ({centre - along + lip, centre + along + lip}, 1.6f * s);
     g.setColour (juce::Colour (0xFF0E0F11));
-    g.drawLine (
-        juce::Line<float> (across.getStart().translated (0.0f, -0.5f), across.getEnd().translated (0.0f, -0.5f)),
-        1.3f * s);
+    g.drawLine ({centre - along, centre + along}, 1.3f * s);
 
     g.setColour (juce::Colours::black.withAlpha (0.5f));
     g.drawEllipse (head.reduced (0.25f), 0.5f);
@@ -231,9 +231,9 @@ void drawPanel (juce::Image& image, int model, float s)
     for (int i = 0; i < 4; ++i)
         drawScrew (g, corners[i], s, angles[i]);
 
-    // The model's accent: a thin lit line over the model selector and under the name plate.
+    // The model's accent, the only thing that differs between the models: a light pipe over the
+    // model selector, brightest in its middle with a soft glow round it, and the name's underline.
     const auto accent = modelAccentColour (model).withAlpha (1.0f);
-    // A light pipe: brightest in its middle, with a soft glow round it.
     const auto lamp = scaledRect (262.0f, 6.0f, 122.0f, 0.0f, s).withHeight (juce::jmax (2, R (1.5, s))).toFloat();
     juce::Path pipe;
     pipe.addRoundedRectangle (lamp, lamp.getHeight() * 0.5f);
