@@ -1,0 +1,144 @@
+#include "resources/EmbeddedImages.h"
+#include "resources/images/ImageRecipes.h"
+#include "ui/frame/FontStore.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <cstdlib>
+#include <iostream>
+
+// A picture of the button artwork to look at, written only when asked:
+//   FERROWIN_BUTTON_SHEET=/tmp/buttons_contact.png build/tests/ferrowin_ui_tests --gtest_filter='ButtonContactSheet*'
+// It shows every button of one model at 1.25, up beside down, then the lit row of each model at
+// 1.0, on a panel-coloured ground; a copy three times larger (whole pixels) is written beside it.
+// It also prints how long drawing one scale and model of buttons takes in a fresh table.
+
+namespace
+{
+const char* const baseNames[] = { "on",       "hp_3",     "hp_bump",   "lp_1",   "lp_2",       "lowshelf",  "highshelf",
+                                  "bell",     "bell_narrow", "bell_wide", "eqsat",  "right",      "left",      "up",
+                                  "down",     "bypass",   "auto",      "phaselag", "tilt_lin",  "tilt_v",    "hideBottomBarButton" };
+const char* const modelNames[] = { "American", "British", "German", "Soviet", "Japanese" };
+
+int modelFor (const juce::String& baseName, int model)
+{
+    return baseName == "hideBottomBarButton" ? -1 : model;
+}
+
+juce::Image enlarged (const juce::Image& source, juce::Rectangle<int> area, int factor)
+{
+    juce::Image big (juce::Image::RGB, area.getWidth() * factor, area.getHeight() * factor, false);
+    for (int y = 0; y < big.getHeight(); ++y)
+        for (int x = 0; x < big.getWidth(); ++x)
+            big.setPixelAt (x, y, source.getPixelAt (area.getX() + x / factor, area.getY() + y / factor));
+    return big;
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream (image, out);
+}
+
+double millisecondsToDrawOneSet (float scale, int model)
+{
+    ImageRecipeTable fresh;
+    addButtonImageRecipes (fresh);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    for (const auto* baseName : baseNames)
+        for (const bool down : { false, true })
+        {
+            const auto& recipe = fresh.at (EmbeddedImages::buttonImageName (baseName, down, scale, modelFor (baseName, model)));
+            juce::Image image (juce::Image::ARGB, recipe.width, recipe.height, true, juce::SoftwareImageType());
+            recipe.render (image);
+        }
+    return juce::Time::getMillisecondCounterHiRes() - start;
+}
+} // namespace
+
+TEST (ButtonContactSheet, WritesTheSheetWhenAsked)
+{
+    const auto* target = std::getenv ("FERROWIN_BUTTON_SHEET");
+    if (target == nullptr)
+        GTEST_SKIP() << "set FERROWIN_BUTTON_SHEET to a PNG path to write the sheet";
+
+    const int sheetModel = std::getenv ("FERROWIN_BUTTON_SHEET_MODEL") != nullptr
+                               ? juce::jlimit (0, 4, std::atoi (std::getenv ("FERROWIN_BUTTON_SHEET_MODEL")))
+                               : 1;
+
+    // Timings first, while nothing is drawn yet (the first one also pays for the fonts).
+    for (int model = 0; model < 5; ++model)
+        for (const auto scale : { 1.0f, 1.25f, 1.5f })
+            std::cout << "buttons of " << modelNames[model] << " at " << scale << ": "
+                      << millisecondsToDrawOneSet (scale, model) << " ms\n";
+
+    const int margin = 16, columnWidth = 420, rowHeight = 40, columns = 3;
+    const int gridRows = ((int) std::size (baseNames) + columns - 1) / columns;
+    const int stripTop = margin + 24 + gridRows * rowHeight + 16;
+    const int stripRowHeight = 34;
+    const int width = margin * 2 + columnWidth * columns;
+    const int height = stripTop + 24 + 6 * stripRowHeight + margin;
+
+    juce::Image sheet (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
+    juce::Graphics g (sheet);
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xFF1E1F21u), 0.0f, juce::Colour (0xFF2A2C2Fu), (float) height));
+    g.fillAll();
+
+    g.setColour (juce::Colour (0xFF8A8E93u));
+    g.setFont (getSemiBoldFont (13.0f));
+    g.drawText (juce::String ("All buttons at 1.25, ") + modelNames[sheetModel] + ": up | down",
+                margin, margin, width, 18, juce::Justification::left);
+
+    for (int i = 0; i < (int) std::size (baseNames); ++i)
+    {
+        const juce::String baseName (baseNames[i]);
+        const int x = margin + (i % columns) * columnWidth;
+        const int y = margin + 24 + (i / columns) * rowHeight;
+
+        g.setColour (juce::Colour (0xFF8A8E93u));
+        g.setFont (getRegularFont (12.0f));
+        g.drawText (baseName, x, y, 110, 26, juce::Justification::centredLeft);
+
+        const auto up = EmbeddedImages::get (EmbeddedImages::buttonImageName (baseName, false, 1.25f, modelFor (baseName, sheetModel)));
+        const auto down = EmbeddedImages::get (EmbeddedImages::buttonImageName (baseName, true, 1.25f, modelFor (baseName, sheetModel)));
+        g.drawImageAt (up, x + 112, y);
+        g.drawImageAt (down, x + 112 + up.getWidth() + 8, y);
+    }
+
+    g.setColour (juce::Colour (0xFF8A8E93u));
+    g.setFont (getSemiBoldFont (13.0f));
+    g.drawText ("At 1.0: the up row, then the down row of each model", margin, stripTop, width, 18, juce::Justification::left);
+
+    for (int row = 0; row < 6; ++row)
+    {
+        const int y = stripTop + 24 + row * stripRowHeight;
+        const bool down = row > 0;
+        const int model = down ? row - 1 : sheetModel;
+
+        g.setColour (juce::Colour (0xFF8A8E93u));
+        g.setFont (getRegularFont (12.0f));
+        g.drawText (down ? juce::String (modelNames[model]) : juce::String ("up"), margin, y, 70, 21, juce::Justification::centredLeft);
+
+        int x = margin + 72;
+        for (const auto* baseName : baseNames)
+        {
+            const auto image = EmbeddedImages::get (EmbeddedImages::buttonImageName (baseName, down, 1.0f, modelFor (baseName, model)));
+            g.drawImageAt (image, x, y);
+            x += image.getWidth() + 4;
+        }
+    }
+
+    const juce::File file (juce::String (target).startsWith ("/") ? juce::String (target)
+                                                                  : juce::File::getCurrentWorkingDirectory().getChildFile (target).getFullPathName());
+    ASSERT_TRUE (writePng (sheet, file));
+    // Close-ups with whole-pixel enlargement: the 1.25 grid, and the 1.0 rows in two halves.
+    const auto sibling = [&file] (const char* tail) { return file.getSiblingFile (file.getFileNameWithoutExtension() + tail); };
+    ASSERT_TRUE (writePng (enlarged (sheet, { 0, 0, width, stripTop }, 2), sibling ("_grid_x2.png")));
+    const auto stripHeight = height - stripTop;
+    ASSERT_TRUE (writePng (enlarged (sheet, { 0, stripTop, width / 2, stripHeight }, 3), sibling ("_left_x3.png")));
+    ASSERT_TRUE (writePng (enlarged (sheet, { width / 2, stripTop, width / 2, stripHeight }, 3), sibling ("_right_x3.png")));
+}
