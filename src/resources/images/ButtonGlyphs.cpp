@@ -138,7 +138,7 @@ Drawn shelfGlyph (const Tile& t, bool lowShelf)
 {
     const auto halfWidth = t.px (8.5f);
     const auto rise = (float) std::round (t.px (7.5f));
-    const auto upper = snapLine (t.centreY() - rise * 0.5f, t.weight);
+    const auto upper = t.centreY() - rise * 0.5f;
     const auto lower = upper + rise;
 
     // A shelf's step in dB is a smooth S between two plateaus.
@@ -155,7 +155,7 @@ Drawn bellGlyph (const Tile& t, float width)
 {
     const auto halfWidth = t.px (8.5f);
     const auto height = (float) std::round (t.px (8.0f));
-    const auto base = snapLine (t.centreY() + height * 0.5f, t.weight);
+    const auto base = t.centreY() + height * 0.5f;
 
     // A Gaussian lifted so that it meets the base line exactly at both ends.
     const auto edge = std::exp (-0.125f / (width * width));
@@ -169,14 +169,13 @@ Drawn bellGlyph (const Tile& t, float width)
     return { { { stroked (curve, t.weight) }, t.weight }, base, t.weight };
 }
 
-/** High- and low-pass slopes: dB of the response over five octaves, 30 dB to the glyph's depth,
-    the pass band at the same height in every filter glyph. */
+/** High- and low-pass slopes: dB of the response over five octaves, 30 dB to the glyph's depth;
+    a skirt that reaches the depth ends there. */
 Drawn passGlyph (const Tile& t, const std::function<float (float octaves)>& responseDb, float cornerU)
 {
     const auto halfWidth = t.px (8.5f);
     const auto depth = (float) std::round (t.px (9.0f));
-    // Centred over the band from a resonant peak (a fifth of the depth above) to the depth.
-    const auto passBand = snapLine (t.centreY() - depth * 0.4f, t.weight);
+    const auto passBand = t.centreY() - depth * 0.5f;
     const auto bottom = passBand + depth;
     const auto top = passBand - depth * 0.25f;
 
@@ -216,7 +215,7 @@ Drawn lowPassGlyph (const Tile& t, bool steep)
     if (steep)
         return passGlyph (t, [] (float octaves) { return butterworthDb (std::exp2 (octaves), 4); }, 0.55f);
 
-    return passGlyph (t, [] (float octaves) { return butterworthDb (std::exp2 (octaves), 1); }, 0.25f);
+    return passGlyph (t, [] (float octaves) { return butterworthDb (std::exp2 (octaves), 1); }, 0.4f);
 }
 
 Drawn tiltGlyph (const Tile& t, bool vShape)
@@ -251,7 +250,7 @@ Drawn powerGlyph (const Tile& t)
 {
     const auto radius = t.px (4.0f);
     const auto cx = t.centreX();
-    const auto cy = t.centreY() + radius * 0.08f;
+    const auto cy = t.centreY();
     const auto gap = 0.68f;
 
     juce::Path ring;
@@ -268,8 +267,8 @@ Drawn powerGlyph (const Tile& t)
 Drawn phaseLagGlyph (const Tile& t)
 {
     const auto halfWidth = t.px (7.5f);
-    const auto amplitude = t.px (3.5f);
-    const auto level = snapLine (t.centreY(), t.weight);
+    const auto amplitude = t.px (3.0f);
+    const auto level = t.centreY();
     const auto left = t.centreX() - halfWidth;
     const auto right = t.centreX() + halfWidth;
     const auto onset = 0.3f;
@@ -292,7 +291,7 @@ Drawn arrowGlyph (const Tile& t, int dx, int dy)
     const auto halfBase = t.px (horizontal ? 4.5f : 5.0f);
     const auto cx = t.centreX(), cy = t.centreY();
 
-    // Tip and base centre along the arrow's axis, the triangle's box centred on the tile.
+    // Tip and base centre along the arrow's axis.
     const juce::Point<float> axis ((float) dx, (float) dy);
     const juce::Point<float> across ((float) -dy, (float) dx);
     const juce::Point<float> centre (cx, cy);
@@ -322,7 +321,7 @@ Drawn foldGlyph (const Tile& t, bool pointsDown)
     const auto gap = t.px (4.0f);
     const auto rule = t.px (8.0f);
     const auto cx = t.centreX();
-    const auto level = snapLine (t.centreY(), t.weight);
+    const auto level = t.centreY();
 
     const auto tipY = pointsDown ? level + chevronHeight * 0.5f : level - chevronHeight * 0.5f;
     const auto armsY = pointsDown ? level - chevronHeight * 0.5f : level + chevronHeight * 0.5f;

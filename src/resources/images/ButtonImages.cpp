@@ -144,7 +144,7 @@ void paintButton (juce::Image& image, const ButtonGlyph& glyph, float scale, boo
         g.reduceClipRegion (capShape);
 
         // The cap faintly lit from behind.
-        juce::ColourGradient backlight (lamp.withAlpha (0.16f), cap.getCentre(), lamp.withAlpha (0.0f),
+        juce::ColourGradient backlight (lamp.withAlpha (0.2f), cap.getCentre(), lamp.withAlpha (0.0f),
                                         cap.getCentre().translated (0.0f, cap.getHeight() * 0.75f), true);
         juce::FillType fill (backlight);
         fill.transform = juce::AffineTransform::scale (juce::jmax (1.0f, cap.getWidth() / cap.getHeight() * 0.8f), 1.0f,
@@ -160,9 +160,9 @@ void paintButton (juce::Image& image, const ButtonGlyph& glyph, float scale, boo
             m.setColour (juce::Colours::white);
             glyph.fill (m);
             for (const auto& part : glyph.parts)
-                m.strokePath (part, juce::PathStrokeType (glyph.strokeWidth * 0.8f));
+                m.strokePath (part, juce::PathStrokeType (glyph.strokeWidth));
         }
-        juce::DropShadow (lamp.withAlpha (0.9f), juce::jmax (2, juce::roundToInt (2.5f * scale)), {})
+        juce::DropShadow (lamp, juce::jmax (2, juce::roundToInt (2.5f * scale)), {})
             .drawForImage (g, mask);
     }
 

@@ -10,7 +10,8 @@
 
 // A picture of the button artwork to look at, written only when asked:
 //   FERROWIN_BUTTON_SHEET=/tmp/buttons_contact.png build/tests/ferrowin_ui_tests --gtest_filter='ButtonContactSheet*'
-// It shows every button of one model at 1.25, up beside down, then the lit row of each model at
+// It shows every button of one model (FERROWIN_BUTTON_SHEET_MODEL, 0 to 4; British unless set) at
+// 1.25 (or FERROWIN_BUTTON_SHEET_SCALE), up beside down, then the lit row of each model at
 // 1.0, on a panel-coloured ground; a copy three times larger (whole pixels) is written beside it.
 // It also prints how long drawing one scale and model of buttons takes in a fresh table.
 
@@ -69,6 +70,10 @@ TEST (ButtonContactSheet, WritesTheSheetWhenAsked)
     const int sheetModel = std::getenv ("FERROWIN_BUTTON_SHEET_MODEL") != nullptr
                                ? juce::jlimit (0, 4, std::atoi (std::getenv ("FERROWIN_BUTTON_SHEET_MODEL")))
                                : 1;
+    // The grid's scale: 1.25 unless FERROWIN_BUTTON_SHEET_SCALE names 1 or 1.5.
+    const auto gridScale = std::getenv ("FERROWIN_BUTTON_SHEET_SCALE") != nullptr
+                               ? (float) std::atof (std::getenv ("FERROWIN_BUTTON_SHEET_SCALE"))
+                               : 1.25f;
 
     // Timings first, while nothing is drawn yet (the first one also pays for the fonts).
     for (int model = 0; model < 5; ++model)
@@ -76,11 +81,11 @@ TEST (ButtonContactSheet, WritesTheSheetWhenAsked)
             std::cout << "buttons of " << modelNames[model] << " at " << scale << ": "
                       << millisecondsToDrawOneSet (scale, model) << " ms\n";
 
-    const int margin = 16, columnWidth = 420, rowHeight = 40, columns = 3;
+    const int margin = 16, columnWidth = 440, rowHeight = 40, columns = 2;
     const int gridRows = ((int) std::size (baseNames) + columns - 1) / columns;
     const int stripTop = margin + 24 + gridRows * rowHeight + 16;
     const int stripRowHeight = 34;
-    const int width = margin * 2 + columnWidth * columns;
+    const int width = juce::jmax (margin * 2 + columnWidth * columns, 880);
     const int height = stripTop + 24 + 6 * stripRowHeight + margin;
 
     juce::Image sheet (juce::Image::RGB, width, height, true, juce::SoftwareImageType());
@@ -90,7 +95,7 @@ TEST (ButtonContactSheet, WritesTheSheetWhenAsked)
 
     g.setColour (juce::Colour (0xFF8A8E93u));
     g.setFont (getSemiBoldFont (13.0f));
-    g.drawText (juce::String ("All buttons at 1.25, ") + modelNames[sheetModel] + ": up | down",
+    g.drawText ("All buttons at " + juce::String (gridScale) + ", " + modelNames[sheetModel] + ": up | down",
                 margin, margin, width, 18, juce::Justification::left);
 
     for (int i = 0; i < (int) std::size (baseNames); ++i)
@@ -103,8 +108,8 @@ TEST (ButtonContactSheet, WritesTheSheetWhenAsked)
         g.setFont (getRegularFont (12.0f));
         g.drawText (baseName, x, y, 110, 26, juce::Justification::centredLeft);
 
-        const auto up = EmbeddedImages::get (EmbeddedImages::buttonImageName (baseName, false, 1.25f, modelFor (baseName, sheetModel)));
-        const auto down = EmbeddedImages::get (EmbeddedImages::buttonImageName (baseName, true, 1.25f, modelFor (baseName, sheetModel)));
+        const auto up = EmbeddedImages::get (EmbeddedImages::buttonImageName (baseName, false, gridScale, modelFor (baseName, sheetModel)));
+        const auto down = EmbeddedImages::get (EmbeddedImages::buttonImageName (baseName, true, gridScale, modelFor (baseName, sheetModel)));
         g.drawImageAt (up, x + 112, y);
         g.drawImageAt (down, x + 112 + up.getWidth() + 8, y);
     }
