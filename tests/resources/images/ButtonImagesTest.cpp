@@ -89,6 +89,14 @@ float hueDistance (float a, float b)
     return juce::jmin (d, 1.0f - d);
 }
 
+/** The picture with everything but its outermost ring of pixels cleared. */
+juce::Image outerRing (const juce::Image& image)
+{
+    auto ring = image.createCopy();
+    ring.clear (image.getBounds().reduced (1));
+    return ring;
+}
+
 int differingPixels (const juce::Image& a, const juce::Image& b)
 {
     int count = 0;
@@ -187,6 +195,9 @@ TEST (ButtonImages, LitPicturesGlowInTheModelsAccentAndUnlitOnesStayNeutral)
 
                 // Distinct at a glance: most of the cap changes, not a few pixels.
                 EXPECT_GT (differingPixels (up, down), up.getWidth() * up.getHeight() / 2) << where;
+
+                // The halo stays on the cap: the cut-out around it is the same in both states.
+                EXPECT_EQ (differingPixels (outerRing (up), outerRing (down)), 0) << where;
 
                 // The unlit print is grey; the lit legend carries the accent's hue, brightly.
                 EXPECT_LT (chroma (mostColourfulPixel (up)), 0.06f) << where;
