@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
 
 void ButtonGlyph::fill (juce::Graphics& g) const
 {
