@@ -310,8 +310,9 @@ TEST (RotaryKnobDrawing, MissingImagesAreLeftOut)
     }
 }
 
-// A sheet of knobs in the four size classes at several values, at 1.0 and 1.5, on a dark panel;
-// written when FERROWIN_SCREENSHOT_DIR names a folder, to be looked at.
+// A sheet of knobs in the four size classes at several values, at 1.0 and 1.5, on a dark panel,
+// with the image table's own cap and body texture; written when FERROWIN_SCREENSHOT_DIR names a
+// folder, to be looked at.
 TEST (RotaryKnobDrawing, ContactSheet)
 {
     const int widths[] = {60, 72, 82, 96};
@@ -335,7 +336,11 @@ TEST (RotaryKnobDrawing, ContactSheet)
                 const int size = juce::roundToInt ((float) width * scale);
                 const int left = (int) column * cell + (cell - size) / 2;
                 const int top = row * cell + (cell - size) / 2;
-                const auto knobImage = drawKnob (size, size, 0, 0, size, size, scale, knob.slider);
+                auto knobImage = blankImage (size, size);
+                {
+                    juce::Graphics knobGraphics (knobImage);
+                    drawRotaryKnob (knobGraphics, 0, 0, size, size, knob.slider, scale);
+                }
                 g.drawImageAt (knobImage, left, top);
 
                 EXPECT_EQ (knobImage.getPixelAt (size / 2, size / 2).getAlpha(), 255);
