@@ -79,7 +79,9 @@ public:
 
     /** Converts the block into the double buffer sized at preparation (grown, once, only when a
         larger block or more channels arrive), runs processBlockDouble on it and converts the
-        output channels back. Allocates nothing otherwise. */
+        output channels back, with zero for any value that single precision holds only as a
+        subnormal number (and for anything not finite). Allocates nothing otherwise. The
+        double-precision entry points flush their output the same way at double precision. */
     virtual void processBlockFloat (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
 
     //==============================================================================
