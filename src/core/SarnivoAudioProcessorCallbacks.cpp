@@ -73,6 +73,11 @@ void SarnivoAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
     pollSampleCounter = 0;
     isPrepared = true;
+
+    // An LV2 host prepares once, right after instantiation, when its wrapper listens already:
+    // it hears every value before the first block.
+    if (hostHearsOnlyAnnouncedValues())
+        notifyHostOfParameterValues (true);
 }
 
 void SarnivoAudioProcessor::markSampleRateDependentParametersChanged()
