@@ -101,5 +101,39 @@ TEST_P (OutputSamplesHostTest, NoOutputSampleIsSubnormalOrNotFinite)
     }
 }
 
+TEST_P (OutputSamplesHostTest, NoOutputSampleOfAnyProgramIsSubnormalOrNotFinite)
+{
+    // Each program in a fresh instance (JUCE's LV2 hosting makes a new one whenever it prepares
+    // again), noise at once, then half a second of silence: the first samples out of an empty
+    // engine and the decay after the noise.
+    const double rate = 44100.0;
+    const int blockSize = 1024;
+
+    auto left = ps::noise (10 * blockSize, 71, 1.0f);
+    auto right = ps::noise (10 * blockSize, 72, 1.0f);
+    left.resize (left.size() + (size_t) rate / 2, 0.0f);
+    right.resize (right.size() + (size_t) rate / 2, 0.0f);
+
+    for (int program = 0;; ++program)
+    {
+        juce::String error;
+        auto plugin = GetParam() == Format::vst3 ? hosting::loadBuiltVst3 (rate, blockSize, error)
+                                                 : hosting::loadBuiltLv2 (rate, blockSize, error);
+        ASSERT_NE (plugin, nullptr) << error;
+
+        if (program >= plugin->getNumPrograms())
+            break;
+
+        SCOPED_TRACE (plugin->getProgramName (program).toStdString());
+        plugin->setCurrentProgram (program);
+        const auto out = ps::process (*plugin, left, right, blockSize);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < out[(size_t) ch].size(); ++i)
+                ASSERT_TRUE (isCleanSample (out[(size_t) ch][i]))
+                    << "channel " << ch << ", frame " << i << ": " << out[(size_t) ch][i];
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (BuiltPlugin, OutputSamplesHostTest, testing::Values (Format::vst3, Format::lv2), formatName);
 } // namespace
