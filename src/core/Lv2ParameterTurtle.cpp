@@ -17,8 +17,8 @@ juce::String unitStatement (const juce::String& label)
     if (label == "Hz")
         return "units:unit units:hz";
 
-    return "units:unit [\n\t\ta units:Unit ;\n\t\trdfs:label " + quoted (label) + " ;\n\t\tunits:symbol " +
-           quoted (label) + " ;\n\t\tunits:render " + quoted ("%f " + label) + " ;\n\t]";
+    return "units:unit [\n\t\ta units:Unit ;\n\t\trdfs:label " + quoted (label) + " ;\n\t\tunits:symbol "
+           + quoted (label) + " ;\n\t\tunits:render " + quoted ("%f " + label) + " ;\n\t]";
 }
 } // namespace
 
@@ -72,8 +72,8 @@ bool completeManifest (juce::String& manifest, const ParamManager& manager, juce
         // The number ends at the first blank or statement separator after it.
         int numberEnd = maximum + (int) juce::String ("\tlv2:maximum ").length();
 
-        while (numberEnd < end && !juce::CharacterFunctions::isWhitespace (result[numberEnd]) &&
-               result[numberEnd] != ';')
+        while (numberEnd < end && ! juce::CharacterFunctions::isWhitespace (result[numberEnd])
+               && result[numberEnd] != ';')
             ++numberEnd;
 
         result = result.substring (0, numberEnd) + statementsAfterMaximum (parameter) + result.substring (end + 3);

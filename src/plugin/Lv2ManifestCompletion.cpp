@@ -21,8 +21,8 @@ int main (int argc, char** argv)
 
     if (manifest.isEmpty())
         error = "cannot read " + file.getFullPathName();
-    else if (Lv2ParameterTurtle::completeManifest (manifest, *createParameters(), error) &&
-             !file.replaceWithText (manifest, false, false, "\n"))
+    else if (Lv2ParameterTurtle::completeManifest (manifest, *createParameters(), error)
+             && ! file.replaceWithText (manifest, false, false, "\n"))
         error = "cannot write " + file.getFullPathName();
 
     if (error.isNotEmpty())
