@@ -45,3 +45,15 @@ foreach(kind IN LISTS FERROWIN_FORMATS)
         target_link_libraries(Ferrowin_${kind} PRIVATE ferrowin_juce)
     endif()
 endforeach()
+
+# The framework's LV2 manifest gives parameters no units or scales and numbers the scale points
+# of stepped parameters 0..1: completed from the parameters themselves, right after the
+# framework's helper has written it (build steps of a target run in the order they were added).
+if(TARGET Ferrowin_LV2)
+    add_executable(ferrowin_lv2_manifest "${PROJECT_SOURCE_DIR}/src/plugin/Lv2ManifestCompletion.cpp")
+    target_link_libraries(ferrowin_lv2_manifest PRIVATE ferrowin_core)
+    add_dependencies(Ferrowin_LV2 ferrowin_lv2_manifest)
+    add_custom_command(TARGET Ferrowin_LV2 POST_BUILD
+        COMMAND ferrowin_lv2_manifest "$<TARGET_FILE_DIR:Ferrowin_LV2>/dsp.ttl"
+        VERBATIM)
+endif()

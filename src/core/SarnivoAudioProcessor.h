@@ -79,7 +79,9 @@ public:
 
     /** Converts the block into the double buffer sized at preparation (grown, once, only when a
         larger block or more channels arrive), runs processBlockDouble on it and converts the
-        output channels back. Allocates nothing otherwise. */
+        output channels back, with zero for any value that single precision holds only as a
+        subnormal number (and for anything not finite). Allocates nothing otherwise. The
+        double-precision entry points flush their output the same way at double precision. */
     virtual void processBlockFloat (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
 
     //==============================================================================
@@ -248,8 +250,16 @@ private:
     void dispatchPriorityParameters();
     int getDispatchBudget (int parameterCount) const;
 
-    /** Tells the host the current value of every parameter whose host bit is set. */
-    void notifyHostOfParameterValues();
+    /** Tells the host the current value of every parameter whose host bit is set, or of every
+        parameter when asked (clearing the host bits either way). */
+    void notifyHostOfParameterValues (bool everyParameter = false);
+
+    /** True where the host learns parameter values only from what the plug-in announces: an LV2
+        host reads nothing back and shows what it last heard. There, a new instance, a restored
+        state and a program change announce every value. A VST3 host reads the values itself
+        once the wrapper has refreshed its controller, and would take an announcement made on
+        the message thread for an edit. */
+    bool hostHearsOnlyAnnouncedValues() const noexcept { return wrapperType == wrapperType_LV2; }
     SarnivoAudioProcessorParameter* getHostParameterFor (int parameterIndex) const;
 
     bool isNameTakenByAnother (const juce::String& name) const;

@@ -6,6 +6,39 @@
 #include "core/ProductIdentity.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// The engines run in double precision, where flush-to-zero acts only below about 2e-308: a
+// filter's decaying tail, a kernel's outermost taps at the start of a signal or a quiet input
+// come out between that and the smallest normal float, which the plain conversion turns into
+// subnormal floats (and a bypassed block copies subnormal input through untouched). What the host
+// receives is therefore flushed here, where it is written, whatever the thread's floating-point
+// mode; anything not finite is silenced as well.
+template <typename Sample>
+Sample toHostSample (double x) noexcept
+{
+    const double magnitude = std::abs (x);
+
+    if (! (magnitude >= (double) std::numeric_limits<Sample>::min()) || magnitude > (double) std::numeric_limits<Sample>::max())
+        return Sample (0);
+
+    return (Sample) x;
+}
+
+void flushOutput (juce::AudioBuffer<double>& buffer, int channels)
+{
+    for (int ch = 0; ch < std::min (channels, buffer.getNumChannels()); ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            samples[i] = toHostSample<double> (samples[i]);
+    }
+}
+} // namespace
 
 const juce::String SarnivoAudioProcessor::getName() const
 {
@@ -40,6 +73,11 @@ void SarnivoAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
     pollSampleCounter = 0;
     isPrepared = true;
+
+    // An LV2 host prepares once, right after instantiation, when its wrapper listens already:
+    // it hears every value before the first block.
+    if (hostHearsOnlyAnnouncedValues())
+        notifyHostOfParameterValues (true);
 }
 
 void SarnivoAudioProcessor::markSampleRateDependentParametersChanged()
@@ -71,6 +109,7 @@ void SarnivoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 void SarnivoAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
     processBlockDouble (buffer, midi, false);
+    flushOutput (buffer, getTotalNumOutputChannels());
 }
 
 void SarnivoAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -81,6 +120,7 @@ void SarnivoAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buff
 void SarnivoAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
     processBlockDouble (buffer, midi, true);
+    flushOutput (buffer, getTotalNumOutputChannels());
 }
 
 void SarnivoAudioProcessor::processBlockDouble (juce::AudioBuffer<double>&, juce::MidiBuffer&, bool)
@@ -128,6 +168,6 @@ void SarnivoAudioProcessor::processBlockFloat (juce::AudioBuffer<float>& buffer,
         auto* destination = buffer.getWritePointer (ch);
 
         for (int i = 0; i < numSamples; ++i)
-            destination[i] = (float) source[i];
+            destination[i] = toHostSample<float> (source[i]);
     }
 }

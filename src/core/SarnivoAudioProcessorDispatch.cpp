@@ -136,7 +136,7 @@ void SarnivoAudioProcessor::setParameterFromUi (int index, float normalised)
     paramController.getParamManager().getParameter (index).checkAndClearChanged (Parameter::hostChange);
 }
 
-void SarnivoAudioProcessor::notifyHostOfParameterValues()
+void SarnivoAudioProcessor::notifyHostOfParameterValues (bool everyParameter)
 {
     auto& manager = paramController.getParamManager();
 
@@ -144,7 +144,7 @@ void SarnivoAudioProcessor::notifyHostOfParameterValues()
     {
         auto& parameter = manager.getParameter (i);
 
-        if (parameter.checkAndClearChanged (Parameter::hostChange))
+        if (parameter.checkAndClearChanged (Parameter::hostChange) || everyParameter)
             if (auto* adaptor = getHostParameterFor (i))
                 adaptor->sendValueChangedMessageToListeners (parameter.getNormalisedValue());
     }

@@ -1,5 +1,7 @@
 #include "core/SarnivoAudioProcessorParameter.h"
 
+#include <cmath>
+
 namespace
 {
 // Every parameter has existed since the first version (hosts that need version hints want one
@@ -13,11 +15,47 @@ const Parameter& parameterAt (const SarnivoAudioProcessor& processor, int index)
 } // namespace
 
 SarnivoAudioProcessor::SarnivoAudioProcessorParameter::SarnivoAudioProcessorParameter (SarnivoAudioProcessor& owner, int parameterIndex)
-    : juce::AudioProcessorParameterWithID (juce::ParameterID { parameterAt (owner, parameterIndex).getId(), firstVersion },
-                                           parameterAt (owner, parameterIndex).getName()),
+    : juce::RangedAudioParameter (juce::ParameterID { parameterAt (owner, parameterIndex).getId(), firstVersion },
+                                  parameterAt (owner, parameterIndex).getName()),
       processor (owner),
-      index (parameterIndex)
+      index (parameterIndex),
+      range (makeRange())
 {
+}
+
+juce::NormalisableRange<float> SarnivoAudioProcessor::SarnivoAudioProcessorParameter::makeRange() const
+{
+    const auto& parameter = getParameter();
+    const bool stepped = parameter.getNumSteps() != 0;
+    const double low = stepped ? parameter.getMinimumInt() : parameter.getMinimum();
+    const double high = stepped ? parameter.getMaximumInt() : parameter.getMaximum();
+
+    // The placeholder of a bad index has no extent: it keeps the unit range.
+    if (! (low < high))
+        return {};
+
+    // The conversions read the parameter's range as it is when asked, not the ends kept here.
+    juce::NormalisableRange<float> result (
+        (float) low,
+        (float) high,
+        [this] (float, float, float normalised) { return (float) getParameter().convertFromNormalised (normalised); },
+        [this] (float, float, float value) { return getParameter().convertToNormalised (value); },
+        [this, stepped] (float, float, float value)
+        {
+            const auto& p = getParameter();
+
+            if (! std::isfinite (value))
+                return (float) p.getDefaultValue();
+
+            const double limited = stepped ? juce::jlimit ((double) p.getMinimumInt(), (double) p.getMaximumInt(), std::round ((double) value))
+                                           : juce::jlimit (p.getMinimum(), p.getMaximum(), p.roundToPrecision (value));
+            return (float) limited;
+        });
+
+    if (stepped)
+        result.interval = 1.0f;
+
+    return result;
 }
 
 Parameter& SarnivoAudioProcessor::SarnivoAudioProcessorParameter::getParameter() const noexcept

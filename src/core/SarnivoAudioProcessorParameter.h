@@ -11,8 +11,14 @@
     id). The framework's wrappers take the id only from an AudioProcessorParameterWithID: from
     any other parameter they take the position, and the LV2 URIs of positions collide.
 
+    It is a ranged parameter so that hosts working in plain values (LV2) see the parameter's own
+    unit and range: a gain in dB, a frequency in Hz, a stepped parameter as its whole numbers.
+    The range converts with the parameter's own mapping (logarithmic for frequencies), rounds a
+    host's plain value to the parameter's precision and a stepped one to its whole number. The
+    normalised values that VST3 hosts see are unchanged.
+
     Queries take no lock and change nothing; they may come on any host thread. */
-class SarnivoAudioProcessor::SarnivoAudioProcessorParameter : public juce::AudioProcessorParameterWithID
+class SarnivoAudioProcessor::SarnivoAudioProcessorParameter : public juce::RangedAudioParameter
 {
 public:
     /** index is the parameter's index in the processor's ParamManager; an index outside the list
@@ -60,11 +66,17 @@ public:
     /** Empty for a continuous parameter; else the text of every integer value, ascending. */
     juce::StringArray getAllValueStrings() const override;
 
+    /** The range of the parameter at construction, converting with the parameter's own mapping
+        as it stands whenever asked (a custom model may re-range a band). */
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
+
 private:
     uint32_t getFlags() const noexcept { return getParameter().getFlags(); }
+    juce::NormalisableRange<float> makeRange() const;
 
     SarnivoAudioProcessor& processor;
     const int index;
+    const juce::NormalisableRange<float> range;
 
     JUCE_DECLARE_NON_COPYABLE (SarnivoAudioProcessorParameter)
 };

@@ -89,7 +89,7 @@ void SarnivoAudioProcessor::setCurrentProgram (int index)
     }
 
     tryDispatchParameterChanges();
-    notifyHostOfParameterValues();
+    notifyHostOfParameterValues (hostHearsOnlyAnnouncedValues());
 }
 
 const juce::String SarnivoAudioProcessor::getProgramName (int index)
@@ -157,5 +157,5 @@ void SarnivoAudioProcessor::setStateInformation (const void* data, int sizeInByt
         paramController.setUndoEnabled (recording);
     }
 
-    notifyHostOfParameterValues();
+    notifyHostOfParameterValues (hostHearsOnlyAnnouncedValues());
 }

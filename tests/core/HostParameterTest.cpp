@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <future>
 #include <thread>
 
@@ -73,6 +74,67 @@ TEST_F (HostParameterTest, TextsAndValuesTheHostExchanges)
     EXPECT_EQ (mode.getText (1.0f, 1024), "Dual Mono*");
     EXPECT_EQ (mode.getValueForText ("Sum"), 2.0f / 6.0f);
     EXPECT_FLOAT_EQ (low.getDefaultValue(), low.getParameter().convertToNormalised (low.getParameter().getDefaultValue()));
+}
+
+TEST_F (HostParameterTest, PlainValuesAreThoseOfTheParametersOwnUnitRangeAndMapping)
+{
+    TestProcessor processor;
+
+    // Every parameter: its range in its own unit, the default and the current value as plain
+    // values, and a plain value read back to the parameter's own position.
+    for (auto* adaptor : processor.hostParameters)
+    {
+        const auto& parameter = adaptor->getParameter();
+        const bool stepped = parameter.getNumSteps() != 0;
+        const auto& range = adaptor->getNormalisableRange();
+        SCOPED_TRACE (parameter.getId());
+
+        EXPECT_EQ (range.start, (float) parameter.getMinimum());
+        EXPECT_EQ (range.end, (float) parameter.getMaximum());
+        EXPECT_EQ (range.interval, stepped ? 1.0f : 0.0f);
+        EXPECT_FLOAT_EQ (adaptor->convertFrom0to1 (adaptor->getDefaultValue()), (float) parameter.getDefaultValue());
+        EXPECT_FLOAT_EQ (adaptor->convertFrom0to1 (adaptor->getValue()), (float) parameter.getValue());
+
+        for (const double position : { 0.0, 0.1, 0.37, 0.5, 0.9, 1.0 })
+        {
+            const double plain = parameter.convertFromNormalised ((float) position);
+            const double expected = stepped ? std::round (plain) : parameter.roundToPrecision (plain);
+            EXPECT_FLOAT_EQ (adaptor->convertTo0to1 ((float) plain), parameter.convertToNormalised (expected)) << position;
+        }
+    }
+
+    struct Case
+    {
+        int index;
+        float plain;
+        float expectedPlain; // after the range's snap
+    };
+
+    const Case cases[] = {
+        { lowBandFreqParam, 85.0f, 85.0f },      // the default, logarithmic between 30 and 1000 Hz
+        { lowBandFreqParam, 84.7f, 85.0f },      // whole Hz
+        { lowBandFreqParam, 5.0f, 30.0f },       // limited to the range
+        { lowBandFreqParam, 1.0e6f, 1000.0f },
+        { lowBandGainParam, 6.04f, 6.0f },       // a tenth of a dB
+        { lowBandGainParam, -30.0f, -18.0f },
+        { modeParam, 2.4f, 2.0f },               // stepped: the nearest whole number
+        { modeParam, 9.0f, 6.0f },
+        { autoGainParam, 0.7f, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& adaptor = *processor.hostParameters[(size_t) c.index];
+        SCOPED_TRACE (adaptor.getParameterID() + " " + juce::String (c.plain));
+        EXPECT_EQ (adaptor.getNormalisableRange().snapToLegalValue (c.plain), c.expectedPlain);
+        EXPECT_EQ (adaptor.convertTo0to1 (c.plain), adaptor.getParameter().convertToNormalised (c.expectedPlain));
+    }
+
+    EXPECT_NEAR (processor.hostParameters[lowBandFreqParam]->convertTo0to1 (85.0f), 0.297002f, 1.0e-6f);
+    EXPECT_EQ (processor.hostParameters[lowBandFreqParam]->convertFrom0to1 (0.5f), 173.0f) << "as its text says";
+    EXPECT_EQ (processor.hostParameters[modeParam]->convertFrom0to1 (4.0f / 6.0f), 4.0f);
+    EXPECT_EQ (processor.hostParameters[lowBandGainParam]->getNormalisableRange().snapToLegalValue (std::nanf ("")), 0.0f)
+        << "not a number: the default";
 }
 
 TEST_F (HostParameterTest, FlagsAndStepsOfOtherParameters)

@@ -128,6 +128,65 @@ TEST_F (AudioCallbackTest, AnUnusableInputSampleSilencesItsChunkOnMonoAndStereoI
     }
 }
 
+TEST_F (AudioCallbackTest, NoOutputSampleIsSubnormalInEitherPrecision)
+{
+    // Live and neutral passes the input through unchanged, as a bypassed block does: input at the
+    // edges of both precisions' normal ranges shows whether anything subnormal is handed on.
+    struct Case
+    {
+        double value;
+        bool bypassed;
+    };
+
+    const Case cases[] = {
+        { 1.0e-320, false }, // subnormal in double
+        { 1.0e-320, true },
+        { 1.0e-40, false }, // normal in double, subnormal in single precision
+        { 1.0e-40, true },
+        { 2.0e-38, false }, // normal in both
+    };
+
+    makeNeutral();
+    prepare (qualityLive);
+
+    for (const auto& c : cases)
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            auto settle = constantBlock (2, blockSize, 0.0);
+            run (settle, c.bypassed);
+        }
+
+        auto doubles = constantBlock (2, 64, c.value);
+        run (doubles, c.bypassed);
+
+        juce::AudioBuffer<float> floats (2, 64);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+                floats.setSample (ch, i, (float) c.value);
+
+        juce::MidiBuffer midi;
+        if (c.bypassed)
+            processor.processBlockBypassed (floats, midi);
+        else
+            processor.processBlock (floats, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = 0; i < 64; ++i)
+            {
+                const double d = doubles.getSample (ch, i);
+                const float f = floats.getSample (ch, i);
+                ASSERT_TRUE (d == 0.0 || std::fpclassify (d) == FP_NORMAL) << c.value << ", frame " << i << ": " << d;
+                ASSERT_TRUE (f == 0.0f || std::fpclassify (f) == FP_NORMAL) << c.value << ", frame " << i << ": " << f;
+            }
+        }
+
+        if (c.value > 1.0e-38)
+            EXPECT_EQ (doubles.getSample (0, 63), c.value) << "a normal sample passes unchanged";
+    }
+}
+
 TEST_F (AudioCallbackTest, AMonoInputHandsEveryParameterToMonoOneOnce)
 {
     prepare();

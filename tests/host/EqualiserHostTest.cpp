@@ -40,17 +40,12 @@ protected:
         return plugin;
     }
 
-    /** The plug-in's own reading of a value text. LV2 has no text conversion (JUCE's LV2 hosting
-        reads the text as the port's number), so a VST3 instance of the same build answers. */
-    float normalisedFor (const juce::String& name, const juce::String& text)
+    /** A value text as the host reads it: a VST3 host asks the plug-in; JUCE's LV2 hosting reads
+        a number in the unit the parameter declares (the plug-in's own, dB or Hz) or the label of
+        one of its scale points. */
+    static float normalisedFor (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text)
     {
-        if (reader == nullptr)
-        {
-            juce::String error;
-            reader = hosting::loadBuiltVst3 (rate, blockSize, error);
-        }
-
-        auto* parameter = reader != nullptr ? ps::findParameter (*reader, name) : nullptr;
+        auto* parameter = ps::findParameter (plugin, name);
         return parameter != nullptr ? parameter->getValueForText (text) : -1.0f;
     }
 
@@ -60,7 +55,7 @@ protected:
         for (const auto& [name, text] : settings)
         {
             auto* parameter = ps::findParameter (plugin, name);
-            const float value = normalisedFor (name, text);
+            const float value = normalisedFor (plugin, name, text);
             ASSERT_TRUE (parameter != nullptr && value >= 0.0f) << name;
             parameter->setValue (value);
         }
@@ -79,8 +74,6 @@ protected:
         set (plugin, { { "LOW Bypass", "On" }, { "MID Bypass", "On" }, { "HIGH Bypass", "On" }, { "Tilt Bypass", "On" },
                        { "Auto Gain", "Off" } });
     }
-
-    std::unique_ptr<juce::AudioPluginInstance> reader;
 };
 
 //==============================================================================

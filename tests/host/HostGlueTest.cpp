@@ -129,34 +129,61 @@ TEST (BuiltLv2, ShowsTheThirtySixParametersByTheirUris)
             EXPECT_EQ (parameter->getAllValueStrings(), valueTexts (expected)) << "the scale points";
         }
     }
+
+    // Values in the parameters' own units: the host's number for a value is the plug-in's own.
+    struct Case
+    {
+        const char* id;
+        const char* text;   // what the host reads: a number in the declared unit, or a label
+        const char* vst3Text; // the same value as the plug-in reads it
+    };
+
+    const Case cases[] = {
+        { "lowBandFreqParam", "85", "85" },     { "lowBandFreqParam", "1000", "1000" }, { "highBandFreqParam", "4500", "4.5k" },
+        { "lowBandGainParam", "-6.5", "-6.5" }, { "outSatDriveParam", "6", "6" },      { "modeParam", "Sum", "Sum" },
+        { "qualityParam", "Live", "Live" },
+    };
+
+    auto vst3 = load (true);
+    ASSERT_NE (vst3, nullptr);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " " + c.text);
+        auto* parameter = parameterForId (*plugin, c.id, false);
+        parameter->setValue (parameter->getValueForText (c.text));
+        hosting::processSilence (*plugin, 512);
+
+        const auto state = stateOf (*plugin);
+        ASSERT_NE (state, nullptr);
+        auto* reader = parameterForId (*vst3, c.id, true);
+        EXPECT_EQ (state->getStringAttribute (c.id), reader->getText (reader->getValueForText (c.vst3Text), 1024));
+    }
+
+    // The declared defaults are the plug-in's own.
+    EXPECT_NEAR (parameterForId (*plugin, "lowBandFreqParam", false)->getDefaultValue(),
+                 parameterForId (*plugin, "lowBandFreqParam", false)->getValueForText ("85"), 1.0e-6f);
+    EXPECT_NEAR (parameterForId (*plugin, "modeParam", false)->getDefaultValue(), 1.0f / 6.0f, 1.0e-6f) << "Stereo";
 }
 
-//==============================================================================
-TEST (BuiltVst3, ProgramsAreThePresetSlots)
+TEST (BuiltLv2, TheManifestGivesUnitsAndScalesOfTheParameters)
 {
-    auto plugin = load (true);
-    ASSERT_NE (plugin, nullptr);
-    ASSERT_EQ (plugin->getNumPrograms(), 42);
+    const auto manifest = hosting::builtLv2Bundle().getChildFile ("dsp.ttl").loadFileAsString();
+    const auto description = [&] (const juce::String& id)
+    {
+        const auto from = manifest.fromFirstOccurrenceOf ("plug:" + id + "\n", false, false);
+        return from.upToFirstOccurrenceOf (" .\n", false, false);
+    };
 
-    for (int i = 0; i < 42; ++i)
-        EXPECT_EQ (plugin->getProgramName (i), i < 22 ? juce::String (productHostView::factoryPrograms[(size_t) i])
-                                                      : juce::String::formatted ("USER%03d", i - 21));
-
-    // The display parameters keep what they have whatever program is chosen.
-    auto* scale = processorSignals::findParameter (*plugin, "Display Scale");
-    scale->setValueNotifyingHost (4.0f / 6.0f);
-    hosting::processSilence (*plugin, 512);
-
-    // (The plug-in tells its controller the new values; JUCE's VST3 hosting passes what the
-    // controller hears with a block back to the controller, not into its own parameter values,
-    // so the values the host sees are checked through LV2 below.)
-    plugin->setCurrentProgram (11);
-    hosting::processSilence (*plugin, 512);
-
-    const auto state = stateOf (*plugin);
-    ASSERT_NE (state, nullptr);
-    EXPECT_EQ (state->getStringAttribute ("modeParam"), "Sum");
-    EXPECT_EQ (state->getStringAttribute ("displayScaleParam"), "Scale: +- 24 dB");
+    EXPECT_TRUE (description ("lowBandFreqParam").contains ("lv2:default 85 ;\n\tlv2:minimum 30 ;\n\tlv2:maximum 1000 ;\n"
+                                                            "\tunits:unit units:hz ;\n\tlv2:portProperty pprop:logarithmic"))
+        << description ("lowBandFreqParam");
+    EXPECT_TRUE (description ("lowBandGainParam").contains ("lv2:minimum -18 ;\n\tlv2:maximum 18 ;\n\tunits:unit units:db"))
+        << description ("lowBandGainParam");
+    EXPECT_TRUE (description ("qualityParam").contains ("lv2:portProperty lv2:integer , lv2:enumeration ;"))
+        << description ("qualityParam");
+    EXPECT_TRUE (description ("qualityParam").contains ("rdfs:label \"Live\" ;\n\t\trdf:value 2 ;"))
+        << description ("qualityParam");
 }
 
 TEST (BuiltLv2, ProgramsAreThePresetSlots)

@@ -45,8 +45,9 @@ if [[ $rc -ne 124 ]]; then
     exit 1
 fi
 
-# "patch:property <uri:modeParam> ;" followed by "patch:value "0.33333334"^^xsd:float ."
-if ! grep -A1 "patch:property <$uri:modeParam>" "$HOME/jalv.log" | grep -q 'patch:value "0.3333333'; then
+# "patch:property <uri:modeParam> ;" followed by "patch:value "2.0"^^xsd:float ." (LV2 hosts see
+# stepped parameters as their whole numbers)
+if ! grep -A1 "patch:property <$uri:modeParam>" "$HOME/jalv.log" | grep -q 'patch:value "2.0"'; then
     grep -A1 "patch:property" "$HOME/jalv.log" | head -80
     echo "the plug-in did not report program 11's mode" >&2
     exit 1

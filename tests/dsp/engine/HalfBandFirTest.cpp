@@ -413,9 +413,11 @@ TEST (HalfBandDecimation, StopbandRejectionMeasured)
         double atMostDb;
     };
 
-    // Besides the Part's corner points, the lower edges of what folds into 0-20 kHz of the output
-    // at 44.1 and 48 kHz: 0.2732 and 0.2917 for the long filter (twice the host rate in),
-    // 0.3866 and 0.3958 for the short one (four times the host rate in).
+    // The kernels' documented stopband points (345 taps: -42 dB at 0.26, below -190 dB from 0.27;
+    // 47 taps: -25 dB at 0.3, -68 dB at 0.35, negligible from 0.4), and besides them the lower
+    // edges of what folds into 0-20 kHz of the output at 44.1 and 48 kHz: 0.2732 and 0.2917 for
+    // the long filter (twice the host rate in), 0.3866 and 0.3958 for the short one (four times
+    // the host rate in).
     const Probe probes[] = {
         { 345, 0.26, -40.0 },   { 345, 0.27, -195.0 },  { 345, 0.2732, -195.0 }, { 345, 0.2917, -195.0 },
         { 345, 0.4, -195.0 },   { 345, 0.49, -195.0 },  { 47, 0.3, -24.0 },      { 47, 0.35, -66.0 },
