@@ -16,3 +16,23 @@ start_dummy_jack()
         sleep 0.1
     done
 }
+
+# Runs jalv.gtk3 with the given arguments on the bundle folder for five seconds (under a virtual
+# display when there is none), its output in $HOME/jalv.log; fails when it ends before that.
+# jalv.gtk3, not the console jalv: only it passes the plug-in's parameter messages on.
+run_jalv_gtk3()
+{
+    local bundle_dir=$1
+    shift
+    local command=(jalv.gtk3 "$@")
+    [[ -z ${DISPLAY:-} ]] && command=(xvfb-run -a "${command[@]}")
+
+    LV2_PATH="$bundle_dir" timeout 5 "${command[@]}" >"$HOME/jalv.log" 2>&1
+    local rc=$?
+
+    if [[ $rc -ne 124 ]]; then
+        cat "$HOME/jalv.log"
+        echo "jalv.gtk3 ended early with status $rc" >&2
+        return 1
+    fi
+}

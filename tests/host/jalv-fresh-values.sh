@@ -10,17 +10,7 @@ uri=$2
 source "$(dirname "$0")/jack-dummy.sh"
 start_dummy_jack
 
-run_jalv=(jalv.gtk3 -d "$uri")
-[[ -z ${DISPLAY:-} ]] && run_jalv=(xvfb-run -a "${run_jalv[@]}")
-
-LV2_PATH="$bundle_dir" timeout 5 "${run_jalv[@]}" >"$HOME/jalv.log" 2>&1
-rc=$?
-
-if [[ $rc -ne 124 ]]; then
-    cat "$HOME/jalv.log"
-    echo "jalv.gtk3 ended early with status $rc" >&2
-    exit 1
-fi
+run_jalv_gtk3 "$bundle_dir" -d "$uri" || exit 1
 
 # Each "patch:property <uri:id> ;" is followed by "patch:value "<number>"^^xsd:float ."
 announced=$(grep -o "patch:property <$uri:[A-Za-z]*Param>" "$HOME/jalv.log" | sort -u | wc -l)

@@ -33,17 +33,7 @@ TTL
 
 start_dummy_jack
 
-run_jalv=(jalv.gtk3 -d -l "$HOME/state" "$uri")
-[[ -z ${DISPLAY:-} ]] && run_jalv=(xvfb-run -a "${run_jalv[@]}")
-
-LV2_PATH="$bundle_dir" timeout 5 "${run_jalv[@]}" >"$HOME/jalv.log" 2>&1
-rc=$?
-
-if [[ $rc -ne 124 ]]; then
-    cat "$HOME/jalv.log"
-    echo "jalv.gtk3 ended early with status $rc" >&2
-    exit 1
-fi
+run_jalv_gtk3 "$bundle_dir" -d -l "$HOME/state" "$uri" || exit 1
 
 # "patch:property <uri:modeParam> ;" followed by "patch:value "2.0"^^xsd:float ." (LV2 hosts see
 # stepped parameters as their whole numbers)
