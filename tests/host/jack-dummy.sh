@@ -6,15 +6,24 @@ export HOME=$(mktemp -d)
 jackd_pid=
 trap '[[ -n $jackd_pid ]] && { kill $jackd_pid 2>/dev/null; wait $jackd_pid 2>/dev/null; }; rm -rf "$HOME"' EXIT
 
+# Clients never start a server of their own: one started by a client's first look (before ours is
+# up) would take our server's name and leave with that client.
+export JACK_NO_START_SERVER=1
+
 start_dummy_jack()
 {
     jackd --no-realtime -d dummy -r 48000 -p 256 >"$HOME/jackd.log" 2>&1 &
     jackd_pid=$!
 
     for _ in $(seq 50); do
+        kill -0 "$jackd_pid" 2>/dev/null || break
         jack_lsp >/dev/null 2>&1 && return 0
         sleep 0.1
     done
+
+    cat "$HOME/jackd.log"
+    echo "the dummy JACK server did not start" >&2
+    return 1
 }
 
 # Runs jalv.gtk3 with the given arguments on the bundle folder for five seconds (under a virtual

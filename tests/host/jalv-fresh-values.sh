@@ -8,7 +8,7 @@ bundle_dir=$1
 uri=$2
 
 source "$(dirname "$0")/jack-dummy.sh"
-start_dummy_jack
+start_dummy_jack || exit 1
 
 run_jalv_gtk3 "$bundle_dir" -d "$uri" || exit 1
 

@@ -31,7 +31,7 @@ cat >"$HOME/state/state.ttl" <<TTL
 	] .
 TTL
 
-start_dummy_jack
+start_dummy_jack || exit 1
 
 run_jalv_gtk3 "$bundle_dir" -d -l "$HOME/state" "$uri" || exit 1
 

@@ -7,7 +7,7 @@ bundle_dir=$1
 uri=$2
 
 source "$(dirname "$0")/jack-dummy.sh"
-start_dummy_jack
+start_dummy_jack || exit 1
 
 LV2_PATH="$bundle_dir" timeout 4 jalv -i "$uri" >"$HOME/jalv.log" 2>&1
 rc=$?
