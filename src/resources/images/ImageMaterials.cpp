@@ -106,4 +106,11 @@ juce::Rectangle<int> scaledRect (float x, float y, float w, float h, float scale
     const auto topEdge = juce::roundToInt (y * scale);
     return {left, topEdge, juce::roundToInt ((x + w) * scale) - left, juce::roundToInt ((y + h) * scale) - topEdge};
 }
+
+void fillLitEllipse (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour topLeft, juce::Colour bottomRight)
+{
+    g.setGradientFill (juce::ColourGradient (
+        topLeft, area.getX(), area.getY(), bottomRight, area.getRight(), area.getBottom(), false));
+    g.fillEllipse (area);
+}
 } // namespace imagematerials

@@ -59,6 +59,11 @@ void drawGroove (juce::Graphics& g, juce::Rectangle<int> darkLine, bool horizont
 void drawInnerShadow (
     juce::Graphics& g, const juce::Path& shape, juce::Colour colour, int blurRadius, juce::Point<int> offset);
 
+/** Fills the ellipse in the area with a gradient from its top-left corner to its bottom-right
+    corner: a raised disc under the light from the upper left when the first colour is the
+    lighter, a recess when it is the darker. */
+void fillLitEllipse (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour topLeft, juce::Colour bottomRight);
+
 /** The whole-pixel rectangle at design coordinates times the scale (each edge rounded). */
 juce::Rectangle<int> scaledRect (float x, float y, float w, float h, float scale);
 } // namespace imagematerials

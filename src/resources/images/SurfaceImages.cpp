@@ -138,14 +138,7 @@ void drawScrew (juce::Graphics& g, juce::Point<float> centre, float s, float slo
 
     g.setColour (juce::Colours::black.withAlpha (0.55f));
     g.fillEllipse (head.expanded (1.0f).translated (0.3f * s, 0.6f * s));
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF74777D),
-                                             head.getX(),
-                                             head.getY(),
-                                             juce::Colour (0xFF1E2023),
-                                             head.getRight(),
-                                             head.getBottom(),
-                                             false));
-    g.fillEllipse (head);
+    fillLitEllipse (g, head, juce::Colour (0xFF74777D), juce::Colour (0xFF1E2023));
 
     // The slot across the head, its lower lip catching the light.
     const auto along = juce::Point<float> (std::sin (slotAngle), -std::cos (slotAngle)) * (radius * 0.8f);

@@ -49,23 +49,9 @@ void drawLampTile (juce::Graphics& g, juce::Rectangle<float> tile, const juce::C
 
     // Metal bezel lit from the upper left, and the recess it holds the lens in.
     const auto ring = disc (bezel);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF64676D),
-                                             ring.getX(),
-                                             ring.getY(),
-                                             juce::Colour (0xFF111214),
-                                             ring.getRight(),
-                                             ring.getBottom(),
-                                             false));
-    g.fillEllipse (ring);
+    fillLitEllipse (g, ring, juce::Colour (0xFF64676D), juce::Colour (0xFF111214));
     const auto seat = disc (lens + 0.09f * t);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF08090A),
-                                             seat.getX(),
-                                             seat.getY(),
-                                             juce::Colour (0xFF34363A),
-                                             seat.getRight(),
-                                             seat.getBottom(),
-                                             false));
-    g.fillEllipse (seat);
+    fillLitEllipse (g, seat, juce::Colour (0xFF08090A), juce::Colour (0xFF34363A));
 
     const auto glass = disc (lens);
     const auto hot = c.translated (-0.15f * lens, -0.2f * lens);

@@ -1,5 +1,6 @@
 #include "resources/EmbeddedImages.h"
 #include "resources/images/ImageRecipes.h"
+#include "support/Screenshots.h"
 #include "ui/frame/FontStore.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,8 @@
 #include <iostream>
 
 // A picture of the button artwork to look at, written only when asked:
-//   FERROWIN_BUTTON_SHEET=/tmp/buttons_contact.png build/tests/ferrowin_ui_tests --gtest_filter='ButtonContactSheet*'
+//   FERROWIN_SCREENSHOT_DIR=/tmp build/tests/ferrowin_ui_tests --gtest_filter='ButtonContactSheet*'
+// (into buttons_contact.png there).
 // On a panel-coloured ground it shows every button of one model (FERROWIN_BUTTON_SHEET_MODEL, 0 to
 // 4, British unless set) at 1.25 (or FERROWIN_BUTTON_SHEET_SCALE), up beside down; the lit row of
 // each model at 1.0; and the buttons where the editor places them, beside their partners.
@@ -36,14 +38,6 @@ juce::Image enlarged (const juce::Image& source, juce::Rectangle<int> area, int 
     return big;
 }
 
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream (image, out);
-}
-
 double millisecondsToDrawOneSet (float scale, int model)
 {
     ImageRecipeTable fresh;
@@ -63,9 +57,9 @@ double millisecondsToDrawOneSet (float scale, int model)
 
 TEST (ButtonContactSheet, WritesTheSheetWhenAsked)
 {
-    const auto* target = std::getenv ("FERROWIN_BUTTON_SHEET");
-    if (target == nullptr)
-        GTEST_SKIP() << "set FERROWIN_BUTTON_SHEET to a PNG path to write the sheet";
+    const auto folder = screenshots::folder();
+    if (folder == juce::File())
+        GTEST_SKIP() << "FERROWIN_SCREENSHOT_DIR not set";
 
     const int sheetModel = std::getenv ("FERROWIN_BUTTON_SHEET_MODEL") != nullptr
                                ? juce::jlimit (0, 4, std::atoi (std::getenv ("FERROWIN_BUTTON_SHEET_MODEL")))
@@ -203,14 +197,13 @@ TEST (ButtonContactSheet, WritesTheSheetWhenAsked)
         place ("hideBottomBarButton", x + r (310), lower, true);
     }
 
-    const juce::File file (juce::String (target).startsWith ("/") ? juce::String (target)
-                                                                  : juce::File::getCurrentWorkingDirectory().getChildFile (target).getFullPathName());
-    ASSERT_TRUE (writePng (sheet, file));
+    const auto file = folder.getChildFile ("buttons_contact.png");
+    ASSERT_TRUE (screenshots::writePng (sheet, file));
     // Close-ups with whole-pixel enlargement: the 1.25 grid, and the 1.0 rows in two halves.
     const auto sibling = [&file] (const char* tail) { return file.getSiblingFile (file.getFileNameWithoutExtension() + tail); };
-    ASSERT_TRUE (writePng (enlarged (sheet, { 0, 0, width, stripTop }, 2), sibling ("_grid_x2.png")));
+    ASSERT_TRUE (screenshots::writePng (enlarged (sheet, { 0, 0, width, stripTop }, 2), sibling ("_grid_x2.png")));
     const auto stripHeight = placedTop - stripTop;
-    ASSERT_TRUE (writePng (enlarged (sheet, { 0, stripTop, width / 2, stripHeight }, 3), sibling ("_left_x3.png")));
-    ASSERT_TRUE (writePng (enlarged (sheet, { width / 2, stripTop, width / 2, stripHeight }, 3), sibling ("_right_x3.png")));
-    ASSERT_TRUE (writePng (enlarged (sheet, { 0, placedTop, width, height - placedTop }, 2), sibling ("_placed_x2.png")));
+    ASSERT_TRUE (screenshots::writePng (enlarged (sheet, { 0, stripTop, width / 2, stripHeight }, 3), sibling ("_left_x3.png")));
+    ASSERT_TRUE (screenshots::writePng (enlarged (sheet, { width / 2, stripTop, width / 2, stripHeight }, 3), sibling ("_right_x3.png")));
+    ASSERT_TRUE (screenshots::writePng (enlarged (sheet, { 0, placedTop, width, height - placedTop }, 2), sibling ("_placed_x2.png")));
 }

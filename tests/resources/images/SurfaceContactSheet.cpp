@@ -1,4 +1,5 @@
 #include "resources/EmbeddedImages.h"
+#include "support/Screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -6,22 +7,13 @@
 #include <iostream>
 
 // Contact sheets of the drawn surfaces, for looking at them: written only when
-// FERROWIN_CONTACT_SHEET names a folder, e.g.
-//   FERROWIN_CONTACT_SHEET=/tmp ferrowin_ui_tests --gtest_filter='SurfaceContactSheet.*'
+// FERROWIN_SCREENSHOT_DIR names a folder, e.g.
+//   FERROWIN_SCREENSHOT_DIR=/tmp ferrowin_ui_tests --gtest_filter='SurfaceContactSheet.*'
 namespace
 {
-juce::File sheetFolder()
-{
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("FERROWIN_CONTACT_SHEET", {});
-    return folder.isEmpty() ? juce::File() : juce::File (folder);
-}
-
 void save (const juce::Image& image, const juce::File& file)
 {
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    ASSERT_TRUE (screenshots::writePng (image, file)) << file.getFullPathName();
 }
 
 // The background as the editor paints it with the display shown: the frame stretched over the
@@ -221,9 +213,9 @@ double millisecondsToDraw (const juce::StringArray& names)
 
 TEST (SurfaceContactSheet, WritesTheSheetsWhenAsked)
 {
-    const auto folder = sheetFolder();
+    const auto folder = screenshots::folder();
     if (folder == juce::File())
-        GTEST_SKIP() << "FERROWIN_CONTACT_SHEET not set";
+        GTEST_SKIP() << "FERROWIN_SCREENSHOT_DIR not set";
 
     // What a first editor opening at 1.25 asks for, drawn once each (this process has not
     // drawn them yet when this test runs on its own).

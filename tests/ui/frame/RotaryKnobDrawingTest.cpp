@@ -1,3 +1,4 @@
+#include "support/Screenshots.h"
 #include "ui/frame/RotaryKnobDrawing.h"
 
 #include <gtest/gtest.h>
@@ -350,11 +351,6 @@ TEST (RotaryKnobDrawing, ContactSheet)
         }
     }
 
-    if (const char* folder = std::getenv ("FERROWIN_SCREENSHOT_DIR"))
-    {
-        const auto file = juce::File (folder).getChildFile ("knobs.png");
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (sheet, stream));
-    }
+    if (const auto folder = screenshots::folder(); folder != juce::File())
+        ASSERT_TRUE (screenshots::writePng (sheet, folder.getChildFile ("knobs.png")));
 }
