@@ -17,16 +17,8 @@ namespace ps = processorSignals;
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
-enum class Format
-{
-    vst3,
-    lv2
-};
-
-std::string formatName (const testing::TestParamInfo<Format>& info)
-{
-    return info.param == Format::vst3 ? "Vst3" : "Lv2";
-}
+using hosting::Format;
+using hosting::formatName;
 
 class EqualiserHostTest : public testing::TestWithParam<Format>
 {
@@ -34,8 +26,7 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> load()
     {
         juce::String error;
-        auto plugin = GetParam() == Format::vst3 ? hosting::loadBuiltVst3 (rate, blockSize, error)
-                                                 : hosting::loadBuiltLv2 (rate, blockSize, error);
+        auto plugin = hosting::loadBuilt (GetParam(), rate, blockSize, error);
         EXPECT_NE (plugin, nullptr) << error;
         return plugin;
     }

@@ -99,6 +99,16 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltLv2 (double sampleRate, int 
     return instantiate (format, FERROWIN_LV2_URI, sampleRate, blockSize, error);
 }
 
+std::unique_ptr<juce::AudioPluginInstance> loadBuilt (Format format, double sampleRate, int blockSize, juce::String& error)
+{
+    return format == Format::vst3 ? loadBuiltVst3 (sampleRate, blockSize, error) : loadBuiltLv2 (sampleRate, blockSize, error);
+}
+
+std::string formatName (const testing::TestParamInfo<Format>& info)
+{
+    return info.param == Format::vst3 ? "Vst3" : "Lv2";
+}
+
 juce::MemoryBlock pluginStateBlock (juce::AudioPluginInstance& instance)
 {
     juce::MemoryBlock hostState;

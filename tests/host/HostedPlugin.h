@@ -2,7 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <string>
 
 namespace hosting
 {
@@ -15,6 +18,19 @@ juce::File builtLv2Bundle();
     error text says why. */
 std::unique_ptr<juce::AudioPluginInstance> loadBuiltVst3 (double sampleRate, int blockSize, juce::String& error);
 std::unique_ptr<juce::AudioPluginInstance> loadBuiltLv2 (double sampleRate, int blockSize, juce::String& error);
+
+/** The two formats a test can be run through, as a test parameter. */
+enum class Format
+{
+    vst3,
+    lv2
+};
+
+/** The built plug-in of that format (loadBuiltVst3 or loadBuiltLv2). */
+std::unique_ptr<juce::AudioPluginInstance> loadBuilt (Format format, double sampleRate, int blockSize, juce::String& error);
+
+/** "Vst3" or "Lv2", to name the instances of a test run through both formats. */
+std::string formatName (const testing::TestParamInfo<Format>& info);
 
 /** The plug-in's own state block inside the hosted instance's state: VST3 hosts keep it as the
     component state (the framework's wrapper appends private data, left out here), LV2 hosts as

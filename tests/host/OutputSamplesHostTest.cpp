@@ -14,21 +14,25 @@ namespace
 {
 namespace ps = processorSignals;
 
-enum class Format
-{
-    vst3,
-    lv2
-};
-
-std::string formatName (const testing::TestParamInfo<Format>& info)
-{
-    return info.param == Format::vst3 ? "Vst3" : "Lv2";
-}
+using hosting::Format;
+using hosting::formatName;
 
 /** What a host may hand on without harm: a finite number that is zero or normal. */
 bool isCleanSample (float x)
 {
     return std::isfinite (x) && (x == 0.0f || std::fpclassify (x) == FP_NORMAL);
+}
+
+/** Success when every sample of every channel is clean, else the first one that is not. */
+template <typename Channels>
+testing::AssertionResult allSamplesClean (const Channels& channels)
+{
+    for (size_t ch = 0; ch < channels.size(); ++ch)
+        for (size_t i = 0; i < channels[ch].size(); ++i)
+            if (! isCleanSample (channels[ch][i]))
+                return testing::AssertionFailure() << "channel " << ch << ", frame " << i << ": " << channels[ch][i];
+
+    return testing::AssertionSuccess();
 }
 
 class OutputSamplesHostTest : public testing::TestWithParam<Format>
@@ -75,8 +79,7 @@ TEST_P (OutputSamplesHostTest, NoOutputSampleIsSubnormalOrNotFinite)
         SCOPED_TRACE (trace.toStdString());
 
         juce::String error;
-        auto plugin = GetParam() == Format::vst3 ? hosting::loadBuiltVst3 (c.rate, c.blockSize, error)
-                                                 : hosting::loadBuiltLv2 (c.rate, c.blockSize, error);
+        auto plugin = hosting::loadBuilt (GetParam(), c.rate, c.blockSize, error);
         ASSERT_NE (plugin, nullptr) << error;
 
         for (const auto& [name, text] : c.settings)
@@ -94,10 +97,7 @@ TEST_P (OutputSamplesHostTest, NoOutputSampleIsSubnormalOrNotFinite)
 
         const auto out = ps::process (*plugin, left, right, c.blockSize);
 
-        for (int ch = 0; ch < 2; ++ch)
-            for (size_t i = 0; i < out[(size_t) ch].size(); ++i)
-                ASSERT_TRUE (isCleanSample (out[(size_t) ch][i]))
-                    << "channel " << ch << ", frame " << i << ": " << out[(size_t) ch][i];
+        ASSERT_TRUE (allSamplesClean (out));
     }
 }
 
@@ -117,8 +117,7 @@ TEST_P (OutputSamplesHostTest, NoOutputSampleOfAnyProgramIsSubnormalOrNotFinite)
     for (int program = 0;; ++program)
     {
         juce::String error;
-        auto plugin = GetParam() == Format::vst3 ? hosting::loadBuiltVst3 (rate, blockSize, error)
-                                                 : hosting::loadBuiltLv2 (rate, blockSize, error);
+        auto plugin = hosting::loadBuilt (GetParam(), rate, blockSize, error);
         ASSERT_NE (plugin, nullptr) << error;
 
         if (program >= plugin->getNumPrograms())
@@ -128,10 +127,7 @@ TEST_P (OutputSamplesHostTest, NoOutputSampleOfAnyProgramIsSubnormalOrNotFinite)
         plugin->setCurrentProgram (program);
         const auto out = ps::process (*plugin, left, right, blockSize);
 
-        for (int ch = 0; ch < 2; ++ch)
-            for (size_t i = 0; i < out[(size_t) ch].size(); ++i)
-                ASSERT_TRUE (isCleanSample (out[(size_t) ch][i]))
-                    << "channel " << ch << ", frame " << i << ": " << out[(size_t) ch][i];
+        ASSERT_TRUE (allSamplesClean (out));
     }
 }
 
