@@ -186,6 +186,34 @@ TEST (BuiltLv2, TheManifestGivesUnitsAndScalesOfTheParameters)
         << description ("qualityParam");
 }
 
+//==============================================================================
+TEST (BuiltVst3, ProgramsAreThePresetSlots)
+{
+    auto plugin = load (true);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_EQ (plugin->getNumPrograms(), 42);
+
+    for (int i = 0; i < 42; ++i)
+        EXPECT_EQ (plugin->getProgramName (i), i < 22 ? juce::String (productHostView::factoryPrograms[(size_t) i])
+                                                      : juce::String::formatted ("USER%03d", i - 21));
+
+    // The display parameters keep what they have whatever program is chosen.
+    auto* scale = processorSignals::findParameter (*plugin, "Display Scale");
+    scale->setValueNotifyingHost (4.0f / 6.0f);
+    hosting::processSilence (*plugin, 512);
+
+    // (The plug-in tells its controller the new values; JUCE's VST3 hosting passes what the
+    // controller hears with a block back to the controller, not into its own parameter values,
+    // so the values the host sees are checked through LV2 below.)
+    plugin->setCurrentProgram (11);
+    hosting::processSilence (*plugin, 512);
+
+    const auto state = stateOf (*plugin);
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getStringAttribute ("modeParam"), "Sum");
+    EXPECT_EQ (state->getStringAttribute ("displayScaleParam"), "Scale: +- 24 dB");
+}
+
 TEST (BuiltLv2, ProgramsAreThePresetSlots)
 {
     auto plugin = load (false);
