@@ -1,3 +1,4 @@
+#include "resources/EmbeddedImages.h"
 #include "resources/images/ButtonGlyphs.h"
 #include "resources/images/ImageRecipes.h"
 #include "resources/images/ModelAccents.h"
@@ -177,15 +178,13 @@ void addButton (ImageRecipeTable& table, const juce::String& baseName, int scale
     const auto size = buttonSize (baseName, scaleIndex);
     const auto scale = imageScales[scaleIndex].scale;
     const auto accent = modelAccentColour (eqModel);
-    const juce::String suffix = juce::String (imageScales[scaleIndex].suffix)
-                                + (eqModel >= 0 ? modelImageSuffixes[eqModel] : "") + "_png";
 
-    table[baseName + "_up" + suffix] = { size.width, size.height, false,
-                                         [upGlyph, scale, accent] (juce::Image& image)
-                                         { paintButton (image, upGlyph->get(), scale, false, accent); } };
-    table[baseName + "_down" + suffix] = { size.width, size.height, false,
-                                           [downGlyph, scale, accent] (juce::Image& image)
-                                           { paintButton (image, downGlyph->get(), scale, true, accent); } };
+    table[EmbeddedImages::buttonImageName (baseName, false, scale, eqModel)]
+        = { size.width, size.height, false,
+            [upGlyph, scale, accent] (juce::Image& image) { paintButton (image, upGlyph->get(), scale, false, accent); } };
+    table[EmbeddedImages::buttonImageName (baseName, true, scale, eqModel)]
+        = { size.width, size.height, false,
+            [downGlyph, scale, accent] (juce::Image& image) { paintButton (image, downGlyph->get(), scale, true, accent); } };
 }
 } // namespace
 
