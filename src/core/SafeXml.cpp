@@ -12,7 +12,7 @@ namespace
 juce::String withWellFormedUtf8 (const juce::String& text)
 {
     const char* bytes = text.toRawUTF8();
-    const size_t size = text.getNumBytesAsUTF8();
+    const size_t size = WellFormedUtf8::storedSize (bytes);
 
     if (WellFormedUtf8::isWellFormed (bytes, size))
         return text;
@@ -339,14 +339,14 @@ bool isAcceptable (const juce::String& text, int maxDepth)
         return false;
 
     const char* bytes = text.toRawUTF8();
-    const size_t size = text.getNumBytesAsUTF8();
+    const size_t size = WellFormedUtf8::storedSize (bytes);
 
     return WellFormedUtf8::isWellFormed (bytes, size) && MarkupWalk (bytes, size).accepts (maxDepth);
 }
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& untrustedText, size_t maxBytes, int maxDepth)
 {
-    if (untrustedText.getNumBytesAsUTF8() > maxBytes)
+    if (WellFormedUtf8::storedSize (untrustedText.toRawUTF8()) > maxBytes)
         return nullptr;
 
     auto text = withWellFormedUtf8 (untrustedText);

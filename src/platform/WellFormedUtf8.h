@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 /** UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates, nothing above U+10FFFF.
 
@@ -64,5 +65,14 @@ inline bool isWellFormed (const char* text, size_t size) noexcept
     }
 
     return true;
+}
+
+/** The number of bytes before the terminator of a text kept with one (a framework string's raw
+    storage). The string's own byte count decodes its characters and ends at the first one that
+    decodes as NUL, which an overlong form (0xC0 0x80) does: the bytes after it would go
+    unchecked. */
+inline size_t storedSize (const char* nulTerminated) noexcept
+{
+    return std::strlen (nulTerminated);
 }
 } // namespace WellFormedUtf8

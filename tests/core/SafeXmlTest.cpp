@@ -48,6 +48,10 @@ TEST (SafeXml, RefusesTextsAboveTheSizeCap)
 
     const juce::String large ("<a>" + juce::String::repeatedString ("x", (int) SafeXml::maxDocumentBytes) + "</a>");
     EXPECT_EQ (SafeXml::parse (large), nullptr);
+
+    // Bytes after NUL written in two bytes count too.
+    const std::string hidden = "<a>\xc0\x80" + std::string (200, 'x') + "</a>";
+    EXPECT_EQ (SafeXml::parse (juce::String::fromUTF8 (hidden.data(), (int) hidden.size()), 100), nullptr);
 }
 
 TEST (SafeXml, RefusesDeepNestingButNotSelfClosedOrCommentedElements)
@@ -154,6 +158,14 @@ TEST (SafeXml, ReplacesBytesThatAreNotUtf8)
     const char swallowing[] = "<r><!-- \xe2--></r>";
     EXPECT_FALSE (SafeXml::isAcceptable (fromBytes (swallowing)));
     EXPECT_NE (SafeXml::parse (fromBytes (swallowing)), nullptr);
+
+    // NUL in two bytes, which a count of the text's decoded characters takes for its end: what
+    // follows is checked and repaired all the same.
+    const char overlongNul[] = "<r a=\"x\xc0\x80y\"><!-- \xe2--></r>";
+    EXPECT_FALSE (SafeXml::isAcceptable (fromBytes (overlongNul)));
+    xml = SafeXml::parse (fromBytes (overlongNul));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("a"), juce::String::fromUTF8 ("x\xef\xbf\xbd\xef\xbf\xbdy"));
 }
 
 TEST (SafeXml, ParsesFilesWithinTheCapOnly)

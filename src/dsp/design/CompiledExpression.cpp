@@ -106,7 +106,7 @@ void CompiledExpression::parse()
 {
     // The framework's parser sizes its copies of the text by decoding it and then copies bytes:
     // on an overlong or broken sequence it writes past the end of the copy.
-    if (! WellFormedUtf8::isWellFormed (source.toRawUTF8(), source.getNumBytesAsUTF8()))
+    if (! WellFormedUtf8::isWellFormed (source.toRawUTF8(), WellFormedUtf8::storedSize (source.toRawUTF8())))
     {
         parseError = "parse error: Expression is not well-formed UTF-8 text";
         return;

@@ -335,6 +335,7 @@ TEST (ExpressionScope, TextsThatAreNotWellFormedUtf8AreRefusedBeforeParsing)
         "peak(1, 2, \xc0\xb1)",            // "1" in two bytes
         "1 + \xed\xa0\x80",                // a surrogate
         "filter(band, unity()) \xe2\x82", // cut in the middle of a character
+        "lfitLse\xc0\x80(banlf(gain",      // NUL in two bytes: a decoded count of the text stops there
     };
 
     for (const auto& bytes : texts)
