@@ -1,0 +1,3 @@
+#include "ui/frame/LookAndFeelOverlay.h"
+
+LookAndFeelOverlay::LookAndFeelOverlay() = default;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The framework's V4 look plus the interface scale (1.0, 1.25 or 1.5) that every look of the
+    editor draws at. Storing the scale lays nothing out: the owner lays its components out again. */
+class ScalableLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    ScalableLookAndFeel() = default;
+
+    void setScale (float newScale) noexcept { scale = newScale; }
+    float getScale() const noexcept { return scale; }
+
+protected:
+    float scale = 1.0f;
+};
