@@ -1,7 +1,7 @@
 #include "core/SarnivoTemplateAudioProcessor.h"
 
 #include "core/ProductParameters.h"
-#include "ui/frame/PlaceholderEditor.h"
+#include "ui/editor/SarnivoTemplateAudioProcessorEditor.h"
 
 #include <algorithm>
 #include <iterator>
@@ -228,8 +228,7 @@ void SarnivoTemplateAudioProcessor::drawDualMonoSeed()
 //==============================================================================
 juce::AudioProcessorEditor* SarnivoTemplateAudioProcessor::createEditor()
 {
-    // The plain parameter editor until the product editor exists.
-    return new PlaceholderEditor (*this);
+    return new SarnivoTemplateAudioProcessorEditor (*this);
 }
 
 juce::int32 SarnivoTemplateAudioProcessor::getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInputLayout,

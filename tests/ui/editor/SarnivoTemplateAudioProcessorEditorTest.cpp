@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// Until the product editor exists, the editor offers a plain control for every host parameter.
-TEST (PlaceholderEditor, ShowsAControlPerParameterAndPaints)
+// Below the top bar, until the product's own controls exist, the editor offers a plain control
+// for every host parameter.
+TEST (SarnivoTemplateAudioProcessorEditor, ShowsAControlPerParameterBelowTheTopBarAndPaints)
 {
     auto processor = createFerrowinProcessor();
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
-    EXPECT_GT (editor->getWidth(), 0);
-    EXPECT_GT (editor->getHeight(), 0);
+    EXPECT_EQ (editor->getWidth(), 650);
+    EXPECT_EQ (editor->getHeight(), 356);
 
     juce::StringArray labels;
     std::function<void (juce::Component&)> collect = [&] (juce::Component& c) {

@@ -1,0 +1,19 @@
+#include "ui/editor/SarnivoTemplateAudioProcessorEditor.h"
+
+#include "core/SarnivoTemplateAudioProcessor.h"
+
+SarnivoTemplateAudioProcessorEditor::SarnivoTemplateAudioProcessorEditor (SarnivoTemplateAudioProcessor& processor)
+    : SarnivoEditor (processor),
+      parameterList (processor)
+{
+    contentSize = { 650, 328 };
+    addAndMakeVisible (parameterList);
+    curtain.toFront (false);
+    setUIScale (uiScale);
+}
+
+void SarnivoTemplateAudioProcessorEditor::resized()
+{
+    SarnivoEditor::resized();
+    parameterList.setBounds (0, topBarHeight, getWidth(), getHeight() - topBarHeight);
+}

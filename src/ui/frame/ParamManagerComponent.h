@@ -1,0 +1,17 @@
+#pragma once
+
+class Parameter;
+
+/** The part of a widget that binds it to one plug-in parameter, so the editor (and the host,
+    through the editor) can tell which parameter a control edits. */
+class ParamManagerComponent
+{
+public:
+    virtual ~ParamManagerComponent() = default;
+
+    /** The bound parameter, or null while unbound. */
+    Parameter* parameter = nullptr;
+
+    /** Index of the bound parameter in the parameter list; -1 while unbound. */
+    int parameterIndex = -1;
+};

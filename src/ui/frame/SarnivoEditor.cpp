@@ -1,0 +1,526 @@
+#include "ui/frame/SarnivoEditor.h"
+
+#include "core/ProcessRegistries.h"
+#include "core/ProductSettings.h"
+#include "core/SarnivoAudioProcessor.h"
+#include "ui/overlays/AbstractOverlay.h"
+#include "ui/overlays/DynamicHelpOverlay.h"
+#include "ui/overlays/InfoBanner.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+const juce::String runningVersion ("1.3.8");
+
+juce::String glyph (juce::juce_wchar codePoint)
+{
+    return juce::String::charToString (codePoint);
+}
+
+/** The smallest rectangle around the widgets' bounds; a widget with empty bounds adds nothing. */
+juce::Rectangle<int> enclosingBounds (std::initializer_list<const juce::Component*> widgets)
+{
+    juce::Rectangle<int> area;
+    bool any = false;
+
+    for (auto* widget : widgets)
+    {
+        const auto bounds = widget->getBounds();
+
+        if (bounds.getWidth() <= 0 || bounds.getHeight() <= 0)
+            continue;
+
+        area = any ? area.getUnion (bounds) : bounds;
+        any = true;
+    }
+
+    return area;
+}
+} // namespace
+
+//==============================================================================
+SarnivoEditor::SarnivoEditor (SarnivoAudioProcessor& processor)
+    : juce::AudioProcessorEditor (processor),
+      sarnivoProcessor (processor),
+      paramController (&processor.paramController)
+{
+    readVersionSettings();
+
+    sliderSettingsPending = true;
+    setOpaque (true);
+    contentSize = {};
+
+    asyncUrl.addListener (this);
+    topBarHeight = scaled (28.0f);
+
+    readStoredScale();
+
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeelOverlay);
+    tooltipWindow.setLookAndFeel (&lookAndFeelToolbar);
+    tooltipWindow.setOpaque (false);
+
+    addTopBarButton (undoButton, lookAndFeelToolbarSymbol, glyph (0xf060));
+    addTopBarButton (redoButton, lookAndFeelToolbarSymbol, glyph (0xf061));
+    addTopBarButton (helpButton, lookAndFeelToolbarSymbol, glyph (0xf128));
+    helpButton.setRepaintsOnMouseActivity (true);
+    helpButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffa500));
+    addTopBarButton (settingsButton, lookAndFeelToolbarSymbol, glyph (0xf013));
+    addTopBarButton (productPageButton, lookAndFeelToolbarSymbol, glyph (0xf13e));
+    addTopBarButton (stateAButton, lookAndFeelToolbarAB, {});
+    stateAButton.setTooltip ("State A");
+    addTopBarButton (stateBButton, lookAndFeelToolbarBA, {});
+    stateBButton.setTooltip ("State B");
+    addTopBarButton (copyAToBButton, lookAndFeelToolbar, "A > B");
+    copyAToBButton.setTooltip ("Copy A to B");
+    addTopBarButton (copyBToAButton, lookAndFeelToolbar, "A < B");
+    copyBToAButton.setTooltip ("Copy B to A");
+
+    fillPresetBox();
+
+    addTopBarButton (previousPresetButton, lookAndFeelToolbarSymbol, glyph (0xf0d8));
+    addTopBarButton (nextPresetButton, lookAndFeelToolbarSymbol, glyph (0xf0d7));
+
+    curtain.setAlwaysOnTop (true);
+    addAndMakeVisible (curtain);
+
+    topBarLeftInset = topBarRightInset = 0;
+    sliderDragging = false;
+    addKeyListener (this);
+
+    // The first refresh brings every control up to date.
+    {
+        const RecursiveMutex::ScopedLock sl (paramController->getLock());
+        auto& manager = paramController->getParamManager();
+
+        for (int i = 0; i < manager.getParameterCount(); ++i)
+            manager.getParameter (i).setChanged (2);
+    }
+
+    startupTicks = tickCounter = 0;
+    ticksInProgress = 0;
+
+    {
+        const RecursiveMutex::ScopedLock sl (liveEditorRegistryLock);
+        liveEditorRegistry.insert (this);
+    }
+    juce::Component::unfocusAllComponents();
+
+    readRefreshRate();
+    restartTimerThread();
+}
+
+SarnivoEditor::~SarnivoEditor()
+{
+    stopTimerThread();
+
+    // A refresh runs on the message thread; one still counted while the message thread itself
+    // deletes the editor is one it is nested in, and waiting for it would never end.
+    while (ticksInProgress.load() > 0 && ! juce::MessageManager::existsAndIsCurrentThread())
+        juce::Thread::sleep (10);
+
+    {
+        const RecursiveMutex::ScopedLock sl (liveEditorRegistryLock);
+        liveEditorRegistry.erase (this);
+    }
+    juce::PopupMenu::dismissAllActiveMenus();
+
+    if (asyncUrl.isThreadRunning())
+        asyncUrl.stopThread (2000);
+
+    dialog.reset();
+    currentOverlay = nullptr;
+
+    if (helpOverlay != nullptr)
+    {
+        removeChildComponent (helpOverlay.get());
+        helpOverlay.reset();
+        tooltipWindow.setEnabled (true);
+    }
+
+    if (banner != nullptr)
+    {
+        removeChildComponent (banner.get());
+        banner->setLookAndFeel (nullptr);
+        banner.reset();
+    }
+
+    removeKeyListener (this);
+    tooltipWindow.setLookAndFeel (nullptr);
+
+    for (auto* child : getChildren())
+        child->setLookAndFeel (nullptr);
+
+    presetBox.setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void SarnivoEditor::readVersionSettings()
+{
+    latestVersion = runningVersion;
+    updateAvailable = false;
+
+    juce::String lastChecked, current;
+    paramController->getSetting ("last_update_check", "version", {}, lastChecked);
+    paramController->getSetting ("current_version", "version", {}, current);
+
+    // On a first start, and whenever the running version changes, the version of the last update
+    // check starts again from the running one.
+    if (current != runningVersion)
+    {
+        paramController->setSetting ("current_version", "version", runningVersion);
+        paramController->setSetting ("last_update_check", "version", runningVersion);
+        lastChecked = runningVersion;
+    }
+
+    if (lastChecked != latestVersion)
+        latestVersion = lastChecked;
+}
+
+float SarnivoEditor::parseStoredScale (const juce::String& text)
+{
+    const auto value = (float) text.replaceCharacter (',', '.').getDoubleValue();
+    return value < 1.0f ? 1.0f : juce::jmin (value, 1.5f);
+}
+
+void SarnivoEditor::readStoredScale()
+{
+    juce::String text;
+
+    if (paramController->getSetting ("ui_scale", "scale", {}, text) && text.isNotEmpty())
+        uiScale = parseStoredScale (text);
+    else
+        paramController->setSetting ("ui_scale", "scale", "1.0");
+}
+
+int SarnivoEditor::parseRefreshRate (const juce::String& text)
+{
+    // The leading integer as strtol reads it (white space, a sign, digits), compared unsigned:
+    // so every negative number counts as a very large one.
+    const auto leading = std::strtoll (text.toRawUTF8(), nullptr, 10);
+    const auto n = (uint32_t) (leading < 0 ? -1 : juce::jmin (leading, (long long) 0xffffffff));
+
+    if (n > 99)
+        return 100;
+
+    return n < 6 ? 5 : (int) n;
+}
+
+void SarnivoEditor::readRefreshRate()
+{
+    juce::String text;
+
+    if (paramController->getSetting ("refreshRate", "fps", {}, text))
+    {
+        framesPerSecond = parseRefreshRate (text);
+    }
+    else
+    {
+        paramController->setSetting ("refreshRate", "fps", "25");
+        framesPerSecond = 25;
+    }
+}
+
+uint32_t SarnivoEditor::getRefreshPeriodMs() const noexcept
+{
+    return (uint32_t) (1000 / framesPerSecond);
+}
+
+void SarnivoEditor::addTopBarButton (juce::ToggleButton& button, juce::LookAndFeel& look, const juce::String& text)
+{
+    button.setLookAndFeel (&look);
+    button.setButtonText (text);
+    button.setClickingTogglesState (true);
+    button.addListener (this);
+    addAndMakeVisible (button);
+}
+
+void SarnivoEditor::fillPresetBox()
+{
+    presetBox.fixedWidth = -1;
+    presetBox.setLookAndFeel (&lookAndFeelToolbar);
+    presetBox.setEditableText (false);
+    presetBox.setJustificationType (juce::Justification::centredLeft);
+
+    int userSlots = 0;
+    {
+        const RecursiveMutex::ScopedLock sl (productSettingsAccessLock);
+        userSlots = paramController->getParamManager().userCount;
+    }
+
+    const RecursiveMutex::ScopedLock sl (paramController->getLock());
+    const auto& manager = paramController->getParamManager();
+    const auto slotCount = (int) manager.slots.size();
+
+    for (int i = 0; i < juce::jmin (manager.factoryCount, slotCount); ++i)
+        presetBox.addItem (paramController->getPresetName (i), i + 1);
+
+    if (userSlots > 0)
+    {
+        presetBox.addSeparator();
+
+        for (int i = manager.factoryCount; i < slotCount; ++i)
+            presetBox.addItem (paramController->getPresetName (i), i + 1);
+
+        for (int i = manager.factoryCount; i < slotCount; ++i)
+            presetBox.setItemEnabled (i + 1, manager.slots[(size_t) i].used);
+    }
+
+    presetBox.addListener (this);
+    presetBox.setSelectedId (manager.currentSlot.load() + 1, juce::dontSendNotification);
+    addAndMakeVisible (presetBox);
+}
+
+//==============================================================================
+int SarnivoEditor::scaled (float designSize) const noexcept
+{
+    return (int) std::floor (designSize * uiScale + 0.5f);
+}
+
+void SarnivoEditor::resized()
+{
+    const auto W = getWidth();
+    const auto H = getHeight();
+    const auto m = scaled (3.0f), h = scaled (22.0f), w = scaled (24.0f), hs = scaled (11.0f);
+    const auto wab = scaled (36.0f), g = scaled (1.0f), G = scaled (14.0f);
+
+    curtain.setBounds (0, 0, W, H);
+    productPageButton.setBounds (W - g - topBarRightInset - m - w, m, w, h);
+    settingsButton.setBounds (productPageButton.getX() - (w + g), m, w, h);
+    helpButton.setBounds (settingsButton.getX() - (w + g), m, w, h);
+    undoButton.setBounds (topBarLeftInset + m, m, w, h);
+    redoButton.setBounds (undoButton.getRight() + g, m, w, h);
+
+    const auto room = helpButton.getRight() - redoButton.getRight() + g - w - 2 * wab - 5 * G;
+    const auto presetWidth = presetBox.fixedWidth == -1 ? juce::jmin (room, scaled (214.0f))
+                                                        : juce::jmin (presetBox.fixedWidth, room);
+
+    if (presetBox.scale != uiScale)
+    {
+        presetBox.scale = uiScale;
+        presetBox.resized();
+    }
+
+    presetBox.setBounds (redoButton.getRight() + G, m, presetWidth, h);
+    previousPresetButton.setBounds (presetBox.getRight() + g, m, w, hs);
+    nextPresetButton.setBounds (previousPresetButton.getX(), previousPresetButton.getBottom(), w, hs);
+    stateAButton.setBounds (previousPresetButton.getRight() + G, m, wab, h);
+    stateBButton.setBounds (stateAButton.getBounds());
+    copyAToBButton.setBounds (stateAButton.getRight() + g, m, wab, h);
+    copyBToAButton.setBounds (copyAToBButton.getBounds());
+
+    if (helpOverlay != nullptr)
+    {
+        helpOverlay->setBounds (0, 0, W, H);
+        helpOverlay->repaint();
+    }
+
+    if (banner != nullptr)
+        banner->setBounds (0, 0, W, topBarHeight);
+}
+
+void SarnivoEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff000000));
+}
+
+void SarnivoEditor::mouseDown (const juce::MouseEvent& event)
+{
+    // Linux counts only the right button as a popup-menu click; a click with Ctrl held counts too.
+    if (isEnabled() && (event.mods.isPopupMenu() || event.mods.isCtrlDown()))
+    {
+        for (auto* c = getParentComponent(); c != nullptr; c = c->getParentComponent())
+            if (! c->isEnabled())
+                return;
+
+        juce::PopupMenu menu;
+        showContextMenu (menu, event);
+    }
+}
+
+int SarnivoEditor::getControlParameterIndex (juce::Component& component)
+{
+    if (auto* bound = dynamic_cast<ParamManagerComponent*> (&component))
+        return bound->parameterIndex;
+
+    return -1;
+}
+
+void SarnivoEditor::setScaleFactor (float)
+{
+}
+
+//==============================================================================
+void SarnivoEditor::setUIScale (float newScale)
+{
+    if (newScale == 1.25f)
+    {
+        uiScale = 1.25f;
+        topBarHeight = 35;
+    }
+    else if (newScale == 1.5f)
+    {
+        uiScale = 1.5f;
+        topBarHeight = 42;
+    }
+    else
+    {
+        uiScale = 1.0f;
+        topBarHeight = 28;
+    }
+
+    applyUIScale();
+
+    setSize ((int) std::floor ((float) contentSize.width * uiScale + 0.5f),
+             (int) std::floor ((float) contentSize.height * uiScale + 0.5f) + topBarHeight);
+
+    paramController->setSetting ("ui_scale", "scale", juce::String (uiScale, 2));
+
+    if (helpOverlay != nullptr)
+        helpOverlay->setScale (uiScale);
+
+    if (banner != nullptr)
+        banner->setScale (uiScale);
+
+    if (dialog != nullptr)
+    {
+        dialog->setScale (uiScale);
+
+        if (currentOverlay != nullptr)
+            currentOverlay->setScale (uiScale);
+    }
+
+    repaint();
+}
+
+void SarnivoEditor::applyUIScale()
+{
+    for (auto* look : std::initializer_list<ScalableLookAndFeel*> { &lookAndFeelToolbar, &lookAndFeelToolbarAB,
+                                                                   &lookAndFeelToolbarBA, &lookAndFeelToolbarSymbol,
+                                                                   &lookAndFeelOverlay, &lookAndFeelContextMenu })
+        look->setScale (uiScale);
+
+    for (auto* slider : registeredSliders)
+    {
+        if (slider->scale == uiScale)
+            continue;
+
+        slider->scale = uiScale;
+
+        if (slider->ruler.scale != uiScale)
+        {
+            slider->ruler.scale = uiScale;
+            slider->ruler.resized();
+        }
+
+        slider->resized();
+    }
+}
+
+void SarnivoEditor::reapplyUIScale()
+{
+    setUIScale (uiScale);
+}
+
+//==============================================================================
+void SarnivoEditor::registerHelpAreas (DynamicHelpOverlay* overlay)
+{
+    if (overlay == nullptr)
+        return;
+
+    overlay->clearHelpAreas();
+
+    const auto below = HelpTipPlacement::below;
+    overlay->addHelpArea (enclosingBounds ({ &undoButton, &redoButton }), "undoRedo", below, -1);
+    overlay->addHelpArea (enclosingBounds ({ &presetBox, &previousPresetButton, &nextPresetButton }), "presetManagement", below, -1);
+    overlay->addHelpArea (enclosingBounds ({ &stateAButton, &copyAToBButton }), "abStates", below, -1);
+    overlay->addHelpArea (enclosingBounds ({ &settingsButton }), "settings", below, -1);
+    overlay->addHelpArea (enclosingBounds ({ &productPageButton }), "productPage", below, -1);
+    overlay->addHelpArea (enclosingBounds ({ &helpButton }), "help", below, -1);
+}
+
+//==============================================================================
+void SarnivoEditor::showOverlay (AbstractOverlay* overlay)
+{
+    std::unique_ptr<AbstractOverlay> owned (overlay);
+    closeDialog();
+
+    if (owned == nullptr)
+        return;
+
+    currentOverlay = owned.get();
+    dialog = SarnivoDialog::present (std::move (owned), uiScale, this);
+
+    currentOverlay->addChangeListener (this);
+    currentOverlay->addActionListener (this);
+    dialog->addListener (this);
+}
+
+void SarnivoEditor::closeDialog()
+{
+    currentOverlay = nullptr;
+    dialog.reset();
+}
+
+void SarnivoEditor::dialogClosed (SarnivoDialog* closedDialog)
+{
+    if (closedDialog == dialog.get())
+        closeDialog();
+}
+
+void SarnivoEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // Any overlay asking to close also closes the open dialog window.
+    closeDialog();
+}
+
+void SarnivoEditor::actionListenerCallback (const juce::String&) {}
+
+//==============================================================================
+void SarnivoEditor::onTimerTick()
+{
+    if (startupTicks < 50)
+    {
+        ++startupTicks;
+
+        if (startupTicks == 3)
+            curtain.setAlpha (0.5f);
+        else if (startupTicks == 4)
+            removeChildComponent (&curtain);
+    }
+
+    bool bActive = false;
+    {
+        const RecursiveMutex::ScopedLock sl (paramController->getLock());
+        bActive = paramController->getParamManager().bActive;
+    }
+
+    stateAButton.setVisible (! bActive);
+    copyAToBButton.setVisible (! bActive);
+    stateBButton.setVisible (bActive);
+    copyBToAButton.setVisible (bActive);
+
+    updateControls();
+
+    if (helpOverlay != nullptr)
+        registerHelpAreas (helpOverlay.get());
+}
+
+void SarnivoEditor::sliderValueChanged (juce::Slider*) {}
+void SarnivoEditor::sliderDragStarted (juce::Slider*) {}
+void SarnivoEditor::sliderDragEnded (juce::Slider*) {}
+void SarnivoEditor::buttonClicked (juce::Button*) {}
+void SarnivoEditor::comboBoxChanged (juce::ComboBox*) {}
+bool SarnivoEditor::keyPressed (const juce::KeyPress&, juce::Component*) { return false; }
+void SarnivoEditor::showContextMenu (juce::PopupMenu&, const juce::MouseEvent&) {}
+void SarnivoEditor::copyStateToClipboard() {}
+void SarnivoEditor::pasteStateFromClipboard() {}
+void SarnivoEditor::pasteState (const juce::String&) {}
+void SarnivoEditor::updateControls() {}
+void SarnivoEditor::applySliderMouseSettings (int, int, int) {}
+void SarnivoEditor::makeSliderTextBoxesReadOnly() {}
+void SarnivoEditor::handleMenuResult (int) {}
+void SarnivoEditor::urlLoaded (AsyncUrl*, const juce::String&) {}
+void SarnivoEditor::urlFailed (AsyncUrl*) {}
+void SarnivoEditor::imageLoaded (AsyncUrl*, const juce::Image&) {}

@@ -1,0 +1,229 @@
+#pragma once
+
+#include "ui/frame/BetterSlider.h"
+#include "ui/frame/LookAndFeelContextMenu.h"
+#include "ui/frame/LookAndFeelOverlay.h"
+#include "ui/frame/LookAndFeelToolbar.h"
+#include "ui/frame/PresetComboBox.h"
+#include "ui/overlays/AsyncUrl.h"
+#include "ui/overlays/SarnivoDialog.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+/** Millisecond counter at the end of the last refresh that any editor's clock waited for; 0 at
+    process start. */
+extern std::atomic<uint32_t> lastTimerTickMs;
+
+class AbstractOverlay;
+class DynamicHelpOverlay;
+class InfoBanner;
+class ParamController;
+class SarnivoAudioProcessor;
+
+/** The maker's base editor: the root component of the editor window. It owns the top bar (undo,
+    redo, presets, A/B, help, settings, product page), its looks, the opening curtain, the
+    tooltips, the refresh clock and the version lookup; the product editor derives from it and
+    fills the area below the top bar. */
+class SarnivoEditor : public juce::AudioProcessorEditor,
+                      public juce::Slider::Listener,
+                      public juce::Button::Listener,
+                      public juce::TextEditor::Listener,
+                      public juce::ComboBox::Listener,
+                      public juce::ChangeListener,
+                      public juce::KeyListener,
+                      public juce::ActionListener,
+                      public AsyncUrl::Listener,
+                      public SarnivoDialog::Listener
+{
+public:
+    explicit SarnivoEditor (SarnivoAudioProcessor& processor);
+    ~SarnivoEditor() override;
+
+    //==============================================================================
+    void mouseDown (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    int getControlParameterIndex (juce::Component& component) override;
+
+    /** The host's content scale is not applied on top of the interface scale: the editor is
+        drawn at the scale the user chose, at its own size. */
+    void setScaleFactor (float newScale) override;
+
+    //==============================================================================
+    /** The periodic refresh, called by the refresh clock on the message thread. */
+    virtual void onTimerTick();
+
+    void sliderValueChanged (juce::Slider* slider) override;
+    void sliderDragStarted (juce::Slider* slider) override;
+    void sliderDragEnded (juce::Slider* slider) override;
+    void buttonClicked (juce::Button* button) override;
+    void comboBoxChanged (juce::ComboBox* comboBox) override;
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void actionListenerCallback (const juce::String& message) override;
+
+    /** Fills the editor's context menu for a popup-menu click and shows it. */
+    virtual void showContextMenu (juce::PopupMenu& menu, const juce::MouseEvent& event);
+
+    /** Sets the interface scale (1.0, 1.25 or 1.5; anything else is 1.0) and sizes the editor. */
+    virtual void setUIScale (float newScale);
+
+    /** Hands the current scale to the looks and the registered sliders. */
+    virtual void applyUIScale();
+
+    /** setUIScale with the current scale. */
+    virtual void reapplyUIScale();
+
+    virtual void copyStateToClipboard();
+    virtual void pasteStateFromClipboard();
+    virtual void pasteState (const juce::String& text);
+
+    /** Per-refresh hook of the derived editor. */
+    virtual void updateControls();
+
+    virtual void applySliderMouseSettings (int sliderMode, int mouseSensitivity, int incrementMode);
+    virtual void makeSliderTextBoxesReadOnly();
+    virtual void handleMenuResult (int menuId);
+
+    /** Registers the hover-help areas of the top bar, after dropping every area registered before;
+        the product editor adds its own after these. */
+    virtual void registerHelpAreas (DynamicHelpOverlay* overlay);
+
+    void urlLoaded (AsyncUrl* source, const juce::String& text) override;
+    void urlFailed (AsyncUrl* source) override;
+    void dialogClosed (SarnivoDialog* closedDialog) override;
+    void imageLoaded (AsyncUrl* source, const juce::Image& image) override;
+
+    //==============================================================================
+    /** Shows a dialog in a window of its own, centred on the editor, replacing any dialog still
+        open; the window owns the overlay. */
+    void showOverlay (AbstractOverlay* overlay);
+
+    /** Deletes the open dialog window, and with it its overlay. */
+    void closeDialog();
+
+    //==============================================================================
+    /** The stored interface scale text as the editor reads it when it opens: a decimal comma is
+        read as a point, below 1 (or no number) gives 1.0, above 1.5 gives 1.5. */
+    static float parseStoredScale (const juce::String& text);
+
+    /** The stored refresh rate: its leading integer, 5 to 100 refreshes per second; a negative
+        number reads as a large one and so gives 100. */
+    static int parseRefreshRate (const juce::String& text);
+
+    /** The pixel size of a design size at the current scale. */
+    int scaled (float designSize) const noexcept;
+
+    float getUIScale() const noexcept { return uiScale; }
+    int getTopBarHeight() const noexcept { return topBarHeight; }
+    int getFramesPerSecond() const noexcept { return framesPerSecond; }
+    uint32_t getRefreshPeriodMs() const noexcept;
+    SarnivoDialog* getDialog() const noexcept { return dialog.get(); }
+    AbstractOverlay* getCurrentOverlay() const noexcept { return currentOverlay; }
+
+    //==============================================================================
+    /** The refresh clock: once per period it posts one refresh message to the message thread and
+        waits (at most 500 ms) until it has been handled, so refreshes never overlap or pile up. */
+    class TimerThread : public juce::Thread
+    {
+    public:
+        TimerThread() : juce::Thread (juce::String()) {}
+
+        void run() override;
+
+        SarnivoEditor* editor = nullptr;
+        uint32_t periodMs = 40;
+    };
+
+    /** One refresh: handled on the message thread, it refreshes its editor only while the editor is
+        still in the live-editor registry, and signals the clock in every case. */
+    class TimerThreadMessage : public juce::MessageManager::MessageBase
+    {
+    public:
+        explicit TimerThreadMessage (SarnivoEditor* editorToRefresh) : editor (editorToRefresh) {}
+
+        void messageCallback() override;
+
+        SarnivoEditor* editor;
+        juce::WaitableEvent handled;
+    };
+
+protected:
+    /** Stops the clock and starts it again at framesPerSecond. */
+    void restartTimerThread();
+
+    /** Asks the clock to end and waits until it has: it looks at its exit flag at least every
+        10 ms, so it is never killed. */
+    void stopTimerThread();
+
+    /** The black cover of the editor while it opens. */
+    class Curtain : public juce::Component
+    {
+    public:
+        Curtain() { setPaintingIsUnclipped (true); }
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff000000)); }
+        void resized() override {}
+    };
+
+    SarnivoAudioProcessor& sarnivoProcessor;
+
+    LookAndFeelToolbar lookAndFeelToolbar;
+    LookAndFeelToolbarAB lookAndFeelToolbarAB;
+    LookAndFeelToolbarBA lookAndFeelToolbarBA;
+    LookAndFeelToolbarSymbol lookAndFeelToolbarSymbol;
+    LookAndFeelOverlay lookAndFeelOverlay;
+    LookAndFeelContextMenu lookAndFeelContextMenu;
+    juce::String latestVersion;
+    bool updateAvailable = false;
+    int topBarLeftInset = 0;
+    int topBarRightInset = 0;
+    TimerThread timerThread;
+    AsyncUrl asyncUrl;
+    /** Size of the area below the top bar at scale 1.0. */
+    struct ContentSize
+    {
+        int width = 400;
+        int height = 300;
+    };
+    ContentSize contentSize;
+    int topBarHeight = 28;
+    float uiScale = 1.0f;
+    juce::Array<BetterSlider*> registeredSliders;
+    bool sliderSettingsPending = true;
+    bool sliderDragging = false;
+    juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    Curtain curtain;
+    juce::ToggleButton undoButton;
+    juce::ToggleButton redoButton;
+    juce::ToggleButton copyAToBButton;
+    juce::ToggleButton copyBToAButton;
+    juce::ToggleButton helpButton;
+    juce::ToggleButton settingsButton;
+    juce::ToggleButton stateAButton;
+    juce::ToggleButton stateBButton;
+    juce::ToggleButton previousPresetButton;
+    juce::ToggleButton nextPresetButton;
+    juce::ToggleButton productPageButton;
+    PresetComboBox presetBox;
+    std::unique_ptr<DynamicHelpOverlay> helpOverlay;
+    std::unique_ptr<SarnivoDialog> dialog;
+    AbstractOverlay* currentOverlay = nullptr;
+    std::unique_ptr<InfoBanner> banner;
+    bool bannerFlag = false;
+    ParamController* paramController;
+    int startupTicks = 0;
+    int tickCounter = 0;
+    int framesPerSecond = 25;
+    std::atomic<int> ticksInProgress { 0 };
+
+private:
+    void addTopBarButton (juce::ToggleButton& button, juce::LookAndFeel& look, const juce::String& text);
+    void fillPresetBox();
+    void readVersionSettings();
+    void readStoredScale();
+    void readRefreshRate();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SarnivoEditor)
+};
