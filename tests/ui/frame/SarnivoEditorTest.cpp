@@ -1,9 +1,10 @@
 #include "core/FreshSettingsTest.h"
 #include "core/PluginFactory.h"
-#include "support/TestEnvironment.h"
-#include "core/SarnivoTemplateAudioProcessor.h"
-#include "ui/editor/SarnivoTemplateAudioProcessorEditor.h"
 #include "core/ProcessRegistries.h"
+#include "core/SarnivoTemplateAudioProcessor.h"
+#include "support/Screenshots.h"
+#include "support/TestEnvironment.h"
+#include "ui/editor/SarnivoTemplateAudioProcessorEditor.h"
 #include "ui/overlays/DynamicHelpOverlay.h"
 #include "ui/overlays/InfoBanner.h"
 #include "ui/overlays/WindowOverlay.h"
@@ -543,4 +544,44 @@ TEST_F (SarnivoEditorTest, ClosingTheEditorTakesDialogHelpAndBannerAlong)
     EXPECT_EQ (dialog, nullptr);
     EXPECT_FALSE (liveEditorRegistry.count (raw) != 0);
     EXPECT_EQ (juce::PopupMenu::dismissAllActiveMenus(), false) << "a menu stayed open";
+}
+
+//==============================================================================
+// The frame as a user sees it once the curtain has gone, at 100 % and 150 %: black top bar with
+// its bevelled grey buttons over the product area. Probes check what must hold at any scale.
+TEST_F (SarnivoEditorTest, TopBarPicturesAtOneAndOneAndAHalf)
+{
+    for (const auto scale : { 1.0f, 1.5f })
+    {
+        store ("ui_scale", "scale", juce::String (scale, 2));
+        ProductEditor editor (processor);
+
+        for (int i = 0; i < 4; ++i)
+            editor.onTimerTick();
+
+        ASSERT_EQ (editor.curtain.getParentComponent(), nullptr);
+        const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
+
+        // Between the redo button and the preset box the bar is black; inside a button it is a
+        // lighter grey than the bar, and the copy button shows its light text.
+        const auto gap = juce::Point<int> (editor.redoButton.getRight() + 4, editor.redoButton.getBounds().getCentreY());
+        EXPECT_EQ (image.getPixelAt (gap.x, gap.y), juce::Colour (0xff000000)) << scale;
+
+        const auto settings = editor.settingsButton.getBounds();
+        const auto inside = image.getPixelAt (settings.getX() + 3, settings.getY() + 3);
+        EXPECT_GT (inside.getBrightness(), 0.1f) << scale;
+        EXPECT_LT (inside.getBrightness(), 0.5f) << scale;
+
+        float brightest = 0.0f;
+        const auto copy = editor.copyAToBButton.getBounds();
+
+        for (int y = copy.getY(); y < copy.getBottom(); ++y)
+            for (int x = copy.getX(); x < copy.getRight(); ++x)
+                brightest = juce::jmax (brightest, image.getPixelAt (x, y).getBrightness());
+
+        EXPECT_GT (brightest, 0.8f) << "the copy button's text is missing at " << scale;
+
+        if (auto folder = screenshots::folder(); folder != juce::File())
+            screenshots::writePng (image, folder.getChildFile ("editor-frame-" + juce::String (scale, 2) + ".png"));
+    }
 }
