@@ -393,6 +393,48 @@ TEST (ToolbarLookAndFeel, ChangeToggleWidthToFitText)
                juce::Rectangle<int> (5, 6, (int) std::ceil (font.getStringWidthFloat ("Bypass")) + 8 + 24, 30));
 }
 
+// The black pass lies under the coloured one (same rectangle): it shows only at the anti-aliased
+// edges; a disabled label draws both at half alpha; while edited only the background is drawn.
+TEST (ToolbarLookAndFeel, LabelsDrawTheirShadowUnderTheText)
+{
+    LookAndFeelToolbar lookAndFeel;
+    juce::Label label ({}, "Factory Default");
+    label.setLookAndFeel (&lookAndFeel);
+    label.setSize (160, 24);
+
+    const auto draw = [&] { return drawn (160, 24, [&] (juce::Graphics& g) { lookAndFeel.drawLabel (g, label); }); };
+    const auto countOpaqueDark = [] (const juce::Image& image, int minimumAlpha) {
+        int count = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() >= minimumAlpha && image.getPixelAt (x, y).getRed() < 0x40)
+                    ++count;
+        return count;
+    };
+
+    const auto enabled = draw();
+    EXPECT_EQ (brightestIn (enabled, 0, 160), 255);
+    EXPECT_EQ (countOpaqueDark (enabled, 0x30), 0); // an offset black pass would show dark pixels of alpha 0x55
+
+    label.setEnabled (false);
+    const auto disabled = draw();
+    int mostOpaque = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 160; ++x)
+            mostOpaque = juce::jmax (mostOpaque, (int) disabled.getPixelAt (x, y).getAlpha());
+    EXPECT_GE (mostOpaque, 127);
+    EXPECT_LE (mostOpaque, 150); // half-alpha white over the 0x2a black pass
+
+    label.setEnabled (true);
+    label.setColour (juce::Label::backgroundColourId, juce::Colour (0xff203040));
+    label.showEditor();
+    ASSERT_TRUE (label.isBeingEdited());
+    const auto edited = draw();
+    EXPECT_EQ (edited.getPixelAt (80, 12), juce::Colour (0xff203040));
+    EXPECT_EQ (brightestIn (edited, 0, 160), 0x20);
+    label.hideEditor (true);
+}
+
 TEST (ToolbarLookAndFeel, BigLabelIsEngraved)
 {
     LookAndFeelBigLabel lookAndFeel;
