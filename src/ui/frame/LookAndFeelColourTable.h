@@ -7,9 +7,9 @@
 #include <array>
 #include <cstdint>
 
-/** The system's full colour tables (Part 5.210 and the look-and-feels built on it): the same 98
-    framework colour ids, always in this order; each look-and-feel gives its 98 ARGB values in the
-    same order and applies them with setColour, one after the other. */
+/** The system's full colour tables: the same 98 framework colour ids, always in this order; each
+    look-and-feel gives its 98 ARGB values in the same order and applies them with setColour, one
+    after the other. */
 namespace lookAndFeelColourTable
 {
 inline constexpr std::size_t size = 98;

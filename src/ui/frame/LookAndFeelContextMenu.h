@@ -2,7 +2,7 @@
 
 #include "ui/frame/ScalableLookAndFeel.h"
 
-/** The popup menus' look (Part 5.210). A stand-in with the framework's V4 drawing until the menu
+/** The popup menus' look. A stand-in with the framework's V4 drawing until the menu
     look is built. */
 class LookAndFeelContextMenu : public ScalableLookAndFeel
 {

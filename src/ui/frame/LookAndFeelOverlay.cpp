@@ -5,7 +5,7 @@
 
 namespace
 {
-// Part 5.211's colour table, in the order of lookAndFeelColourTable::ids().
+// The colour table, in the order of lookAndFeelColourTable::ids().
 const lookAndFeelColourTable::Values overlayColours{
     0xff111111, 0xff111111, 0xff111111, 0xff111111,                         // TextButton
     0xff000000,                                                             // ToggleButton

@@ -3,8 +3,8 @@
 #include "ui/frame/ScalableLookAndFeel.h"
 
 /** The light look of dialogs, their window title bars and alert boxes; the process-wide default
-    look while an editor is open (Part 5.211). So far: its colour table, its typeface, and the
-    window title bar with its single close cross; everything else is still the framework's V4. */
+    look while an editor is open. So far: its colour table, its typeface, and the window title bar
+    with its single close cross; everything else is still the framework's V4. */
 class LookAndFeelOverlay : public ScalableLookAndFeel
 {
 public:

@@ -7,7 +7,7 @@
 
 namespace
 {
-// Part 5.220's colour table, in the order of lookAndFeelColourTable::ids().
+// The colour table, in the order of lookAndFeelColourTable::ids().
 const lookAndFeelColourTable::Values toolbarColours{
     0xff666666, 0xffffffff, 0xffffffff, 0xffffffff,                         // TextButton
     0xffffffff,                                                             // ToggleButton

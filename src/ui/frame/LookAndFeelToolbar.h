@@ -2,7 +2,7 @@
 
 #include "ui/frame/ScalableLookAndFeel.h"
 
-/** The dark, bevelled push-button look of the editor's top bar (Part 5.220): the preset box, the
+/** The dark, bevelled push-button look of the editor's top bar: the preset box, the
     copy buttons and every tooltip of the editor. All its buttons share drawToolbarButton. */
 class LookAndFeelToolbar : public ScalableLookAndFeel
 {
