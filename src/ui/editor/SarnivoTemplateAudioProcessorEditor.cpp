@@ -7,9 +7,15 @@ SarnivoTemplateAudioProcessorEditor::SarnivoTemplateAudioProcessorEditor (Sarniv
       parameterList (processor)
 {
     contentSize = { 650, 328 };
+    parameterList.setLookAndFeel (&parameterListLook);
     addAndMakeVisible (parameterList);
     curtain.toFront (false);
     setUIScale (uiScale);
+}
+
+SarnivoTemplateAudioProcessorEditor::~SarnivoTemplateAudioProcessorEditor()
+{
+    parameterList.setLookAndFeel (nullptr);
 }
 
 void SarnivoTemplateAudioProcessorEditor::resized()

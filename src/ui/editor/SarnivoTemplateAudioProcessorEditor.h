@@ -11,10 +11,14 @@ class SarnivoTemplateAudioProcessorEditor : public SarnivoEditor
 {
 public:
     explicit SarnivoTemplateAudioProcessorEditor (SarnivoTemplateAudioProcessor& processor);
+    ~SarnivoTemplateAudioProcessorEditor() override;
 
     void resized() override;
 
 private:
+    // The list keeps the framework's own dark look: the editor's default look is made for the
+    // dialogs and would hide its slider tracks.
+    juce::LookAndFeel_V4 parameterListLook;
     juce::GenericAudioProcessorEditor parameterList;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SarnivoTemplateAudioProcessorEditor)
