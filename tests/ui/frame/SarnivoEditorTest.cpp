@@ -334,13 +334,13 @@ TEST_F (SarnivoEditorTest, ClosedEditorIsNotRefreshedByAQueuedMessage)
     };
 
     auto editor = std::make_unique<Watched> (processor);
-    auto* raw = editor.get();
-    (new SarnivoEditor::TimerThreadMessage (raw))->post();
-    (new SarnivoEditor::TimerThreadMessage (raw))->post();
+    (new SarnivoEditor::TimerThreadMessage (editor.get()))->post();
+    (new SarnivoEditor::TimerThreadMessage (editor.get()))->post();
     editor->closed = true;
-    editor.reset();
 
-    EXPECT_FALSE (liveEditorRegistry.count (raw) != 0);
+    const auto openEditors = liveEditorRegistry.size();
+    editor.reset();
+    EXPECT_EQ (liveEditorRegistry.size(), openEditors - 1);
     pump (50);
     EXPECT_EQ (refreshesAfterClose, 0);
 }
@@ -539,10 +539,10 @@ TEST_F (SarnivoEditorTest, ClosingTheEditorTakesDialogHelpAndBannerAlong)
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&editor->settingsButton));
     pump (20);
 
-    auto* raw = editor.get();
+    const auto openEditors = liveEditorRegistry.size();
     editor.reset();
     EXPECT_EQ (dialog, nullptr);
-    EXPECT_FALSE (liveEditorRegistry.count (raw) != 0);
+    EXPECT_EQ (liveEditorRegistry.size(), openEditors - 1);
     EXPECT_EQ (juce::PopupMenu::dismissAllActiveMenus(), false) << "a menu stayed open";
 }
 
