@@ -58,9 +58,10 @@ void WindowOverlay::paintWindow (juce::Graphics& g, const juce::String&)
     const auto h = getHeight();
     windowBounds = { 0, 0, w, h };
 
-    // Reaches above the overlay so that no rounding ever shows a top edge; the excess is clipped.
+    // Reaches above the overlay, the excess clipped. The corners are square: a rounded rectangle
+    // of radius 0 would leave the last corner pixel a little transparent.
     g.setColour (juce::Colour (0xffeeeeee));
-    g.fillRoundedRectangle (juce::Rectangle<float> (0.0f, -10.0f, (float) w, (float) h + 10.0f), 0.0f * scale);
+    g.fillRect (juce::Rectangle<float> (0.0f, -10.0f, (float) w, (float) h + 10.0f));
 
     struct ShadowLine
     {
