@@ -49,12 +49,8 @@ void AbstractOverlay::drawShadowedText (juce::Graphics& g,
     g.drawText (text, x, y, width, height, justification, true);
 }
 
-void AbstractOverlay::drawSmallShadowedText (juce::Graphics& g,
-                                             const juce::String& text,
-                                             int x,
-                                             int baselineY,
-                                             int maximumLineWidth,
-                                             juce::Colour colour)
+void AbstractOverlay::drawSmallShadowedText (
+    juce::Graphics& g, const juce::String& text, int x, int baselineY, int maximumLineWidth, juce::Colour colour)
 {
     g.setFont (getRegularFont (14.0f * scale));
 

@@ -10,10 +10,10 @@
     and the banner. An overlay never calls the editor: it reports a decision by an action string
     and asks to be closed by a change message. It owns the looks its controls draw with, and draws
     its texts engraved: a light copy one pixel lower, the text itself on top. */
-class AbstractOverlay : public juce::Component
-                      , public juce::Button::Listener
-                      , public juce::ChangeBroadcaster
-                      , public juce::ActionBroadcaster
+class AbstractOverlay : public juce::Component,
+                        public juce::Button::Listener,
+                        public juce::ChangeBroadcaster,
+                        public juce::ActionBroadcaster
 {
 public:
     AbstractOverlay();
@@ -44,12 +44,8 @@ public:
                                    float fontHeight);
 
     /** An engraved message wrapped at maximumLineWidth, its first baseline at baselineY. */
-    virtual void drawSmallShadowedText (juce::Graphics& g,
-                                        const juce::String& text,
-                                        int x,
-                                        int baselineY,
-                                        int maximumLineWidth,
-                                        juce::Colour colour);
+    virtual void drawSmallShadowedText (
+        juce::Graphics& g, const juce::String& text, int x, int baselineY, int maximumLineWidth, juce::Colour colour);
 
     /** The text a dialog window shows in its title bar; empty for overlays that are not dialogs.
         (Not the component's accessible title, which the framework keeps apart.) */

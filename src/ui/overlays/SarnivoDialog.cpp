@@ -34,16 +34,13 @@ SarnivoDialog::~SarnivoDialog()
     juce::PopupMenu::dismissAllActiveMenus();
 }
 
-std::unique_ptr<SarnivoDialog> SarnivoDialog::present (std::unique_ptr<AbstractOverlay> overlay,
-                                                       float newScale,
-                                                       juce::Component* centreAround)
+std::unique_ptr<SarnivoDialog>
+SarnivoDialog::present (std::unique_ptr<AbstractOverlay> overlay, float newScale, juce::Component* centreAround)
 {
     jassert (overlay != nullptr);
 
-    auto dialog = std::make_unique<SarnivoDialog> (overlay->getOverlayTitle(),
-                                                   juce::Colour (0xffeeeeee),
-                                                   juce::DocumentWindow::closeButton,
-                                                   true);
+    auto dialog = std::make_unique<SarnivoDialog> (
+        overlay->getOverlayTitle(), juce::Colour (0xffeeeeee), juce::DocumentWindow::closeButton, true);
     dialog->setScale (newScale);
     overlay->setScale (newScale);
 
@@ -79,8 +76,8 @@ void SarnivoDialog::setScale (float newScale)
     scale = newScale;
     lookAndFeel.setScale (newScale);
 
-    // Lays the window out and repaints the title bar; the second layout places the content below
-    // the new title bar once the bar itself has its final size.
+    // Setting the height lays the window out and repaints the title bar; the window is then laid
+    // out once more, the content below the bar of the new height.
     setTitleBarHeight (titleBarHeightFor (newScale));
     resized();
 }
@@ -112,7 +109,7 @@ void SarnivoDialog::closeButtonPressed()
     {
         auto* listener = registered.getUnchecked (i);
 
-        if (! listeners.contains (listener))
+        if (!listeners.contains (listener))
             continue;
 
         listener->dialogClosed (this);

@@ -33,9 +33,8 @@ public:
     /** Makes the window for an overlay and shows it modally, centred around the given component
         when there is one: the overlay's title, the light background, a close button only, the
         scale applied to the window and to the overlay, the window sized to the overlay. */
-    static std::unique_ptr<SarnivoDialog> present (std::unique_ptr<AbstractOverlay> overlay,
-                                                   float scale,
-                                                   juce::Component* centreAround);
+    static std::unique_ptr<SarnivoDialog>
+    present (std::unique_ptr<AbstractOverlay> overlay, float scale, juce::Component* centreAround);
 
     /** A changed scale (the first one always) sets the title-bar height and lays the window out;
         an equal one changes nothing. The content is scaled by its owner. */

@@ -10,7 +10,7 @@ namespace
 int scaled (float length, float scale)
 {
     const auto value = length * scale;
-    if (! std::isfinite (value))
+    if (!std::isfinite (value))
         return 0;
 
     constexpr auto limit = (float) std::numeric_limits<int>::max() / 2.0f;
@@ -37,9 +37,9 @@ void WindowOverlay::resized()
     windowWidth = scaled (420.5f, scale);
     windowHeight = scaled (200.5f, scale);
     borderWidth = scaled (2.5f, scale);
-    windowBounds = { 0, 0, windowWidth + borderWidth, windowHeight };
+    windowBounds = {0, 0, windowWidth + borderWidth, windowHeight};
     margin = scaled (14.5f, scale);
-    contentArea = { margin, 0, windowWidth - 2 * margin, windowHeight - 2 * margin };
+    contentArea = {margin, 0, windowWidth - 2 * margin, windowHeight - 2 * margin};
 }
 
 void WindowOverlay::buttonClicked (juce::Button*) {}
@@ -56,7 +56,7 @@ void WindowOverlay::paintWindow (juce::Graphics& g, const juce::String&)
 {
     const auto w = getWidth();
     const auto h = getHeight();
-    windowBounds = { 0, 0, w, h };
+    windowBounds = {0, 0, w, h};
 
     // Reaches above the overlay, the excess clipped. The corners are square: a rounded rectangle
     // of radius 0 would leave the last corner pixel a little transparent.
@@ -72,13 +72,12 @@ void WindowOverlay::paintWindow (juce::Graphics& g, const juce::String&)
     // At 1.0 the shadow is short and reaches the left edge; scaled windows get one line more,
     // starting a pixel in.
     static constexpr ShadowLine unscaledShadow[] = {
-        { 0.5f, 0x99000000 }, { 1.5f, 0x55000000 }, { 2.5f, 0x22000000 }, { 3.5f, 0x11000000 }
-    };
+        {0.5f, 0x99000000}, {1.5f, 0x55000000}, {2.5f, 0x22000000}, {3.5f, 0x11000000}};
     static constexpr ShadowLine scaledShadow[] = {
-        { 0.5f, 0x99000000 }, { 1.5f, 0x50000000 }, { 2.5f, 0x20000000 }, { 3.5f, 0x10000000 }, { 4.5f, 0x09000000 }
-    };
+        {0.5f, 0x99000000}, {1.5f, 0x50000000}, {2.5f, 0x20000000}, {3.5f, 0x10000000}, {4.5f, 0x09000000}};
 
-    const auto drawShadow = [&g, w] (const auto& lines, float left) {
+    const auto drawShadow = [&g, w] (const auto& lines, float left)
+    {
         for (const auto& line : lines)
         {
             g.setColour (juce::Colour (line.argb));

@@ -1,5 +1,5 @@
-#include "support/Screenshots.h"
 #include "ui/overlays/AbstractOverlay.h"
+#include "support/Screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@ public:
 
     float lookScales() const
     {
-        return lookAndFeelOverlay.getScale() + lookAndFeelOverlayButton.getScale() + lookAndFeelBigLabel.getScale()
-             + lookAndFeelOverlaySymbol.getScale();
+        return lookAndFeelOverlay.getScale() + lookAndFeelOverlayButton.getScale() + lookAndFeelBigLabel.getScale() +
+               lookAndFeelOverlaySymbol.getScale();
     }
 
     int layouts = 0;
@@ -37,8 +37,8 @@ juce::Rectangle<int> inkBounds (const juce::Image& image)
 bool near (juce::Colour a, juce::Colour b)
 {
     const auto close = [] (int x, int y) { return std::abs (x - y) <= 3; };
-    return close (a.getAlpha(), b.getAlpha()) && close (a.getRed(), b.getRed()) && close (a.getGreen(), b.getGreen())
-        && close (a.getBlue(), b.getBlue());
+    return close (a.getAlpha(), b.getAlpha()) && close (a.getRed(), b.getRed()) && close (a.getGreen(), b.getGreen()) &&
+           close (a.getBlue(), b.getBlue());
 }
 
 int countPixelsNear (const juce::Image& image, juce::Colour colour)
@@ -78,7 +78,7 @@ TEST (AbstractOverlay, OnlyAChangedScaleLaysOut)
     {
         float scale;
         int layoutsAfter;
-    } steps[] = { { 1.0f, 0 }, { 1.5f, 1 }, { 1.5f, 1 }, { 1.25f, 2 }, { nan, 3 }, { nan, 4 }, { 1.25f, 5 } };
+    } steps[] = {{1.0f, 0}, {1.5f, 1}, {1.5f, 1}, {1.25f, 2}, {nan, 3}, {nan, 4}, {1.25f, 5}};
 
     CountingOverlay overlay;
     for (const auto& step : steps)
@@ -99,8 +99,8 @@ TEST (AbstractOverlay, ShadowedTextIsEngravedALightCopyOnePixelLower)
         bool useColour;
         juce::Colour colour, expectedText;
     } cases[] = {
-        { false, juce::Colours::red, juce::Colour (0x55000000) },
-        { true, juce::Colour (0xff2060c0), juce::Colour (0xff2060c0) },
+        {false, juce::Colours::red, juce::Colour (0x55000000)},
+        {true, juce::Colour (0xff2060c0), juce::Colour (0xff2060c0)},
     };
 
     for (const auto& c : cases)
@@ -111,7 +111,8 @@ TEST (AbstractOverlay, ShadowedTextIsEngravedALightCopyOnePixelLower)
         juce::Image image (juce::Image::ARGB, 240, 80, true);
         {
             juce::Graphics g (image);
-            overlay.drawShadowedText (g, "IIII", 10, 10, 220, 60, true, juce::Justification::centred, c.useColour, c.colour, 48.0f);
+            overlay.drawShadowedText (
+                g, "IIII", 10, 10, 220, 60, true, juce::Justification::centred, c.useColour, c.colour, 48.0f);
         }
 
         const auto ink = inkBounds (image);
@@ -158,7 +159,7 @@ TEST (AbstractOverlay, SmallShadowedTextWrapsAtTheLineWidthInAFontOfTheScale)
     const juce::Colour colour (0xff303030);
 
     juce::Rectangle<int> inkAt[2];
-    const float scales[] = { 1.0f, 1.5f };
+    const float scales[] = {1.0f, 1.5f};
 
     for (int i = 0; i < 2; ++i)
     {
@@ -183,7 +184,8 @@ TEST (AbstractOverlay, SmallShadowedTextWrapsAtTheLineWidthInAFontOfTheScale)
         EXPECT_GT (strongestInkInRow (image, inkAt[i].getBottom() - 1).getBrightness(), 0.85f);
         EXPECT_LT (strongestInkInRow (image, inkAt[i].getY()).getBrightness(), 0.5f);
         if (auto dir = screenshots::folder(); dir != juce::File())
-            screenshots::writePng (image, dir.getChildFile ("small-shadowed-text-" + juce::String (scales[i]) + ".png"));
+            screenshots::writePng (image,
+                                   dir.getChildFile ("small-shadowed-text-" + juce::String (scales[i]) + ".png"));
     }
 
     // Same wrapping, larger letters: the whole block grows with the scale.

@@ -12,8 +12,7 @@ namespace
 void pumpMessagesFor (int milliseconds)
 {
     const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    testenv::pumpMessagesUntil ([until] { return juce::Time::getMillisecondCounter() >= until; },
-                                milliseconds + 1000);
+    testenv::pumpMessagesUntil ([until] { return juce::Time::getMillisecondCounter() >= until; }, milliseconds + 1000);
 }
 
 /** The whole screen as the X server shows it, cropped around the area; an invalid image when
@@ -21,13 +20,13 @@ void pumpMessagesFor (int milliseconds)
 juce::Image captureScreenAround (juce::Rectangle<int> area, const juce::File& scratch)
 {
     juce::ChildProcess import;
-    if (! import.start (juce::StringArray { "import", "-window", "root", scratch.getFullPathName() }))
+    if (!import.start (juce::StringArray{"import", "-window", "root", scratch.getFullPathName()}))
         return {};
 
     import.waitForProcessToFinish (30000);
     const auto screen = juce::ImageFileFormat::loadFrom (scratch);
     scratch.deleteFile();
-    if (! screen.isValid())
+    if (!screen.isValid())
         return {};
 
     return screen.getClippedImage (area.getIntersection (screen.getBounds()));
@@ -47,7 +46,7 @@ TEST (SarnivoDialogScreenshots, EmptyDialogAtEachScale)
     LookAndFeelOverlay defaultLook;
     juce::LookAndFeel::setDefaultLookAndFeel (&defaultLook);
 
-    for (const auto scale : { 1.0f, 1.5f })
+    for (const auto scale : {1.0f, 1.5f})
     {
         SCOPED_TRACE (scale);
         defaultLook.setScale (scale);

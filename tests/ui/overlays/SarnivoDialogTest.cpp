@@ -14,9 +14,8 @@ namespace
 using Peer = juce::ComponentPeer;
 
 /** Presents a fresh test dialog; the overlay pointer stays valid while the window lives. */
-std::unique_ptr<SarnivoDialog> presentTestDialog (float scale,
-                                                  TestDialog*& overlay,
-                                                  juce::Component* centreAround = nullptr)
+std::unique_ptr<SarnivoDialog>
+presentTestDialog (float scale, TestDialog*& overlay, juce::Component* centreAround = nullptr)
 {
     auto content = std::make_unique<TestDialog>();
     overlay = content.get();
@@ -32,8 +31,7 @@ void deliverPostedMessages()
 }
 
 /** Everything an overlay broadcasts. */
-struct MessageRecorder : juce::ChangeListener
-                       , juce::ActionListener
+struct MessageRecorder : juce::ChangeListener, juce::ActionListener
 {
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }
     void actionListenerCallback (const juce::String& message) override { actions.add (message); }
@@ -74,16 +72,16 @@ TEST (SarnivoDialog, NeverAsksForATaskBarEntry)
         int expectedFlags;
     } cases[] = {
         // As every dialog is presented.
-        { false, true, false, DW::closeButton, Peer::windowHasDropShadow | Peer::windowHasCloseButton },
-        { true,
-          true,
-          true,
-          DW::allButtons,
-          Peer::windowHasDropShadow | Peer::windowHasTitleBar | Peer::windowIsResizable | Peer::windowHasMinimiseButton
-              | Peer::windowHasMaximiseButton | Peer::windowHasCloseButton },
+        {false, true, false, DW::closeButton, Peer::windowHasDropShadow | Peer::windowHasCloseButton},
+        {true,
+         true,
+         true,
+         DW::allButtons,
+         Peer::windowHasDropShadow | Peer::windowHasTitleBar | Peer::windowIsResizable | Peer::windowHasMinimiseButton |
+             Peer::windowHasMaximiseButton | Peer::windowHasCloseButton},
         // Resizable only through a native title bar.
-        { false, false, true, DW::minimiseButton, Peer::windowHasMinimiseButton },
-        { true, false, false, 0, Peer::windowHasTitleBar },
+        {false, false, true, DW::minimiseButton, Peer::windowHasMinimiseButton},
+        {true, false, false, 0, Peer::windowHasTitleBar},
     };
 
     for (const auto& c : cases)
@@ -115,7 +113,7 @@ TEST (SarnivoDialog, PresentsTheOverlayBelowATitleBarOfTheScale)
     {
         float scale;
         int titleBarHeight;
-    } cases[] = { { 1.0f, 30 }, { 1.25f, 38 }, { 1.5f, 45 } };
+    } cases[] = {{1.0f, 30}, {1.25f, 38}, {1.5f, 45}};
 
     for (const auto& c : cases)
     {
@@ -222,21 +220,19 @@ TEST (SarnivoDialog, CloseTellsTheListenersLastRegisteredFirstUntilTheDialogIsGo
         bool registerEarlierTwice;
         std::vector<std::string> expectedCalls;
     } cases[] = {
-        { "both keep the dialog", Then::nothing, false, { "later", "earlier" } },
-        { "the later deletes it", Then::deleteDialog, false, { "later" } },
-        { "the later removes the earlier", Then::removeEarlier, false, { "later" } },
-        { "the later removes itself", Then::removeItself, false, { "later", "earlier" } },
-        { "the earlier registered twice", Then::nothing, true, { "later", "earlier" } },
+        {"both keep the dialog", Then::nothing, false, {"later", "earlier"}},
+        {"the later deletes it", Then::deleteDialog, false, {"later"}},
+        {"the later removes the earlier", Then::removeEarlier, false, {"later"}},
+        {"the later removes itself", Then::removeItself, false, {"later", "earlier"}},
+        {"the earlier registered twice", Then::nothing, true, {"later", "earlier"}},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
 
-        auto dialog = std::make_unique<SarnivoDialog> ("Close",
-                                                       juce::Colour (0xffeeeeee),
-                                                       juce::DocumentWindow::closeButton,
-                                                       false);
+        auto dialog = std::make_unique<SarnivoDialog> (
+            "Close", juce::Colour (0xffeeeeee), juce::DocumentWindow::closeButton, false);
         std::vector<std::string> calls;
         RecordingListener earlier ("earlier", calls);
         RecordingListener later ("later", calls);
@@ -283,7 +279,7 @@ TEST (SarnivoDialog, TheCloseButtonReachesTheEditorWhichDeletesTheDialogAndItsOv
     dialog->getCloseButton()->triggerClick();
     ASSERT_TRUE (testenv::pumpMessagesUntil ([&dialog] { return dialog == nullptr; }));
 
-    EXPECT_EQ (calls, std::vector<std::string> { "editor" });
+    EXPECT_EQ (calls, std::vector<std::string>{"editor"});
     EXPECT_TRUE (overlayDeleted);
 }
 
@@ -302,10 +298,8 @@ TEST (SarnivoDialog, APressOnThePresentedDialogNeitherClosesItNorSendsAMessage)
     dialog->addListener (&editor);
 
     const auto size = dialog->getBounds().getWidth();
-    for (const auto point : { juce::Point<int> (0, 0),
-                              juce::Point<int> (211, 2),
-                              juce::Point<int> (211, 100),
-                              juce::Point<int> (421, 199) })
+    for (const auto point :
+         {juce::Point<int> (0, 0), juce::Point<int> (211, 2), juce::Point<int> (211, 100), juce::Point<int> (421, 199)})
     {
         const auto inWindow = dialog->getLocalPoint (overlay, point).toFloat();
         const auto now = juce::Time::currentTimeMillis();
@@ -338,7 +332,7 @@ TEST (SarnivoDialog, APressOnThePresentedDialogNeitherClosesItNorSendsAMessage)
 TEST (SarnivoDialog, ClosingDismissesAMenuOpenedFromTheDialogBeforeTheDialogGoes)
 {
     juce::ComboBox choice;
-    choice.addItemList ({ "100 %", "125 %", "150 %" }, 1);
+    choice.addItemList ({"100 %", "125 %", "150 %"}, 1);
     choice.setSelectedId (1);
 
     TestDialog* overlay = nullptr;
@@ -354,12 +348,14 @@ TEST (SarnivoDialog, ClosingDismissesAMenuOpenedFromTheDialogBeforeTheDialogGoes
     choice.showPopup();
 
     juce::Component::SafePointer<juce::Component> menu;
-    ASSERT_TRUE (testenv::pumpMessagesUntil ([&] {
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* window = desktop.getComponent (i); ! windowsBefore.contains (window) && window->isVisible())
-                menu = window;
-        return menu != nullptr;
-    }));
+    ASSERT_TRUE (testenv::pumpMessagesUntil (
+        [&]
+        {
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* window = desktop.getComponent (i); !windowsBefore.contains (window) && window->isVisible())
+                    menu = window;
+            return menu != nullptr;
+        }));
 
     bool menuShownWhileTheOverlayWent = true;
     overlay->onDestruction = [&] { menuShownWhileTheOverlayWent = menu != nullptr && menu->isVisible(); };

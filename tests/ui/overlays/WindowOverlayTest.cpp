@@ -38,8 +38,8 @@ juce::Image paintedAt (TestDialog& dialog)
 void expectColourNear (juce::Colour actual, juce::Colour expected, const std::string& where)
 {
     const auto near = [] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b) <= 2; };
-    EXPECT_TRUE (near (actual.getRed(), expected.getRed()) && near (actual.getGreen(), expected.getGreen())
-                 && near (actual.getBlue(), expected.getBlue()) && actual.getAlpha() == 0xff)
+    EXPECT_TRUE (near (actual.getRed(), expected.getRed()) && near (actual.getGreen(), expected.getGreen()) &&
+                 near (actual.getBlue(), expected.getBlue()) && actual.getAlpha() == 0xff)
         << where << ": got " << actual.toDisplayString (true) << ", expected " << expected.toDisplayString (true);
 }
 } // namespace
@@ -52,9 +52,9 @@ TEST (WindowOverlay, GeometryIsTruncatedFromTheScale)
         int windowWidth, windowHeight, borderWidth, margin;
         juce::Rectangle<int> contentArea;
     } cases[] = {
-        { 1.0f, 420, 200, 2, 14, { 14, 0, 392, 172 } },
-        { 1.25f, 525, 250, 3, 18, { 18, 0, 489, 214 } },
-        { 1.5f, 630, 300, 3, 21, { 21, 0, 588, 258 } },
+        {1.0f, 420, 200, 2, 14, {14, 0, 392, 172}},
+        {1.25f, 525, 250, 3, 18, {18, 0, 489, 214}},
+        {1.5f, 630, 300, 3, 21, {21, 0, 588, 258}},
     };
 
     for (const auto& c : cases)
@@ -70,7 +70,8 @@ TEST (WindowOverlay, GeometryIsTruncatedFromTheScale)
         EXPECT_EQ (dialog.getWindowHeight(), c.windowHeight);
         EXPECT_EQ (dialog.getBorderWidth(), c.borderWidth);
         EXPECT_EQ (dialog.getMargin(), c.margin);
-        EXPECT_EQ (dialog.getWindowBounds(), juce::Rectangle<int> (0, 0, c.windowWidth + c.borderWidth, c.windowHeight));
+        EXPECT_EQ (dialog.getWindowBounds(),
+                   juce::Rectangle<int> (0, 0, c.windowWidth + c.borderWidth, c.windowHeight));
         EXPECT_EQ (dialog.getContentArea(), c.contentArea);
         EXPECT_EQ (dialog.getBounds(), dialog.getWindowBounds());
     }
@@ -144,27 +145,27 @@ TEST (WindowOverlay, PaintsALightWindowWithAShadowFallingFromTheTitleBar)
         juce::Colour expected;
     } cases[] = {
         // At 1.0: four lines from the left edge, the highlight over the first.
-        { 1.0f, 0, 0, shaded (0x99000000).overlaidWith (highlight) },
-        { 1.0f, 0, 1, shaded (0x55000000) },
-        { 1.0f, 0, 2, shaded (0x22000000) },
-        { 1.0f, 0, 3, shaded (0x11000000) },
-        { 1.0f, 0, 4, background },
-        { 1.0f, 211, 1, shaded (0x55000000) },
-        { 1.0f, 211, 3, shaded (0x11000000) },
-        { 1.0f, 211, 4, background },
-        { 1.0f, 211, 100, background },
-        { 1.0f, 421, 199, background },
+        {1.0f, 0, 0, shaded (0x99000000).overlaidWith (highlight)},
+        {1.0f, 0, 1, shaded (0x55000000)},
+        {1.0f, 0, 2, shaded (0x22000000)},
+        {1.0f, 0, 3, shaded (0x11000000)},
+        {1.0f, 0, 4, background},
+        {1.0f, 211, 1, shaded (0x55000000)},
+        {1.0f, 211, 3, shaded (0x11000000)},
+        {1.0f, 211, 4, background},
+        {1.0f, 211, 100, background},
+        {1.0f, 421, 199, background},
         // At 1.5: five lighter lines starting one pixel in; the highlight spans the full width.
-        { 1.5f, 0, 0, background.overlaidWith (highlight) },
-        { 1.5f, 0, 2, background },
-        { 1.5f, 1, 0, shaded (0x99000000).overlaidWith (highlight) },
-        { 1.5f, 1, 1, shaded (0x50000000) },
-        { 1.5f, 1, 2, shaded (0x20000000) },
-        { 1.5f, 300, 3, shaded (0x10000000) },
-        { 1.5f, 300, 4, shaded (0x09000000) },
-        { 1.5f, 300, 5, background },
-        { 1.5f, 300, 150, background },
-        { 1.5f, 632, 299, background },
+        {1.5f, 0, 0, background.overlaidWith (highlight)},
+        {1.5f, 0, 2, background},
+        {1.5f, 1, 0, shaded (0x99000000).overlaidWith (highlight)},
+        {1.5f, 1, 1, shaded (0x50000000)},
+        {1.5f, 1, 2, shaded (0x20000000)},
+        {1.5f, 300, 3, shaded (0x10000000)},
+        {1.5f, 300, 4, shaded (0x09000000)},
+        {1.5f, 300, 5, background},
+        {1.5f, 300, 150, background},
+        {1.5f, 632, 299, background},
     };
 
     for (const auto& c : cases)
@@ -175,8 +176,8 @@ TEST (WindowOverlay, PaintsALightWindowWithAShadowFallingFromTheTitleBar)
 
         expectColourNear (image.getPixelAt (c.x, c.y),
                           c.expected,
-                          "scale " + std::to_string (c.scale) + " at (" + std::to_string (c.x) + ", "
-                              + std::to_string (c.y) + ")");
+                          "scale " + std::to_string (c.scale) + " at (" + std::to_string (c.x) + ", " +
+                              std::to_string (c.y) + ")");
     }
 }
 
