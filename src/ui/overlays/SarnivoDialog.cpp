@@ -1,0 +1,120 @@
+#include "ui/overlays/SarnivoDialog.h"
+
+#include "ui/overlays/AbstractOverlay.h"
+
+#include <cmath>
+
+namespace
+{
+int titleBarHeightFor (float scale)
+{
+    const auto height = 30.5f * scale;
+    return std::isfinite (height) ? (int) juce::jlimit (0.0f, 100000.0f, height) : 0;
+}
+} // namespace
+
+SarnivoDialog::SarnivoDialog (const juce::String& titleText,
+                              juce::Colour backgroundColour,
+                              int requiredButtons,
+                              bool addToDesktop)
+    : juce::DocumentWindow (titleText, backgroundColour, requiredButtons, addToDesktop)
+{
+    // The base put the window on the desktop before this class existed, with the framework's
+    // flags and so a task-bar entry; making the native window again applies ours.
+    if (isOnDesktop())
+        juce::TopLevelWindow::addToDesktop();
+
+    setResizable (false, false);
+}
+
+SarnivoDialog::~SarnivoDialog()
+{
+    // A menu opened from one of the dialog's controls may draw with the dialog's looks: close it
+    // before those looks and the dialog go.
+    juce::PopupMenu::dismissAllActiveMenus();
+}
+
+std::unique_ptr<SarnivoDialog>
+SarnivoDialog::present (std::unique_ptr<AbstractOverlay> overlay, float newScale, juce::Component* centreAround)
+{
+    jassert (overlay != nullptr);
+
+    auto dialog = std::make_unique<SarnivoDialog> (
+        overlay->getOverlayTitle(), juce::Colour (0xffeeeeee), juce::DocumentWindow::closeButton, true);
+    dialog->setScale (newScale);
+    overlay->setScale (newScale);
+
+    if (overlay->getCachedComponentImage() == nullptr)
+        overlay->setBufferedToImage (true);
+
+    dialog->setTitleBarTextCentred (false);
+    dialog->setUsingNativeTitleBar (false);
+    dialog->setContentOwned (overlay.release(), true);
+
+    dialog->setResizable (false, false);
+    dialog->setDropShadowEnabled (true);
+    dialog->setOpaque (true);
+    dialog->setRepaintsOnMouseActivity (false);
+    dialog->setAlwaysOnTop (true);
+
+    dialog->centreWithSize (dialog->getWidth(), dialog->getHeight());
+    dialog->setVisible (true);
+    dialog->enterModalState (false, nullptr, false);
+
+    if (centreAround != nullptr)
+        dialog->centreAroundComponent (centreAround, dialog->getWidth(), dialog->getHeight());
+
+    return dialog;
+}
+
+void SarnivoDialog::setScale (float newScale)
+{
+    // A NaN on either side compares unequal, so it is applied like any new scale.
+    if (newScale == scale)
+        return;
+
+    scale = newScale;
+    lookAndFeel.setScale (newScale);
+
+    // Setting the height lays the window out and repaints the title bar; the window is then laid
+    // out once more, the content below the bar of the new height.
+    setTitleBarHeight (titleBarHeightFor (newScale));
+    resized();
+}
+
+void SarnivoDialog::addListener (Listener* listener)
+{
+    listeners.addIfNotAlreadyThere (listener);
+}
+
+void SarnivoDialog::removeListener (Listener* listener)
+{
+    listeners.removeFirstMatchingValue (listener);
+}
+
+int SarnivoDialog::getDesktopWindowStyleFlags() const
+{
+    return juce::DocumentWindow::getDesktopWindowStyleFlags() & ~juce::ComponentPeer::windowAppearsOnTaskbar;
+}
+
+void SarnivoDialog::closeButtonPressed()
+{
+    // A listener (the editor) usually deletes the dialog during its call. One that unregisters
+    // another during its call is not followed by a call to the one it removed, nor by a second
+    // call to itself.
+    juce::Component::SafePointer<SarnivoDialog> self (this);
+    const auto registered = listeners;
+
+    for (auto i = registered.size(); --i >= 0;)
+    {
+        auto* listener = registered.getUnchecked (i);
+
+        if (!listeners.contains (listener))
+            continue;
+
+        listener->dialogClosed (this);
+
+        if (self == nullptr)
+            return;
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ui/frame/LookAndFeelOverlay.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <limits>
+#include <memory>
+
+class AbstractOverlay;
+
+/** The top-level window a dialog is shown in: it owns the dialog as its content, shows the
+    dialog's title in a title bar drawn by the default look, offers only a close button, stays
+    out of the task bar and tells its listeners (the editor) when it is asked to close. */
+class SarnivoDialog : public juce::DocumentWindow
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        /** The close button was pressed. The listener may delete the dialog during the call. */
+        virtual void dialogClosed (SarnivoDialog* dialog) = 0;
+    };
+
+    SarnivoDialog (const juce::String& titleText,
+                   juce::Colour backgroundColour,
+                   int requiredButtons,
+                   bool addToDesktop);
+    ~SarnivoDialog() override;
+
+    /** Makes the window for an overlay and shows it modally, centred around the given component
+        when there is one: the overlay's title, the light background, a close button only, the
+        scale applied to the window and to the overlay, the window sized to the overlay. */
+    static std::unique_ptr<SarnivoDialog>
+    present (std::unique_ptr<AbstractOverlay> overlay, float scale, juce::Component* centreAround);
+
+    /** A changed scale (the first one always) sets the title-bar height and lays the window out;
+        an equal one changes nothing. The content is scaled by its owner. */
+    void setScale (float newScale);
+    float getScale() const noexcept { return scale; }
+
+    /** Registration order is kept; a listener already registered is not added twice. */
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    /** The document window's flags, never with the task-bar entry. */
+    int getDesktopWindowStyleFlags() const override;
+
+    /** Tells the listeners, last registered first, until one of them deletes the dialog. */
+    void closeButtonPressed() override;
+
+private:
+    juce::Array<Listener*> listeners;
+    // Kept at the window's scale; the title bar is drawn by the process-wide default look.
+    LookAndFeelOverlay lookAndFeel;
+    // NaN until the first scale is applied, so the first call always counts as a change.
+    float scale = std::numeric_limits<float>::quiet_NaN();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SarnivoDialog)
+};
