@@ -7,7 +7,7 @@
 #include "ui/editor/SarnivoTemplateAudioProcessorEditor.h"
 #include "ui/overlays/DynamicHelpOverlay.h"
 #include "ui/overlays/InfoBanner.h"
-#include "ui/overlays/WindowOverlay.h"
+#include "ui/overlays/TestDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -70,19 +70,6 @@ class CountingSlider : public BetterSlider
 public:
     void resized() override { ++layouts; BetterSlider::resized(); }
     int layouts = 0;
-};
-
-/** A dialog of the editor's framed kind with nothing in it. */
-class EmptyDialog : public WindowOverlay
-{
-public:
-    EmptyDialog() : WindowOverlay ("Empty") {}
-
-    void setScale (float newScale) override
-    {
-        WindowOverlay::setScale (newScale);
-        setSize (windowWidth + borderWidth, windowHeight);
-    }
 };
 
 /** Handles messages for about the given time. */
@@ -499,13 +486,13 @@ TEST_F (SarnivoEditorTest, DialogFollowsTheEditorScaleAndClosesWithIt)
     editor.addToDesktop (0);
     editor.setVisible (true);
 
-    editor.showOverlay (new EmptyDialog());
+    editor.showOverlay (new TestDialog());
     ASSERT_NE (editor.getDialog(), nullptr);
     juce::Component::SafePointer<juce::Component> firstDialog (editor.getDialog());
     EXPECT_EQ (editor.getDialog()->getTitleBarHeight(), 30);
 
     // A second dialog replaces the first.
-    editor.showOverlay (new EmptyDialog());
+    editor.showOverlay (new TestDialog());
     EXPECT_EQ (firstDialog, nullptr);
     ASSERT_NE (editor.getDialog(), nullptr);
 
@@ -527,7 +514,7 @@ TEST_F (SarnivoEditorTest, ClosingTheEditorTakesDialogHelpAndBannerAlong)
     auto editor = std::make_unique<BaseEditor> (processor);
     editor->setUIScale (1.0f);
 
-    editor->showOverlay (new EmptyDialog());
+    editor->showOverlay (new TestDialog());
     juce::Component::SafePointer<juce::Component> dialog (editor->getDialog());
     editor->helpOverlay = std::make_unique<DynamicHelpOverlay>();
     editor->addAndMakeVisible (*editor->helpOverlay);
@@ -543,7 +530,10 @@ TEST_F (SarnivoEditorTest, ClosingTheEditorTakesDialogHelpAndBannerAlong)
     editor.reset();
     EXPECT_EQ (dialog, nullptr);
     EXPECT_EQ (liveEditorRegistry.size(), openEditors - 1);
-    EXPECT_EQ (juce::PopupMenu::dismissAllActiveMenus(), false) << "a menu stayed open";
+
+    // Dismissed menus go away at the next message; none may be left to dismiss then.
+    pump (20);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu stayed open";
 }
 
 //==============================================================================
