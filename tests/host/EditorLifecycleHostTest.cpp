@@ -157,9 +157,10 @@ TEST_P (EditorLifecycleHostTest, OpensAndClosesTwentyTimesWhileAudioRuns)
         SCOPED_TRACE ("round " + std::to_string (round));
         openAndCloseEditor (*plugin);
 
-        // Threads an editor starts end within a moment of its deletion.
-        testenv::pumpMessagesUntil ([&] { return threadCount() == threadsAfterFirstRound; });
-        EXPECT_EQ (threadCount(), threadsAfterFirstRound) << "a thread outlived its editor";
+        // Threads an editor starts end within a moment of its deletion. (Fewer is no fault: a
+        // thread of the first round may still have been ending when they were counted.)
+        testenv::pumpMessagesUntil ([&] { return threadCount() <= threadsAfterFirstRound; });
+        EXPECT_LE (threadCount(), threadsAfterFirstRound) << "a thread outlived its editor";
 
         if (round == 5)
             residentAtRoundFive = residentBytes();
