@@ -5,6 +5,8 @@
 #include "core/PluginFactory.h"
 #include "core/SarnivoAudioProcessor.h"
 #include "support/TestEnvironment.h"
+#include "ui/frame/SarnivoEditor.h"
+#include "ui/overlays/WindowOverlay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,6 +36,20 @@ struct Options
     juce::File out;
 };
 
+/** A framed dialog with nothing in it, sized to the window geometry of its scale. */
+class EmptyDialog : public WindowOverlay
+{
+public:
+    EmptyDialog() : WindowOverlay ("Empty dialog") {}
+
+    void setScale (float newScale) override
+    {
+        WindowOverlay::setScale (newScale);
+        resized();
+        setSize (windowWidth + borderWidth, windowHeight);
+    }
+};
+
 /** Things done to the editor once it is open, by name (--action), before the wait: opening a
     dialog or a menu, choosing a page. Each returns false when it could not be done. */
 using Action = std::function<bool (juce::AudioProcessorEditor&)>;
@@ -41,7 +57,16 @@ using Action = std::function<bool (juce::AudioProcessorEditor&)>;
 const std::map<juce::String, Action>& actions()
 {
     static const std::map<juce::String, Action> table {
-        // None yet.
+        { "empty-dialog", [] (juce::AudioProcessorEditor& editor)
+          {
+              auto* base = dynamic_cast<SarnivoEditor*> (&editor);
+
+              if (base == nullptr)
+                  return false;
+
+              base->showOverlay (new EmptyDialog());
+              return base->getDialog() != nullptr;
+          } },
     };
     return table;
 }
