@@ -108,6 +108,9 @@ protected:
     std::unique_ptr<juce::AudioProcessor> owned;
     SarnivoTemplateAudioProcessor& processor;
 };
+/** The refresh clock's thread and the message thread together (also run under the thread
+    sanitizer). */
+using SarnivoEditorThreading = SarnivoEditorTest;
 } // namespace
 
 //==============================================================================
@@ -289,7 +292,7 @@ TEST_F (SarnivoEditorTest, VersionBookkeepingAtOpening)
     EXPECT_EQ (editor.latestVersion, "1.4.0");
 }
 
-TEST_F (SarnivoEditorTest, ClockRefreshesOnTheMessageThreadAndLiftsTheCurtain)
+TEST_F (SarnivoEditorThreading, ClockRefreshesOnTheMessageThreadAndLiftsTheCurtain)
 {
     store ("refreshRate", "fps", "100");
     BaseEditor editor (processor);
@@ -309,7 +312,7 @@ TEST_F (SarnivoEditorTest, ClockRefreshesOnTheMessageThreadAndLiftsTheCurtain)
     EXPECT_NEAR (editor.curtain.getAlpha(), 0.5f, 0.01f);
 }
 
-TEST_F (SarnivoEditorTest, ClosedEditorIsNotRefreshedByAQueuedMessage)
+TEST_F (SarnivoEditorThreading, ClosedEditorIsNotRefreshedByAQueuedMessage)
 {
     static int refreshesAfterClose = 0;
 
@@ -332,7 +335,7 @@ TEST_F (SarnivoEditorTest, ClosedEditorIsNotRefreshedByAQueuedMessage)
     EXPECT_EQ (refreshesAfterClose, 0);
 }
 
-TEST_F (SarnivoEditorTest, RateChangeRestartsTheClockAtOnce)
+TEST_F (SarnivoEditorThreading, RateChangeRestartsTheClockAtOnce)
 {
     store ("refreshRate", "fps", "5");
     BaseEditor editor (processor);
@@ -349,7 +352,7 @@ TEST_F (SarnivoEditorTest, RateChangeRestartsTheClockAtOnce)
     EXPECT_GE (editor.ticks, 10);
 }
 
-TEST_F (SarnivoEditorTest, SlowRefreshIsNotOverlappedAndTheNextOneFollows)
+TEST_F (SarnivoEditorThreading, SlowRefreshIsNotOverlappedAndTheNextOneFollows)
 {
     store ("refreshRate", "fps", "100");
     BaseEditor editor (processor);
@@ -509,7 +512,7 @@ TEST_F (SarnivoEditorTest, DialogFollowsTheEditorScaleAndClosesWithIt)
     editor.removeFromDesktop();
 }
 
-TEST_F (SarnivoEditorTest, ClosingTheEditorTakesDialogHelpAndBannerAlong)
+TEST_F (SarnivoEditorThreading, ClosingTheEditorTakesDialogHelpAndBannerAlong)
 {
     auto editor = std::make_unique<BaseEditor> (processor);
     editor->setUIScale (1.0f);
