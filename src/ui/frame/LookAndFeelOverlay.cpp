@@ -42,11 +42,6 @@ const lookAndFeelColourTable::Values overlayColours{
     0xff000000,                                                             // FileChooserDialogBox
 };
 
-// trunc(value × scale): the Part's sizes of the form trunc(n.5 × s).
-int scaled (float value, float scale)
-{
-    return (int) (value * scale);
-}
 } // namespace
 
 LookAndFeelOverlay::LookAndFeelOverlay()
@@ -65,14 +60,14 @@ juce::Typeface::Ptr LookAndFeelOverlay::getTypefaceForFont (const juce::Font& fo
 void LookAndFeelOverlay::drawDocumentWindowTitleBar (juce::DocumentWindow& window, juce::Graphics& g, int w, int h,
                                                      int titleSpaceX, int, const juce::Image*, bool)
 {
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xffffffff), (float) scaled (6.5f, scale),
-                                                       juce::Colour (0xffd1d1d1), (float) scaled (32.5f, scale)));
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xffffffff), (float) truncatedToScale (6.5f, scale),
+                                                       juce::Colour (0xffd1d1d1), (float) truncatedToScale (32.5f, scale)));
     g.fillRect (0, 0, w, 2 * h);
 
     g.setColour (juce::Colour (0xffeeeeee));
     g.fillRect (0.5f, 33.0f * scale + 0.5f, (float) juce::jmax (0, w - 2), (float) (2 * h));
 
-    const int textX = titleSpaceX + scaled (10.5f, scale);
+    const int textX = titleSpaceX + truncatedToScale (10.5f, scale);
     const auto title = window.getName();
 
     g.setFont (getSemiBoldFont (16.0f * scale));
@@ -107,6 +102,6 @@ void LookAndFeelOverlay::positionDocumentWindowButtons (juce::DocumentWindow&, i
     const int size = titleBarH - titleBarH / 8;
     const int height = (int) ((double) titleBarH / 2.6);
 
-    closeButton->setBounds (titleBarX + titleBarW - size - size / 4 - scaled (3.5f, scale),
+    closeButton->setBounds (titleBarX + titleBarW - size - size / 4 - truncatedToScale (3.5f, scale),
                             titleBarY + height - 1, size, height);
 }

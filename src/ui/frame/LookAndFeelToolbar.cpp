@@ -44,11 +44,6 @@ const lookAndFeelColourTable::Values toolbarColours{
     0xff000000,                                                             // FileChooserDialogBox
 };
 
-// trunc(value × scale): the Part's sizes of the form trunc(n.5 × s).
-int scaled (float value, float scale)
-{
-    return (int) (value * scale);
-}
 
 // round(x), a value halfway between two integers going to the even one.
 int roundHalfEven (double value)
@@ -293,7 +288,7 @@ void LookAndFeelToolbar::drawPopupMenuItem (juce::Graphics& g, const juce::Recta
 {
     if (isSeparator)
     {
-        auto r = area.reduced (scaled (15.5f, scale), 0);
+        auto r = area.reduced (truncatedToScale (15.5f, scale), 0);
         r.removeFromTop (juce::jmin (r.getHeight(), r.getHeight() / 2 - 1));
 
         g.setColour (juce::Colour (0x33000000));
@@ -321,7 +316,7 @@ void LookAndFeelToolbar::drawPopupMenuItem (juce::Graphics& g, const juce::Recta
     g.setFont (getRegularFont (14.0f * scale));
 
     const int column = juce::jmin (r.getWidth(), (r.getHeight() * 5) / 4);
-    const int padding = scaled (4.5f, scale);
+    const int padding = truncatedToScale (4.5f, scale);
     const juce::Rectangle<int> iconArea (r.getX() + padding, r.getY() + padding, juce::jmax (0, column - 2 * padding),
                                          juce::jmax (0, r.getHeight() - 2 * padding));
 
@@ -356,7 +351,7 @@ void LookAndFeelToolbar::drawPopupMenuItem (juce::Graphics& g, const juce::Recta
         remaining -= arrowWidth;
     }
 
-    const juce::Rectangle<int> textArea (r.getX() + column, r.getY(), juce::jmax (0, remaining - scaled (3.5f, scale)),
+    const juce::Rectangle<int> textArea (r.getX() + column, r.getY(), juce::jmax (0, remaining - truncatedToScale (3.5f, scale)),
                                          r.getHeight());
     g.drawFittedText (text, textArea, juce::Justification::centredLeft, 1, 0.0f);
 
@@ -428,7 +423,7 @@ juce::Label* LookAndFeelToolbar::createComboBoxTextBox (juce::ComboBox&)
 
 void LookAndFeelToolbar::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    label.setBounds (scaled (8.5f, scale), 1, box.getWidth() - scaled (16.5f, scale), box.getHeight() - 2);
+    label.setBounds (truncatedToScale (8.5f, scale), 1, box.getWidth() - truncatedToScale (16.5f, scale), box.getHeight() - 2);
     label.setFont (getComboBoxFont (box));
 }
 
@@ -466,7 +461,7 @@ juce::TextLayout LookAndFeelToolbar::layoutTooltipText (const juce::String& text
     attributed.append (text, getRegularFont (13.0f * scale), colour);
 
     juce::TextLayout layout;
-    layout.createLayoutWithBalancedLineLengths (attributed, (float) scaled (360.5f, scale));
+    layout.createLayoutWithBalancedLineLengths (attributed, (float) truncatedToScale (360.5f, scale));
     return layout;
 }
 
@@ -474,10 +469,10 @@ juce::Rectangle<int> LookAndFeelToolbar::getTooltipBounds (const juce::String& t
                                                            juce::Rectangle<int>)
 {
     const auto layout = layoutTooltipText (tipText, juce::Colours::black);
-    const int offset = scaled (10.5f, scale);
+    const int offset = truncatedToScale (10.5f, scale);
 
-    return {screenPos.x + offset, screenPos.y + offset, (int) layout.getWidth() + scaled (16.5f, scale),
-            (int) layout.getHeight() + scaled (8.5f, scale)};
+    return {screenPos.x + offset, screenPos.y + offset, (int) layout.getWidth() + truncatedToScale (16.5f, scale),
+            (int) layout.getHeight() + truncatedToScale (8.5f, scale)};
 }
 
 void LookAndFeelToolbar::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
@@ -501,31 +496,30 @@ void LookAndFeelToolbarSymbol::drawToggleButton (juce::Graphics& g, juce::Toggle
     drawShadowedButtonText (g, button, juce::Colour (0x99000000));
 }
 
-void LookAndFeelToolbarAB::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool,
-                                             bool shouldDrawButtonAsDown)
+void LookAndFeelToolbar::drawStateSwitch (juce::Graphics& g, juce::ToggleButton& button, bool down, bool stateAIsActive)
 {
     const bool enabled = button.isEnabled();
     DisabledOpacity opacity (g, enabled);
 
-    drawToolbarButton (g, shouldDrawButtonAsDown, enabled, button.findColour (juce::TextButton::buttonColourId),
+    drawToolbarButton (g, down, enabled, button.findColour (juce::TextButton::buttonColourId),
                        (float) button.getWidth(), (float) button.getHeight());
 
-    const int t = scaled (5.5f, scale);
-    const Letter letters[2] = {{"A", 2 - t, 1 - t, 0xffffffff, 0x80ffffff}, {"B", t + 2, t + 1, 0x7fffffff, 0x40ffffff}};
-    drawLetters (g, button, scale, letters);
+    // The lit letter is drawn like every other text of the bar; the dim "A" of state B has its
+    // shadow straight below it rather than one pixel to the right.
+    const int t = truncatedToScale (5.5f, scale);
+    const Letter lit[2] = {{"A", 2 - t, 1 - t, 0xffffffff, 0x80ffffff}, {"B", t + 2, t + 1, 0x7fffffff, 0x40ffffff}};
+    const Letter dim[2] = {{"A", 1 - t, 1 - t, 0x7fffffff, 0x40ffffff}, {"B", t + 2, t + 1, 0xffffffff, 0x80ffffff}};
+    drawLetters (g, button, scale, stateAIsActive ? lit : dim);
+}
+
+void LookAndFeelToolbarAB::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool,
+                                             bool shouldDrawButtonAsDown)
+{
+    drawStateSwitch (g, button, shouldDrawButtonAsDown, true);
 }
 
 void LookAndFeelToolbarBA::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool,
                                              bool shouldDrawButtonAsDown)
 {
-    const bool enabled = button.isEnabled();
-    DisabledOpacity opacity (g, enabled);
-
-    drawToolbarButton (g, shouldDrawButtonAsDown, enabled, button.findColour (juce::TextButton::buttonColourId),
-                       (float) button.getWidth(), (float) button.getHeight());
-
-    // The shadow of this "A" lies straight below its letter (as the Part gives it).
-    const int t = scaled (5.5f, scale);
-    const Letter letters[2] = {{"A", 1 - t, 1 - t, 0x7fffffff, 0x40ffffff}, {"B", t + 2, t + 1, 0xffffffff, 0x80ffffff}};
-    drawLetters (g, button, scale, letters);
+    drawStateSwitch (g, button, shouldDrawButtonAsDown, false);
 }

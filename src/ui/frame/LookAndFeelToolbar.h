@@ -54,6 +54,10 @@ public:
         gradient derived from the base colour; darker when down, half-bright when not enabled. */
     void drawToolbarButton (juce::Graphics&, bool down, bool enabled, juce::Colour base, float width, float height);
 
+protected:
+    /** The A/B switch: the button, then "A" and "B" side by side, the active state's letter lit. */
+    void drawStateSwitch (juce::Graphics&, juce::ToggleButton&, bool down, bool stateAIsActive);
+
 private:
     juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colour) const;
 

@@ -15,3 +15,10 @@ public:
 protected:
     float scale = 1.0f;
 };
+
+/** A size of the looks at a scale: value x scale in single precision, truncated toward zero (so a
+    design size n is written n.5 to come out as n at scale 1.0). */
+inline int truncatedToScale (float value, float scale) noexcept
+{
+    return (int) (value * scale);
+}

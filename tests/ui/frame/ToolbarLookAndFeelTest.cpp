@@ -294,8 +294,7 @@ TEST (ToolbarLookAndFeel, TooltipsArePlacedBesideTheMouseEvenAtTheScreenEdge)
     EXPECT_EQ (image.getPixelAt (59, 19), juce::Colour (0xffffffff));
 }
 
-// trunc(15.5 × s): 15, 19, 23. The Part's list of edge cases says 18 at 1.25; the design decisions
-// keep the formula ("Menu separators follow their formula").
+// trunc(15.5 × s): 15, 19, 23.
 TEST (ToolbarLookAndFeel, SeparatorsAreInsetByTheScale)
 {
     LookAndFeelToolbar lookAndFeel;
