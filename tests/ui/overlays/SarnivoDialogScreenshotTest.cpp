@@ -62,9 +62,8 @@ TEST (SarnivoDialogScreenshots, EmptyDialogAtEachScale)
 
         const auto onScreen = captureScreenAround (dialog->getScreenBounds().expanded (24),
                                                    folder.getChildFile (name + "-screen-full.png"));
-        EXPECT_TRUE (onScreen.isValid()) << "no screen capture (ImageMagick's import)";
-        if (onScreen.isValid())
-            EXPECT_TRUE (screenshots::writePng (onScreen, folder.getChildFile (name + "-screen.png")));
+        ASSERT_TRUE (onScreen.isValid()) << "no screen capture (ImageMagick's import)";
+        EXPECT_TRUE (screenshots::writePng (onScreen, folder.getChildFile (name + "-screen.png")));
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
