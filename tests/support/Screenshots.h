@@ -20,4 +20,28 @@ inline bool writePng (const juce::Image& image, const juce::File& file)
     juce::FileOutputStream out (file);
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
 }
+/** The whole screen as the X server shows it, with the windows of dialogs and menus, written to
+    the file by ImageMagick's import (started with an argument list); false with the reason in
+    error when it cannot be captured. */
+inline bool captureScreen (const juce::File& file, juce::String& error)
+{
+    file.deleteFile();
+    juce::ChildProcess import;
+
+    if (! import.start (juce::StringArray { "import", "-window", "root", file.getFullPathName() }))
+    {
+        error = "cannot start ImageMagick's import";
+        return false;
+    }
+
+    const auto output = import.readAllProcessOutput();
+
+    if (import.getExitCode() != 0 || ! file.existsAsFile())
+    {
+        error = "import failed: " + output;
+        return false;
+    }
+
+    return true;
+}
 } // namespace screenshots

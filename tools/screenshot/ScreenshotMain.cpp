@@ -4,6 +4,7 @@
 
 #include "core/PluginFactory.h"
 #include "core/SarnivoAudioProcessor.h"
+#include "support/Screenshots.h"
 #include "support/TestEnvironment.h"
 #include "ui/frame/SarnivoEditor.h"
 #include "ui/overlays/WindowOverlay.h"
@@ -241,29 +242,12 @@ void runFor (int milliseconds, NoiseSource& noise)
     }, milliseconds + 5000);
 }
 
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
-/** The whole screen through ImageMagick: what the editor's own picture leaves out (dialogs and
-    menus are windows of their own). */
+/** The whole screen: what the editor's own picture leaves out (dialogs and menus are windows of
+    their own). */
 bool captureRootWindow (const juce::File& file)
 {
-    file.deleteFile();
-    juce::ChildProcess import;
-
-    if (! import.start (juce::StringArray { "import", "-window", "root", file.getFullPathName() }))
-        return fail ("cannot start ImageMagick's import");
-
-    const auto output = import.readAllProcessOutput();
-
-    if (import.getExitCode() != 0 || ! file.existsAsFile())
-        return fail ("import failed: " + output);
-
-    return true;
+    juce::String error;
+    return screenshots::captureScreen (file, error) || fail (error);
 }
 
 int run (const Options& options)
@@ -321,7 +305,7 @@ int run (const Options& options)
         if (result == 0)
         {
             const bool written = options.root ? captureRootWindow (options.out)
-                                              : writePng (editor->createComponentSnapshot (editor->getLocalBounds()), options.out)
+                                              : screenshots::writePng (editor->createComponentSnapshot (editor->getLocalBounds()), options.out)
                                                     || fail ("cannot write " + options.out.getFullPathName());
             result = written ? 0 : 1;
         }

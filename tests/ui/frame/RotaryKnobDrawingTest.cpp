@@ -352,5 +352,7 @@ TEST (RotaryKnobDrawing, ContactSheet)
     }
 
     if (const auto folder = screenshots::folder(); folder != juce::File())
+    {
         ASSERT_TRUE (screenshots::writePng (sheet, folder.getChildFile ("knobs.png")));
+    }
 }

@@ -19,11 +19,9 @@ void pumpMessagesFor (int milliseconds)
     the screen cannot be captured. */
 juce::Image captureScreenAround (juce::Rectangle<int> area, const juce::File& scratch)
 {
-    juce::ChildProcess import;
-    if (!import.start (juce::StringArray{"import", "-window", "root", scratch.getFullPathName()}))
+    if (juce::String error; ! screenshots::captureScreen (scratch, error))
         return {};
 
-    import.waitForProcessToFinish (30000);
     const auto screen = juce::ImageFileFormat::loadFrom (scratch);
     scratch.deleteFile();
     if (!screen.isValid())
