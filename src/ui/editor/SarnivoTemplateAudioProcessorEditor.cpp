@@ -9,7 +9,6 @@ SarnivoTemplateAudioProcessorEditor::SarnivoTemplateAudioProcessorEditor (Sarniv
     contentSize = { 650, 328 };
     parameterList.setLookAndFeel (&parameterListLook);
     addAndMakeVisible (parameterList);
-    curtain.toFront (false);
     setUIScale (uiScale);
 }
 

@@ -12,8 +12,6 @@
 
 namespace
 {
-const juce::String runningVersion ("1.3.8");
-
 juce::String glyph (juce::juce_wchar codePoint)
 {
     return juce::String::charToString (codePoint);
@@ -147,17 +145,12 @@ SarnivoEditor::~SarnivoEditor()
     }
 
     removeKeyListener (this);
-    tooltipWindow.setLookAndFeel (nullptr);
-
-    for (auto* child : getChildren())
-        child->setLookAndFeel (nullptr);
-
-    presetBox.setLookAndFeel (nullptr);
 }
 
 //==============================================================================
 void SarnivoEditor::readVersionSettings()
 {
+    const auto& runningVersion = sarnivoProcessor.processorVersion;
     latestVersion = runningVersion;
     updateAvailable = false;
 

@@ -549,6 +549,10 @@ TEST_F (SarnivoEditorTest, TopBarPicturesAtOneAndOneAndAHalf)
         store ("ui_scale", "scale", juce::String (scale, 2));
         ProductEditor editor (processor);
 
+        // While it opens, the curtain covers the product's surface too.
+        const auto opening = editor.createComponentSnapshot (editor.getLocalBounds());
+        EXPECT_EQ (opening.getPixelAt (editor.getWidth() / 2, editor.getHeight() / 2), juce::Colour (0xff000000)) << scale;
+
         for (int i = 0; i < 4; ++i)
             editor.onTimerTick();
 
