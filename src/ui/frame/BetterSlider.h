@@ -18,6 +18,15 @@ class BetterSlider : public juce::Slider,
 public:
     BetterSlider() = default;
 
+    void attachParameter (Parameter* p, int index) override
+    {
+        parameter = p;
+        parameterIndex = index;
+    }
+
+    /** The knob snaps to its parameter's snap points unless told otherwise. */
+    bool snapByDefault = false;
+
     /** Interface scale the knob is laid out for; the editor stores it and lays the knob out. */
     float scale = 1.0f;
 

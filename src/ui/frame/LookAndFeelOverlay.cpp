@@ -105,3 +105,61 @@ void LookAndFeelOverlay::positionDocumentWindowButtons (juce::DocumentWindow&, i
     closeButton->setBounds (titleBarX + titleBarW - size - size / 4 - truncatedToScale (3.5f, scale),
                             titleBarY + height - 1, size, height);
 }
+
+//==============================================================================
+namespace
+{
+int symbolIndent (int height)
+{
+    return juce::jmin (4, juce::roundToInt ((float) height * 0.3f));
+}
+
+bool isArrowGlyph (const juce::String& text)
+{
+    for (auto glyph : { 0xf060, 0xf061, 0xf062, 0xf063, 0xf0d8 })
+        if (text == juce::String::charToString ((juce::juce_wchar) glyph))
+            return true;
+
+    return false;
+}
+
+juce::Colour symbolColour (juce::Button& button)
+{
+    const auto colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                                   : juce::TextButton::textColourOffId);
+    return button.isEnabled() ? colour : colour.withMultipliedAlpha (0.5f);
+}
+} // namespace
+
+void LookAndFeelOverlaySymbol::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool isButtonDown)
+{
+    const int indent = symbolIndent (button.getHeight());
+    const int down = isButtonDown ? 1 : 0;
+    const int width = button.getWidth() - 2;
+    const int height = button.getHeight() - 2 * indent;
+
+    g.setFont (juce::Font (getIconTypeface()).withHeight (11.0f * scale));
+    g.setColour (juce::Colours::white);
+    g.drawFittedText (button.getButtonText(), 1, indent + down, width, height, juce::Justification::centred, 2);
+    g.setColour (symbolColour (button));
+    g.drawFittedText (button.getButtonText(), 1, indent + down - 1, width, height, juce::Justification::centred, 2);
+}
+
+void LookAndFeelOverlaySymbol::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)
+{
+    const bool enabled = button.isEnabled();
+
+    if (! enabled)
+        g.beginTransparencyLayer (0.5f);
+
+    const int indent = symbolIndent (button.getHeight());
+    const float height = (isArrowGlyph (button.getButtonText()) ? 10.0f : 11.0f) * scale;
+
+    g.setFont (juce::Font (getIconTypeface()).withHeight (height));
+    g.setColour (symbolColour (button));
+    g.drawFittedText (button.getButtonText(), 1, indent, button.getWidth() - 2, button.getHeight() - 2 * indent,
+                      juce::Justification::centred, 2);
+
+    if (! enabled)
+        g.endTransparencyLayer();
+}

@@ -31,6 +31,11 @@ class LookAndFeelOverlayButton : public LookAndFeelOverlay
 };
 
 /** Overlay look for buttons labelled with one glyph of the icon font. */
+/** Overlay buttons whose text is one glyph of the icon font (the banner's close cross). */
 class LookAndFeelOverlaySymbol : public LookAndFeelOverlay
 {
+public:
+    void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool isMouseOverButton, bool isButtonDown) override;
+    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
+                           bool shouldDrawButtonAsDown) override;
 };

@@ -9,6 +9,9 @@ class ParamManagerComponent
 public:
     virtual ~ParamManagerComponent() = default;
 
+    /** Binds the widget to a parameter: its range, default and value follow the parameter. */
+    virtual void attachParameter (Parameter* p, int index) = 0;
+
     /** The bound parameter, or null while unbound. */
     Parameter* parameter = nullptr;
 

@@ -462,58 +462,11 @@ void SarnivoEditor::dialogClosed (SarnivoDialog* closedDialog)
         closeDialog();
 }
 
-void SarnivoEditor::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    // Any overlay asking to close also closes the open dialog window.
-    closeDialog();
-}
-
-void SarnivoEditor::actionListenerCallback (const juce::String&) {}
-
 //==============================================================================
-void SarnivoEditor::onTimerTick()
-{
-    if (startupTicks < 50)
-    {
-        ++startupTicks;
-
-        if (startupTicks == 3)
-            curtain.setAlpha (0.5f);
-        else if (startupTicks == 4)
-            removeChildComponent (&curtain);
-    }
-
-    bool bActive = false;
-    {
-        const RecursiveMutex::ScopedLock sl (paramController->getLock());
-        bActive = paramController->getParamManager().bActive;
-    }
-
-    stateAButton.setVisible (! bActive);
-    copyAToBButton.setVisible (! bActive);
-    stateBButton.setVisible (bActive);
-    copyBToAButton.setVisible (bActive);
-
-    updateControls();
-
-    if (helpOverlay != nullptr)
-        registerHelpAreas (helpOverlay.get());
-}
-
-void SarnivoEditor::sliderValueChanged (juce::Slider*) {}
-void SarnivoEditor::sliderDragStarted (juce::Slider*) {}
-void SarnivoEditor::sliderDragEnded (juce::Slider*) {}
-void SarnivoEditor::buttonClicked (juce::Button*) {}
-void SarnivoEditor::comboBoxChanged (juce::ComboBox*) {}
 bool SarnivoEditor::keyPressed (const juce::KeyPress&, juce::Component*) { return false; }
 void SarnivoEditor::showContextMenu (juce::PopupMenu&, const juce::MouseEvent&) {}
 void SarnivoEditor::copyStateToClipboard() {}
 void SarnivoEditor::pasteStateFromClipboard() {}
 void SarnivoEditor::pasteState (const juce::String&) {}
 void SarnivoEditor::updateControls() {}
-void SarnivoEditor::applySliderMouseSettings (int, int, int) {}
-void SarnivoEditor::makeSliderTextBoxesReadOnly() {}
 void SarnivoEditor::handleMenuResult (int) {}
-void SarnivoEditor::urlLoaded (AsyncUrl*, const juce::String&) {}
-void SarnivoEditor::urlFailed (AsyncUrl*) {}
-void SarnivoEditor::imageLoaded (AsyncUrl*, const juce::Image&) {}

@@ -97,6 +97,48 @@ public:
     void imageLoaded (AsyncUrl* source, const juce::Image& image) override;
 
     //==============================================================================
+    /** Shows a banner over the top bar, replacing the one shown before; timeoutMs 0 keeps it until
+        it is closed, closeOnPrepare lets the next preparation of the host remove it. */
+    void showInfoBanner (juce::Colour colour, const juce::String& text, const juce::String& action, int timeoutMs,
+                         bool closeOnPrepare);
+
+    /** Asks the maker's server for the latest version, unless a lookup is running. */
+    void checkForUpdate();
+
+    /** The update state from the stored latest version, compared with the running one. */
+    void refreshUpdateState();
+
+    /** Opens the product's web page in the default browser. */
+    void openProductPage();
+
+    /** The mouse behaviour a knob gets from the user's slider settings. */
+    struct SliderMouseSettings
+    {
+        bool velocityBased = true;
+        int dragSensitivity = 550;
+        double velocitySensitivity = 1.35;
+        bool snapByDefault = false;
+    };
+
+    static SliderMouseSettings computeSliderMouseSettings (int sliderMode, int mouseSensitivity, int incrementMode);
+
+    /** The settings dialog's processing text for a latency in samples and a sample rate. */
+    static juce::String buildProcessingText (int latencySamples, double sampleRate);
+
+    /** The settings dialog's about text for the running version and wrapper. */
+    static juce::String buildAboutText (const juce::String& version, juce::AudioProcessor::WrapperType wrapper);
+
+    /** " VST3", " AU", " VST2", " AAX", or nothing for the other wrappers. */
+    static juce::String getFormatWord (juce::AudioProcessor::WrapperType wrapper);
+
+    /** A server reply that may be stored as the latest version: dotted numbers, 1 to 4 parts, at
+        most 32 characters. */
+    static bool isPlainVersionText (const juce::String& text);
+
+    /** The decimal integer at the start of a text; 0 when there is none. */
+    static juce::int64 leadingInteger (const juce::String& text);
+
+    //==============================================================================
     /** Shows a dialog in a window of its own, centred on the editor, replacing any dialog still
         open; the window owns the overlay. */
     void showOverlay (AbstractOverlay* overlay);
@@ -117,6 +159,8 @@ public:
     int scaled (float designSize) const noexcept;
 
     float getUIScale() const noexcept { return uiScale; }
+    bool isUpdateAvailable() const noexcept { return updateAvailable; }
+    const juce::String& getLatestVersion() const noexcept { return latestVersion; }
     int getTopBarHeight() const noexcept { return topBarHeight; }
     int getFramesPerSecond() const noexcept { return framesPerSecond; }
     uint32_t getRefreshPeriodMs() const noexcept;
@@ -151,12 +195,27 @@ public:
     };
 
 protected:
+    /** The wrapper the processor runs in (the latency banner and the about text depend on it). */
+    virtual juce::AudioProcessor::WrapperType getHostWrapperType() const;
+
     /** Stops the clock and starts it again at framesPerSecond. */
     void restartTimerThread();
 
     /** Asks the clock to end and waits until it has: it looks at its exit flag at least every
         10 ms, so it is never killed. */
     void stopTimerThread();
+
+    /** The editor's tooltips; while it is disabled (hover help is on) it shows none. */
+    class EditorTooltipWindow : public juce::TooltipWindow
+    {
+    public:
+        using juce::TooltipWindow::TooltipWindow;
+
+        juce::String getTipFor (juce::Component& component) override
+        {
+            return isEnabled() ? juce::TooltipWindow::getTipFor (component) : juce::String();
+        }
+    };
 
     /** The black cover of the editor while it opens. */
     class Curtain : public juce::Component
@@ -193,7 +252,7 @@ protected:
     juce::Array<BetterSlider*> registeredSliders;
     bool sliderSettingsPending = true;
     bool sliderDragging = false;
-    juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    EditorTooltipWindow tooltipWindow { nullptr, 700 };
     Curtain curtain;
     juce::ToggleButton undoButton;
     juce::ToggleButton redoButton;
@@ -219,6 +278,21 @@ protected:
     std::atomic<int> ticksInProgress { 0 };
 
 private:
+    void refreshTopBar();
+    void refreshUndoTooltips();
+    void refreshPresetList();
+    void followLatencyChange();
+    void remindOfUpdate();
+    void removeBanner();
+    void removeHelpOverlay();
+    void setHelpMode (bool on);
+    void openSettingsDialog();
+    void writeGlobalSettingsFile();
+    void setGlobalSetting (int index, double plainValue);
+    bool handleSettingsAction (const juce::String& message);
+    bool handlePresetDialogAction (const juce::String& message);
+    int readIncrementMode();
+
     void addTopBarButton (juce::ToggleButton& button, juce::LookAndFeel& look, const juce::String& text);
     void fillPresetBox();
     void readVersionSettings();

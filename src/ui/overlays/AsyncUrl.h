@@ -34,13 +34,23 @@ public:
         listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
     }
 
-    /** Last HTTP status; 0 without a connection. */
+    /** Last HTTP status; 0 without a connection, -1 while a lookup has not answered. */
     int getStatusCode() const noexcept { return statusCode; }
+
+    /** Prepares a text lookup of an address; startThread runs it. */
+    void prepareTextLookup (const juce::URL& address)
+    {
+        url = address;
+        statusCode = -1;
+    }
+
+    const juce::URL& getUrl() const noexcept { return url; }
 
     void run() override {}
 
 private:
     std::vector<Listener*> listeners;
+    juce::URL url;
     int statusCode = 0;
 
     JUCE_DECLARE_NON_COPYABLE (AsyncUrl)

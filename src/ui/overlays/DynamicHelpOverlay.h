@@ -44,6 +44,9 @@ public:
 
     const std::vector<HelpArea>& getHelpAreas() const noexcept { return helpAreas; }
 
+    /** The user's own help texts (a JSON object), or void when there are none. */
+    juce::var userHelp;
+
 private:
     std::vector<HelpArea> helpAreas;
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class ParamController;
+
+/** The maker's addresses, kept in the product settings (section "addresses") so that they can be
+    pointed elsewhere without a new build; the defaults lie under a reserved example domain. */
+namespace makerAddresses
+{
+/** Host name (and optional port) of the store server that answers the version query. */
+juce::String storeServer (ParamController& controller);
+
+/** The product's web page. */
+juce::String productPage (ParamController& controller);
+
+/** The address of the version query for a product name. */
+juce::URL versionQuery (ParamController& controller, const juce::String& productName);
+} // namespace makerAddresses

@@ -1,0 +1,291 @@
+// What the dialogs, the hover help and the banners report to the base editor, and the answers
+// of the version lookup.
+
+#include "ui/frame/SarnivoEditor.h"
+
+#include "core/GlobalParamList.h"
+#include "core/ProductIdentity.h"
+#include "core/ProductSettings.h"
+#include "core/SarnivoAudioProcessor.h"
+#include "ui/frame/MakerAddresses.h"
+#include "ui/overlays/DynamicHelpOverlay.h"
+#include "ui/overlays/InfoBanner.h"
+#include "ui/overlays/PresetOverlays.h"
+#include "ui/overlays/SettingsOverlay.h"
+
+#include <regex>
+
+void SarnivoEditor::actionListenerCallback (const juce::String& message)
+{
+    if (handleSettingsAction (message) || handlePresetDialogAction (message))
+        return;
+
+    if (message == "infoOverlay_checkForUpdate")
+        checkForUpdate();
+    else if (message == "updateNotificationBanner_download")
+        openProductPage();
+}
+
+bool SarnivoEditor::handleSettingsAction (const juce::String& message)
+{
+    if (! message.startsWith ("changeSettings_"))
+        return false;
+
+    // The values are read from the open settings dialog; without one the message is stale.
+    auto* settings = dynamic_cast<SettingsOverlay*> (currentOverlay);
+
+    if (settings == nullptr)
+        return true;
+
+    if (message == "changeSettings_scale")
+    {
+        setUIScale (settings->scale125Button.getToggleState()   ? 1.25f
+                    : settings->scale150Button.getToggleState() ? 1.5f
+                                                                : 1.0f);
+    }
+    else if (message == "changeSettings_framerate")
+    {
+        // Compared unsigned, as the stored rate is: a negative value counts as a large one.
+        const auto rate = (uint32_t) (int) settings->framerateSlider.getValue();
+        framesPerSecond = (int) juce::jlimit (5u, 100u, rate);
+        restartTimerThread();
+    }
+    else if (message == "changeSettings_sliderMode")
+    {
+        setGlobalSetting (GlobalParamList::sliderModeIndex, settings->linearModeButton.getToggleState() ? 1.0 : 0.0);
+        writeGlobalSettingsFile();
+    }
+    else if (message == "changeSettings_sliderIncrementMode")
+    {
+        paramController->setSetting ("sliderIncrement", "mode", settings->mouseButtonsPicture.getToggleState() ? "0" : "1");
+        sliderSettingsPending = true;
+    }
+    else if (message == "changeSettings_mouseSensitivity")
+    {
+        setGlobalSetting (GlobalParamList::mouseSensitivityIndex, (double) (int) settings->dragSensitivitySlider.getValue());
+        writeGlobalSettingsFile();
+    }
+    else if (message == "changeSettings_checkForUpdate")
+    {
+        const double on = settings->automaticLookupsToggle.getToggleState() ? 1.0 : 0.0;
+        setGlobalSetting (GlobalParamList::checkForUpdateIndex, on);
+        setGlobalSetting (GlobalParamList::showUpdateNotificationsIndex, on);
+        writeGlobalSettingsFile();
+    }
+    else if (message == "changeSettings_useHighestQualityRendering")
+    {
+        const bool on = settings->highestQualityToggle.getToggleState();
+        sarnivoProcessor.alwaysHighestQuality = on;
+        paramController->setSetting ("rendering", "always_highest_quality", on ? "yes" : "no");
+    }
+
+    return true;
+}
+
+bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
+{
+    if (message == "addUserPresetOverlay_add")
+    {
+        auto* add = dynamic_cast<AddUserPresetOverlay*> (currentOverlay);
+
+        if (add == nullptr)
+            return true;
+
+        int slot = -1;
+        {
+            const RecursiveMutex::ScopedLock sl (productSettingsAccessLock);
+            slot = paramController->findFreeUserPresetSlot();
+        }
+
+        if (slot >= 0 && paramController->saveAsUserPreset (slot, add->presetName))
+            sarnivoProcessor.dispatchAndUpdateHostDisplay();
+
+        return true;
+    }
+
+    if (message == "overwriteUserPresetOverlay_add")
+    {
+        auto* overwrite = dynamic_cast<OverwriteUserPresetOverlay*> (currentOverlay);
+
+        if (overwrite == nullptr)
+            return true;
+
+        int current = 0;
+        juce::String currentName;
+        {
+            const RecursiveMutex::ScopedLock sl (paramController->getLock());
+            current = paramController->getParamManager().currentSlot.load();
+            currentName = paramController->getPresetName (current);
+        }
+
+        if (currentName == overwrite->presetName)
+        {
+            paramController->saveUserPreset();
+        }
+        else
+        {
+            paramController->renamePreset (current, overwrite->presetName);
+            paramController->saveUserPreset();
+            sarnivoProcessor.dispatchAndUpdateHostDisplay();
+        }
+
+        return true;
+    }
+
+    if (message == "deleteUserPresetOverlay_delete")
+    {
+        if (dynamic_cast<DeleteUserPresetOverlay*> (currentOverlay) != nullptr)
+        {
+            paramController->deleteUserPreset();
+            sarnivoProcessor.notifyHostOfChangedParameters();
+            sarnivoProcessor.dispatchAndUpdateHostDisplay();
+        }
+
+        return true;
+    }
+
+    if (message == "revertDefaultPresetOverlay_revert")
+    {
+        paramController->revertFactoryPreset();
+        sarnivoProcessor.notifyHostOfChangedParameters();
+        return true;
+    }
+
+    if (message == "overwriteDefaultPresetOverlay_overwrite")
+    {
+        paramController->overwriteFactoryPreset();
+        return true;
+    }
+
+    return false;
+}
+
+void SarnivoEditor::setGlobalSetting (int index, double plainValue)
+{
+    auto& setting = sarnivoProcessor.globalParamList.getParameter (index);
+    setting.setNormalisedValue (true, 0xffff, setting.convertToNormalised (plainValue));
+}
+
+void SarnivoEditor::writeGlobalSettingsFile()
+{
+    auto& globals = sarnivoProcessor.globalParamList;
+
+    // What this editor wrote is not read back as another instance's change.
+    if (globals.writeSettingsFile (globals.fileName))
+        globals.fileTimeMs = GlobalParamList::getModificationTimeMs (globals.filePath);
+}
+
+//==============================================================================
+void SarnivoEditor::removeBanner()
+{
+    if (banner == nullptr)
+        return;
+
+    removeChildComponent (banner.get());
+    banner->setLookAndFeel (nullptr);
+    banner.reset();
+}
+
+void SarnivoEditor::showInfoBanner (juce::Colour colour, const juce::String& text, const juce::String& action,
+                                    int timeoutMs, bool closeOnPrepare)
+{
+    auto newBanner = std::make_unique<InfoBanner> (colour, text, action, timeoutMs);
+    newBanner->setBounds (0, 0, getWidth(), topBarHeight);
+
+    removeBanner();
+
+    banner = std::move (newBanner);
+    banner->addChangeListener (this);
+    banner->addActionListener (this);
+    bannerFlag = closeOnPrepare;
+
+    banner->setScale (uiScale);
+    banner->resized();
+    addAndMakeVisible (banner.get());
+    banner->toFront (false);
+}
+
+void SarnivoEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (banner != nullptr && source == banner.get())
+        removeBanner();
+    else if (helpOverlay != nullptr && source == helpOverlay.get())
+        removeHelpOverlay();
+
+    // Any overlay asking to close also closes the open dialog window.
+    closeDialog();
+}
+
+//==============================================================================
+void SarnivoEditor::checkForUpdate()
+{
+    if (asyncUrl.isThreadRunning())
+        return;
+
+    asyncUrl.prepareTextLookup (makerAddresses::versionQuery (*paramController, productDisplayName));
+    asyncUrl.startThread();
+}
+
+void SarnivoEditor::refreshUpdateState()
+{
+    juce::String stored;
+    paramController->getSetting ("last_update_check", "version", {}, stored);
+
+    const auto& running = sarnivoProcessor.processorVersion;
+    latestVersion = running;
+    updateAvailable = false;
+
+    if (stored.isEmpty())
+        return;
+
+    juce::StringArray latestParts, runningParts;
+    latestParts.addTokens (stored, ".", {});
+    runningParts.addTokens (running, ".", {});
+
+    for (int i = 0; i < latestParts.size(); ++i)
+    {
+        const auto a = leadingInteger (latestParts[i]);
+        const auto b = i < runningParts.size() ? leadingInteger (runningParts[i]) : 0;
+
+        if (a != b)
+        {
+            updateAvailable = a > b;
+            latestVersion = stored;
+            return;
+        }
+    }
+}
+
+bool SarnivoEditor::isPlainVersionText (const juce::String& text)
+{
+    if (text.length() > 32)
+        return false;
+
+    static const std::regex versionPattern ("^[0-9]+(\\.[0-9]+){0,3}$");
+    return std::regex_match (text.toStdString(), versionPattern);
+}
+
+void SarnivoEditor::urlLoaded (AsyncUrl*, const juce::String& text)
+{
+    // The reply comes from the network: only a plain version number is kept.
+    if (! isPlainVersionText (text))
+    {
+        updateAvailable = false;
+        return;
+    }
+
+    paramController->setSetting ("last_update_check", "version", text);
+    paramController->setSetting ("last_update_check", "time", juce::String (juce::Time::currentTimeMillis()));
+    refreshUpdateState();
+
+    if (auto* settings = dynamic_cast<SettingsOverlay*> (currentOverlay))
+        settings->refreshUpdateStatus ({});
+}
+
+void SarnivoEditor::urlFailed (AsyncUrl* source)
+{
+    if (auto* settings = dynamic_cast<SettingsOverlay*> (currentOverlay))
+        settings->refreshUpdateStatus ("http error status: " + juce::String (source != nullptr ? source->getStatusCode() : 0));
+}
+
+void SarnivoEditor::imageLoaded (AsyncUrl*, const juce::Image&) {}

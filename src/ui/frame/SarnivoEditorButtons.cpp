@@ -1,0 +1,248 @@
+// The top-bar buttons of the base editor: undo, presets, A/B, hover help, settings, product page.
+
+#include "ui/frame/SarnivoEditor.h"
+
+#include "core/GlobalParamList.h"
+#include "core/MakerDataFolder.h"
+#include "core/ProductIdentity.h"
+#include "core/SarnivoAudioProcessor.h"
+#include "ui/frame/ExternalLinks.h"
+#include "ui/frame/MakerAddresses.h"
+#include "ui/overlays/DynamicHelpOverlay.h"
+#include "ui/overlays/SettingsOverlay.h"
+
+#include <cstdio>
+
+namespace
+{
+/** The largest user help file read; anything larger is refused with the parser's alert. */
+constexpr juce::int64 maximumHelpFileBytes = 1 << 20;
+
+const char* const buildDate = __DATE__ ", " __TIME__;
+
+const char* const credits = "Ferrowin is designed and programmed by the Sarnivo team. Thanks to our beta testers "
+                            "for their ears, their patience and their many reports.";
+
+const char* const notice = "Ferrowin is free software under the GNU General Public License, version 3 or later.";
+
+#if JUCE_INTEL
+const char* const architecture = " 64bit (Intel)";
+#elif JUCE_ARM
+const char* const architecture = " 64bit (ARM)";
+#else
+const char* const architecture = " 64bit";
+#endif
+} // namespace
+
+void SarnivoEditor::buttonClicked (juce::Button* button)
+{
+    // After operations that change many values, the host hears of each and re-reads the rest.
+    const auto tellHost = [this] (bool changed) {
+        if (changed)
+        {
+            sarnivoProcessor.notifyHostOfChangedParameters();
+            sarnivoProcessor.dispatchAndUpdateHostDisplay();
+        }
+    };
+
+    if (button == &undoButton)
+        tellHost (paramController->undo());
+    else if (button == &redoButton)
+        tellHost (paramController->redo());
+    else if (button == &previousPresetButton)
+        tellHost (paramController->selectPreviousPreset());
+    else if (button == &nextPresetButton)
+        tellHost (paramController->selectNextPreset());
+    else if (button == &stateAButton)
+    {
+        paramController->selectB();
+        sarnivoProcessor.notifyHostOfChangedParameters();
+    }
+    else if (button == &stateBButton)
+    {
+        paramController->selectA();
+        sarnivoProcessor.notifyHostOfChangedParameters();
+    }
+    else if (button == &copyAToBButton)
+    {
+        paramController->copyAToB();
+        sarnivoProcessor.notifyHostOfChangedParameters();
+    }
+    else if (button == &copyBToAButton)
+    {
+        paramController->copyBToA();
+        sarnivoProcessor.notifyHostOfChangedParameters();
+    }
+    else if (button == &helpButton)
+        setHelpMode (helpButton.getToggleState());
+    else if (button == &settingsButton)
+        openSettingsDialog();
+    else if (button == &productPageButton)
+        openProductPage();
+}
+
+void SarnivoEditor::openProductPage()
+{
+    openExternalLink (makerAddresses::productPage (*paramController));
+}
+
+//==============================================================================
+void SarnivoEditor::removeHelpOverlay()
+{
+    if (helpOverlay == nullptr)
+        return;
+
+    removeChildComponent (helpOverlay.get());
+    helpOverlay.reset();
+    tooltipWindow.setEnabled (true);
+}
+
+void SarnivoEditor::setHelpMode (bool on)
+{
+    if (! on)
+    {
+        removeHelpOverlay();
+        return;
+    }
+
+    auto overlay = std::make_unique<DynamicHelpOverlay>();
+    overlay->setInterceptsMouseClicks (false, false);
+
+    // The user's own help texts, when there is a file of them; a broken one is reported and the
+    // built-in texts are used all the same.
+    const juce::File userHelp (getMakerDataFile (juce::String (productDisplayName) + "_help.json"));
+
+    if (userHelp.existsAsFile())
+    {
+        juce::String error;
+
+        if (userHelp.getSize() > maximumHelpFileBytes)
+        {
+            error = "The file is larger than 1 MB.";
+        }
+        else
+        {
+            const auto result = juce::JSON::parse (userHelp.loadFileAsString(), overlay->userHelp);
+
+            if (result.failed())
+            {
+                overlay->userHelp = juce::var();
+                error = result.getErrorMessage();
+            }
+        }
+
+        if (error.isNotEmpty())
+            juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                              .withIconType (juce::MessageBoxIconType::NoIcon)
+                                              .withTitle ("Help.json Error")
+                                              .withMessage (error)
+                                              .withButton ("Ok")
+                                              .withAssociatedComponent (overlay.get()),
+                                          nullptr);
+    }
+
+    registerHelpAreas (overlay.get());
+    overlay->setScale (uiScale);
+    removeHelpOverlay();
+
+    helpOverlay = std::move (overlay);
+    helpOverlay->addChangeListener (this);
+    helpOverlay->addActionListener (this);
+    helpOverlay->setScale (uiScale);
+    helpOverlay->setBounds (0, 0, getWidth(), getHeight());
+    addAndMakeVisible (helpOverlay.get());
+    helpOverlay->toFront (false);
+
+    tooltipWindow.setEnabled (false);
+    tooltipWindow.hideTip();
+}
+
+//==============================================================================
+juce::String SarnivoEditor::getFormatWord (juce::AudioProcessor::WrapperType wrapper)
+{
+    switch (wrapper)
+    {
+        case juce::AudioProcessor::wrapperType_VST: return " VST2";
+        case juce::AudioProcessor::wrapperType_VST3: return " VST3";
+        case juce::AudioProcessor::wrapperType_AudioUnit: return " AU";
+        case juce::AudioProcessor::wrapperType_AAX: return " AAX";
+        default: return {};
+    }
+}
+
+juce::String SarnivoEditor::buildAboutText (const juce::String& version, juce::AudioProcessor::WrapperType wrapper)
+{
+    juce::String text;
+    text << "Version: " << version << "\n";
+    text << "Build date: " << buildDate << "\n";
+    text << "Format: " << getFormatWord (wrapper) << architecture << "\n\n";
+    text << credits << "\n\n";
+    text << notice;
+    return text;
+}
+
+juce::String SarnivoEditor::buildProcessingText (int latencySamples, double sampleRate)
+{
+    const double milliseconds = latencySamples >= 1 && sampleRate > 0.0 ? latencySamples * (1000.0 / sampleRate) : 0.0;
+
+    // At most six significant digits, no decimal point for whole rates; a point in any locale.
+    char rate[32];
+    std::snprintf (rate, sizeof (rate), "%g", sampleRate);
+
+    return "Plugin Latency: " + juce::String (latencySamples) + " samples (" + juce::String (milliseconds, 3) + " ms)"
+         + "\n\n" + "I/O Sample-Rate: " + juce::String (rate).replaceCharacter (',', '.') + " Hz";
+}
+
+void SarnivoEditor::openSettingsDialog()
+{
+    const int incrementMode = readIncrementMode();
+    const int latency = sarnivoProcessor.latencyChanged.load() ? sarnivoProcessor.reportedLatency.load()
+                                                               : sarnivoProcessor.getLatencySamples();
+    const auto wrapper = getHostWrapperType();
+
+    auto settings = std::make_unique<SettingsOverlay> ("SETTINGS", (int) wrapper, paramController, this);
+
+    auto& globals = sarnivoProcessor.globalParamList;
+    const int sliderMode = globals.getParameter (GlobalParamList::sliderModeIndex).getIntValue();
+    const int sensitivity = globals.getParameter (GlobalParamList::mouseSensitivityIndex).getIntValue();
+    const bool checkForUpdates = globals.getParameter (GlobalParamList::checkForUpdateIndex).getIntValue() != 0;
+    const double sampleRate = sarnivoProcessor.preparedSampleRate.load();
+
+    const auto quiet = juce::dontSendNotification;
+
+    if (sliderMode == 0 || sliderMode == 1)
+    {
+        settings->velocityModeButton.setToggleState (sliderMode == 0, quiet);
+        settings->linearModeButton.setToggleState (sliderMode == 1, quiet);
+    }
+
+    settings->scale100Button.setToggleState (uiScale == 1.0f, quiet);
+    settings->scale125Button.setToggleState (uiScale == 1.25f, quiet);
+    settings->scale150Button.setToggleState (uiScale == 1.5f, quiet);
+    settings->mouseButtonsPicture.setToggleState (incrementMode == 0, quiet);
+    settings->invertMouseButtonsToggle.setToggleState (incrementMode != 0, quiet);
+    settings->dragSensitivitySlider.setValue (sensitivity, quiet);
+    settings->framerateSlider.setValue (framesPerSecond, quiet);
+    settings->automaticLookupsToggle.setToggleState (checkForUpdates, quiet);
+    settings->highestQualityToggle.setToggleState (sarnivoProcessor.alwaysHighestQuality.load(), quiet);
+
+    const auto hostOption = [this] (const char* key) {
+        juce::String value ("0");
+        paramController->getSetting ("on_load", key, {}, value);
+        return value == "1";
+    };
+
+    settings->steppedOldBehaviourToggle.setToggleState (hostOption ("AAX_stepped_force_old_behavior"), quiet);
+    settings->legacyPluginIdToggle.setToggleState (hostOption ("AAX_useLegacyPluginID"), quiet);
+    settings->latencySamples = latency;
+    settings->sampleRate = sampleRate;
+
+    settings->aboutText.setText (buildAboutText (sarnivoProcessor.processorVersion, wrapper), false);
+    settings->processingInfoText.setText (buildProcessingText (latency, sampleRate), false);
+
+    settings->refreshUpdateStatus ({});
+    refreshUpdateState();
+    settings->downloadLatestButton.setVisible (updateAvailable);
+
+    showOverlay (settings.release());
+}

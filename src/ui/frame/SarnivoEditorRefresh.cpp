@@ -1,0 +1,293 @@
+// The periodic refresh of the base editor: the opening, shared settings, the top bar, banners.
+
+#include "ui/frame/SarnivoEditor.h"
+
+#include "core/GlobalParamList.h"
+#include "core/ProductSettings.h"
+#include "core/SarnivoAudioProcessor.h"
+#include "ui/overlays/DynamicHelpOverlay.h"
+#include "ui/overlays/InfoBanner.h"
+
+namespace
+{
+constexpr juce::int64 updateReminderIntervalMs = 86400000;
+
+/** Greenyellow at half saturation: a calm green that reads as information, not as a warning. */
+juce::Colour latencyBannerColour()
+{
+    return juce::Colour (0xffadff2f).withSaturation (0.5f);
+}
+
+juce::int64 nowMs()
+{
+    return juce::Time::currentTimeMillis();
+}
+} // namespace
+
+void SarnivoEditor::onTimerTick()
+{
+    // The opening: the curtain fades over the first refreshes while the controls settle.
+    if (startupTicks < 50)
+    {
+        ++startupTicks;
+
+        if (startupTicks == 3)
+            curtain.setAlpha (0.5f);
+        else if (startupTicks == 4)
+            removeChildComponent (&curtain);
+        else if (startupTicks == 30
+                 && (int) sarnivoProcessor.globalParamList.getParameter (GlobalParamList::checkForUpdateIndex).getIntValue() == 1)
+            checkForUpdate();
+    }
+
+    // Another editor (of any instance) changed the shared settings: follow its scale.
+    const int32_t settingsCounter = productSettingsChangeCounter.load();
+
+    if (settingsCounter != paramController->settingsChangeSeen.load())
+    {
+        paramController->settingsChangeSeen = settingsCounter;
+        juce::String text;
+        float scale = 1.0f;
+
+        if (paramController->getSetting ("ui_scale", "scale", {}, text))
+        {
+            const auto x = (float) text.replaceCharacter (',', '.').getDoubleValue();
+            scale = x < 1.0f ? 1.0f : juce::jmin (x, 2.0f);
+        }
+
+        setUIScale (scale);
+    }
+
+    // Edits waiting for the engine go over when the audio thread is not holding it.
+    auto& manager = paramController->getParamManager();
+
+    for (int i = 0; i < manager.getParameterCount(); ++i)
+    {
+        if (manager.getParameter (i).hasChanged (1))
+        {
+            sarnivoProcessor.tryDispatchParameterChanges();
+            break;
+        }
+    }
+
+    // Another instance or product wrote "global.conf": at most one look at the file a second.
+    sarnivoProcessor.globalParamList.checkForFileChange (nowMs());
+
+    auto& globals = sarnivoProcessor.globalParamList;
+    auto& sliderMode = globals.getParameter (GlobalParamList::sliderModeIndex);
+    auto& sensitivity = globals.getParameter (GlobalParamList::mouseSensitivityIndex);
+
+    if (sliderMode.checkAndClearChanged (2) || sensitivity.checkAndClearChanged (2) || sliderSettingsPending)
+    {
+        applySliderMouseSettings (sliderMode.getIntValue(), sensitivity.getIntValue(), readIncrementMode());
+        sliderSettingsPending = false;
+    }
+
+    refreshTopBar();
+    refreshUndoTooltips();
+    refreshPresetList();
+
+    {
+        bool currentChanged = false;
+        int current = 0;
+        {
+            const RecursiveMutex::ScopedLock sl (paramController->getLock());
+            currentChanged = manager.currentSlotChanged;
+            manager.currentSlotChanged = false;
+            current = manager.currentSlot.load();
+        }
+
+        if (currentChanged)
+            presetBox.setSelectedId (current + 1, juce::dontSendNotification);
+    }
+
+    updateControls();
+
+    if (sarnivoProcessor.editorOpenAtPrepare.exchange (false) && bannerFlag && banner != nullptr)
+        removeBanner();
+
+    followLatencyChange();
+    remindOfUpdate();
+
+    if (helpOverlay != nullptr)
+        registerHelpAreas (helpOverlay.get());
+
+    // A default moved (the product editor changed it): the knob takes the new default and range.
+    for (auto* slider : registeredSliders)
+    {
+        if (slider->parameter != nullptr && slider->parameter->checkAndClearChanged (0x40000))
+        {
+            slider->attachParameter (slider->parameter, slider->parameterIndex);
+            slider->updateText();
+            slider->repaint();
+        }
+    }
+
+    sarnivoProcessor.sendPendingRequests();
+}
+
+void SarnivoEditor::refreshTopBar()
+{
+    const bool undoOn = paramController->isUndoEnabled();
+    const auto& history = paramController->getUndoHistory();
+    undoButton.setEnabled (undoOn && history.canUndo());
+    redoButton.setEnabled (undoOn && history.canRedo());
+
+    auto& manager = paramController->getParamManager();
+    bool bActive = false, linked = true, currentInUse = false, defaultOverridden = false;
+    bool previousExists = false, nextExists = false;
+    int current = 0;
+
+    {
+        const RecursiveMutex::ScopedLock sl (paramController->getLock());
+        bActive = manager.bActive;
+        linked = manager.linked;
+        current = manager.currentSlot.load();
+
+        const int factory = manager.factoryCount;
+        const int slotCount = (int) manager.slots.size();
+        const auto usable = [&] (int slot) { return slot < factory || manager.slots[(size_t) slot].used; };
+
+        currentInUse = current >= factory && current < slotCount && manager.slots[(size_t) current].used;
+        defaultOverridden = slotCount > 0 && manager.slots[0].used;
+
+        for (int slot = juce::jmin (current, slotCount) - 1; slot >= 0 && ! previousExists; --slot)
+            previousExists = usable (slot);
+
+        for (int slot = juce::jmax (current + 1, 0); slot < slotCount && ! nextExists; ++slot)
+            nextExists = usable (slot);
+
+        presetBox.currentIsUserPreset = current >= factory;
+    }
+
+    copyAToBButton.setEnabled (linked || ! paramController->isAbEqual());
+    copyBToAButton.setEnabled (linked || ! paramController->isAbEqual());
+    stateAButton.setEnabled (! linked);
+    stateBButton.setEnabled (! linked);
+
+    stateAButton.setVisible (! bActive);
+    copyAToBButton.setVisible (! bActive);
+    stateBButton.setVisible (bActive);
+    copyBToAButton.setVisible (bActive);
+
+    presetBox.currentUserPresetInUse = currentInUse;
+    presetBox.presetModified = paramController->isPresetModified();
+    {
+        const RecursiveMutex::ScopedLock sl (productSettingsAccessLock);
+        presetBox.userPresetsAvailable = manager.userCount > 0;
+    }
+    presetBox.defaultPresetOverridden = defaultOverridden;
+
+    previousPresetButton.setEnabled (previousExists);
+    nextPresetButton.setEnabled (nextExists);
+}
+
+void SarnivoEditor::refreshUndoTooltips()
+{
+    if (! paramController->testAndClearHistoryChanged())
+        return;
+
+    undoButton.setTooltip (paramController->getUndoText());
+    redoButton.setTooltip (paramController->getRedoText());
+}
+
+void SarnivoEditor::refreshPresetList()
+{
+    auto& manager = paramController->getParamManager();
+
+    if (! manager.namesChanged)
+        return;
+
+    manager.namesChanged = false;
+
+    const RecursiveMutex::ScopedLock sl (paramController->getLock());
+    const int slotCount = (int) manager.slots.size();
+
+    for (int slot = 0; slot < slotCount; ++slot)
+    {
+        const int id = slot + 1;
+
+        if (presetBox.indexOfItemId (id) < 0)
+            continue;
+
+        presetBox.changeItemText (id, paramController->getPresetName (slot));
+        presetBox.setItemEnabled (id, slot < manager.factoryCount || manager.slots[(size_t) slot].used);
+    }
+
+    presetBox.setText (paramController->getPresetName (manager.currentSlot.load()), juce::dontSendNotification);
+}
+
+void SarnivoEditor::followLatencyChange()
+{
+    if (! sarnivoProcessor.latencyChanged.exchange (false))
+        return;
+
+    const int latency = sarnivoProcessor.reportedLatency.load();
+
+    if (latency == sarnivoProcessor.getLatencySamples())
+    {
+        if (banner != nullptr)
+            removeBanner();
+
+        return;
+    }
+
+    const auto text = "The plugin latency has been changed to " + juce::String (latency) + " samples.";
+    const auto wrapper = getHostWrapperType();
+
+    // VST3 and LV2 hosts take a new latency while playing (LV2 through its latency port); the
+    // others need playback restarted before their delay compensation follows.
+    if (wrapper == juce::AudioProcessor::wrapperType_VST || wrapper == juce::AudioProcessor::wrapperType_VST3
+        || wrapper == juce::AudioProcessor::wrapperType_LV2)
+    {
+        showInfoBanner (latencyBannerColour(), text, {}, 2000, false);
+        sarnivoProcessor.setLatencySamples (latency);
+        sarnivoProcessor.dispatchAndUpdateHostDisplay();
+    }
+    else
+    {
+        showInfoBanner (latencyBannerColour(), text + " Please restart playback to refresh DAW latency compensation.", {},
+                        6000, true);
+    }
+}
+
+void SarnivoEditor::remindOfUpdate()
+{
+    tickCounter = (tickCounter + 1) % 200;
+
+    if (tickCounter != 100 || helpOverlay != nullptr || banner != nullptr || ! updateAvailable)
+        return;
+
+    if (sarnivoProcessor.globalParamList.getParameter (GlobalParamList::showUpdateNotificationsIndex).getIntValue() != 1)
+        return;
+
+    juce::String lastShown;
+    paramController->getSetting ("last_update_check", "last_popup_time", {}, lastShown);
+    const auto now = nowMs();
+
+    if (leadingInteger (lastShown) >= now - updateReminderIntervalMs)
+        return;
+
+    paramController->setSetting ("last_update_check", "last_popup_time", juce::String (now));
+    showInfoBanner (juce::Colour (0xff9acd32),
+                    "Version " + latestVersion + " now available! Click here to open the product page.",
+                    "updateNotificationBanner_download", 0, false);
+    updateAvailable = false;
+}
+
+int SarnivoEditor::readIncrementMode()
+{
+    juce::String text;
+    paramController->getSetting ("sliderIncrement", "mode", {}, text);
+    return (int) leadingInteger (text);
+}
+
+juce::int64 SarnivoEditor::leadingInteger (const juce::String& text)
+{
+    return std::strtoll (text.toRawUTF8(), nullptr, 10);
+}
+
+juce::AudioProcessor::WrapperType SarnivoEditor::getHostWrapperType() const
+{
+    return sarnivoProcessor.wrapperType;
+}
