@@ -1,8 +1,6 @@
-#include "core/FreshSettingsTest.h"
-#include "core/PluginFactory.h"
 #include "core/ProcessRegistries.h"
-#include "core/SarnivoTemplateAudioProcessor.h"
 #include "support/Screenshots.h"
+#include "ui/frame/EditorTestSupport.h"
 #include "support/TestEnvironment.h"
 #include "ui/editor/SarnivoTemplateAudioProcessorEditor.h"
 #include "ui/overlays/DynamicHelpOverlay.h"
@@ -11,103 +9,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace editortest;
+
 namespace
 {
-/** An editor with its insides open to the tests, counting its refreshes and menus. */
-template <class Editor>
-class Exposed : public Editor
-{
-public:
-    using Editor::Editor;
-
-    void onTimerTick() override
-    {
-        overlapped = overlapped || this->ticksInProgress.load() != 1;
-        Editor::onTimerTick();
-        ++ticks;
-
-        if (onTick)
-            onTick();
-    }
-
-    void showContextMenu (juce::PopupMenu&, const juce::MouseEvent&) override { ++contextMenus; }
-
-    using Editor::banner;
-    using Editor::contentSize;
-    using Editor::copyAToBButton;
-    using Editor::copyBToAButton;
-    using Editor::curtain;
-    using Editor::framesPerSecond;
-    using Editor::helpButton;
-    using Editor::helpOverlay;
-    using Editor::latestVersion;
-    using Editor::nextPresetButton;
-    using Editor::presetBox;
-    using Editor::previousPresetButton;
-    using Editor::productPageButton;
-    using Editor::redoButton;
-    using Editor::registeredSliders;
-    using Editor::restartTimerThread;
-    using Editor::settingsButton;
-    using Editor::stateAButton;
-    using Editor::stateBButton;
-    using Editor::timerThread;
-    using Editor::undoButton;
-
-    int ticks = 0;
-    int contextMenus = 0;
-    bool overlapped = false;
-    std::function<void()> onTick;
-};
-
-/** The base editor alone: its content is 400 x 300. */
-using BaseEditor = Exposed<SarnivoEditor>;
-using ProductEditor = Exposed<SarnivoTemplateAudioProcessorEditor>;
-
-/** A knob that counts how often it is laid out. */
-class CountingSlider : public BetterSlider
-{
-public:
-    void resized() override { ++layouts; BetterSlider::resized(); }
-    int layouts = 0;
-};
-
-/** Handles messages for about the given time. */
-void pump (int milliseconds)
-{
-    testenv::pumpMessagesUntil ([] { return false; }, milliseconds);
-}
-
-class SarnivoEditorTest : public FreshSettingsTest
-{
-protected:
-    SarnivoEditorTest()
-        : owned (createFerrowinProcessor()),
-          processor (dynamic_cast<SarnivoTemplateAudioProcessor&> (*owned))
-    {
-    }
-
-    juce::String setting (const juce::String& section, const juce::String& key)
-    {
-        juce::String value;
-        processor.paramController.getSetting (section, key, {}, value);
-        return value;
-    }
-
-    bool hasSetting (const juce::String& section, const juce::String& key)
-    {
-        juce::String value;
-        return processor.paramController.getSetting (section, key, {}, value);
-    }
-
-    void store (const juce::String& section, const juce::String& key, const juce::String& value)
-    {
-        processor.paramController.setSetting (section, key, value);
-    }
-
-    std::unique_ptr<juce::AudioProcessor> owned;
-    SarnivoTemplateAudioProcessor& processor;
-};
 /** The refresh clock's thread and the message thread together (also run under the thread
     sanitizer). */
 using SarnivoEditorThreading = SarnivoEditorTest;

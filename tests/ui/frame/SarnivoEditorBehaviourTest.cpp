@@ -1,0 +1,833 @@
+// The base editor's behaviour: refreshes, edits from widgets, the top-bar buttons, what the
+// overlays report and the answers of the version lookup.
+
+#include "core/GlobalParamList.h"
+#include "core/MakerDataFolder.h"
+#include "core/ProductParameters.h"
+#include "ui/frame/EditorTestSupport.h"
+#include "ui/frame/ExternalLinks.h"
+#include "ui/overlays/DynamicHelpOverlay.h"
+#include "ui/overlays/InfoBanner.h"
+#include "ui/overlays/PresetOverlays.h"
+#include "ui/overlays/SettingsOverlay.h"
+
+#include <gtest/gtest.h>
+
+using namespace editortest;
+
+namespace
+{
+/** Records what the host is told: parameter values, gestures and display updates. */
+struct HostRecorder : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++values; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++displayUpdates; }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { gestures.push_back (index + 1000); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { gestures.push_back (index + 2000); }
+
+    void clear()
+    {
+        values = displayUpdates = 0;
+        gestures.clear();
+    }
+
+    int values = 0;
+    int displayUpdates = 0;
+    std::vector<int> gestures;
+};
+
+/** A base editor whose clock is stopped, refreshed by hand, with a host listening. */
+class EditorBehaviourTest : public SarnivoEditorTest
+{
+public:
+    EditorBehaviourTest()
+    {
+        editor = std::make_unique<BaseEditor> (processor);
+        editor->stopTimerThread();
+        processor.addListener (&host);
+    }
+
+    ~EditorBehaviourTest() override
+    {
+        processor.removeListener (&host);
+        editor.reset();
+    }
+
+    void refresh (int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            editor->onTimerTick();
+    }
+
+    /** A click as the button takes it: its state flips, then the editor hears of it. */
+    void click (juce::Button& button)
+    {
+        button.setToggleState (! button.getToggleState(), juce::dontSendNotification);
+        editor->buttonClicked (&button);
+    }
+
+    ParamController& controller() { return processor.paramController; }
+    Parameter& global (int index) { return processor.globalParamList.getParameter (index); }
+
+    HostRecorder host;
+    std::unique_ptr<BaseEditor> editor;
+};
+
+/** A knob bound to a parameter and listened to by the editor, as the product editor makes them. */
+struct BoundKnob
+{
+    BoundKnob (BaseEditor& editor, int index)
+    {
+        knob.setRange (0.0, 1.0);
+        knob.addListener (&editor);
+        knob.attachParameter (nullptr, index);
+        editor.registeredSliders.add (&knob);
+    }
+
+    /** A drag through the given values: drag start, the values, drag end. */
+    void drag (std::initializer_list<double> values)
+    {
+        const juce::Slider::ScopedDragNotification gesture (knob);
+
+        for (auto value : values)
+            knob.setValue (value, juce::sendNotificationSync);
+    }
+
+    BetterSlider knob;
+};
+} // namespace
+
+//==============================================================================
+TEST (SarnivoEditorMouseSettings, SensitivityAndModesTable)
+{
+    struct Case { int mode, sensitivity, increment; bool velocity; int pixels; double velocitySensitivity; bool snap; };
+    const Case cases[] = {
+        { 0, 100, 0, true, 550, 1.35, false },   // the defaults
+        { 1, 100, 0, false, 550, 1.35, false },  // linear
+        { 0, 1, 0, true, 946, 0.6075, false },
+        { 0, 50, 0, true, 750, 0.975, false },
+        { 0, 200, 0, true, 150, 2.1, false },
+        { 0, 100, 1, false, 550, 1.35, true },   // snapping turns velocity off
+        { 1, 100, 1, false, 550, 1.35, true },
+        { 0, 100, 7, true, 550, 1.35, false },   // any other increment mode snaps nothing
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.mode) + " " + juce::String (c.sensitivity) + " " + juce::String (c.increment));
+        const auto settings = SarnivoEditor::computeSliderMouseSettings (c.mode, c.sensitivity, c.increment);
+        EXPECT_EQ (settings.velocityBased, c.velocity);
+        EXPECT_EQ (settings.dragSensitivity, c.pixels);
+        EXPECT_NEAR (settings.velocitySensitivity, c.velocitySensitivity, 1.0e-6);
+        EXPECT_EQ (settings.snapByDefault, c.snap);
+    }
+}
+
+TEST_F (EditorBehaviourTest, MouseSettingsReachTheKnobsAtTheFirstRefreshAndWhenChanged)
+{
+    BoundKnob bound (*editor, ProductParams::lowBandGainParam);
+    auto& knob = bound.knob;
+    ASSERT_TRUE (editor->sliderSettingsPending);
+
+    refresh();
+    EXPECT_FALSE (editor->sliderSettingsPending);
+    EXPECT_TRUE (knob.getVelocityBasedMode());
+    EXPECT_EQ (knob.getMouseDragSensitivity(), 550);
+    EXPECT_DOUBLE_EQ (knob.getVelocitySensitivity(), (double) 1.35f);
+    EXPECT_EQ (knob.getVelocityThreshold(), 1);
+    EXPECT_DOUBLE_EQ (knob.getVelocityOffset(), 0.02);
+    EXPECT_FALSE (knob.getVelocityModeIsSwappable());
+    EXPECT_FALSE (knob.snapByDefault);
+
+    // Another instance (or the settings page) makes the knobs linear and snapping.
+    store ("sliderIncrement", "mode", "1x");
+    auto& mode = global (GlobalParamList::sliderModeIndex);
+    mode.setNormalisedValue (true, 0xffff, mode.convertToNormalised (1.0));
+    refresh();
+    EXPECT_FALSE (knob.getVelocityBasedMode());
+    EXPECT_TRUE (knob.snapByDefault);
+}
+
+//==============================================================================
+TEST_F (EditorBehaviourTest, KnobDragIsOneHostGestureAndOneUndoStep)
+{
+    BoundKnob bound (*editor, ProductParams::lowBandGainParam);
+    const int hostIndex = controller().getHostIndexForParam (ProductParams::lowBandGainParam);
+    bound.knob.setValue (0.2, juce::dontSendNotification);
+    controller().setNormalisedValue (ProductParams::lowBandGainParam, 0.2f);
+    refresh();
+    host.clear();
+    const auto undoTextBefore = controller().getUndoText();
+
+    bound.drag ({ 0.3, 0.45, 0.6 });
+
+    EXPECT_EQ (host.gestures, (std::vector<int> { 1000 + hostIndex, 2000 + hostIndex }));
+    EXPECT_EQ (host.values, 3);
+    EXPECT_FALSE (editor->sliderDragging);
+    EXPECT_NEAR (controller().getParamManager().getParameter (ProductParams::lowBandGainParam).getNormalisedValue(), 0.6, 1.0e-6);
+    EXPECT_TRUE (controller().canUndo());
+
+    // One undo returns to where the drag began.
+    EXPECT_TRUE (controller().undo());
+    EXPECT_NEAR (controller().getParamManager().getParameter (ProductParams::lowBandGainParam).getNormalisedValue(), 0.2, 1.0e-6);
+    EXPECT_EQ (controller().getUndoText(), undoTextBefore);
+}
+
+TEST_F (EditorBehaviourTest, DragBackToTheStartLeavesNoUndoStep)
+{
+    BoundKnob bound (*editor, ProductParams::lowBandGainParam);
+    bound.knob.setValue (0.2, juce::dontSendNotification);
+    controller().setNormalisedValue (ProductParams::lowBandGainParam, 0.2f);
+    refresh();
+    const auto stepsBefore = controller().getUndoText();
+    const bool couldUndo = controller().canUndo();
+    host.clear();
+
+    bound.drag ({ 0.4, 0.6, 0.2 });
+
+    EXPECT_EQ (host.gestures.size(), 2u);
+    EXPECT_EQ (controller().canUndo(), couldUndo);
+    EXPECT_EQ (controller().getUndoText(), stepsBefore);
+}
+
+TEST_F (EditorBehaviourTest, UnboundSlidersOnlyMarkTheDrag)
+{
+    juce::Slider plain;
+    plain.setRange (0.0, 1.0);
+    plain.addListener (editor.get());
+    BetterSlider unbound;
+    unbound.setRange (0.0, 1.0);
+    unbound.addListener (editor.get());
+    host.clear();
+
+    for (juce::Slider* slider : { &plain, static_cast<juce::Slider*> (&unbound) })
+    {
+        {
+            const juce::Slider::ScopedDragNotification gesture (*slider);
+            EXPECT_TRUE (editor->sliderDragging);
+            slider->setValue (0.7, juce::sendNotificationSync);
+        }
+        EXPECT_FALSE (editor->sliderDragging);
+    }
+
+    EXPECT_EQ (host.values, 0);
+    EXPECT_TRUE (host.gestures.empty());
+}
+
+TEST_F (EditorBehaviourTest, ChoosingAPresetInTheBoxSelectsItsSlotAndTellsTheHost)
+{
+    host.clear();
+    editor->presetBox.setSelectedId (5, juce::sendNotificationSync);
+
+    EXPECT_EQ (controller().getParamManager().currentSlot.load(), 4);
+    EXPECT_GE (host.displayUpdates, 1);
+
+    // Nothing selected is no choice.
+    host.clear();
+    editor->presetBox.setSelectedId (0, juce::sendNotificationSync);
+    EXPECT_EQ (controller().getParamManager().currentSlot.load(), 4);
+    EXPECT_EQ (host.displayUpdates, 0);
+}
+
+//==============================================================================
+TEST_F (EditorBehaviourTest, RefreshFollowsChangesMadeElsewhereWithoutEchoToTheHost)
+{
+    refresh (5);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (EditorBehaviourTest&)> change;
+        std::function<void (EditorBehaviourTest&)> check;
+    };
+
+    const Case cases[] = {
+        { "preset change",
+          [] (EditorBehaviourTest& t) { t.controller().selectPreset (3); },
+          [] (EditorBehaviourTest& t) {
+              EXPECT_EQ (t.editor->presetBox.getSelectedId(), 4);
+              EXPECT_TRUE (t.editor->previousPresetButton.isEnabled());
+              EXPECT_TRUE (t.editor->nextPresetButton.isEnabled());
+          } },
+        { "edit, then undo",
+          [] (EditorBehaviourTest& t) {
+              t.controller().beginChangeGesture (ProductParams::midBandGainParam);
+              t.controller().setNormalisedValue (ProductParams::midBandGainParam, 0.9f);
+              t.controller().endChangeGesture (ProductParams::midBandGainParam);
+              t.editor->onTimerTick();
+              EXPECT_TRUE (t.editor->undoButton.isEnabled());
+              EXPECT_TRUE (t.editor->undoButton.getTooltip().isNotEmpty());
+              EXPECT_EQ (t.editor->undoButton.getTooltip(), t.controller().getUndoText());
+              t.controller().undo();
+          },
+          [] (EditorBehaviourTest& t) {
+              EXPECT_TRUE (t.editor->redoButton.isEnabled());
+              EXPECT_EQ (t.editor->redoButton.getTooltip(), t.controller().getRedoText());
+              EXPECT_TRUE (t.editor->redoButton.getTooltip().isNotEmpty());
+          } },
+        { "A/B copy and switch",
+          [] (EditorBehaviourTest& t) {
+              EXPECT_FALSE (t.editor->stateAButton.isEnabled());
+              EXPECT_TRUE (t.editor->copyAToBButton.isEnabled());
+              t.controller().copyAToB();
+              t.controller().selectB();
+          },
+          [] (EditorBehaviourTest& t) {
+              EXPECT_TRUE (t.editor->stateBButton.isVisible());
+              EXPECT_TRUE (t.editor->stateBButton.isEnabled());
+              EXPECT_FALSE (t.editor->stateAButton.isVisible());
+              EXPECT_TRUE (t.editor->copyBToAButton.isVisible());
+              EXPECT_FALSE (t.editor->copyBToAButton.isEnabled()); // A and B are equal
+          } },
+        { "scale stored by another editor",
+          [] (EditorBehaviourTest& t) { t.store ("ui_scale", "scale", "1,25"); },
+          [] (EditorBehaviourTest& t) {
+              EXPECT_EQ (t.editor->getUIScale(), 1.25f);
+              EXPECT_EQ (t.editor->getWidth(), 500);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.change (*this);
+        // What the change itself told the host is not the refresh's business.
+        host.clear();
+
+        refresh();
+
+        c.check (*this);
+        EXPECT_EQ (host.values, 0);
+        EXPECT_EQ (host.displayUpdates, 0);
+        EXPECT_TRUE (host.gestures.empty());
+    }
+}
+
+TEST_F (EditorBehaviourTest, StoredScaleIsReadWithTheRefreshRules)
+{
+    struct Case { const char* stored; float scale; };
+    const Case cases[] = { { "1.5", 1.5f }, { "0.5", 1.0f }, { "1.7", 1.0f }, { "abc", 1.0f }, { "1,25", 1.25f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        store ("ui_scale", "scale", c.stored);
+        refresh();
+        EXPECT_EQ (editor->getUIScale(), c.scale);
+    }
+}
+
+TEST_F (EditorBehaviourTest, PresetStepButtonsAtTheEndsOfTheList)
+{
+    controller().selectPreset (0);
+    refresh();
+    EXPECT_FALSE (editor->previousPresetButton.isEnabled());
+    EXPECT_TRUE (editor->nextPresetButton.isEnabled());
+
+    // The last factory preset, with no user preset in use after it.
+    controller().selectPreset (ProductParams::factorySlotCount - 1);
+    refresh();
+    EXPECT_TRUE (editor->previousPresetButton.isEnabled());
+    EXPECT_FALSE (editor->nextPresetButton.isEnabled());
+}
+
+TEST_F (EditorBehaviourTest, AChangedDefaultRebindsTheKnob)
+{
+    struct Rebinding : BetterSlider
+    {
+        void attachParameter (Parameter* p, int index) override
+        {
+            ++bindings;
+            BetterSlider::attachParameter (p, index);
+        }
+        int bindings = 0;
+    } knob;
+
+    auto& parameter = controller().getParamManager().getParameter (ProductParams::midBandFreqParam);
+    knob.attachParameter (&parameter, ProductParams::midBandFreqParam);
+    editor->registeredSliders.add (&knob);
+
+    refresh();
+    const int bindings = knob.bindings;
+    refresh();
+    EXPECT_EQ (knob.bindings, bindings);
+
+    parameter.setChanged (0x40000);
+    refresh();
+    EXPECT_EQ (knob.bindings, bindings + 1);
+    EXPECT_EQ (knob.parameter, &parameter);
+    EXPECT_EQ (knob.parameterIndex, (int) ProductParams::midBandFreqParam);
+    refresh();
+    EXPECT_EQ (knob.bindings, bindings + 1);
+}
+
+//==============================================================================
+TEST_F (EditorBehaviourTest, LatencyBannerByWrapper)
+{
+    struct Case { juce::AudioProcessor::WrapperType wrapper; bool hint; int timeout; bool reportedAtOnce; };
+    const Case cases[] = {
+        { juce::AudioProcessor::wrapperType_VST3, false, 2000, true },
+        { juce::AudioProcessor::wrapperType_LV2, false, 2000, true },
+        { juce::AudioProcessor::wrapperType_Standalone, true, 6000, false },
+        { juce::AudioProcessor::wrapperType_AudioUnit, true, 6000, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.wrapper);
+        processor.setLatencySamples (0);
+        editor->wrapper = c.wrapper;
+        processor.reportedLatency = 64;
+        processor.latencyChanged = true;
+        refresh();
+
+        ASSERT_NE (editor->banner, nullptr);
+        const juce::String expected = "The plugin latency has been changed to 64 samples.";
+        EXPECT_EQ (editor->banner->getText(),
+                   c.hint ? expected + " Please restart playback to refresh DAW latency compensation." : expected);
+        EXPECT_EQ (editor->banner->getTimeoutMs(), c.timeout);
+        EXPECT_EQ (editor->bannerFlag, c.hint);
+        EXPECT_EQ (processor.getLatencySamples(), c.reportedAtOnce ? 64 : 0);
+        EXPECT_EQ (editor->banner->getColour(), juce::Colour (0xffadff2f).withSaturation (0.5f));
+        EXPECT_FALSE (processor.latencyChanged.load());
+        EXPECT_EQ (editor->banner->getBounds(), juce::Rectangle<int> (0, 0, editor->getWidth(), editor->getTopBarHeight()));
+    }
+}
+
+TEST_F (EditorBehaviourTest, RestartHintClosesOnTheNextPreparation)
+{
+    processor.reportedLatency = 64;
+    processor.latencyChanged = true;
+    refresh();
+    ASSERT_NE (editor->banner, nullptr);
+
+    refresh();
+    EXPECT_NE (editor->banner, nullptr);
+
+    processor.editorOpenAtPrepare = true;
+    refresh();
+    EXPECT_EQ (editor->banner, nullptr);
+    EXPECT_FALSE (processor.editorOpenAtPrepare.load());
+}
+
+TEST_F (EditorBehaviourTest, LatencyBackToTheReportedValueRemovesAnyBanner)
+{
+    editor->showInfoBanner (juce::Colour (0xff9acd32), "Version 9 now available!", "updateNotificationBanner_download", 0, false);
+    processor.reportedLatency = processor.getLatencySamples();
+    processor.latencyChanged = true;
+    refresh();
+    EXPECT_EQ (editor->banner, nullptr);
+}
+
+TEST_F (EditorBehaviourTest, BannerClosingClosesTheOpenDialogToo)
+{
+    editor->showInfoBanner (juce::Colours::orange, "Notice", {}, 0, false);
+    editor->showOverlay (new SettingsOverlay ("SETTINGS", 0, &controller(), editor.get()));
+    ASSERT_NE (editor->getDialog(), nullptr);
+
+    editor->banner->getCloseButton().triggerClick();
+    pump (100);
+
+    EXPECT_EQ (editor->banner, nullptr);
+    EXPECT_EQ (editor->getDialog(), nullptr);
+    EXPECT_EQ (editor->getCurrentOverlay(), nullptr);
+}
+
+//==============================================================================
+TEST_F (EditorBehaviourTest, UpdateRemindersAtMostOnceADay)
+{
+    store ("last_update_check", "version", "1.4.0");
+    editor->refreshUpdateState();
+    ASSERT_TRUE (editor->updateAvailable);
+    auto& notifications = global (GlobalParamList::showUpdateNotificationsIndex);
+    notifications.setNormalisedValue (true, 0xffff, notifications.convertToNormalised (1.0));
+
+    // Hover help on: no reminder.
+    click (editor->helpButton);
+    editor->tickCounter = 99;
+    refresh();
+    EXPECT_EQ (editor->banner, nullptr);
+    click (editor->helpButton);
+
+    editor->tickCounter = 99;
+    refresh();
+    ASSERT_NE (editor->banner, nullptr);
+    EXPECT_EQ (editor->banner->getText(), "Version 1.4.0 now available! Click here to open the product page.");
+    EXPECT_EQ (editor->banner->getActionString(), "updateNotificationBanner_download");
+    EXPECT_EQ (editor->banner->getTimeoutMs(), 0);
+    EXPECT_FALSE (editor->updateAvailable);
+    EXPECT_NEAR ((double) setting ("last_update_check", "last_popup_time").getLargeIntValue(),
+                 (double) juce::Time::currentTimeMillis(), 60000.0);
+
+    // Within the day: a newer version known again still waits.
+    editor->banner->getCloseButton().triggerClick();
+    pump (50);
+    editor->updateAvailable = true;
+    editor->tickCounter = 99;
+    refresh();
+    EXPECT_EQ (editor->banner, nullptr);
+    EXPECT_TRUE (editor->updateAvailable);
+}
+
+TEST_F (EditorBehaviourTest, UpdateReplyTable)
+{
+    struct Case { const char* reply; bool stored; bool available; };
+    const Case cases[] = {
+        { "1.4.0", true, true },
+        { "1.3.8", true, false },
+        { "2", true, true },
+        { "1.3.8.1", true, true },
+        { "Unknown product", false, false },
+        { "", false, false },
+        { "<html><body>502 Bad Gateway</body></html>", false, false },
+        { "1.4.0\n", false, false },
+        { "1.4.0.0.1", false, false },
+        { "1.4.0; rm -rf ~", false, false },
+        { "123456789012345678901234567890.1", true, true },  // 32 characters
+        { "1234567890123456789012345678901.1", false, false }, // 33
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.reply);
+        store ("last_update_check", "version", "1.3.8");
+        editor->updateAvailable = true;
+
+        editor->urlLoaded (nullptr, c.reply);
+
+        EXPECT_EQ (setting ("last_update_check", "version"), c.stored ? juce::String (c.reply) : juce::String ("1.3.8"));
+        EXPECT_EQ (editor->updateAvailable, c.available);
+    }
+}
+
+TEST (SarnivoEditorUpdates, StoredVersionComparisonTable)
+{
+    struct Case { const char* stored; bool available; const char* latest; };
+    const Case cases[] = {
+        { "1.3.10", true, "1.3.10" }, { "1.4", true, "1.4" }, { "1.3.8.1", true, "1.3.8.1" },
+        { "1.3", false, "1.3.8" },    { "1.2.9", false, "1.2.9" }, { "", false, "1.3.8" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        ScopedConfigFolder config;
+        releaseProductSettingsDocument();
+        auto owned = createFerrowinProcessor();
+        auto& processor = dynamic_cast<SarnivoAudioProcessor&> (*owned);
+        BaseEditor editor (processor);
+        editor.stopTimerThread();
+        processor.paramController.setSetting ("last_update_check", "version", c.stored);
+
+        editor.refreshUpdateState();
+
+        EXPECT_EQ (editor.updateAvailable, c.available);
+        EXPECT_EQ (editor.getLatestVersion(), c.latest);
+        releaseProductSettingsDocument();
+    }
+}
+
+TEST_F (EditorBehaviourTest, FailedLookupIsShownOnlyInTheSettingsDialog)
+{
+    store ("last_update_check", "version", "1.4.0");
+    editor->urlFailed (nullptr);
+    EXPECT_EQ (setting ("last_update_check", "version"), "1.4.0");
+
+    click (editor->settingsButton);
+    auto* settings = dynamic_cast<SettingsOverlay*> (editor->getCurrentOverlay());
+    ASSERT_NE (settings, nullptr);
+
+    AsyncUrl fetcher;
+    editor->urlFailed (&fetcher);
+    EXPECT_EQ (settings->getUpdateStatusText(), "Can't check update, http error status: 0");
+}
+
+//==============================================================================
+TEST (SarnivoEditorTexts, ProcessingTextTable)
+{
+    struct Case { int latency; double rate; const char* text; };
+    const Case cases[] = {
+        { 183, 44100.0, "Plugin Latency: 183 samples (4.150 ms)\n\nI/O Sample-Rate: 44100 Hz" },
+        { 64, 48000.0, "Plugin Latency: 64 samples (1.333 ms)\n\nI/O Sample-Rate: 48000 Hz" },
+        { 0, 96000.0, "Plugin Latency: 0 samples (0.000 ms)\n\nI/O Sample-Rate: 96000 Hz" },
+        { 10, 44100.5, "Plugin Latency: 10 samples (0.227 ms)\n\nI/O Sample-Rate: 44100.5 Hz" },
+        { 1, 384000.0, "Plugin Latency: 1 samples (0.003 ms)\n\nI/O Sample-Rate: 384000 Hz" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (SarnivoEditor::buildProcessingText (c.latency, c.rate), c.text);
+}
+
+TEST (SarnivoEditorTexts, AboutTextNamesTheRunningFormat)
+{
+    using W = juce::AudioProcessor;
+    const std::pair<W::WrapperType, const char*> cases[] = {
+        { W::wrapperType_VST3, "Format:  VST3 64bit" }, { W::wrapperType_LV2, "Format:  64bit" },
+        { W::wrapperType_Standalone, "Format:  64bit" }, { W::wrapperType_AudioUnit, "Format:  AU 64bit" },
+    };
+
+    for (const auto& [wrapper, formatLine] : cases)
+    {
+        const auto lines = juce::StringArray::fromLines (SarnivoEditor::buildAboutText ("1.3.8", wrapper));
+        ASSERT_GE (lines.size(), 6);
+        EXPECT_EQ (lines[0], "Version: 1.3.8");
+        EXPECT_TRUE (lines[1].startsWith ("Build date: ")) << lines[1];
+        EXPECT_TRUE (lines[2].startsWith (formatLine)) << lines[2];
+        EXPECT_TRUE (lines[3].isEmpty());
+        EXPECT_TRUE (lines[4].isNotEmpty());
+        EXPECT_TRUE (lines[5].isEmpty());
+    }
+
+    // "Mar 28 2023, 21:23:22"
+    const auto date = juce::StringArray::fromLines (SarnivoEditor::buildAboutText ("1.3.8", W::wrapperType_VST3))[1];
+    EXPECT_TRUE (date.matchesWildcard ("Build date: ??? ?? ????, ??:??:??", false)) << date;
+}
+
+//==============================================================================
+TEST_F (EditorBehaviourTest, UndoWithNothingToUndoTellsTheHostNothing)
+{
+    host.clear();
+    click (editor->undoButton);
+    click (editor->redoButton);
+    EXPECT_EQ (host.values, 0);
+    EXPECT_EQ (host.displayUpdates, 0);
+}
+
+TEST_F (EditorBehaviourTest, ABButtonsSwitchAndCopy)
+{
+    click (editor->copyAToBButton);
+    EXPECT_FALSE (controller().getParamManager().linked);
+
+    click (editor->stateAButton);
+    EXPECT_TRUE (controller().getParamManager().bActive);
+    refresh();
+    EXPECT_TRUE (editor->stateBButton.isVisible());
+    EXPECT_TRUE (editor->copyBToAButton.isVisible());
+
+    click (editor->stateBButton);
+    EXPECT_FALSE (controller().getParamManager().bActive);
+}
+
+TEST_F (EditorBehaviourTest, HelpModeOnOffOnKeepsOneOverlayAndSilencesTooltips)
+{
+    for (bool on : { true, false, true })
+    {
+        click (editor->helpButton);
+        ASSERT_EQ (editor->helpButton.getToggleState(), on);
+        EXPECT_EQ (editor->helpOverlay != nullptr, on);
+        EXPECT_EQ (editor->tooltipWindow.isEnabled(), ! on);
+    }
+
+    int overlays = 0;
+    for (auto* child : editor->getChildren())
+        overlays += dynamic_cast<DynamicHelpOverlay*> (child) != nullptr ? 1 : 0;
+
+    EXPECT_EQ (overlays, 1);
+    EXPECT_EQ (editor->helpOverlay->getBounds(), editor->getLocalBounds());
+    bool clicks = true, childClicks = true;
+    editor->helpOverlay->getInterceptsMouseClicks (clicks, childClicks);
+    EXPECT_FALSE (clicks);
+    EXPECT_FALSE (childClicks);
+    EXPECT_EQ (editor->tooltipWindow.getTipFor (editor->undoButton), juce::String());
+
+    // The layer asking to close removes itself and gives the tooltips back.
+    editor->helpOverlay->sendSynchronousChangeMessage();
+    EXPECT_EQ (editor->helpOverlay, nullptr);
+    EXPECT_TRUE (editor->tooltipWindow.isEnabled());
+}
+
+TEST_F (EditorBehaviourTest, BrokenUserHelpFileIsReportedAndHelpStillOpens)
+{
+    const juce::File file (getMakerDataFile ("Ferrowin_help.json"));
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText ("{ \"undoRedo\": { \"title\": \"Undo"));
+
+    click (editor->helpButton);
+    ASSERT_NE (editor->helpOverlay, nullptr);
+    EXPECT_TRUE (editor->helpOverlay->userHelp.isVoid());
+
+    juce::AlertWindow* alert = nullptr;
+    testenv::pumpMessagesUntil ([&] {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* window = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                alert = window;
+        return alert != nullptr;
+    }, 2000);
+
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Help.json Error");
+    EXPECT_EQ (alert->getNumButtons(), 1);
+    alert->exitModalState (0);
+    pump (50);
+
+    // A valid file is read.
+    ASSERT_TRUE (file.replaceWithText ("{ \"undoRedo\": { \"title\": \"Undo\" } }"));
+    click (editor->helpButton);
+    click (editor->helpButton);
+    EXPECT_TRUE (editor->helpOverlay->userHelp.isObject());
+}
+
+TEST_F (EditorBehaviourTest, SettingsDialogOpensFilledFromTheSettings)
+{
+    editor->setUIScale (1.25f);
+    processor.setLatencySamples (183);
+    processor.preparedSampleRate = 44100.0;
+    store ("sliderIncrement", "mode", "1");
+    editor->wrapper = juce::AudioProcessor::wrapperType_VST3;
+
+    click (editor->settingsButton);
+
+    auto* settings = dynamic_cast<SettingsOverlay*> (editor->getCurrentOverlay());
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (settings->getOverlayTitle(), "SETTINGS");
+    EXPECT_FALSE (settings->scale100Button.getToggleState());
+    EXPECT_TRUE (settings->scale125Button.getToggleState());
+    EXPECT_FALSE (settings->scale150Button.getToggleState());
+    EXPECT_TRUE (settings->velocityModeButton.getToggleState());
+    EXPECT_FALSE (settings->linearModeButton.getToggleState());
+    EXPECT_FALSE (settings->mouseButtonsPicture.getToggleState());
+    EXPECT_EQ (settings->dragSensitivitySlider.getValue(), 100.0);
+    EXPECT_EQ (settings->latencySamples, 183);
+    EXPECT_EQ (settings->processingInfoText.getText(), "Plugin Latency: 183 samples (4.150 ms)\n\nI/O Sample-Rate: 44100 Hz");
+    EXPECT_TRUE (settings->aboutText.getText().contains ("Format:  VST3"));
+    EXPECT_FALSE (settings->downloadLatestButton.isVisible());
+
+    // Opening again replaces the dialog.
+    click (editor->settingsButton);
+    EXPECT_NE (editor->getCurrentOverlay(), settings);
+    EXPECT_NE (dynamic_cast<SettingsOverlay*> (editor->getCurrentOverlay()), nullptr);
+}
+
+//==============================================================================
+TEST_F (EditorBehaviourTest, SettingsActionsReadTheOpenDialog)
+{
+    click (editor->settingsButton);
+    auto* settings = dynamic_cast<SettingsOverlay*> (editor->getCurrentOverlay());
+    ASSERT_NE (settings, nullptr);
+
+    settings->scale150Button.setToggleState (true, juce::dontSendNotification);
+    editor->actionListenerCallback ("changeSettings_scale");
+    EXPECT_EQ (editor->getUIScale(), 1.5f);
+    EXPECT_EQ (editor->getWidth(), 600);
+
+    const std::pair<double, int> rates[] = { { 60.0, 16 }, { 3.0, 200 }, { 100.0, 10 } };
+    for (const auto& [value, period] : rates)
+    {
+        settings->framerateSlider.setRange (-10.0, 1000.0, 1.0);
+        settings->framerateSlider.setValue (value, juce::dontSendNotification);
+        editor->actionListenerCallback ("changeSettings_framerate");
+        EXPECT_EQ ((int) editor->getRefreshPeriodMs(), period) << value;
+    }
+
+    settings->framerateSlider.setValue (-1.0, juce::dontSendNotification);
+    editor->actionListenerCallback ("changeSettings_framerate");
+    EXPECT_EQ (editor->getFramesPerSecond(), 100);
+    editor->stopTimerThread();
+
+    settings->automaticLookupsToggle.setToggleState (true, juce::dontSendNotification);
+    editor->actionListenerCallback ("changeSettings_checkForUpdate");
+    EXPECT_EQ (global (GlobalParamList::checkForUpdateIndex).getIntValue(), 1);
+    EXPECT_EQ (global (GlobalParamList::showUpdateNotificationsIndex).getIntValue(), 1);
+    EXPECT_TRUE (juce::File (processor.globalParamList.filePath).loadFileAsString().contains ("checkForUpdate"));
+    // What this editor wrote is not read back as another's change.
+    EXPECT_FALSE (processor.globalParamList.checkForFileChange (juce::Time::currentTimeMillis() + 5000));
+
+    settings->linearModeButton.setToggleState (true, juce::dontSendNotification);
+    editor->actionListenerCallback ("changeSettings_sliderMode");
+    EXPECT_EQ (global (GlobalParamList::sliderModeIndex).getIntValue(), 1);
+
+    settings->dragSensitivitySlider.setRange (1.0, 200.0, 0.0);
+    settings->dragSensitivitySlider.setValue (37.9, juce::dontSendNotification);
+    editor->actionListenerCallback ("changeSettings_mouseSensitivity");
+    EXPECT_EQ (global (GlobalParamList::mouseSensitivityIndex).getIntValue(), 37);
+
+    editor->sliderSettingsPending = false;
+    settings->mouseButtonsPicture.setToggleState (false, juce::dontSendNotification);
+    editor->actionListenerCallback ("changeSettings_sliderIncrementMode");
+    EXPECT_EQ (setting ("sliderIncrement", "mode"), "1");
+    EXPECT_TRUE (editor->sliderSettingsPending);
+
+    settings->highestQualityToggle.setToggleState (true, juce::dontSendNotification);
+    editor->actionListenerCallback ("changeSettings_useHighestQualityRendering");
+    EXPECT_TRUE (processor.alwaysHighestQuality.load());
+    EXPECT_EQ (setting ("rendering", "always_highest_quality"), "yes");
+}
+
+TEST_F (EditorBehaviourTest, StaleActionsAreIgnoredButRevertStillActs)
+{
+    click (editor->settingsButton);
+    auto* settings = dynamic_cast<SettingsOverlay*> (editor->getCurrentOverlay());
+    ASSERT_NE (settings, nullptr);
+    settings->scale150Button.setToggleState (true, juce::dontSendNotification);
+
+    // The dialog closes with its change message; the action string that came first still finds it.
+    settings->sendActionMessage ("changeSettings_scale");
+    settings->sendChangeMessage();
+    pump (100);
+    EXPECT_EQ (editor->getUIScale(), 1.5f);
+    EXPECT_EQ (editor->getDialog(), nullptr);
+
+    editor->actionListenerCallback ("changeSettings_scale");
+    editor->actionListenerCallback ("addUserPresetOverlay_add");
+    editor->actionListenerCallback ("deleteUserPresetOverlay_delete");
+    editor->actionListenerCallback ("editInstanceNamerOverlay_rename");
+    EXPECT_EQ (editor->getUIScale(), 1.5f);
+
+    // The factory preset edited, then reverted without its dialog.
+    controller().selectPreset (0);
+    const float before = controller().getParamManager().getParameter (ProductParams::lowBandGainParam).getNormalisedValue();
+    controller().setNormalisedValue (ProductParams::lowBandGainParam, before > 0.5f ? 0.1f : 0.9f);
+    editor->actionListenerCallback ("revertDefaultPresetOverlay_revert");
+    EXPECT_FLOAT_EQ (controller().getParamManager().getParameter (ProductParams::lowBandGainParam).getNormalisedValue(), before);
+}
+
+TEST_F (EditorBehaviourTest, PresetDialogActionsSaveRenameAndDelete)
+{
+    auto* add = new AddUserPresetOverlay ("ADD PRESET", controller());
+    add->presetName = "Warm Vocal";
+    editor->showOverlay (add);
+    editor->actionListenerCallback ("addUserPresetOverlay_add");
+
+    const int slot = controller().getParamManager().currentSlot.load();
+    ASSERT_GE (slot, ProductParams::factorySlotCount);
+    EXPECT_EQ (controller().getPresetName (slot), "Warm Vocal");
+
+    auto* overwrite = new OverwriteUserPresetOverlay ("OVERWRITE PRESET", controller());
+    overwrite->presetName = "Warm Vocal 2";
+    editor->showOverlay (overwrite);
+    editor->actionListenerCallback ("overwriteUserPresetOverlay_add");
+    EXPECT_EQ (controller().getPresetName (slot), "Warm Vocal 2");
+
+    editor->showOverlay (new DeleteUserPresetOverlay ("DELETE PRESET"));
+    editor->actionListenerCallback ("deleteUserPresetOverlay_delete");
+    EXPECT_FALSE (controller().getParamManager().slots[(size_t) slot].used);
+}
+
+//==============================================================================
+TEST (ExternalLinks, OnlyWebPagesAndMailLinksAreOpened)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "https://www.sarnivo.example/products/ferrowin", true },
+        { "mailto:support@sarnivo.example", true },
+        { "HTTPS://www.sarnivo.example", true },
+        { "http://www.sarnivo.example", false },
+        { "file:///etc/passwd", false },
+        { "javascript:alert(1)", false },
+        { "https://a.example/x y", false },
+        { "https://a.example/\n--help", false },
+        { "--help", false },
+        { "https://", false },
+        { "", false },
+    };
+
+    for (const auto& [address, openable] : cases)
+        EXPECT_EQ (isOpenableLink (address), openable) << address;
+
+    EXPECT_FALSE (openExternalLink ("file:///etc/passwd"));
+}
+
+TEST (InfoBannerLooks, BackgroundIsTwoThirdsTowardsWhite)
+{
+    EXPECT_EQ (InfoBanner::backgroundFor (juce::Colour (0xff9acd32)), juce::Colour (0xffddeeba));
+    EXPECT_EQ (InfoBanner::backgroundFor (juce::Colour (0x80000000)), juce::Colour (0x80aaaaaa));
+}
