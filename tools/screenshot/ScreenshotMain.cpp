@@ -68,6 +68,18 @@ const std::map<juce::String, Action>& actions()
               base->showOverlay (new EmptyDialog());
               return base->getDialog() != nullptr;
           } },
+        { "latency-banner", [] (juce::AudioProcessorEditor& editor)
+          {
+              // A latency change as the processor announces it; the next refresh shows the banner.
+              auto* processor = dynamic_cast<SarnivoAudioProcessor*> (editor.getAudioProcessor());
+
+              if (processor == nullptr || dynamic_cast<SarnivoEditor*> (&editor) == nullptr)
+                  return false;
+
+              processor->reportedLatency = processor->getLatencySamples() + 183;
+              processor->latencyChanged = true;
+              return true;
+          } },
     };
     return table;
 }

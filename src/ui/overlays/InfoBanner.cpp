@@ -1,5 +1,7 @@
 #include "ui/overlays/InfoBanner.h"
 
+#include "ui/frame/FontStore.h"
+
 InfoBanner::InfoBanner (juce::Colour colourToUse, const juce::String& textToShow, const juce::String& actionString,
                         int timeoutMs)
     : colour (colourToUse), action (actionString), text (textToShow), timeout (timeoutMs)
@@ -34,9 +36,17 @@ void InfoBanner::paint (juce::Graphics& g)
 {
     g.fillAll (backgroundFor (colour));
 
-    // The text offsets stay the same at every scale; the room left for the cross does not.
-    drawShadowedText (g, text, 6, 3, getWidth() - (int) (40.5f * scale), getHeight() - (int) (6.5f * scale), false,
-                      juce::Justification::centredLeft, true, juce::Colour (0xff000000), 15.5f * scale);
+    // The text offsets stay the same at every scale; the room left for the cross does not. A
+    // notice a little too long for the bar is narrowed to fit rather than cut short.
+    const int width = getWidth() - (int) (40.5f * scale);
+    const int height = getHeight() - (int) (6.5f * scale);
+    const auto justification = juce::Justification::centredLeft;
+
+    g.setFont (getRegularFont (15.5f * scale));
+    g.setColour (juce::Colour (0x7fffffff));
+    g.drawFittedText (text, 6, 4, width, height, justification, 1, 0.8f);
+    g.setColour (juce::Colour (0xff000000));
+    g.drawFittedText (text, 6, 3, width, height, justification, 1, 0.8f);
 }
 
 void InfoBanner::resized()
