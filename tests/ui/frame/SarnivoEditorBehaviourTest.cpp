@@ -76,11 +76,11 @@ public:
 /** A knob bound to a parameter and listened to by the editor, as the product editor makes them. */
 struct BoundKnob
 {
-    BoundKnob (BaseEditor& editor, int index)
+    BoundKnob (BaseEditor& editor, ParamController& controller, int index)
     {
-        knob.setRange (0.0, 1.0);
+        knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         knob.addListener (&editor);
-        knob.attachParameter (nullptr, index);
+        knob.attachParameter (&controller.getParamManager().getParameter (index), index);
         editor.registeredSliders.add (&knob);
     }
 
@@ -125,7 +125,7 @@ TEST (SarnivoEditorMouseSettings, SensitivityAndModesTable)
 
 TEST_F (EditorBehaviourTest, MouseSettingsReachTheKnobsAtTheFirstRefreshAndWhenChanged)
 {
-    BoundKnob bound (*editor, ProductParams::lowBandGainParam);
+    BoundKnob bound (*editor, controller(), ProductParams::lowBandGainParam);
     auto& knob = bound.knob;
     ASSERT_TRUE (editor->sliderSettingsPending);
 
@@ -151,7 +151,7 @@ TEST_F (EditorBehaviourTest, MouseSettingsReachTheKnobsAtTheFirstRefreshAndWhenC
 //==============================================================================
 TEST_F (EditorBehaviourTest, KnobDragIsOneHostGestureAndOneUndoStep)
 {
-    BoundKnob bound (*editor, ProductParams::lowBandGainParam);
+    BoundKnob bound (*editor, controller(), ProductParams::lowBandGainParam);
     const int hostIndex = controller().getHostIndexForParam (ProductParams::lowBandGainParam);
     bound.knob.setValue (0.2, juce::dontSendNotification);
     controller().setNormalisedValue (ProductParams::lowBandGainParam, 0.2f);
@@ -175,7 +175,7 @@ TEST_F (EditorBehaviourTest, KnobDragIsOneHostGestureAndOneUndoStep)
 
 TEST_F (EditorBehaviourTest, DragBackToTheStartLeavesNoUndoStep)
 {
-    BoundKnob bound (*editor, ProductParams::lowBandGainParam);
+    BoundKnob bound (*editor, controller(), ProductParams::lowBandGainParam);
     bound.knob.setValue (0.2, juce::dontSendNotification);
     controller().setNormalisedValue (ProductParams::lowBandGainParam, 0.2f);
     refresh();
