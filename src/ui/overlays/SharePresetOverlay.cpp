@@ -17,6 +17,9 @@ SharePresetOverlay::SharePresetOverlay()
     for (auto* button : { &copyButton, &emailButton })
     {
         button->setLookAndFeel (&lookAndFeelOverlay);
+        // The overlay look gives dark buttons dark text; the labels must read on them.
+        button->setColour (juce::TextButton::textColourOffId, juce::Colour (0xffffffff));
+        button->setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffffff));
         button->addListener (this);
         addAndMakeVisible (*button);
     }
