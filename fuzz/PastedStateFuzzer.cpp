@@ -4,7 +4,7 @@
 // resulted changes nothing.
 
 #include "core/SarnivoTemplateAudioProcessor.h"
-#include "support/TestEnvironment.h"
+#include "FuzzSession.h"
 #include "ui/frame/ClipboardState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 namespace
@@ -41,16 +40,8 @@ std::unique_ptr<Session> session;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // Presets a pasted text names are stored in the settings folder: keep them out of the user's.
-    testenv::isolateUserFolders();
-    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-    session = std::make_unique<Session>();
-
-    std::atexit ([]
-                 {
-                     session.reset();
-                     testenv::removeUserFolders();
-                 });
+    // Presets a pasted text names are stored in the settings folder.
+    startIsolatedSession (session);
     return 0;
 }
 

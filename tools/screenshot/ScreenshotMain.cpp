@@ -70,7 +70,7 @@ public:
             frequencies[i] = f;
             curve[i] = 5.0 / (1.0 + std::pow (100.0 / f, 2.0)) - 4.0 / (1.0 + std::pow (f / 120.0, 2.0))
                      - 3.5 * std::exp (-std::pow (std::log2 (f / 900.0) / 0.6, 2.0)) + 2.0 / (1.0 + std::pow (8000.0 / f, 4.0));
-            spectrum[i] = -14.0 - 3.0 * octave - 6.0 * std::exp (-std::pow (std::log2 (f / 60.0), 2.0)) * -1.0
+            spectrum[i] = -14.0 - 3.0 * octave + 6.0 * std::exp (-std::pow (std::log2 (f / 60.0), 2.0))
                         + 2.0 * std::sin (f / 37.0) * std::exp (-f / 3000.0) - (f > 16000.0 ? (f - 16000.0) / 1000.0 : 0.0);
         }
 

@@ -28,7 +28,7 @@ struct PasteResult
     /** The text was a state of this product (even one that changed nothing). */
     bool recognised = false;
 
-    /** Values were applied (one undo step). */
+    /** Something changed: values (one undo step), a new preset, or both. */
     bool applied = false;
 
     /** The user slot of the preset the text's name made, or -1. */
