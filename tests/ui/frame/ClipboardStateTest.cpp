@@ -209,9 +209,13 @@ TEST_F (ClipboardStateTest, HostileTextsChangeNothingOrOnlyWhatIsValid)
         }
 
         if (c.changes.empty())
+        {
             EXPECT_FALSE (result.applied) << c.what;
+        }
         else
+        {
             expected.historyEnd = after.historyEnd;
+        }
 
         EXPECT_TRUE (after == expected) << c.what;
         EXPECT_EQ (result.presetSlot, -1) << c.what;
