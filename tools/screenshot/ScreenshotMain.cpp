@@ -180,6 +180,16 @@ const std::map<juce::String, Action>& actions()
               base->handleMenuResult (7);
               return base->getDialog() != nullptr;
           } },
+        { "rename-dialog", [] (juce::AudioProcessorEditor& editor)
+          {
+              auto* base = dynamic_cast<SarnivoEditor*> (&editor);
+
+              if (base == nullptr)
+                  return false;
+
+              base->handleMenuResult (99);
+              return base->getDialog() != nullptr;
+          } },
         { "plot", [] (juce::AudioProcessorEditor& editor)
           {
               auto* base = dynamic_cast<SarnivoEditor*> (&editor);

@@ -6,6 +6,7 @@
 #include "ui/frame/ClipboardState.h"
 #include "ui/overlays/AbstractOverlay.h"
 #include "ui/overlays/DynamicHelpOverlay.h"
+#include "ui/overlays/EditInstanceNameOverlay.h"
 #include "ui/overlays/InfoBanner.h"
 #include "ui/overlays/SharePresetOverlay.h"
 
@@ -605,6 +606,10 @@ void SarnivoEditor::handleMenuResult (int menuId)
 
         case 22:
             setUIScale (1.5f);
+            break;
+
+        case 99:
+            showOverlay (new EditInstanceNameOverlay (sarnivoProcessor));
             break;
 
         default:

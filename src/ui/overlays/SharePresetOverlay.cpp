@@ -140,6 +140,8 @@ void SharePresetOverlay::resized()
     codeEditor.applyFontToAllText (getRegularFont (13.0f * scale));
 
     nameEditor.setBounds (t (15.5f), t (75.5f), w - t (30.5f), t (20.5f));
+    nameEditor.applyFontToAllText (getRegularFont (13.0f * scale));
+    nameEditor.setFont (getRegularFont (13.0f * scale));
     copyButton.setBounds (t (15.5f), h - t (41.5f), (w - t (45.5f)) / 2, t (26.5f));
     emailButton.setBounds (copyButton.getRight() + t (15.5f), h - t (41.5f), (w - t (45.5f)) / 2, t (26.5f));
     codeEditor.setBounds (t (12.5f), t (104.5f), w - t (24.5f), t (215.5f));

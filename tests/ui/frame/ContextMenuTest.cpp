@@ -185,3 +185,28 @@ TEST_F (ContextMenuTest, ShareOpensTheDialogWithTheStateAndAnOptionalName)
 
     editor.closeDialog();
 }
+
+TEST_F (ContextMenuTest, InstanceItemOpensTheRenameDialogThatNamesTheInstance)
+{
+    editor.handleMenuResult (99);
+    auto* dialog = editor.getCurrentOverlay();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getOverlayTitle(), "RENAME INSTANCE");
+    EXPECT_EQ (dialog->getWidth(), 360);
+    EXPECT_EQ (dialog->getHeight(), 140);
+
+    auto& name = field (*dialog, false);
+    EXPECT_EQ (name.getText(), processor.getInstanceName());
+
+    // The field takes only what a preset name may hold.
+    name.setText ({}, false);
+    name.insertTextAtCaret ("Lead <Vocal> Bus");
+    EXPECT_EQ (name.getText(), "Lead Vocal Bus");
+
+    auto* listener = dynamic_cast<juce::TextEditor::Listener*> (dialog);
+    ASSERT_NE (listener, nullptr);
+    listener->textEditorReturnKeyPressed (name);
+
+    EXPECT_EQ (processor.getInstanceName(), "Lead Vocal Bus");
+    EXPECT_TRUE (testenv::pumpMessagesUntil ([this] { return editor.getDialog() == nullptr; }, 2000));
+}
