@@ -156,6 +156,21 @@ bool openContextMenu (juce::AudioProcessorEditor& editor)
     dialog or a menu, choosing a page. Each returns false when it could not be done. */
 using Action = std::function<bool (juce::AudioProcessorEditor&)>;
 
+/** Chooses a menu item that opens a dialog, as the editor's menus deliver it. */
+Action dialogFromMenu (int menuId)
+{
+    return [menuId] (juce::AudioProcessorEditor& editor)
+    {
+        auto* base = dynamic_cast<SarnivoEditor*> (&editor);
+
+        if (base == nullptr)
+            return false;
+
+        base->handleMenuResult (menuId);
+        return base->getDialog() != nullptr;
+    };
+}
+
 const std::map<juce::String, Action>& actions()
 {
     static const std::map<juce::String, Action> table {
@@ -170,26 +185,8 @@ const std::map<juce::String, Action>& actions()
               return base->getDialog() != nullptr;
           } },
         { "context-menu", openContextMenu },
-        { "share-dialog", [] (juce::AudioProcessorEditor& editor)
-          {
-              auto* base = dynamic_cast<SarnivoEditor*> (&editor);
-
-              if (base == nullptr)
-                  return false;
-
-              base->handleMenuResult (7);
-              return base->getDialog() != nullptr;
-          } },
-        { "rename-dialog", [] (juce::AudioProcessorEditor& editor)
-          {
-              auto* base = dynamic_cast<SarnivoEditor*> (&editor);
-
-              if (base == nullptr)
-                  return false;
-
-              base->handleMenuResult (99);
-              return base->getDialog() != nullptr;
-          } },
+        { "share-dialog", dialogFromMenu (7) },
+        { "rename-dialog", dialogFromMenu (99) },
         { "plot", [] (juce::AudioProcessorEditor& editor)
           {
               auto* base = dynamic_cast<SarnivoEditor*> (&editor);

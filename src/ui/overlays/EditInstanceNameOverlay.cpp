@@ -4,21 +4,12 @@
 #include "core/SarnivoAudioProcessor.h"
 #include "ui/frame/FontStore.h"
 
-#include <cmath>
-
 EditInstanceNameOverlay::EditInstanceNameOverlay (SarnivoAudioProcessor& processorToRename)
     : WindowOverlay ("RENAME INSTANCE"),
       processor (processorToRename)
 {
     for (auto* button : { &renameButton, &cancelButton })
-    {
-        button->setLookAndFeel (&lookAndFeelOverlay);
-        // The overlay look gives dark buttons dark text; the labels must read on them.
-        button->setColour (juce::TextButton::textColourOffId, juce::Colour (0xffffffff));
-        button->setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffffff));
-        button->addListener (this);
-        addAndMakeVisible (*button);
-    }
+        addTextButton (*button);
 
     nameEditor.setInputRestrictions (PresetNameRule::maxLength, PresetNameRule::allowedCharacters);
     nameEditor.setLookAndFeel (&lookAndFeelOverlay);
@@ -27,7 +18,7 @@ EditInstanceNameOverlay::EditInstanceNameOverlay (SarnivoAudioProcessor& process
     nameEditor.addListener (this);
     addAndMakeVisible (nameEditor);
 
-    setSize (t (360.5f), t (140.5f));
+    setSize (truncatedSize (360.5f), truncatedSize (140.5f));
 }
 
 EditInstanceNameOverlay::~EditInstanceNameOverlay()
@@ -35,12 +26,6 @@ EditInstanceNameOverlay::~EditInstanceNameOverlay()
     nameEditor.setLookAndFeel (nullptr);
     renameButton.setLookAndFeel (nullptr);
     cancelButton.setLookAndFeel (nullptr);
-}
-
-int EditInstanceNameOverlay::t (float designSize) const
-{
-    const auto value = designSize * scale;
-    return std::isfinite (value) ? (int) value : 0;
 }
 
 void EditInstanceNameOverlay::rename()
@@ -64,16 +49,16 @@ void EditInstanceNameOverlay::resized()
 
     const auto w = getWidth();
     const auto h = getHeight();
-    nameEditor.setBounds (t (15.5f), t (30.5f), w - t (30.5f), t (24.5f));
+    nameEditor.setBounds (truncatedSize (15.5f), truncatedSize (30.5f), w - truncatedSize (30.5f), truncatedSize (24.5f));
     nameEditor.applyFontToAllText (getRegularFont (13.0f * scale));
     nameEditor.setFont (getRegularFont (13.0f * scale));
-    renameButton.setBounds (t (15.5f), h - t (41.5f), (w - t (45.5f)) / 2, t (26.5f));
-    cancelButton.setBounds (renameButton.getRight() + t (15.5f), h - t (41.5f), (w - t (45.5f)) / 2, t (26.5f));
+    renameButton.setBounds (truncatedSize (15.5f), h - truncatedSize (41.5f), (w - truncatedSize (45.5f)) / 2, truncatedSize (26.5f));
+    cancelButton.setBounds (renameButton.getRight() + truncatedSize (15.5f), h - truncatedSize (41.5f), (w - truncatedSize (45.5f)) / 2, truncatedSize (26.5f));
 }
 
 void EditInstanceNameOverlay::setScale (float newScale)
 {
     WindowOverlay::setScale (newScale);
     lookAndFeelOverlay.setScale (newScale);
-    setSize (t (360.5f), t (140.5f));
+    setSize (truncatedSize (360.5f), truncatedSize (140.5f));
 }

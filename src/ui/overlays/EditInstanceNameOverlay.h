@@ -29,7 +29,5 @@ protected:
     juce::TextEditor nameEditor;
 
 private:
-    int t (float designSize) const;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditInstanceNameOverlay)
 };

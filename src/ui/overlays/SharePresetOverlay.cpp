@@ -4,8 +4,6 @@
 #include "core/ProductIdentity.h"
 #include "ui/frame/FontStore.h"
 
-#include <cmath>
-
 namespace
 {
 const juce::String nameAttributeStart = " _preset_name=\"";
@@ -15,14 +13,7 @@ SharePresetOverlay::SharePresetOverlay()
     : WindowOverlay ("SHARE PRESET")
 {
     for (auto* button : { &copyButton, &emailButton })
-    {
-        button->setLookAndFeel (&lookAndFeelOverlay);
-        // The overlay look gives dark buttons dark text; the labels must read on them.
-        button->setColour (juce::TextButton::textColourOffId, juce::Colour (0xffffffff));
-        button->setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffffff));
-        button->addListener (this);
-        addAndMakeVisible (*button);
-    }
+        addTextButton (*button);
 
     codeEditor.setMultiLine (true, true);
     codeEditor.setReadOnly (true);
@@ -36,7 +27,7 @@ SharePresetOverlay::SharePresetOverlay()
     nameEditor.addListener (this);
     addAndMakeVisible (nameEditor);
 
-    setSize (t (440.5f), t (370.5f));
+    setSize (truncatedSize (440.5f), truncatedSize (370.5f));
 }
 
 SharePresetOverlay::~SharePresetOverlay()
@@ -44,12 +35,6 @@ SharePresetOverlay::~SharePresetOverlay()
     nameEditor.setLookAndFeel (nullptr);
     copyButton.setLookAndFeel (nullptr);
     emailButton.setLookAndFeel (nullptr);
-}
-
-int SharePresetOverlay::t (float designSize) const
-{
-    const auto value = designSize * scale;
-    return std::isfinite (value) ? (int) value : 0;
 }
 
 juce::String SharePresetOverlay::buildShareCode() const
@@ -124,10 +109,10 @@ void SharePresetOverlay::paint (juce::Graphics& g)
     WindowOverlay::paint (g);
 
     const auto black = juce::Colour (0xff000000);
-    drawSmallShadowedText (g, "Copy & paste the following code to share or recall the current plug-in state.", t (15.5f),
-                           t (30.5f), getWidth() - t (30.5f), black);
+    drawSmallShadowedText (g, "Copy & paste the following code to share or recall the current plug-in state.", truncatedSize (15.5f),
+                           truncatedSize (30.5f), getWidth() - truncatedSize (30.5f), black);
     drawSmallShadowedText (g, "Optional: By specifying a preset name, this code will automatically try to create a user preset (when pasted).",
-                           t (15.5f), t (49.5f), getWidth() - t (30.5f), black);
+                           truncatedSize (15.5f), truncatedSize (49.5f), getWidth() - truncatedSize (30.5f), black);
 }
 
 void SharePresetOverlay::resized()
@@ -136,20 +121,20 @@ void SharePresetOverlay::resized()
 
     const auto w = getWidth();
     const auto h = getHeight();
-    codeEditor.setScrollBarThickness (t (8.5f));
+    codeEditor.setScrollBarThickness (truncatedSize (8.5f));
     codeEditor.applyFontToAllText (getRegularFont (13.0f * scale));
 
-    nameEditor.setBounds (t (15.5f), t (75.5f), w - t (30.5f), t (20.5f));
+    nameEditor.setBounds (truncatedSize (15.5f), truncatedSize (75.5f), w - truncatedSize (30.5f), truncatedSize (20.5f));
     nameEditor.applyFontToAllText (getRegularFont (13.0f * scale));
     nameEditor.setFont (getRegularFont (13.0f * scale));
-    copyButton.setBounds (t (15.5f), h - t (41.5f), (w - t (45.5f)) / 2, t (26.5f));
-    emailButton.setBounds (copyButton.getRight() + t (15.5f), h - t (41.5f), (w - t (45.5f)) / 2, t (26.5f));
-    codeEditor.setBounds (t (12.5f), t (104.5f), w - t (24.5f), t (215.5f));
+    copyButton.setBounds (truncatedSize (15.5f), h - truncatedSize (41.5f), (w - truncatedSize (45.5f)) / 2, truncatedSize (26.5f));
+    emailButton.setBounds (copyButton.getRight() + truncatedSize (15.5f), h - truncatedSize (41.5f), (w - truncatedSize (45.5f)) / 2, truncatedSize (26.5f));
+    codeEditor.setBounds (truncatedSize (12.5f), truncatedSize (104.5f), w - truncatedSize (24.5f), truncatedSize (215.5f));
 }
 
 void SharePresetOverlay::setScale (float newScale)
 {
     WindowOverlay::setScale (newScale);
     lookAndFeelOverlay.setScale (newScale);
-    setSize (t (440.5f), t (370.5f));
+    setSize (truncatedSize (440.5f), truncatedSize (370.5f));
 }

@@ -37,7 +37,5 @@ protected:
     juce::String shareCodeText;
 
 private:
-    int t (float designSize) const;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SharePresetOverlay)
 };
