@@ -4,13 +4,12 @@
 // applied (custom model texts included).
 
 #include "core/SarnivoTemplateAudioProcessor.h"
-#include "support/TestEnvironment.h"
+#include "FuzzSession.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -63,17 +62,8 @@ std::unique_ptr<Session> session;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // Presets a state names are stored in the settings folder: keep them out of the user's.
-    testenv::isolateUserFolders();
-    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-    session = std::make_unique<Session>();
-
-    // The processor leaves the process-wide registries when it is destroyed: before they are.
-    std::atexit ([]
-                 {
-                     session.reset();
-                     testenv::removeUserFolders();
-                 });
+    // Presets a state names are stored in the settings folder.
+    startIsolatedSession (session);
     return 0;
 }
 

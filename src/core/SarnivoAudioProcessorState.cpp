@@ -24,11 +24,6 @@ bool isParameterId (const ParamManager& manager, const juce::String& name)
     return false;
 }
 
-juce::String stateTagName()
-{
-    return juce::String (productDisplayName).removeCharacters (" ");
-}
-
 /** The state element of a block, or nullptr when the block is not one: too short, another
     magic, a length of 0 or below, text that is too large, not UTF-8 or refused by SafeXml. A
     stored length beyond the block is cut to the bytes present. */
@@ -56,7 +51,7 @@ std::unique_ptr<juce::XmlElement> readStateElement (const void* data, int sizeIn
 
     auto element = SafeXml::parse (juce::String::fromUTF8 (text, (int) length));
 
-    if (element == nullptr || ! element->getTagName().equalsIgnoreCase (stateTagName()))
+    if (element == nullptr || ! element->getTagName().equalsIgnoreCase (productStateTagName()))
         return nullptr;
 
     return element;
@@ -107,7 +102,7 @@ void SarnivoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     syncInstanceNameFromHost();
 
-    juce::XmlElement state (stateTagName());
+    juce::XmlElement state (productStateTagName());
     paramController.writeCurrentValuesToXml (state);
 
     for (int i = 0; i < extraStateElement.getNumAttributes(); ++i)

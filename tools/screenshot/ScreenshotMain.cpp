@@ -6,15 +6,20 @@
 #include "core/SarnivoAudioProcessor.h"
 #include "support/Screenshots.h"
 #include "support/TestEnvironment.h"
+#include "ui/frame/PlotLayer.h"
 #include "ui/frame/SarnivoEditor.h"
 #include "ui/overlays/WindowOverlay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <functional>
 #include <iostream>
+#include <array>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -51,9 +56,120 @@ public:
     }
 };
 
+/** A display of the editor's kind over the editor's content: an analyser spectrum as a filled
+    area and an equaliser curve with an accent band, each of 400 points. */
+class DemoPlot : public juce::Component
+{
+public:
+    explicit DemoPlot (float scaleToUse) : scale (scaleToUse)
+    {
+        for (size_t i = 0; i < points; ++i)
+        {
+            const double f = 10.0 * std::pow (4400.0, (double) i / (double) (points - 1));
+            const double octave = std::log2 (f / 1000.0);
+            frequencies[i] = f;
+            curve[i] = 5.0 / (1.0 + std::pow (100.0 / f, 2.0)) - 4.0 / (1.0 + std::pow (f / 120.0, 2.0))
+                     - 3.5 * std::exp (-std::pow (std::log2 (f / 900.0) / 0.6, 2.0)) + 2.0 / (1.0 + std::pow (8000.0 / f, 4.0));
+            spectrum[i] = -14.0 - 3.0 * octave + 6.0 * std::exp (-std::pow (std::log2 (f / 60.0), 2.0))
+                        + 2.0 * std::sin (f / 37.0) * std::exp (-f / 3000.0) - (f > 16000.0 ? (f - 16000.0) / 1000.0 : 0.0);
+        }
+
+        plot.addLayer (&spectrumLayer);
+        plot.addLayer (&curveLayer);
+        addAndMakeVisible (plot);
+
+        spectrumLayer.setRange (-48.0f, 48.0f, 10.0f, 44000.0f);
+        curveLayer.setRange (-18.0f, 18.0f, 10.0f, 44000.0f);
+
+        for (auto* layer : { &spectrumLayer, &curveLayer })
+        {
+            layer->setNegateY (false);
+            layer->setInterpolation (4, true);
+        }
+
+        spectrumLayer.setStroke (true, 1.0f * scale, juce::Colour (0x66a0c8ff));
+        spectrumLayer.setFill (true, juce::Colour (0x3370a0ff));
+        curveLayer.setStroke (true, 1.8f * scale, juce::Colour (0xffe8eef4));
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colour (0xff080b10));
+        g.setColour (juce::Colour (0x18ffffff));
+
+        for (double f : { 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0 })
+        {
+            const auto x = (float) (std::log (f / 10.0) / std::log (4400.0) * getWidth());
+            g.drawVerticalLine ((int) x, 0.0f, (float) getHeight());
+        }
+
+        for (int dB = -12; dB <= 12; dB += 6)
+            g.drawHorizontalLine ((int) (getHeight() / 2.0f - dB * getHeight() / 36.0f), 0.0f, (float) getWidth());
+    }
+
+    void resized() override
+    {
+        plot.setBounds (getLocalBounds());
+        const int w = getWidth();
+
+        for (auto* layer : { &spectrumLayer, &curveLayer })
+        {
+            layer->setMargins ((int) (50.5f * scale), (int) (70.5f * scale), 0, 0);
+        }
+
+        curveLayer.setAccent (juce::Colour (0xffffa040), w * 2 / 5, w / 3, (int) (30.5f * scale), (int) (30.5f * scale));
+        spectrumLayer.setPoints (frequencies.data(), spectrum.data(), (int) points);
+        curveLayer.setPoints (frequencies.data(), curve.data(), (int) points);
+        spectrumLayer.update (true);
+        curveLayer.update (true);
+    }
+
+private:
+    static constexpr size_t points = 400;
+    float scale;
+    std::array<double, points> frequencies {}, curve {}, spectrum {};
+    Plot plot;
+    PlotLayer spectrumLayer, curveLayer;
+};
+
+/** What the actions added to the editor; deleted before the editor. */
+std::vector<std::unique_ptr<juce::Component>> addedComponents;
+
+/** A right click in the middle of the editor's content, as the framework delivers it. */
+bool openContextMenu (juce::AudioProcessorEditor& editor)
+{
+    auto* base = dynamic_cast<SarnivoEditor*> (&editor);
+
+    if (base == nullptr)
+        return false;
+
+    const juce::Point<float> at ((float) editor.getWidth() / 3.0f, (float) editor.getHeight() / 3.0f);
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                  juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  &editor, &editor, now, at, now, 1, false);
+    base->mouseDown (click);
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+}
+
 /** Things done to the editor once it is open, by name (--action), before the wait: opening a
     dialog or a menu, choosing a page. Each returns false when it could not be done. */
 using Action = std::function<bool (juce::AudioProcessorEditor&)>;
+
+/** Chooses a menu item that opens a dialog, as the editor's menus deliver it. */
+Action dialogFromMenu (int menuId)
+{
+    return [menuId] (juce::AudioProcessorEditor& editor)
+    {
+        auto* base = dynamic_cast<SarnivoEditor*> (&editor);
+
+        if (base == nullptr)
+            return false;
+
+        base->handleMenuResult (menuId);
+        return base->getDialog() != nullptr;
+    };
+}
 
 const std::map<juce::String, Action>& actions()
 {
@@ -78,6 +194,22 @@ const std::map<juce::String, Action>& actions()
 
               processor->reportedLatency = processor->getLatencySamples() + 183;
               processor->latencyChanged = true;
+              return true;
+          } },
+        { "context-menu", openContextMenu },
+        { "share-dialog", dialogFromMenu (7) },
+        { "rename-dialog", dialogFromMenu (99) },
+        { "plot", [] (juce::AudioProcessorEditor& editor)
+          {
+              auto* base = dynamic_cast<SarnivoEditor*> (&editor);
+
+              if (base == nullptr)
+                  return false;
+
+              auto* plot = new DemoPlot (base->getUIScale());
+              addedComponents.emplace_back (plot);
+              base->addAndMakeVisible (*plot);
+              plot->setBounds (editor.getLocalBounds().withTrimmedTop (base->getTopBarHeight()));
               return true;
           } },
     };
@@ -324,6 +456,8 @@ int run (const Options& options)
 
         window.clearContentComponent();
     }
+
+    addedComponents.clear();
 
     editor.reset();
     processor->releaseResources();

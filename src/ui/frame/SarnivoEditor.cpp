@@ -3,9 +3,12 @@
 #include "core/ProcessRegistries.h"
 #include "core/ProductSettings.h"
 #include "core/SarnivoAudioProcessor.h"
+#include "ui/frame/ClipboardState.h"
 #include "ui/overlays/AbstractOverlay.h"
 #include "ui/overlays/DynamicHelpOverlay.h"
+#include "ui/overlays/EditInstanceNameOverlay.h"
 #include "ui/overlays/InfoBanner.h"
+#include "ui/overlays/SharePresetOverlay.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -463,10 +466,126 @@ void SarnivoEditor::dialogClosed (SarnivoDialog* closedDialog)
 }
 
 //==============================================================================
-bool SarnivoEditor::keyPressed (const juce::KeyPress&, juce::Component*) { return false; }
-void SarnivoEditor::showContextMenu (juce::PopupMenu&, const juce::MouseEvent&) {}
-void SarnivoEditor::copyStateToClipboard() {}
-void SarnivoEditor::pasteStateFromClipboard() {}
-void SarnivoEditor::pasteState (const juce::String&) {}
 void SarnivoEditor::updateControls() {}
-void SarnivoEditor::handleMenuResult (int) {}
+
+bool SarnivoEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (! key.getModifiers().isCommandDown())
+        return false;
+
+    // Letters may come as either case; other modifiers held with the command key do not matter.
+    const auto letter = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+
+    if (letter == 'C')
+    {
+        copyStateToClipboard();
+        return true;
+    }
+
+    if (letter == 'V')
+    {
+        pasteStateFromClipboard();
+        return true;
+    }
+
+    return false;
+}
+
+juce::PopupMenu SarnivoEditor::buildContextMenu (const juce::PopupMenu& base)
+{
+    juce::PopupMenu menu (base);
+    menu.setLookAndFeel (&lookAndFeelContextMenu);
+
+    menu.addSectionHeader ("User Interface Scale");
+    menu.addItem (20, "100%", true, uiScale == 1.0f);
+    menu.addItem (21, "125%", true, uiScale == 1.25f);
+    menu.addItem (22, "150%", true, uiScale == 1.5f);
+    menu.addSeparator();
+    menu.addItem (99, "Instance: " + sarnivoProcessor.getInstanceName(), true, false);
+    menu.addSeparator();
+    menu.addItem (5, "Copy State (Cmd+C)");
+    menu.addItem (6, "Paste State (Cmd+V)");
+    menu.addItem (7, "Share State...");
+    return menu;
+}
+
+void SarnivoEditor::showContextMenu (juce::PopupMenu& menu, const juce::MouseEvent& event)
+{
+    const auto position = event.getScreenPosition();
+    buildContextMenu (menu).showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ position.x, position.y, 1, 1 }),
+                                           juce::ModalCallbackFunction::forComponent (onMenuResult, static_cast<juce::Component*> (this)));
+}
+
+void SarnivoEditor::onMenuResult (int menuId, juce::Component* component)
+{
+    if (auto* editor = dynamic_cast<SarnivoEditor*> (component))
+        editor->handleMenuResult (menuId);
+}
+
+void SarnivoEditor::handleMenuResult (int menuId)
+{
+    switch (menuId)
+    {
+        case 1:
+            paramController->revertPreset();
+            sarnivoProcessor.notifyHostOfChangedParameters();
+            sarnivoProcessor.dispatchAndUpdateHostDisplay();
+            break;
+
+        case 5:
+            copyStateToClipboard();
+            break;
+
+        case 6:
+            pasteStateFromClipboard();
+            break;
+
+        case 7:
+        {
+            auto* share = new SharePresetOverlay();
+            share->setStateText (ClipboardState::makeStateText (*paramController));
+            showOverlay (share);
+            break;
+        }
+
+        case 20:
+            setUIScale (1.0f);
+            break;
+
+        case 21:
+            setUIScale (1.25f);
+            break;
+
+        case 22:
+            setUIScale (1.5f);
+            break;
+
+        case 99:
+            showOverlay (new EditInstanceNameOverlay (sarnivoProcessor));
+            break;
+
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+void SarnivoEditor::copyStateToClipboard()
+{
+    juce::SystemClipboard::copyTextToClipboard (ClipboardState::makeStateText (*paramController));
+}
+
+void SarnivoEditor::pasteStateFromClipboard()
+{
+    pasteState (juce::SystemClipboard::getTextFromClipboard());
+}
+
+void SarnivoEditor::pasteState (const juce::String& text)
+{
+    if (! ClipboardState::applyPastedState (*paramController, text).applied)
+        return;
+
+    // As after any operation that changes many parameters at once.
+    sarnivoProcessor.notifyHostOfChangedParameters();
+    sarnivoProcessor.dispatchAndUpdateHostDisplay();
+}

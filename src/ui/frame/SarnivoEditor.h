@@ -87,6 +87,11 @@ public:
     virtual void makeSliderTextBoxesReadOnly();
     virtual void handleMenuResult (int menuId);
 
+    /** The menus' asynchronous result: handed to the editor's handleMenuResult when component is
+        a live editor; nothing otherwise (an editor closed while its menu was open, a dismissed
+        menu gives 0 and does nothing there). */
+    static void onMenuResult (int menuId, juce::Component* component);
+
     /** Registers the hover-help areas of the top bar, after dropping every area registered before;
         the product editor adds its own after these. */
     virtual void registerHelpAreas (DynamicHelpOverlay* overlay);
@@ -197,6 +202,9 @@ public:
 protected:
     /** The wrapper the processor runs in (the latency banner and the about text depend on it). */
     virtual juce::AudioProcessor::WrapperType getHostWrapperType() const;
+
+    /** The context menu's items after those of base, in the context menu's look. */
+    juce::PopupMenu buildContextMenu (const juce::PopupMenu& base);
 
     /** Stops the clock and starts it again at framesPerSecond. */
     void restartTimerThread();

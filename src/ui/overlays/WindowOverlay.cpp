@@ -44,6 +44,21 @@ void WindowOverlay::resized()
 
 void WindowOverlay::buttonClicked (juce::Button*) {}
 
+int WindowOverlay::truncatedSize (float designSize) const
+{
+    return scaled (designSize, scale);
+}
+
+void WindowOverlay::addTextButton (juce::TextButton& button)
+{
+    button.setLookAndFeel (&lookAndFeelOverlay);
+    // The overlay look gives dark buttons dark text; the labels must read on them.
+    button.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffffffff));
+    button.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffffff));
+    button.addListener (this);
+    addAndMakeVisible (button);
+}
+
 void WindowOverlay::setScale (float newScale)
 {
     AbstractOverlay::setScale (newScale);

@@ -28,6 +28,12 @@ public:
     juce::String getOverlayTitle() const override { return title; }
 
 protected:
+    /** A design size at the dialog's scale, truncated as the dialogs' geometry is. */
+    int truncatedSize (float designSize) const;
+
+    /** Shows one of the dialog's text buttons in the overlay look, this dialog listening. */
+    void addTextButton (juce::TextButton& button);
+
     int windowWidth = 0;
     int windowHeight = 0;
     int borderWidth = 0;

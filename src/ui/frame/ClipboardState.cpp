@@ -1,0 +1,111 @@
+#include "ui/frame/ClipboardState.h"
+
+#include "core/NumberText.h"
+#include "core/ParamController.h"
+#include "core/PresetNameRule.h"
+#include "core/ProductIdentity.h"
+#include "core/SafeXml.h"
+
+#include <cmath>
+
+namespace
+{
+const char* const partialAttribute = "_Partial_";
+const char* const presetNameAttribute = "_preset_name";
+
+/** The value a pasted text gives a parameter, or false when it gives none: unreadable, or the
+    same as the live value as far as the parameter's text tells them apart (a copied state holds
+    the texts, so a value between two texts pastes back as it was). */
+bool readPastedValue (const Parameter& parameter, const juce::String& text, double& out)
+{
+    double v = 0.0;
+
+    if (! parameter.textToValue (text, v) || ! std::isfinite (v))
+        return false;
+
+    v = juce::jlimit (parameter.getMinimum(), parameter.getMaximum(), v);
+
+    if (parameter.valueToText (v) == parameter.valueToText (parameter.getValue()))
+        return false;
+
+    out = v;
+    return true;
+}
+} // namespace
+
+namespace ClipboardState
+{
+juce::String makeStateText (const ParamController& controller)
+{
+    juce::XmlElement state (productStateTagName());
+    controller.writeCurrentValuesToXml (state);
+    return state.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+}
+
+std::unique_ptr<juce::XmlElement> readPastedState (ParamController& controller, const juce::String& text)
+{
+    // Measured before anything is copied: a clipboard can hold any amount.
+    if (text.getNumBytesAsUTF8() > SafeXml::maxSmallDocumentBytes)
+        return nullptr;
+
+    const auto pasted = SafeXml::parse (text.trim(), SafeXml::maxSmallDocumentBytes);
+
+    if (pasted == nullptr || pasted->getTagName() != productStateTagName())
+        return nullptr;
+
+    // Partial: the parameters the text does not name keep their values, and so do custom keys.
+    auto state = std::make_unique<juce::XmlElement> (productStateTagName());
+    state->setAttribute (partialAttribute, 1);
+
+    const RecursiveMutex::ScopedLock sl (controller.getLock());
+    const auto& manager = controller.getParamManager();
+
+    for (int i = 0; i < manager.getParameterCount(); ++i)
+    {
+        const auto& parameter = manager.getParameter (i);
+        const auto id = parameter.getId();
+
+        // Only what a copied state holds.
+        if ((parameter.getFlags() & Parameter::notSaved) != 0 || ! juce::XmlElement::isValidXmlName (id)
+            || ! pasted->hasAttribute (id))
+            continue;
+
+        double v = 0.0;
+
+        // Written back as an exact number, which every parameter's text rules read as it is.
+        if (readPastedValue (parameter, pasted->getStringAttribute (id), v))
+            state->setAttribute (id, NumberText::formatGeneral (v, 17));
+    }
+
+    for (const auto& key : manager.customKeys)
+        if (pasted->hasAttribute (key) && pasted->getStringAttribute (key) != manager.getCustomSetting (key))
+            state->setAttribute (key, pasted->getStringAttribute (key));
+
+    const auto name = pasted->getStringAttribute (presetNameAttribute);
+
+    if (name.trim().isNotEmpty() && PresetNameRule::isValid (name) && ! controller.presetNameExists (name, false))
+        state->setAttribute (presetNameAttribute, name);
+
+    return state;
+}
+
+PasteResult applyPastedState (ParamController& controller, const juce::String& text)
+{
+    PasteResult result;
+    const RecursiveMutex::ScopedLock sl (controller.getLock());
+    const auto state = readPastedState (controller, text);
+
+    if (state == nullptr)
+        return result;
+
+    result.recognised = true;
+
+    // Only the partial mark: the text repeats the live state and names no new preset.
+    if (state->getNumAttributes() <= 1)
+        return result;
+
+    result.presetSlot = controller.applyStateXml (*state, false);
+    result.applied = true;
+    return result;
+}
+} // namespace ClipboardState

@@ -1,0 +1,309 @@
+#include "core/FreshSettingsTest.h"
+#include "core/PluginFactory.h"
+#include "core/ProductParameters.h"
+#include "core/SarnivoAudioProcessor.h"
+#include "ui/frame/ClipboardState.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+/** Everything a paste may touch: values, custom settings, the preset slots and the history. */
+struct Snapshot
+{
+    std::vector<double> values;
+    CustomSettings custom;
+    std::vector<std::pair<juce::String, bool>> slots;
+    int historyEnd = 0;
+
+    bool operator== (const Snapshot& other) const
+    {
+        return values == other.values && custom == other.custom && slots == other.slots && historyEnd == other.historyEnd;
+    }
+};
+
+class ClipboardStateTest : public FreshSettingsTest
+{
+protected:
+    ClipboardStateTest()
+        : owned (createFerrowinProcessor()),
+          controller (dynamic_cast<SarnivoAudioProcessor&> (*owned).paramController)
+    {
+    }
+
+    ParamManager& manager() { return controller.getParamManager(); }
+    Parameter& parameter (int index) { return manager().getParameter (index); }
+
+    Snapshot snapshot()
+    {
+        const RecursiveMutex::ScopedLock sl (controller.getLock());
+        Snapshot s;
+
+        for (int i = 0; i < manager().getParameterCount(); ++i)
+            s.values.push_back (parameter (i).getValue());
+
+        s.custom = manager().customSettings;
+
+        for (const auto& slot : manager().slots)
+            s.slots.emplace_back (slot.name, slot.used);
+
+        s.historyEnd = controller.getUndoHistory().getEnd();
+        return s;
+    }
+
+    /** Values that lie between two of their texts, as a knob drag leaves them. */
+    void setUnroundedValues()
+    {
+        controller.setNormalisedValue (ProductParams::lowBandGainParam, 0.61803f);
+        controller.setNormalisedValue (ProductParams::midBandFreqParam, 0.31415f);
+        controller.setNormalisedValue (ProductParams::tiltValueParam, 0.27182f);
+        controller.setNormalisedValue (ProductParams::eqModelParam, 0.5f);
+    }
+
+    int fillUserSlots()
+    {
+        int made = 0;
+
+        for (int slot = controller.findFreeUserPresetSlot(); slot >= 0; slot = controller.findFreeUserPresetSlot())
+        {
+            if (! controller.saveAsUserPreset (slot, "Stored " + juce::String (made)))
+                break;
+
+            ++made;
+        }
+
+        return made;
+    }
+
+    std::unique_ptr<juce::AudioProcessor> owned;
+    ParamController& controller;
+};
+
+juce::String lowGain (const juce::String& value)
+{
+    return "<Ferrowin lowBandGainParam=\"" + value + "\"/>";
+}
+} // namespace
+
+//==============================================================================
+TEST_F (ClipboardStateTest, CopyIsOneLineStateElementWithoutDeclaration)
+{
+    setUnroundedValues();
+    const auto text = ClipboardState::makeStateText (controller);
+
+    EXPECT_TRUE (text.startsWith ("<Ferrowin ")) << text;
+    EXPECT_TRUE (text.endsWith ("/>")) << text;
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+    EXPECT_FALSE (text.contains ("<?xml"));
+    EXPECT_FALSE (text.contains ("_preset_name"));
+    EXPECT_TRUE (text.contains ("lowBandGainParam=\"" + parameter (ProductParams::lowBandGainParam).getText() + "\""));
+}
+
+TEST_F (ClipboardStateTest, PastingTheCopyChangesNothingAndRecordsNoStep)
+{
+    setUnroundedValues();
+    const auto before = snapshot();
+    const auto result = ClipboardState::applyPastedState (controller, ClipboardState::makeStateText (controller));
+
+    EXPECT_TRUE (result.recognised);
+    EXPECT_FALSE (result.applied);
+    EXPECT_EQ (result.presetSlot, -1);
+    EXPECT_TRUE (snapshot() == before);
+}
+
+TEST_F (ClipboardStateTest, CopyFromOneStatePastesIntoAnotherExactly)
+{
+    setUnroundedValues();
+    const auto copied = ClipboardState::makeStateText (controller);
+    juce::StringArray texts;
+
+    for (int i = 0; i < manager().getParameterCount(); ++i)
+        texts.add (parameter (i).getText());
+
+    controller.revertPreset();
+    ASSERT_NE (parameter (ProductParams::lowBandGainParam).getText(), texts[ProductParams::lowBandGainParam]);
+
+    const auto result = ClipboardState::applyPastedState (controller, "\n  " + copied + "\n");
+    EXPECT_TRUE (result.applied);
+
+    for (int i = 0; i < manager().getParameterCount(); ++i)
+        EXPECT_EQ (parameter (i).getText(), texts[i]) << parameter (i).getId();
+
+    // One step: undo gives back the reverted state.
+    EXPECT_TRUE (controller.undo());
+    EXPECT_NE (parameter (ProductParams::lowBandGainParam).getText(), texts[ProductParams::lowBandGainParam]);
+}
+
+TEST_F (ClipboardStateTest, OnlyTheNamedParametersChange)
+{
+    auto expected = snapshot();
+    const auto result = ClipboardState::applyPastedState (controller, "<Ferrowin midBandShapeParam=\"Narrow Bell\" hpFreqParam=\"42\"/>");
+
+    ASSERT_TRUE (result.applied);
+    EXPECT_EQ (parameter (ProductParams::midBandShapeParam).getText(), "Narrow Bell");
+    EXPECT_EQ (parameter (ProductParams::hpFreqParam).getValue(), 42.0);
+
+    auto after = snapshot();
+    expected.values[ProductParams::midBandShapeParam] = after.values[ProductParams::midBandShapeParam];
+    expected.values[ProductParams::hpFreqParam] = after.values[ProductParams::hpFreqParam];
+    expected.historyEnd = after.historyEnd;
+    EXPECT_TRUE (after == expected);
+}
+
+TEST_F (ClipboardStateTest, HostileTextsChangeNothingOrOnlyWhatIsValid)
+{
+    const auto gain = ProductParams::lowBandGainParam;
+    const auto hp = ProductParams::hpFreqParam;
+    const double gainMax = parameter (gain).getMaximum();
+    const double hpMin = parameter (hp).getMinimum();
+
+    juce::String huge = "<Ferrowin lowBandGainParam=\"4.5\" pad=\"";
+    huge << juce::String::repeatedString ("x", 1024 * 1024) << "\"/>";
+    juce::String justOver = "<Ferrowin lowBandGainParam=\"4.5\" pad=\"";
+    justOver << juce::String::repeatedString ("x", 64 * 1024) << "\"/>";
+
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        std::map<int, double> changes;
+    };
+
+    const Case cases[] = {
+        { "empty", "", {} },
+        { "unrelated text", "Hello, this is not a state", {} },
+        { "JSON", "{\"lowBandGainParam\": 4.5}", {} },
+        { "another root", "<Sarnivo lowBandGainParam=\"4.5\"/>", {} },
+        { "root in another case", "<ferrowin lowBandGainParam=\"4.5\"/>", {} },
+        { "state inside another element", "<x><Ferrowin lowBandGainParam=\"4.5\"/></x>", {} },
+        { "document type", "<!DOCTYPE Ferrowin [<!ENTITY e \"4.5\">]><Ferrowin lowBandGainParam=\"&e;\"/>", {} },
+        { "entity", "<!ENTITY e \"4.5\"><Ferrowin lowBandGainParam=\"4.5\"/>", {} },
+        { "1 MiB", huge, {} },
+        { "just over 64 KiB", justOver, {} },
+        { "not closed", "<Ferrowin lowBandGainParam=\"4.5\"", {} },
+        { "NaN", lowGain ("nan"), {} },
+        { "infinity", lowGain ("inf"), {} },
+        { "overflow", lowGain ("1e999"), {} },
+        { "no number", lowGain ("loud"), {} },
+        { "above the range", lowGain ("99"), { { gain, gainMax } } },
+        { "below the range", "<Ferrowin hpFreqParam=\"-1e300\"/>", { { hp, hpMin } } },
+        { "unknown attributes", "<Ferrowin volume=\"11\" _Partial_=\"0\" lowBandGainParam=\"4.5\"/>", { { gain, 4.5 } } },
+        { "exact numbers in a child", "<Ferrowin><logical lowBandGainParam=\"4.5\"/></Ferrowin>", {} },
+        { "one bad, one good", "<Ferrowin lowBandGainParam=\"nan\" hpFreqParam=\"42\"/>", { { hp, 42.0 } } },
+        { "non-ASCII value", lowGain (juce::String (juce::CharPointer_UTF8 ("\xc3\xa9\xc3\xa9"))), {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        controller.revertPreset();
+        auto expected = snapshot();
+        const auto result = ClipboardState::applyPastedState (controller, c.text);
+        auto after = snapshot();
+
+        for (const auto& [index, value] : c.changes)
+        {
+            EXPECT_EQ (after.values[(size_t) index], value) << c.what;
+            expected.values[(size_t) index] = value;
+        }
+
+        if (c.changes.empty())
+        {
+            EXPECT_FALSE (result.applied) << c.what;
+        }
+        else
+        {
+            expected.historyEnd = after.historyEnd;
+        }
+
+        EXPECT_TRUE (after == expected) << c.what;
+        EXPECT_EQ (result.presetSlot, -1) << c.what;
+    }
+}
+
+TEST_F (ClipboardStateTest, APresetNameMakesAUserPresetOnlyWhenValidNewAndRoomLeft)
+{
+    const auto factoryName = controller.getPresetName (1);
+
+    struct Case
+    {
+        const char* what;
+        juce::String name;
+        bool makesPreset;
+    };
+
+    const Case cases[] = {
+        { "a new valid name", "Shared Vocal (2)", true },
+        { "32 characters", juce::String::repeatedString ("a", 32), true },
+        { "40 characters", juce::String::repeatedString ("b", 40), false },
+        { "non-ASCII", juce::String (juce::CharPointer_UTF8 ("Voc\xc3\xa4l")), false },
+        { "a character outside the set", "Vocal/Bright", false },
+        { "blanks only", "   ", false },
+        { "a factory preset's name", factoryName, false },
+        { "the name pasted before", "Shared Vocal (2)", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto before = snapshot();
+        const auto text = "<Ferrowin _preset_name=\"" + c.name + "\" lowBandGainParam=\"-2.5\"/>";
+        const auto result = ClipboardState::applyPastedState (controller, text);
+        const auto after = snapshot();
+
+        EXPECT_EQ (parameter (ProductParams::lowBandGainParam).getValue(), -2.5) << c.what;
+        EXPECT_EQ (result.presetSlot >= 0, c.makesPreset) << c.what;
+
+        // No preset is lost or renamed; a new one only takes a slot that was free.
+        for (size_t slot = 0; slot < before.slots.size(); ++slot)
+        {
+            if ((int) slot == result.presetSlot)
+            {
+                EXPECT_GE ((int) slot, manager().factoryCount) << c.what;
+                EXPECT_FALSE (before.slots[slot].second) << c.what;
+                EXPECT_EQ (after.slots[slot], std::make_pair (c.name, true)) << c.what;
+            }
+            else if ((int) slot >= manager().factoryCount)
+            {
+                EXPECT_EQ (after.slots[slot], before.slots[slot]) << c.what << " slot " << (int) slot;
+            }
+            else
+            {
+                // A factory slot's in-use mark follows the selection, which a new preset moves.
+                EXPECT_EQ (after.slots[slot].first, before.slots[slot].first) << c.what << " slot " << (int) slot;
+            }
+        }
+
+        controller.setNormalisedValue (ProductParams::lowBandGainParam, 0.5f);
+    }
+}
+
+TEST_F (ClipboardStateTest, WithEveryUserSlotTakenANamedPasteMakesNoPresetAndKeepsTheStoredOnes)
+{
+    ASSERT_EQ (fillUserSlots(), manager().userCount);
+    const auto before = snapshot();
+    const auto file = juce::File (controller.getSettingsFilePath()).loadFileAsString();
+
+    const auto result = ClipboardState::applyPastedState (controller, "<Ferrowin _preset_name=\"One Too Many\" lowBandGainParam=\"3\"/>");
+
+    EXPECT_TRUE (result.applied);
+    EXPECT_EQ (result.presetSlot, -1);
+    EXPECT_EQ (parameter (ProductParams::lowBandGainParam).getValue(), 3.0);
+    EXPECT_EQ (snapshot().slots, before.slots);
+    EXPECT_FALSE (juce::File (controller.getSettingsFilePath()).loadFileAsString().contains ("One Too Many"));
+    EXPECT_EQ (juce::File (controller.getSettingsFilePath()).loadFileAsString().length(), file.length());
+}
+
+TEST_F (ClipboardStateTest, CustomModelKeysArePastedOtherTextIsNot)
+{
+    const auto keys = ProductParams::customModelKeys ("British");
+    ASSERT_FALSE (keys.isEmpty());
+    const auto key = keys[0];
+
+    const auto result = ClipboardState::applyPastedState (controller, "<Ferrowin " + key + "=\"123\" CUSTOM_MODEL_Nowhere=\"1\"/>");
+
+    EXPECT_TRUE (result.applied);
+    const RecursiveMutex::ScopedLock sl (controller.getLock());
+    EXPECT_EQ (manager().getCustomSetting (key), "123");
+    EXPECT_EQ (manager().customSettings.count ("CUSTOM_MODEL_Nowhere"), 0u);
+}
