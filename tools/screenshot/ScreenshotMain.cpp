@@ -196,6 +196,19 @@ const std::map<juce::String, Action>& actions()
               processor->latencyChanged = true;
               return true;
           } },
+        { "settings-dialog", [] (juce::AudioProcessorEditor& editor)
+          {
+              // The top bar's settings button: the one showing the gear glyph.
+              for (auto* child : editor.getChildren())
+                  if (auto* button = dynamic_cast<juce::Button*> (child))
+                      if (button->getButtonText() == juce::String::charToString ((juce::juce_wchar) 0xf013))
+                      {
+                          button->triggerClick();
+                          return true;
+                      }
+
+              return false;
+          } },
         { "context-menu", openContextMenu },
         { "share-dialog", dialogFromMenu (7) },
         { "rename-dialog", dialogFromMenu (99) },

@@ -1,5 +1,6 @@
 #include "ui/overlays/SettingsOverlay.h"
 
+#include "ui/frame/FontStore.h"
 #include "ui/frame/SarnivoEditor.h"
 
 SettingsOverlay::SettingsOverlay (const juce::String& titleText, int hostWrapperType, ParamController* paramController,
@@ -26,7 +27,14 @@ SettingsOverlay::~SettingsOverlay() = default;
 void SettingsOverlay::setScale (float newScale)
 {
     WindowOverlay::setScale (newScale);
-    setSize ((int) (520.0f * scale), (int) (360.0f * scale));
+
+    for (auto* box : { &updateStatusText, &processingInfoText, &aboutText })
+    {
+        box->setFont (getRegularFont (14.0f * scale));
+        box->applyFontToAllText (getRegularFont (14.0f * scale));
+    }
+
+    setSize ((int) (520.0f * scale), (int) (300.0f * scale));
     resized();
 }
 
@@ -34,8 +42,8 @@ void SettingsOverlay::resized()
 {
     WindowOverlay::resized();
 
-    auto area = contentArea.reduced ((int) (8.0f * scale));
-    processingInfoText.setBounds (area.removeFromTop ((int) (60.0f * scale)));
+    auto area = getLocalBounds().reduced ((int) (16.0f * scale));
+    processingInfoText.setBounds (area.removeFromTop ((int) (56.0f * scale)));
     area.removeFromTop ((int) (6.0f * scale));
     updateStatusText.setBounds (area.removeFromBottom ((int) (28.0f * scale)));
     area.removeFromBottom ((int) (6.0f * scale));
