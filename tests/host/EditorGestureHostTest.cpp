@@ -1,0 +1,102 @@
+// A drag on a slider of the built VST3's editor, made with the mouse through the X server while a
+// host shows the editor: the host sees one gesture around the edit.
+
+#include "FakeMouse.h"
+#include "HostedPlugin.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+using hosting::Format;
+using hosting::formatName;
+
+/** What the host hears of its parameters: gesture begins and ends, and value changes. */
+struct GestureRecorder : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int index, float) override { ++values[index]; }
+    void parameterGestureChanged (int index, bool starting) override { (starting ? begins : ends)[index]++; }
+
+    std::map<int, int> begins, ends, values;
+};
+
+void pumpMessagesFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    testenv::pumpMessagesUntil ([end] { return juce::Time::getMillisecondCounter() >= end; }, milliseconds + 1000);
+}
+
+class EditorGestureHostTest : public testing::TestWithParam<Format>
+{
+};
+} // namespace
+
+TEST_P (EditorGestureHostTest, ASliderDragIsOneGestureAtTheHost)
+{
+    if (! fakemouse::available())
+        GTEST_SKIP() << "no display with the X test extension";
+
+    juce::String error;
+    auto plugin = hosting::loadBuilt (GetParam(), 48000.0, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    // The low band's gain: the first row of the editor's list.
+    juce::AudioProcessorParameter* gain = nullptr;
+
+    for (auto* parameter : plugin->getParameters())
+        if (parameter->getName (32) == "LOW Gain")
+            gain = parameter;
+
+    ASSERT_NE (gain, nullptr);
+    const int gainIndex = gain->getParameterIndex();
+    const float before = gain->getValue();
+
+    GestureRecorder host;
+
+    for (auto* parameter : plugin->getParameters())
+        parameter->addListener (&host);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    {
+        juce::DocumentWindow window ("Ferrowin", juce::Colours::black, 0, true);
+        window.setUsingNativeTitleBar (true);
+        window.setContentNonOwned (editor.get(), true);
+        window.setTopLeftPosition (0, 0);
+        window.setVisible (true);
+        window.toFront (true);
+        pumpMessagesFor (600);
+
+        // The first row lies below the 28-pixel top bar (at the stored scale of a fresh install,
+        // 1.0); its slider track starts right of the 130-pixel name column.
+        const auto origin = editor->getScreenPosition();
+        const int y = origin.y + 28 + 5 + 15;
+        const bool moved = fakemouse::drag (origin.x + 200, y, origin.x + 320, y, 12, [] { pumpMessagesFor (30); });
+        ASSERT_TRUE (moved);
+        pumpMessagesFor (300);
+
+        window.clearContentComponent();
+    }
+
+    editor.reset();
+
+    for (auto* parameter : plugin->getParameters())
+        parameter->removeListener (&host);
+
+    EXPECT_EQ (host.begins[gainIndex], 1);
+    EXPECT_EQ (host.ends[gainIndex], 1);
+    EXPECT_GE (host.values[gainIndex], 1);
+    EXPECT_NE (gain->getValue(), before);
+
+    // Nothing else was touched.
+    for (const auto& [index, count] : host.begins)
+        EXPECT_TRUE (index == gainIndex || count == 0) << "a gesture on parameter " << index;
+}
+
+// Through JUCE's LV2 hosting the embedded editor stays blank on a bare virtual display, so no
+// mouse reaches it: the check is made through the VST3 alone.
+INSTANTIATE_TEST_SUITE_P (BuiltPlugin, EditorGestureHostTest, testing::Values (Format::vst3), formatName);
