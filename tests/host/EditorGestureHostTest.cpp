@@ -66,7 +66,10 @@ TEST_P (EditorGestureHostTest, ASliderDragIsOneGestureAtTheHost)
         juce::DocumentWindow window ("Ferrowin", juce::Colours::black, 0, true);
         window.setUsingNativeTitleBar (true);
         window.setContentNonOwned (editor.get(), true);
-        window.setTopLeftPosition (0, 0);
+        // Other tests show their windows on the same display meanwhile, near its top-left corner
+        // or its centre: this one stays on top, near the bottom-right corner.
+        window.setAlwaysOnTop (true);
+        window.setTopLeftPosition (900, 800);
         window.setVisible (true);
         window.toFront (true);
         pumpMessagesFor (600);

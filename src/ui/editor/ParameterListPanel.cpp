@@ -16,8 +16,6 @@ int scaled (float size, float scale)
 
 ParameterListPanel::ParameterListPanel (ParamManager& manager)
 {
-    // The framework's own dark look: the editor's default look is made for the dialogs and would
-    // hide the slider tracks.
     setLookAndFeel (&look);
     viewport.setViewedComponent (&content, false);
     viewport.setScrollBarsShown (true, false);
@@ -48,13 +46,18 @@ void ParameterListPanel::paint (juce::Graphics& g)
     g.fillAll (look.findColour (juce::ResizableWindow::backgroundColourId));
 }
 
+juce::Font ParameterListPanel::ListLook::getLabelFont (juce::Label&)
+{
+    return getRegularFont (14.0f * scale);
+}
+
 void ParameterListPanel::setScale (float newScale)
 {
     scale = newScale;
+    look.scale = newScale;
 
     for (auto& row : rows)
     {
-        row->name.setFont (getRegularFont (14.0f * scale));
         row->slider.setTextBoxStyle (juce::Slider::TextBoxRight, ! row->slider.isTextBoxEditable(), scaled (100.0f, scale),
                                      scaled (20.0f, scale));
     }

@@ -34,7 +34,15 @@ private:
         BetterSlider slider;
     };
 
-    juce::LookAndFeel_V4 look;
+    /** The framework's own dark look (the editor's default look is made for the dialogs and would
+        hide the slider tracks), with its texts at the interface scale. */
+    struct ListLook : juce::LookAndFeel_V4
+    {
+        juce::Font getLabelFont (juce::Label&) override;
+        float scale = 1.0f;
+    };
+
+    ListLook look;
     juce::Viewport viewport;
     juce::Component content;
     std::vector<std::unique_ptr<Row>> rows;
