@@ -130,22 +130,9 @@ SarnivoEditor::~SarnivoEditor()
     if (asyncUrl.isThreadRunning())
         asyncUrl.stopThread (2000);
 
-    dialog.reset();
-    currentOverlay = nullptr;
-
-    if (helpOverlay != nullptr)
-    {
-        removeChildComponent (helpOverlay.get());
-        helpOverlay.reset();
-        tooltipWindow.setEnabled (true);
-    }
-
-    if (banner != nullptr)
-    {
-        removeChildComponent (banner.get());
-        banner->setLookAndFeel (nullptr);
-        banner.reset();
-    }
+    closeDialog();
+    removeHelpOverlay();
+    removeBanner();
 
     removeKeyListener (this);
 }
@@ -174,10 +161,10 @@ void SarnivoEditor::readVersionSettings()
         latestVersion = lastChecked;
 }
 
-float SarnivoEditor::parseStoredScale (const juce::String& text)
+float SarnivoEditor::parseStoredScale (const juce::String& text, float maximum)
 {
     const auto value = (float) text.replaceCharacter (',', '.').getDoubleValue();
-    return value < 1.0f ? 1.0f : juce::jmin (value, 1.5f);
+    return value < 1.0f ? 1.0f : juce::jmin (value, maximum);
 }
 
 void SarnivoEditor::readStoredScale()
@@ -194,7 +181,7 @@ int SarnivoEditor::parseRefreshRate (const juce::String& text)
 {
     // The leading integer as strtol reads it (white space, a sign, digits), compared unsigned:
     // so every negative number counts as a very large one.
-    const auto leading = std::strtoll (text.toRawUTF8(), nullptr, 10);
+    const auto leading = leadingInteger (text);
     const auto n = (uint32_t) (leading < 0 ? -1 : juce::jmin (leading, (long long) 0xffffffff));
 
     if (n > 99)

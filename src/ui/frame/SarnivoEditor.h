@@ -156,7 +156,7 @@ public:
     //==============================================================================
     /** The stored interface scale text as the editor reads it when it opens: a decimal comma is
         read as a point, below 1 (or no number) gives 1.0, above 1.5 gives 1.5. */
-    static float parseStoredScale (const juce::String& text);
+    static float parseStoredScale (const juce::String& text, float maximum = 1.5f);
 
     /** The stored refresh rate: its leading integer, 5 to 100 refreshes per second; a negative
         number reads as a large one and so gives 100. */

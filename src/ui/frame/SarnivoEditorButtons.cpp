@@ -4,6 +4,7 @@
 
 #include "core/GlobalParamList.h"
 #include "core/MakerDataFolder.h"
+#include "core/NumberText.h"
 #include "core/ProductIdentity.h"
 #include "core/SarnivoAudioProcessor.h"
 #include "ui/frame/ExternalLinks.h"
@@ -11,7 +12,6 @@
 #include "ui/overlays/DynamicHelpOverlay.h"
 #include "ui/overlays/SettingsOverlay.h"
 
-#include <cstdio>
 
 namespace
 {
@@ -185,12 +185,9 @@ juce::String SarnivoEditor::buildProcessingText (int latencySamples, double samp
 {
     const double milliseconds = latencySamples >= 1 && sampleRate > 0.0 ? latencySamples * (1000.0 / sampleRate) : 0.0;
 
-    // At most six significant digits, no decimal point for whole rates; a point in any locale.
-    char rate[32];
-    std::snprintf (rate, sizeof (rate), "%g", sampleRate);
-
-    return "Plugin Latency: " + juce::String (latencySamples) + " samples (" + juce::String (milliseconds, 3) + " ms)"
-         + "\n\n" + "I/O Sample-Rate: " + juce::String (rate).replaceCharacter (',', '.') + " Hz";
+    // At most six significant digits, no decimal point for whole rates.
+    return "Plugin Latency: " + juce::String (latencySamples) + " samples (" + NumberText::formatFixed (milliseconds, 3)
+         + " ms)" + "\n\n" + "I/O Sample-Rate: " + NumberText::formatGeneral (sampleRate, 6) + " Hz";
 }
 
 void SarnivoEditor::openSettingsDialog()

@@ -49,11 +49,9 @@ void SarnivoEditor::onTimerTick()
         juce::String text;
         float scale = 1.0f;
 
+        // Read up to 2.0 here; setUIScale keeps only the scales it offers.
         if (paramController->getSetting ("ui_scale", "scale", {}, text))
-        {
-            const auto x = (float) text.replaceCharacter (',', '.').getDoubleValue();
-            scale = x < 1.0f ? 1.0f : juce::jmin (x, 2.0f);
-        }
+            scale = parseStoredScale (text, 2.0f);
 
         setUIScale (scale);
     }

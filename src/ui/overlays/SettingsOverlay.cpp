@@ -63,5 +63,4 @@ void SettingsOverlay::refreshUpdateStatus (const juce::String& error)
         updateStatusText.setText ("You are running the latest version.", false);
 
     downloadLatestButton.setVisible (available);
-    juce::ignoreUnused (controller);
 }

@@ -57,8 +57,11 @@ public:
     double sampleRate = 44100.0;
     int wrapperType = 0;
 
-private:
+protected:
+    /** The settings document's owner, for the pages that write settings themselves. */
     ParamController* controller;
+
+private:
     SarnivoEditor* editor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsOverlay)

@@ -2,6 +2,7 @@
 
 #include "core/PresetNameRule.h"
 #include "core/ProductIdentity.h"
+#include "ui/frame/ExternalLinks.h"
 #include "ui/frame/FontStore.h"
 
 namespace
@@ -98,9 +99,7 @@ void SharePresetOverlay::buttonClicked (juce::Button* button)
     }
     else if (button == &emailButton)
     {
-        // Started with an argument list: no shell ever sees the text.
-        juce::ChildProcess mailer;
-        mailer.start (juce::StringArray { "xdg-open", makeMailUrl().toString (true) }, 0);
+        openExternalLink (makeMailUrl().toString (true));
     }
 }
 
