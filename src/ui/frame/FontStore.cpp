@@ -70,3 +70,9 @@ juce::Typeface::Ptr getIconTypeface()
                                                  (size_t) FerrowinBinaryData::fontawesomewebfont_ttfSize);
     return icons;
 }
+
+void drawIconGlyph (juce::Graphics& g, juce::juce_wchar glyph, float height, juce::Rectangle<float> area)
+{
+    g.setFont (fontOn (getIconTypeface(), height));
+    g.drawText (juce::String::charToString (glyph), area, juce::Justification::centred, false);
+}

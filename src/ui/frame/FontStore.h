@@ -32,3 +32,7 @@ juce::Font getSemiBoldFont (float height);
 /** The icon typeface (the icon glyphs of the top bar, the panels and the buttons), made from its
     embedded data on first use and kept for the life of the process. */
 juce::Typeface::Ptr getIconTypeface();
+
+/** Draws one glyph of the icon font, given by its code point, centred in the area at the height
+    (clamped to 0.1 .. 10000), in the graphics context's current colour and never shortened. */
+void drawIconGlyph (juce::Graphics& g, juce::juce_wchar glyph, float height, juce::Rectangle<float> area);
