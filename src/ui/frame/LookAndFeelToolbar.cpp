@@ -278,7 +278,7 @@ void LookAndFeelToolbar::drawPopupMenuBackground (juce::Graphics& g, int width, 
     g.setColour (juce::Colour (0x33000000));
     g.drawRect (0, 0, width, height, 1);
     g.setColour (juce::Colour (0x33ffffff));
-    g.drawLine (0.0f, 0.0f, (float) width, 0.0f, 1.0f);
+    g.fillRect (0, 0, width, 1);
 }
 
 void LookAndFeelToolbar::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
