@@ -46,6 +46,16 @@ public:
         layer's bottom edge. Columns on a straight line between their neighbours are left out. */
     void buildCurvePath (juce::Path& path, int from, int to, bool openStroke) const;
 
+    bool isFillEnabled() const noexcept { return fillEnabled; }
+    juce::Colour getFillColour() const noexcept { return fillColour; }
+    bool isStrokeEnabled() const noexcept { return strokeEnabled; }
+    float getStrokeThickness() const noexcept { return strokeThickness; }
+    juce::Colour getStrokeColour() const noexcept { return strokeColour; }
+    bool isDashed() const noexcept { return dashed; }
+    int getTangentMode() const noexcept { return tangentMode; }
+    int getFadeInWidth() const noexcept { return fadeInWidth; }
+    int getFadeOutWidth() const noexcept { return fadeOutWidth; }
+
     const std::vector<float>& getPixelCurve() const noexcept { return pixelCurve; }
     const std::vector<double>& getTangents() const noexcept { return tangents; }
     bool isReady() const noexcept { return ! notReady; }
