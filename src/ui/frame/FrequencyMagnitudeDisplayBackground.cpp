@@ -144,6 +144,6 @@ void FrequencyMagnitudeDisplayBackground::paint (juce::Graphics& g)
     {
         const int y = (int) ((float) v * h / 96.0f + ym + 1.5f + h / 2.0f);
         drawText (g, juce::String (-v), (int) (xm + w) - (int) (30.5f * s), y - (int) (11.5f * s), (int) (34.5f * s),
-                  (int) (20.5f * s), juce::Justification::centredRight, analyserColour, fontHeight);
+                  (int) (20.5f * s), juce::Justification::right, analyserColour, fontHeight);
     }
 }
