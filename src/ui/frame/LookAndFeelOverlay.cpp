@@ -292,6 +292,12 @@ juce::AlertWindow* LookAndFeelOverlay::createAlertWindow (const juce::String& ti
     auto* alert = new juce::AlertWindow (title, message, iconType, associatedComponent);
     alert->setOpaque (false);
 
+    // The window keeps an invisible label of its message for screen readers; this look frames
+    // every label, so it stays unseen instead.
+    for (auto* child : alert->getChildren())
+        if (dynamic_cast<juce::Label*> (child) != nullptr)
+            child->setAlpha (0.0f);
+
     if (numButtons == 1)
     {
         alert->addButton (button1, 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));

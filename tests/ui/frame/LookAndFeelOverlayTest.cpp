@@ -258,3 +258,23 @@ TEST (OverlayLookAndFeel, CheckMarkSitsAboveAndRightOfTheBoxCentre)
     EXPECT_NEAR ((double) sumX / (double) count, 18.5, 2.0);
     EXPECT_NEAR ((double) sumY / (double) count, 15.5, 2.0);
 }
+
+TEST (OverlayLookAndFeel, AlertBoxShowsNoFrameOfItsHiddenMessageLabel)
+{
+    LookAndFeelOverlay look;
+    std::unique_ptr<juce::AlertWindow> alert (look.createAlertWindow (
+        "Import Local Data", "Failed to unzip the provided file.", "Ok", {}, {}, juce::MessageBoxIconType::WarningIcon, 1,
+        nullptr));
+    alert->setLookAndFeel (&look);
+    alert->setSize (350, 140);
+
+    const auto image = alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f);
+
+    // Left of the text area, half-way down the body: only the light box, no dark frame line.
+    for (int x = 6; x < 14; ++x)
+        EXPECT_GT (image.getPixelAt (x, 90).getBrightness(), 0.8f) << x;
+
+    // No icon either: the text area's left part holds nothing dark below the title band.
+    EXPECT_GT (image.getPixelAt (40, 110).getBrightness(), 0.8f);
+    alert->setLookAndFeel (nullptr);
+}
