@@ -7,6 +7,7 @@
 #include "support/Screenshots.h"
 #include "support/TestEnvironment.h"
 #include "ui/frame/PlotLayer.h"
+#include "ui/frame/PresetComboBox.h"
 #include "ui/frame/SarnivoEditor.h"
 #include "ui/overlays/WindowOverlay.h"
 
@@ -152,6 +153,33 @@ bool openContextMenu (juce::AudioProcessorEditor& editor)
     return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
 }
 
+/** A right click on the top bar's preset box: its preset menu, with the user presets on. */
+bool openPresetMenu (juce::AudioProcessorEditor& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* box = dynamic_cast<PresetComboBox*> (child))
+        {
+            box->presetManagementEnabled = true;
+            const juce::Point<float> at (10.0f, 10.0f);
+            const auto now = juce::Time::getCurrentTime();
+            const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                          juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 1.0f, 0.0f,
+                                          0.0f, 0.0f, 0.0f, box, box, now, at, now, 1, false);
+            box->mouseDown (click);
+            return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+        }
+
+    return false;
+}
+
+/** A message box as the system shows one, over the editor, drawn by the default look. */
+bool openAlertWindow (juce::AudioProcessorEditor& editor)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Import Local Data",
+                                            "Failed to unzip the provided file.", "Ok", &editor);
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+}
+
 /** Things done to the editor once it is open, by name (--action), before the wait: opening a
     dialog or a menu, choosing a page. Each returns false when it could not be done. */
 using Action = std::function<bool (juce::AudioProcessorEditor&)>;
@@ -210,6 +238,8 @@ const std::map<juce::String, Action>& actions()
               return false;
           } },
         { "context-menu", openContextMenu },
+        { "preset-menu", openPresetMenu },
+        { "alert-window", openAlertWindow },
         { "share-dialog", dialogFromMenu (7) },
         { "rename-dialog", dialogFromMenu (99) },
         { "plot", [] (juce::AudioProcessorEditor& editor)

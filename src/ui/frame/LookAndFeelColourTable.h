@@ -157,12 +157,80 @@ inline const std::array<int, size>& ids()
     return table;
 }
 
+/** The reduced tables: the ids above without those of the lasso, the MIDI keyboard, the code
+    editor, the colour selector and the key-mapping editor, in the same order. */
+inline constexpr std::size_t reducedSize = 79;
+
+using ReducedValues = std::array<std::uint32_t, reducedSize>;
+
+inline bool isInReducedTable (std::size_t fullIndex) noexcept
+{
+    // Lasso, MIDI keyboard, code editor, colour selector and key-mapping editor: 19 ids from 77.
+    return fullIndex < 77 || fullIndex >= 96;
+}
+
+inline const std::array<int, reducedSize>& reducedIds()
+{
+    static const auto table = []
+    {
+        std::array<int, reducedSize> reduced{};
+        std::size_t next = 0;
+
+        for (std::size_t i = 0; i < size; ++i)
+            if (isInReducedTable (i))
+                reduced[next++] = ids()[i];
+
+        return reduced;
+    }();
+    return table;
+}
+
+/** One colour that a table changes from the one it is derived from. */
+struct Change
+{
+    int colourId;
+    std::uint32_t argb;
+};
+
+/** A table with some of its colours changed; ids it does not hold are ignored. */
+inline Values withChanges (Values values, std::initializer_list<Change> changes)
+{
+    for (const auto& change : changes)
+        for (std::size_t i = 0; i < size; ++i)
+            if (ids()[i] == change.colourId)
+                values[i] = change.argb;
+
+    return values;
+}
+
+/** The reduced table of a full one: the values of the ids the reduced tables hold. */
+inline ReducedValues reduced (const Values& values)
+{
+    ReducedValues result{};
+    std::size_t next = 0;
+
+    for (std::size_t i = 0; i < size; ++i)
+        if (isInReducedTable (i))
+            result[next++] = values[i];
+
+    return result;
+}
+
 /** Sets the 98 colours on the look-and-feel, in the table's order. */
 inline void apply (juce::LookAndFeel& lookAndFeel, const Values& values)
 {
     const auto& colourIds = ids();
 
     for (std::size_t i = 0; i < size; ++i)
+        lookAndFeel.setColour (colourIds[i], juce::Colour (values[i]));
+}
+
+/** Sets the 79 colours of a reduced table on the look-and-feel, in the table's order. */
+inline void apply (juce::LookAndFeel& lookAndFeel, const ReducedValues& values)
+{
+    const auto& colourIds = reducedIds();
+
+    for (std::size_t i = 0; i < reducedSize; ++i)
         lookAndFeel.setColour (colourIds[i], juce::Colour (values[i]));
 }
 } // namespace lookAndFeelColourTable

@@ -8,6 +8,7 @@
 #include "ui/overlays/DynamicHelpOverlay.h"
 #include "ui/overlays/EditInstanceNameOverlay.h"
 #include "ui/overlays/InfoBanner.h"
+#include "ui/overlays/PresetOverlays.h"
 #include "ui/overlays/SharePresetOverlay.h"
 
 #include <cmath>
@@ -135,6 +136,25 @@ SarnivoEditor::~SarnivoEditor()
     removeBanner();
 
     removeKeyListener (this);
+    handOverDefaultLookAndFeel();
+}
+
+void SarnivoEditor::handOverDefaultLookAndFeel()
+{
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() != &lookAndFeelOverlay)
+        return;
+
+    // Another open editor's look stays the default: alerts and dialogs it shows keep their look.
+    SarnivoEditor* successor = nullptr;
+    {
+        const RecursiveMutex::ScopedLock sl (liveEditorRegistryLock);
+
+        for (auto* editor : liveEditorRegistry)
+            if (editor != this)
+                successor = editor;
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (successor != nullptr ? &successor->lookAndFeelOverlay : nullptr);
 }
 
 //==============================================================================
@@ -279,12 +299,7 @@ void SarnivoEditor::resized()
     const auto presetWidth = presetBox.fixedWidth == -1 ? juce::jmin (room, scaled (214.0f))
                                                         : juce::jmin (presetBox.fixedWidth, room);
 
-    if (presetBox.scale != uiScale)
-    {
-        presetBox.scale = uiScale;
-        presetBox.resized();
-    }
-
+    presetBox.setScale (uiScale);
     presetBox.setBounds (redoButton.getRight() + G, m, presetWidth, h);
     previousPresetButton.setBounds (presetBox.getRight() + g, m, w, hs);
     nextPresetButton.setBounds (previousPresetButton.getX(), previousPresetButton.getBottom(), w, hs);
@@ -517,6 +532,53 @@ void SarnivoEditor::handleMenuResult (int menuId)
             paramController->revertPreset();
             sarnivoProcessor.notifyHostOfChangedParameters();
             sarnivoProcessor.dispatchAndUpdateHostDisplay();
+            break;
+
+        case 2:
+        {
+            int freeSlot = -1;
+            {
+                const RecursiveMutex::ScopedLock sl (productSettingsAccessLock);
+                freeSlot = paramController->findFreeUserPresetSlot();
+            }
+
+            if (freeSlot >= 0)
+                showOverlay (new AddUserPresetOverlay ("CREATE USER PRESET", *paramController));
+            else
+                showOverlay (new CannotCreatePresetOverlay());
+
+            break;
+        }
+
+        case 3:
+        {
+            auto* overwrite = new OverwriteUserPresetOverlay ("OVERWRITE USER PRESET", *paramController);
+            {
+                const RecursiveMutex::ScopedLock sl (paramController->getLock());
+                overwrite->presetName = paramController->getPresetName (paramController->getParamManager().currentSlot.load());
+            }
+            showOverlay (overwrite);
+            break;
+        }
+
+        case 4:
+        {
+            auto* remove = new DeleteUserPresetOverlay ("DELETE USER PRESET");
+            {
+                const RecursiveMutex::ScopedLock sl (paramController->getLock());
+                remove->presetIndex = paramController->getParamManager().currentSlot.load();
+                remove->presetName = paramController->getPresetName (remove->presetIndex);
+            }
+            showOverlay (remove);
+            break;
+        }
+
+        case 8:
+            showOverlay (new OverwriteDefaultPresetOverlay());
+            break;
+
+        case 9:
+            showOverlay (new RevertDefaultPresetOverlay());
             break;
 
         case 5:

@@ -294,6 +294,9 @@ private:
     void followLatencyChange();
     void remindOfUpdate();
     void removeBanner();
+    /** While this editor's overlay look is the process default, makes another open editor's the
+        default, or the framework's own when none is left. */
+    void handOverDefaultLookAndFeel();
     void removeHelpOverlay();
     void setHelpMode (bool on);
     void openSettingsDialog();

@@ -111,12 +111,18 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
             return true;
 
         int current = 0;
+        bool userSlot = false;
         juce::String currentName;
         {
             const RecursiveMutex::ScopedLock sl (paramController->getLock());
             current = paramController->getParamManager().currentSlot.load();
+            userSlot = current >= paramController->getParamManager().factoryCount;
             currentName = paramController->getPresetName (current);
         }
+
+        // A factory preset selected meanwhile (by the host, say) is never renamed or saved over.
+        if (! userSlot)
+            return true;
 
         if (currentName == overwrite->presetName)
         {

@@ -155,7 +155,7 @@ void SarnivoEditor::refreshTopBar()
         for (int slot = juce::jmax (current + 1, 0); slot < slotCount && ! nextExists; ++slot)
             nextExists = usable (slot);
 
-        presetBox.currentIsUserPreset = current >= factory;
+        presetBox.userPresetSelected = current >= factory;
     }
 
     copyAToBButton.setEnabled (linked || ! paramController->isAbEqual());
@@ -168,13 +168,13 @@ void SarnivoEditor::refreshTopBar()
     stateBButton.setVisible (bActive);
     copyBToAButton.setVisible (bActive);
 
-    presetBox.currentUserPresetInUse = currentInUse;
-    presetBox.presetModified = paramController->isPresetModified();
+    presetBox.deleteEnabled = currentInUse;
+    presetBox.resetEnabled = paramController->isPresetModified();
     {
         const RecursiveMutex::ScopedLock sl (productSettingsAccessLock);
-        presetBox.userPresetsAvailable = manager.userCount > 0;
+        presetBox.presetManagementEnabled = manager.userCount > 0;
     }
-    presetBox.defaultPresetOverridden = defaultOverridden;
+    presetBox.revertDefaultEnabled = defaultOverridden;
 
     previousPresetButton.setEnabled (previousExists);
     nextPresetButton.setEnabled (nextExists);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/frame/LookAndFeelBigLabel.h"
-#include "ui/frame/LookAndFeelOverlay.h"
+#include "ui/frame/LookAndFeelOverlayVariants.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>

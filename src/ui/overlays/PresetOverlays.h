@@ -33,3 +33,24 @@ public:
     int presetIndex = -1;
     juce::String presetName;
 };
+
+/** The notice that every user preset slot is taken. */
+class CannotCreatePresetOverlay : public WindowOverlay
+{
+public:
+    CannotCreatePresetOverlay() : WindowOverlay ("ALL USER PRESET SLOTS IN USE") {}
+};
+
+/** The confirmation before the current state becomes the default state. */
+class OverwriteDefaultPresetOverlay : public WindowOverlay
+{
+public:
+    OverwriteDefaultPresetOverlay() : WindowOverlay ("OVERWRITE DEFAULT PRESET") {}
+};
+
+/** The confirmation before the default state goes back to the factory's. */
+class RevertDefaultPresetOverlay : public WindowOverlay
+{
+public:
+    RevertDefaultPresetOverlay() : WindowOverlay ("REVERT DEFAULT PRESET") {}
+};

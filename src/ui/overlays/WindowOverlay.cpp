@@ -52,9 +52,6 @@ int WindowOverlay::truncatedSize (float designSize) const
 void WindowOverlay::addTextButton (juce::TextButton& button)
 {
     button.setLookAndFeel (&lookAndFeelOverlay);
-    // The overlay look gives dark buttons dark text; the labels must read on them.
-    button.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffffffff));
-    button.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffffff));
     button.addListener (this);
     addAndMakeVisible (button);
 }

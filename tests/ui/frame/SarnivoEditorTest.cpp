@@ -115,7 +115,7 @@ TEST_F (SarnivoEditorTest, TopBarLayoutAtEveryScale)
     EXPECT_EQ (editor.presetBox.getBounds(), juce::Rectangle<int> (43 + 36 + 21, 5, 321, 33));
     EXPECT_EQ (editor.productPageButton.getBounds(), juce::Rectangle<int> (975 - 2 - 5 - 36, 5, 36, 33));
     EXPECT_EQ (editor.nextPresetButton.getBounds(), juce::Rectangle<int> (100 + 321 + 2, 5 + 17, 36, 17));
-    EXPECT_EQ (editor.presetBox.scale, 1.5f);
+    EXPECT_EQ (editor.presetBox.requestedScale, 1.5f);
 }
 
 TEST_F (SarnivoEditorTest, PresetBoxTakesTheRoomLeftAndAFixedWidthIsCutToIt)
@@ -376,7 +376,7 @@ TEST_F (SarnivoEditorTest, ScaleReachesLooksAndOnlySlidersNotAlreadyThere)
     EXPECT_EQ (atOne.ruler.scale, 1.5f);
     EXPECT_EQ (atOne.layouts, 1);
     EXPECT_EQ (atOneAndAHalf.layouts, 0);
-    EXPECT_EQ (editor.presetBox.scale, 1.5f);
+    EXPECT_EQ (editor.presetBox.requestedScale, 1.5f);
     EXPECT_EQ (dynamic_cast<ScalableLookAndFeel&> (editor.undoButton.getLookAndFeel()).getScale(), 1.5f);
     EXPECT_EQ (dynamic_cast<ScalableLookAndFeel&> (juce::LookAndFeel::getDefaultLookAndFeel()).getScale(), 1.5f);
 
