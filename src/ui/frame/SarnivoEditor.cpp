@@ -78,6 +78,10 @@ SarnivoEditor::SarnivoEditor (SarnivoAudioProcessor& processor)
     copyAToBButton.setTooltip ("Copy A to B");
     addTopBarButton (copyBToAButton, lookAndFeelToolbar, "A < B");
     copyBToAButton.setTooltip ("Copy B to A");
+    // The copies are one-shot actions: the top-bar look draws a toggled-on button pressed, so a copy
+    // button that toggled would stay looking pressed after every other click.
+    copyAToBButton.setClickingTogglesState (false);
+    copyBToAButton.setClickingTogglesState (false);
 
     fillPresetBox();
 

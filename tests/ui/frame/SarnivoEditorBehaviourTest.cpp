@@ -595,8 +595,11 @@ TEST_F (EditorBehaviourTest, UndoWithNothingToUndoTellsTheHostNothing)
 
 TEST_F (EditorBehaviourTest, ABButtonsSwitchAndCopy)
 {
-    click (editor->copyAToBButton);
-    EXPECT_FALSE (controller().getParamManager().linked);
+    // Clicked as the framework clicks it: a copy is an action, not a switch, so the button must not
+    // stay drawn pressed afterwards.
+    editor->copyAToBButton.triggerClick();
+    ASSERT_TRUE (testenv::pumpMessagesUntil ([&] { return ! controller().getParamManager().linked; }));
+    EXPECT_FALSE (editor->copyAToBButton.getToggleState());
 
     click (editor->stateAButton);
     EXPECT_TRUE (controller().getParamManager().bActive);
