@@ -188,6 +188,52 @@ TEST (ToolbarLookAndFeel, EveryRowOfTheTopBarTable)
     }
 }
 
+// The symbol buttons' glyph heights go by the whole text: the six small arrows and the heart at
+// 10 x scale, the menu glyph at 13, any other text (the same glyph twice among them) at 12.4.
+TEST (ToolbarLookAndFeel, SymbolGlyphHeightsGoByTheWholeText)
+{
+    LookAndFeelToolbarSymbol symbol;
+    symbol.setScale (1.5f);
+
+    // Rows holding the light glyph (the button's greys stay far below).
+    const auto glyphRows = [&] (const juce::String& text) {
+        juce::ToggleButton button (text);
+        button.setLookAndFeel (&symbol);
+        button.setSize (120, 40);
+        const auto image = drawToggle (symbol, button);
+        int first = -1, last = -1;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getRed() > 0x90)
+                {
+                    if (first < 0)
+                        first = y;
+                    last = y;
+                    break;
+                }
+        button.setLookAndFeel (nullptr);
+        return first < 0 ? 0 : last - first + 1;
+    };
+
+    for (const juce::juce_wchar small : {0xf060, 0xf061, 0xf062, 0xf063, 0xf0d8, 0xf004})
+    {
+        const auto glyph = juce::String::charToString (small);
+        const int alone = glyphRows (glyph);
+        const int twice = glyphRows (glyph + glyph);
+        SCOPED_TRACE (juce::String::toHexString ((int) small).toStdString());
+        ASSERT_GT (alone, 4);
+        // 15 px against 18.6 px (the small caret rounds to a few rows).
+        EXPECT_GT ((double) twice / alone, 1.12);
+        EXPECT_LT ((double) twice / alone, 1.45);
+    }
+
+    const auto menu = juce::String::charToString (0xf27e);
+    const auto cog = juce::String::charToString (0xf013);
+    // 19.5 px against 18.6 px: the menu glyph alone is the taller.
+    EXPECT_GE (glyphRows (menu), glyphRows (menu + menu));
+    EXPECT_NEAR ((double) glyphRows (cog + cog) / glyphRows (cog), 1.0, 0.08);
+}
+
 TEST (ToolbarLookAndFeel, FontsAreTheRegularTypeface)
 {
     LookAndFeelToolbar toolbar;
