@@ -234,6 +234,36 @@ TEST (ToolbarLookAndFeel, SymbolGlyphHeightsGoByTheWholeText)
     EXPECT_NEAR ((double) glyphRows (cog + cog) / glyphRows (cog), 1.0, 0.08);
 }
 
+// The scroll arrows of a long menu: the menu colour fading away from the arrow's side of the
+// strip, a half-white triangle pointing up or down; one pixel left clear all round.
+TEST (ToolbarLookAndFeel, MenuScrollArrowsFadeAndPoint)
+{
+    LookAndFeelToolbar lookAndFeel;
+    const auto arrow = [&] (bool up) {
+        return drawn (100, 20, [&] (juce::Graphics& g) { lookAndFeel.drawPopupMenuUpDownArrow (g, 100, 20, up); });
+    };
+
+    const auto up = arrow (true);
+    const auto down = arrow (false);
+
+    // Opaque menu colour up to half the height, fading towards the far edge.
+    EXPECT_EQ (up.getPixelAt (5, 4).getARGB(), 0xff323232u);
+    EXPECT_LT (up.getPixelAt (5, 18).getAlpha(), 0x30);
+    EXPECT_EQ (down.getPixelAt (5, 15).getARGB(), 0xff323232u);
+    EXPECT_LT (down.getPixelAt (5, 1).getAlpha(), 0x30);
+    EXPECT_EQ (up.getPixelAt (0, 5).getAlpha(), 0);
+    EXPECT_EQ (down.getPixelAt (99, 15).getAlpha(), 0);
+
+    // The up triangle: base on row 12, apex on row 6; the down one the other way round.
+    // Half white over the menu colour (which is fading there already).
+    const auto blended = juce::Colour (0xff323232).overlaidWith (juce::Colour (0x7fffffff));
+    EXPECT_TRUE (near (up.getPixelAt (50, 10).withAlpha ((juce::uint8) 255), blended, 3));
+    EXPECT_TRUE (near (up.getPixelAt (50, 4), juce::Colour (0xff323232), 1));
+    EXPECT_TRUE (near (up.getPixelAt (45, 7), juce::Colour (0xff323232), 1));
+    EXPECT_TRUE (near (down.getPixelAt (50, 8).withAlpha ((juce::uint8) 255), blended, 8));
+    EXPECT_TRUE (near (down.getPixelAt (45, 11).withAlpha ((juce::uint8) 255), juce::Colour (0xff323232), 3));
+}
+
 TEST (ToolbarLookAndFeel, FontsAreTheRegularTypeface)
 {
     LookAndFeelToolbar toolbar;
