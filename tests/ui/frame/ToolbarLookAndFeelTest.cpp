@@ -264,6 +264,38 @@ TEST (ToolbarLookAndFeel, MenuScrollArrowsFadeAndPoint)
     EXPECT_TRUE (near (down.getPixelAt (45, 11).withAlpha ((juce::uint8) 255), juce::Colour (0xff323232), 3));
 }
 
+// Text fields: a white field with 2 px corners; without focus a faint shadow bevel at the edges
+// and nothing inside; a disabled field gets no outline at all.
+TEST (ToolbarLookAndFeel, TextEditorFieldAndOutline)
+{
+    LookAndFeelToolbar lookAndFeel;
+    lookAndFeel.setScale (1.5f); // the corner is not scaled
+    juce::TextEditor editor;
+    editor.setLookAndFeel (&lookAndFeel);
+    editor.setSize (60, 20);
+
+    const auto field = drawn (60, 20, [&] (juce::Graphics& g) { lookAndFeel.fillTextEditorBackground (g, 60, 20, editor); });
+    EXPECT_EQ (field.getPixelAt (30, 10).getARGB(), 0xffffffffu);
+    EXPECT_EQ (field.getPixelAt (30, 0).getARGB(), 0xffffffffu);
+    // The corner pixel about half covered, its neighbour mostly: a 2 px corner, not a 3 px one.
+    EXPECT_GT (field.getPixelAt (0, 0).getAlpha(), 0x50);
+    EXPECT_LT (field.getPixelAt (0, 0).getAlpha(), 0xc0);
+    EXPECT_GT (field.getPixelAt (1, 0).getAlpha(), 0xc0);
+
+    const auto outline = drawn (60, 20, [&] (juce::Graphics& g) { lookAndFeel.drawTextEditorOutline (g, 60, 20, editor); });
+    EXPECT_GT (outline.getPixelAt (30, 0).getAlpha(), 0x20);
+    EXPECT_LE (outline.getPixelAt (30, 0).getAlpha(), 0x38);
+    EXPECT_GT (outline.getPixelAt (0, 10).getAlpha(), 0x20);
+    EXPECT_EQ (outline.getPixelAt (30, 10).getAlpha(), 0);
+
+    editor.setEnabled (false);
+    const auto disabled = drawn (60, 20, [&] (juce::Graphics& g) { lookAndFeel.drawTextEditorOutline (g, 60, 20, editor); });
+    EXPECT_EQ (disabled.getPixelAt (30, 0).getAlpha(), 0);
+    EXPECT_EQ (disabled.getPixelAt (0, 10).getAlpha(), 0);
+
+    editor.setLookAndFeel (nullptr);
+}
+
 TEST (ToolbarLookAndFeel, FontsAreTheRegularTypeface)
 {
     LookAndFeelToolbar toolbar;
