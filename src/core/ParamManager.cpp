@@ -143,6 +143,9 @@ void ParamManager::restoreFactoryPreset()
         slot.changed = false;
         slot.used = false;
     }
+
+    if (currentSlot == 0)
+        defaultStored = false;
 }
 
 //==============================================================================

@@ -116,6 +116,9 @@ public:
     bool linked = true;
     bool namesChanged = false;
     bool currentSlotChanged = true;
+    /** The default preset (slot 0) holds the user's own version from the file. Its used mark
+        cannot tell: as a factory slot it is marked in use from construction on. */
+    bool defaultStored = false;
 
 private:
     /** Reads an entry into a slot that starts from its stored state; a user slot's entry becomes

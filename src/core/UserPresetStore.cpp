@@ -111,6 +111,9 @@ void ParamManager::noteUserPresetStored (int slot)
 
     auto& stored = slots[(size_t) slot];
 
+    if (slot == 0)
+        defaultStored = true;
+
     if (! stored.used)
     {
         stored.used = true;

@@ -171,8 +171,7 @@ juce::Font LookAndFeelOverlay::getDefaultFont()
 void LookAndFeelOverlay::drawButtonBox (juce::Graphics& g, bool highlighted, bool down, bool enabled, float x, float y,
                                         float width, float height)
 {
-    if (! enabled)
-        g.beginTransparencyLayer (0.5f);
+    const ScopedFade fade (*this, g, ! enabled);
 
     const float hh = down ? height : height - 1.0f;
     const juce::Colour shadow (0x33000000);
@@ -186,9 +185,25 @@ void LookAndFeelOverlay::drawButtonBox (juce::Graphics& g, bool highlighted, boo
 
     setBoxGradient (g, down, highlighted, height, juce::Colour (0xffeaeaea), juce::Colour (0xffdddddd));
     g.fillRoundedRectangle (x + 2.0f, y + 2.0f, notNegative (width - 4.0f), notNegative (hh - 4.0f), 3.0f * scale);
+}
 
-    if (! enabled)
-        g.endTransparencyLayer();
+LookAndFeelOverlay::ScopedFade::ScopedFade (LookAndFeelOverlay& lookAndFeel, juce::Graphics& g, bool shouldFade)
+    : look (lookAndFeel), graphics (g), active (shouldFade && ! lookAndFeel.fading)
+{
+    if (! active)
+        return;
+
+    look.fading = true;
+    graphics.beginTransparencyLayer (0.5f);
+}
+
+LookAndFeelOverlay::ScopedFade::~ScopedFade()
+{
+    if (! active)
+        return;
+
+    graphics.endTransparencyLayer();
+    look.fading = false;
 }
 
 void LookAndFeelOverlay::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
@@ -220,9 +235,7 @@ void LookAndFeelOverlay::drawToggleButton (juce::Graphics& g, juce::ToggleButton
                                            bool shouldDrawButtonAsDown)
 {
     const bool enabled = button.isEnabled();
-
-    if (! enabled)
-        g.beginTransparencyLayer (0.5f);
+    const ScopedFade fade (*this, g, ! enabled);
 
     const float box = 15.0f * scale;
 
@@ -239,9 +252,6 @@ void LookAndFeelOverlay::drawToggleButton (juce::Graphics& g, juce::ToggleButton
     g.drawFittedText (button.getButtonText(), textX, 0, width, button.getHeight(), juce::Justification::centredLeft, 10);
     g.setColour (button.findColour (juce::ToggleButton::textColourId));
     g.drawFittedText (button.getButtonText(), textX, 1, width, button.getHeight(), juce::Justification::centredLeft, 10);
-
-    if (! enabled)
-        g.endTransparencyLayer();
 }
 
 void LookAndFeelOverlay::changeToggleButtonWidthToFitText (juce::ToggleButton& button)
@@ -619,7 +629,9 @@ juce::Label* LookAndFeelOverlay::createSliderTextBox (juce::Slider& slider)
     label->setColour (juce::Label::backgroundColourId, bar ? juce::Colours::transparentBlack : textBoxBackground);
     label->setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
     label->setColour (juce::TextEditor::textColourId, slider.findColour (juce::Slider::textBoxTextColourId));
-    label->setColour (juce::TextEditor::backgroundColourId, textBoxBackground.withAlpha (bar ? 0.7f : 1.0f));
+    // The alpha byte is truncated (255.996 x alpha), so the bar's field is 179, not a rounded 178.
+    label->setColour (juce::TextEditor::backgroundColourId,
+                      textBoxBackground.withAlpha ((juce::uint8) (255.996f * (bar ? 0.7f : 1.0f))));
     label->setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     label->setSize (50, 20);
     return label;

@@ -93,4 +93,23 @@ public:
 protected:
     /** The label drawing of the overlays, with the label text squeezed at most to minimumHorizontalScale. */
     void drawOverlayLabel (juce::Graphics&, juce::Label&, float minimumHorizontalScale);
+
+    /** Half opacity for what is drawn while it lives, when asked to fade. Fades do not nest: a
+        disabled box drawn inside a disabled toggle is half transparent, not a quarter. */
+    class ScopedFade
+    {
+    public:
+        ScopedFade (LookAndFeelOverlay&, juce::Graphics&, bool shouldFade);
+        ~ScopedFade();
+
+    private:
+        LookAndFeelOverlay& look;
+        juce::Graphics& graphics;
+        bool active;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedFade)
+    };
+
+private:
+    bool fading = false;
 };

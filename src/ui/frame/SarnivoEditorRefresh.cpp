@@ -147,7 +147,7 @@ void SarnivoEditor::refreshTopBar()
         const auto usable = [&] (int slot) { return slot < factory || manager.slots[(size_t) slot].used; };
 
         currentInUse = current >= factory && current < slotCount && manager.slots[(size_t) current].used;
-        defaultOverridden = slotCount > 0 && manager.slots[0].used;
+        defaultOverridden = slotCount > 0 && manager.defaultStored;
 
         for (int slot = juce::jmin (current, slotCount) - 1; slot >= 0 && ! previousExists; --slot)
             previousExists = usable (slot);

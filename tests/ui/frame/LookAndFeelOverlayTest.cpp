@@ -278,3 +278,59 @@ TEST (OverlayLookAndFeel, AlertBoxShowsNoFrameOfItsHiddenMessageLabel)
     EXPECT_GT (image.getPixelAt (40, 110).getBrightness(), 0.8f);
     alert->setLookAndFeel (nullptr);
 }
+
+TEST (OverlayLookAndFeel, SliderTextBoxColours)
+{
+    LookAndFeelOverlay look;
+
+    struct Case { juce::Slider::SliderStyle style; juce::uint8 editorAlpha; juce::uint32 labelBackground; };
+    // 0.7 of the bar's field is trunc (255.996 x 0.7) = 179, not the 178 a rounding of 0.7 x 255 gives.
+    const Case cases[] = { { juce::Slider::LinearBar, 179, 0x00000000 },
+                           { juce::Slider::LinearHorizontal, 255, 0xffffffff } };
+
+    for (const auto& c : cases)
+    {
+        juce::Slider slider (c.style, juce::Slider::NoTextBox);
+        slider.setLookAndFeel (&look);
+        std::unique_ptr<juce::Label> label (look.createSliderTextBox (slider));
+
+        const auto field = label->findColour (juce::TextEditor::backgroundColourId);
+        EXPECT_EQ (field.getAlpha(), c.editorAlpha) << (int) c.style;
+        EXPECT_EQ (field.withAlpha ((juce::uint8) 0xff).getARGB(), 0xffffffff);
+        EXPECT_EQ (label->findColour (juce::Label::backgroundColourId).getARGB(), c.labelBackground);
+        EXPECT_EQ (label->findColour (juce::Label::outlineColourId).getARGB(), 0x00000000u);
+        EXPECT_EQ (label->getWidth(), 50);
+        EXPECT_EQ (label->getHeight(), 20);
+        EXPECT_FLOAT_EQ (label->getFont().getHeight(), 14.0f);
+        slider.setLookAndFeel (nullptr);
+    }
+}
+
+TEST (OverlayLookAndFeel, DisabledTogglesAreDrawnAtHalfOpacity)
+{
+    // On black, the box's light face comes out at half its level when the toggle is disabled,
+    // for the plain round tick box and for the check box alike.
+    struct Case { const char* what; std::unique_ptr<LookAndFeelOverlay> look; juce::Point<int> face; };
+    Case cases[] = { { "tick box", std::make_unique<LookAndFeelOverlay>(), { 8, 11 } },
+                     { "check box", std::make_unique<LookAndFeelOverlayCheckbox>(), { 7, 12 } } };
+
+    for (auto& c : cases)
+    {
+        const auto faceLevel = [&] (bool enabled)
+        {
+            juce::ToggleButton toggle;
+            toggle.setSize (120, 24);
+            toggle.setEnabled (enabled);
+
+            juce::Image image (juce::Image::ARGB, 120, 24, true);
+            juce::Graphics g (image);
+            g.fillAll (juce::Colours::black);
+            c.look->drawToggleButton (g, toggle, false, false);
+            return (int) image.getPixelAt (c.face.x, c.face.y).getRed();
+        };
+
+        const int enabled = faceLevel (true);
+        EXPECT_GT (enabled, 0xd0) << c.what;
+        EXPECT_NEAR (faceLevel (false), enabled / 2, 3) << c.what;
+    }
+}

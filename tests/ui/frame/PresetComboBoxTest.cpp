@@ -247,6 +247,15 @@ TEST_F (PresetMenuInEditor, RefreshSetsTheFlagsFromThePresetState)
     editor->onTimerTick();
     EXPECT_TRUE (box().revertDefaultEnabled);
 
+    {
+        // Another instance reads the stored default from the file when it starts.
+        auto laterOwned = createFerrowinProcessor();
+        BaseEditor later (dynamic_cast<SarnivoTemplateAudioProcessor&> (*laterOwned));
+        later.stopTimerThread();
+        later.onTimerTick();
+        EXPECT_TRUE (later.presetBox.revertDefaultEnabled);
+    }
+
     ASSERT_TRUE (controller().revertFactoryPreset());
     editor->onTimerTick();
     EXPECT_FALSE (box().revertDefaultEnabled);
@@ -350,4 +359,32 @@ TEST_F (EditorDefaultLook, TooltipsAreNotPlacedByTheDefaultLook)
         EXPECT_GT (tip.getWidth(), 0);
         EXPECT_LT (mouse.getDistanceFrom (tip.getPosition()), 40) << mouse.toString() << " " << tip.toString();
     }
+}
+
+TEST_F (PresetMenuInEditor, RevertOfTheDefaultIsOfferedOnlyForAStoredDefault)
+{
+    // A fresh installation has no default of the user's own: nothing to revert.
+    editor->onTimerTick();
+    EXPECT_FALSE (box().revertDefaultEnabled);
+
+    controller().selectPreset (0);
+    editor->onTimerTick();
+    EXPECT_FALSE (box().revertDefaultEnabled);
+
+    ASSERT_TRUE (controller().overwriteFactoryPreset());
+    editor->onTimerTick();
+    EXPECT_TRUE (box().revertDefaultEnabled);
+
+    {
+        // Another instance reads the stored default from the file when it starts.
+        auto laterOwned = createFerrowinProcessor();
+        BaseEditor later (dynamic_cast<SarnivoTemplateAudioProcessor&> (*laterOwned));
+        later.stopTimerThread();
+        later.onTimerTick();
+        EXPECT_TRUE (later.presetBox.revertDefaultEnabled);
+    }
+
+    ASSERT_TRUE (controller().revertFactoryPreset());
+    editor->onTimerTick();
+    EXPECT_FALSE (box().revertDefaultEnabled);
 }
