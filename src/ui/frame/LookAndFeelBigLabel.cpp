@@ -2,7 +2,7 @@
 
 #include "ui/frame/FontStore.h"
 
-void LookAndFeelBigLabel::drawLabel (juce::Graphics& g, juce::Label& label)
+void drawEngravedLabel (juce::Graphics& g, juce::Label& label, const juce::Font& font, juce::Colour textColour)
 {
     g.fillAll (label.findColour (juce::Label::backgroundColourId));
 
@@ -21,9 +21,14 @@ void LookAndFeelBigLabel::drawLabel (juce::Graphics& g, juce::Label& label)
     const auto text = label.getText();
     const auto justification = label.getJustificationType();
 
-    g.setFont (getSemiBoldFont (24.0f * scale));
-    g.setColour (juce::Colour (0xffffffff));
+    g.setFont (font);
+    g.setColour (juce::Colours::white);
     g.drawFittedText (text, border.getLeft(), border.getTop() + 1, width, height, justification, 1, 1.0f);
-    g.setColour (juce::Colour (0xff111111));
+    g.setColour (textColour);
     g.drawFittedText (text, border.getLeft(), border.getTop(), width, height, justification, 1, 1.0f);
+}
+
+void LookAndFeelBigLabel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    drawEngravedLabel (g, label, getSemiBoldFont (24.0f * scale), juce::Colour (0xff111111));
 }

@@ -1,6 +1,7 @@
 #include "ui/frame/LookAndFeelOverlayVariants.h"
 
 #include "ui/frame/FontStore.h"
+#include "ui/frame/LookAndFeelBigLabel.h"
 
 namespace
 {
@@ -277,26 +278,7 @@ void LookAndFeelOverlayButton::drawToggleButton (juce::Graphics& g, juce::Toggle
 
 void LookAndFeelOverlayButton::drawLabel (juce::Graphics& g, juce::Label& label)
 {
-    g.fillAll (label.findColour (juce::Label::backgroundColourId));
-
-    if (label.isBeingEdited())
-    {
-        if (label.isEnabled())
-            g.setColour (label.findColour (juce::Label::outlineColourId));
-
-        return;
-    }
-
-    const auto border = label.getBorderSize();
-    const int width = label.getWidth();
-    const int height = label.getHeight();
     const auto colour = label.findColour (juce::Label::textColourId);
-
-    g.setFont (getSemiBoldFont (16.0f * scale));
-    g.setColour (juce::Colours::white);
-    g.drawFittedText (label.getText(), border.getLeft(), border.getTop() + 1, width, height,
-                      label.getJustificationType(), 1, 1.0f);
-    g.setColour (label.isEnabled() ? colour : colour.withMultipliedAlpha (0.5f));
-    g.drawFittedText (label.getText(), border.getLeft(), border.getTop(), width, height,
-                      label.getJustificationType(), 1, 1.0f);
+    drawEngravedLabel (g, label, getSemiBoldFont (16.0f * scale),
+                       label.isEnabled() ? colour : colour.withMultipliedAlpha (0.5f));
 }
