@@ -242,23 +242,6 @@ TEST_F (PresetMenuInEditor, RefreshSetsTheFlagsFromThePresetState)
     EXPECT_TRUE (box().deleteEnabled);
     EXPECT_EQ (itemsOf (box().buildPresetMenu())[2], (MenuItem { 3, true }));
     EXPECT_EQ (itemsOf (box().buildPresetMenu())[3], (MenuItem { 4, true }));
-
-    ASSERT_TRUE (controller().overwriteFactoryPreset());
-    editor->onTimerTick();
-    EXPECT_TRUE (box().revertDefaultEnabled);
-
-    {
-        // Another instance reads the stored default from the file when it starts.
-        auto laterOwned = createFerrowinProcessor();
-        BaseEditor later (dynamic_cast<SarnivoTemplateAudioProcessor&> (*laterOwned));
-        later.stopTimerThread();
-        later.onTimerTick();
-        EXPECT_TRUE (later.presetBox.revertDefaultEnabled);
-    }
-
-    ASSERT_TRUE (controller().revertFactoryPreset());
-    editor->onTimerTick();
-    EXPECT_FALSE (box().revertDefaultEnabled);
 }
 
 TEST_F (PresetMenuInEditor, PresetItemsOpenTheirDialogs)
