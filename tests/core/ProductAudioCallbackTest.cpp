@@ -183,7 +183,9 @@ TEST_F (AudioCallbackTest, NoOutputSampleIsSubnormalInEitherPrecision)
         }
 
         if (c.value > 1.0e-38)
+        {
             EXPECT_EQ (doubles.getSample (0, 63), c.value) << "a normal sample passes unchanged";
+        }
     }
 }
 
