@@ -43,17 +43,10 @@ const lookAndFeelColourTable::Values contextMenuColours{
     0xff000000,                                                             // FileChooserDialogBox
 };
 
-/** The tooltip text as both the bounds and the drawing lay it out. */
+/** The tooltip text as both the bounds and the drawing lay it out: unscaled. */
 juce::TextLayout layoutTooltip (const juce::String& text, juce::Colour colour)
 {
-    juce::AttributedString attributed;
-    attributed.setJustification (juce::Justification::centred);
-    attributed.setWordWrap (juce::AttributedString::byWord);
-    attributed.append (text, getRegularFont (14.0f), colour);
-
-    juce::TextLayout layout;
-    layout.createLayoutWithBalancedLineLengths (attributed, 200.0f);
-    return layout;
+    return balancedTooltipLayout (text, getRegularFont (14.0f), colour, juce::Justification::centred, 200.0f);
 }
 } // namespace
 

@@ -120,14 +120,8 @@ namespace
 /** The tooltip text as both the bounds and the drawing lay it out. */
 juce::TextLayout layoutTooltip (const juce::String& text, juce::Colour colour, float scale)
 {
-    juce::AttributedString attributed;
-    attributed.setJustification (juce::Justification::left);
-    attributed.setWordWrap (juce::AttributedString::byWord);
-    attributed.append (text, getRegularFont (14.0f * scale), colour);
-
-    juce::TextLayout layout;
-    layout.createLayoutWithBalancedLineLengths (attributed, (float) truncatedToScale (300.5f, scale));
-    return layout;
+    return balancedTooltipLayout (text, getRegularFont (14.0f * scale), colour, juce::Justification::left,
+                                  (float) truncatedToScale (300.5f, scale));
 }
 
 float notNegative (float size)

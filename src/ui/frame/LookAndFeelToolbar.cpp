@@ -455,14 +455,8 @@ juce::Font LookAndFeelToolbar::getLabelFont (juce::Label&)
 
 juce::TextLayout LookAndFeelToolbar::layoutTooltipText (const juce::String& text, juce::Colour colour) const
 {
-    juce::AttributedString attributed;
-    attributed.setJustification (juce::Justification::centred);
-    attributed.setWordWrap (juce::AttributedString::byWord);
-    attributed.append (text, getRegularFont (13.0f * scale), colour);
-
-    juce::TextLayout layout;
-    layout.createLayoutWithBalancedLineLengths (attributed, (float) truncatedToScale (360.5f, scale));
-    return layout;
+    return balancedTooltipLayout (text, getRegularFont (13.0f * scale), colour, juce::Justification::centred,
+                                  (float) truncatedToScale (360.5f, scale));
 }
 
 juce::Rectangle<int> LookAndFeelToolbar::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,

@@ -22,3 +22,18 @@ inline int truncatedToScale (float value, float scale) noexcept
 {
     return (int) (value * scale);
 }
+
+/** A tooltip's text laid out as both its bounds and its drawing use it: one font and colour,
+    wrapped by words into lines of balanced length no wider than maxWidth. */
+inline juce::TextLayout balancedTooltipLayout (const juce::String& text, const juce::Font& font, juce::Colour colour,
+                                               juce::Justification justification, float maxWidth)
+{
+    juce::AttributedString attributed;
+    attributed.setJustification (justification);
+    attributed.setWordWrap (juce::AttributedString::byWord);
+    attributed.append (text, font, colour);
+
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths (attributed, maxWidth);
+    return layout;
+}
