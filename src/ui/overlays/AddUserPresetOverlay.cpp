@@ -1,7 +1,6 @@
 #include "ui/overlays/AddUserPresetOverlay.h"
 
 #include "core/ParamController.h"
-#include "core/PresetNameRule.h"
 
 AddUserPresetOverlay::AddUserPresetOverlay (const juce::String& titleText, ParamController& controller)
     : AddUserPresetOverlay (titleText,
@@ -25,7 +24,7 @@ AddUserPresetOverlay::AddUserPresetOverlay (const juce::String& titleText,
 
 bool AddUserPresetOverlay::isAcceptableName (const juce::String& name) const
 {
-    return name.isNotEmpty() && PresetNameRule::isValid (name) && ! paramController->presetNameExists (name, true);
+    return name.isNotEmpty() && ! paramController->presetNameExists (name, true);
 }
 
 void AddUserPresetOverlay::confirm (const juce::String& name)

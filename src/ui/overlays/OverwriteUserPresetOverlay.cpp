@@ -1,7 +1,6 @@
 #include "ui/overlays/OverwriteUserPresetOverlay.h"
 
 #include "core/ParamController.h"
-#include "core/PresetNameRule.h"
 
 OverwriteUserPresetOverlay::OverwriteUserPresetOverlay (ParamController& controller, const juce::String& currentPresetName)
     : AddUserPresetOverlay ("OVERWRITE USER PRESET",
@@ -17,7 +16,9 @@ OverwriteUserPresetOverlay::OverwriteUserPresetOverlay (ParamController& control
 
 bool OverwriteUserPresetOverlay::isAcceptableName (const juce::String& name) const
 {
-    if (name.isEmpty() || ! PresetNameRule::isValid (name))
+    // The field filters what is typed; the current name may be one stored before that rule and
+    // is still kept.
+    if (name.isEmpty())
         return false;
 
     if (! paramController->presetNameExists (name, true))

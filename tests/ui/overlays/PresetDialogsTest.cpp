@@ -5,6 +5,7 @@
 
 #include "core/ProductParameters.h"
 #include "ui/frame/EditorTestSupport.h"
+#include "ui/overlays/DynamicHelpOverlay.h"
 #include "ui/overlays/EditInstanceNameOverlay.h"
 #include "ui/overlays/PresetOverlays.h"
 
@@ -73,6 +74,19 @@ public:
     std::unique_ptr<BaseEditor> editor;
     int bassBoostSlot = -1;
     int warmVocalSlot = -1;
+};
+
+/** Counts the processor's reports to the host that its program or state changed. */
+struct HostDisplayUpdates : juce::AudioProcessorListener
+{
+    explicit HostDisplayUpdates (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~HostDisplayUpdates() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++count; }
+
+    juce::AudioProcessor& processor;
+    int count = 0;
 };
 
 struct Box
@@ -217,6 +231,45 @@ TEST_F (PresetDialogTest, PresetNamesAcceptedByTheCreateAndOverwriteDialogs)
             }
         }
     }
+}
+
+TEST_F (PresetDialogTest, ReturnStraightAfterTypingTestsTheNewName)
+{
+    // The button still shows the verdict on the old text until the field's notification
+    // arrives; Return pressed in between must judge the text as it is now.
+    OverwriteUserPresetOverlay overwrite (controller(), "Warm Vocal");
+    ASSERT_TRUE (findButton (overwrite, "Overwrite preset")->isEnabled());
+
+    AddUserPresetOverlay create ("CREATE USER PRESET", controller());
+    type (create, "Fresh Start");
+    ASSERT_TRUE (findButton (create, "Create preset")->isEnabled());
+
+    for (AddUserPresetOverlay* dialog : { static_cast<AddUserPresetOverlay*> (&overwrite), &create })
+    {
+        MessageLog log;
+        log.listenTo (*dialog);
+        const auto before = dialog->presetName;
+
+        auto& field = findNameField (*dialog);
+        field.setText ("bass BOOST", true);
+        dialog->textEditorReturnKeyPressed (field);
+        deliverPostedMessages();
+
+        EXPECT_TRUE (log.messages.isEmpty()) << dialog->getOverlayTitle();
+        EXPECT_EQ (dialog->presetName, before) << dialog->getOverlayTitle();
+    }
+
+    std::unique_ptr<juce::AudioProcessor> other (createFerrowinProcessor());
+    dynamic_cast<SarnivoAudioProcessor&> (*other).setInstanceName ("Drums Bus", false);
+    EditInstanceNameOverlay rename (processor);
+    const auto ownName = processor.getInstanceName();
+    type (rename, "Lead Vox");
+    ASSERT_TRUE (findButton (rename, "Rename Instance")->isEnabled());
+
+    auto& field = findNameField (rename);
+    field.setText ("Drums Bus", true);
+    rename.textEditorReturnKeyPressed (field);
+    EXPECT_EQ (processor.getInstanceName(), ownName);
 }
 
 TEST_F (PresetDialogTest, NameFieldsTakeAtMost32CharactersOfTheNameSet)
@@ -400,6 +453,29 @@ TEST_F (PresetDialogTest, CancelOkAndTheCloseButtonChangeNothing)
     EXPECT_EQ (presetNames(), full);
 }
 
+TEST_F (PresetDialogTest, OverwriteKeepsAStoredNameOutsideTheTypingSet)
+{
+    // Preset files may hold names the field would not take ("&", more than 32 characters);
+    // saving over such a preset under its own name still works.
+    auto& gain = controller().getParamManager().getParameter (ProductParams::lowBandGainParam);
+
+    for (const auto& storedName : juce::StringArray { "Kick & Snare", juce::String::repeatedString ("Long", 10) })
+    {
+        controller().renamePreset (warmVocalSlot, storedName);
+        const auto edited = gain.getNormalisedValue() > 0.5f ? 0.2f : 0.8f;
+        controller().setNormalisedValue (ProductParams::lowBandGainParam, edited);
+
+        auto& overwrite = open (3);
+        EXPECT_EQ (findNameField (overwrite).getText(), storedName);
+        clickAndWaitForClosing (overwrite, "Overwrite preset");
+
+        EXPECT_EQ (controller().getPresetName (warmVocalSlot), storedName);
+        controller().selectPreset (bassBoostSlot);
+        controller().selectPreset (warmVocalSlot);
+        EXPECT_FLOAT_EQ (gain.getNormalisedValue(), edited) << storedName;
+    }
+}
+
 TEST_F (PresetDialogTest, DeleteSparesAPresetSelectedAfterTheQuestion)
 {
     auto& question = open (4);
@@ -407,11 +483,35 @@ TEST_F (PresetDialogTest, DeleteSparesAPresetSelectedAfterTheQuestion)
 
     // The host selects another user preset while the question is open.
     controller().selectPreset (bassBoostSlot);
+    HostDisplayUpdates updates (processor);
     clickAndWaitForClosing (question, "Yes, Delete");
 
     EXPECT_TRUE (controller().getParamManager().slots[(size_t) bassBoostSlot].used);
     EXPECT_TRUE (controller().getParamManager().slots[(size_t) warmVocalSlot].used);
     EXPECT_EQ (currentSlot(), bassBoostSlot);
+    EXPECT_EQ (updates.count, 0) << "the host was told of a delete that did not happen";
+
+    // Asked again about the current preset, the delete happens and the host hears of it.
+    clickAndWaitForClosing (open (4), "Yes, Delete");
+    EXPECT_FALSE (controller().getParamManager().slots[(size_t) bassBoostSlot].used);
+    EXPECT_GT (updates.count, 0);
+}
+
+TEST_F (PresetDialogTest, HelpLayerClosingClosesTheOpenDialogToo)
+{
+    editor->helpButton.setToggleState (true, juce::dontSendNotification);
+    editor->buttonClicked (&editor->helpButton);
+    ASSERT_NE (editor->helpOverlay, nullptr);
+
+    open (8);
+    ASSERT_NE (editor->getDialog(), nullptr);
+
+    editor->helpOverlay->sendChangeMessage();
+    deliverPostedMessages();
+
+    EXPECT_EQ (editor->helpOverlay, nullptr);
+    EXPECT_EQ (editor->getDialog(), nullptr);
+    EXPECT_EQ (editor->getCurrentOverlay(), nullptr);
 }
 
 //==============================================================================
