@@ -25,6 +25,9 @@ protected:
     bool isAcceptableName (const juce::String& name) const override;
     void confirm (const juce::String& name) override;
 
+    /** The name field by its own name. */
+    BetterTextEditor& presetNameEditor { nameEditor };
+
     /** The action string sent is this prefix + "add". */
     const juce::String actionPrefix;
     ParamController* const paramController;

@@ -12,7 +12,7 @@ EditInstanceNameOverlay::EditInstanceNameOverlay (SarnivoAudioProcessor& process
       processor (&processorToRename)
 {
     // The notification runs the name test once it is delivered: the unchanged name is refused.
-    nameEditor.setText (processor->getInstanceName(), true);
+    instanceNameEditor.setText (processor->getInstanceName(), true);
 }
 
 bool EditInstanceNameOverlay::isAcceptableName (const juce::String& name) const

@@ -17,6 +17,10 @@ protected:
     bool isAcceptableName (const juce::String& name) const override;
     void confirm (const juce::String& name) override;
 
+    /** The field and the confirm button by their own names. */
+    BetterTextEditor& instanceNameEditor { nameEditor };
+    juce::TextButton& renameButton { confirmButton };
+
     SarnivoAudioProcessor* const processor;
 
 private:

@@ -10,7 +10,7 @@ OverwriteUserPresetOverlay::OverwriteUserPresetOverlay (ParamController& control
                             controller)
 {
     presetName = currentPresetName;
-    nameEditor.setText (currentPresetName, false);
+    presetNameEditor.setText (currentPresetName, false);
     confirmButton.setEnabled (true);
 }
 

@@ -35,4 +35,8 @@ class CannotCreatePresetOverlay : public ConfirmationOverlay
 {
 public:
     CannotCreatePresetOverlay();
+
+protected:
+    /** The only button, which closes the notice. */
+    juce::TextButton& okButton { cancelButton };
 };

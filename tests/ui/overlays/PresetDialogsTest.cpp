@@ -552,6 +552,8 @@ TEST_F (PresetDialogTest, OpenDialogFollowsTheInterfaceScale)
 
     editor->setUIScale (1.5f);
     EXPECT_EQ (editor->getDialog()->getTitleBarHeight(), 45);
+    EXPECT_EQ (editor->getDialog()->getWidth(), 540 + 2);
+    EXPECT_EQ (editor->getDialog()->getHeight(), 210 + 45 + 2);
     EXPECT_EQ (dialog.getWidth(), 540);
     EXPECT_EQ (dialog.getHeight(), 210);
     EXPECT_EQ (findButton (dialog, "Create preset")->getBounds(), juce::Rectangle<int> (339, 152, 180, 39));
