@@ -9,6 +9,7 @@
 #include "ui/frame/PlotLayer.h"
 #include "ui/frame/PresetComboBox.h"
 #include "ui/frame/SarnivoEditor.h"
+#include "ui/overlays/PresetOverlays.h"
 #include "ui/overlays/WindowOverlay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -199,19 +200,45 @@ Action dialogFromMenu (int menuId)
     };
 }
 
+/** Shows a dialog made on the spot, as the editor's own handlers do. */
+Action dialogShown (std::function<AbstractOverlay*()> make)
+{
+    return [make] (juce::AudioProcessorEditor& editor)
+    {
+        auto* base = dynamic_cast<SarnivoEditor*> (&editor);
+
+        if (base == nullptr)
+            return false;
+
+        base->showOverlay (make());
+        return base->getDialog() != nullptr;
+    };
+}
+
+/** As dialogFromMenu, with a user preset of a long name made current first. */
+Action userPresetDialogFromMenu (int menuId)
+{
+    return [menuId] (juce::AudioProcessorEditor& editor)
+    {
+        auto* processor = dynamic_cast<SarnivoAudioProcessor*> (editor.getAudioProcessor());
+
+        if (processor == nullptr)
+            return false;
+
+        auto& controller = processor->paramController;
+        const auto slot = controller.findFreeUserPresetSlot();
+
+        if (slot < 0 || ! controller.saveAsUserPreset (slot, "Warm Vocal Bright Air Sparkle"))
+            return false;
+
+        return dialogFromMenu (menuId) (editor);
+    };
+}
+
 const std::map<juce::String, Action>& actions()
 {
     static const std::map<juce::String, Action> table {
-        { "empty-dialog", [] (juce::AudioProcessorEditor& editor)
-          {
-              auto* base = dynamic_cast<SarnivoEditor*> (&editor);
-
-              if (base == nullptr)
-                  return false;
-
-              base->showOverlay (new EmptyDialog());
-              return base->getDialog() != nullptr;
-          } },
+        { "empty-dialog", dialogShown ([] { return new EmptyDialog(); }) },
         { "latency-banner", [] (juce::AudioProcessorEditor& editor)
           {
               // A latency change as the processor announces it; the next refresh shows the banner.
@@ -241,6 +268,13 @@ const std::map<juce::String, Action>& actions()
         { "preset-menu", openPresetMenu },
         { "alert-window", openAlertWindow },
         { "share-dialog", dialogFromMenu (7) },
+        { "add-dialog", dialogFromMenu (2) },
+        { "overwrite-dialog", userPresetDialogFromMenu (3) },
+        { "delete-dialog", userPresetDialogFromMenu (4) },
+        { "overwrite-default-dialog", dialogFromMenu (8) },
+        { "revert-default-dialog", dialogFromMenu (9) },
+        // Filling every user slot first would take the menu's path; the notice is what shows.
+        { "cannot-create-dialog", dialogShown ([] { return new CannotCreatePresetOverlay(); }) },
         { "rename-dialog", dialogFromMenu (99) },
         { "plot", [] (juce::AudioProcessorEditor& editor)
           {

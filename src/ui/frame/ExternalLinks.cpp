@@ -12,9 +12,9 @@ bool isOpenableLink (const juce::String& address)
     return address.length() > 8;
 }
 
-#if JUCE_LINUX || JUCE_BSD
 namespace
 {
+#if JUCE_LINUX || JUCE_BSD
 /** Launched openers still running; finished ones are collected at the next launch, so no child
     stays behind unreaped. */
 juce::OwnedArray<juce::ChildProcess>& runningOpeners()
@@ -22,13 +22,9 @@ juce::OwnedArray<juce::ChildProcess>& runningOpeners()
     static juce::OwnedArray<juce::ChildProcess> openers;
     return openers;
 }
-} // namespace
 
-bool openExternalLink (const juce::String& address)
+bool launchOnDesktop (const juce::StringArray& arguments)
 {
-    if (! isOpenableLink (address))
-        return false;
-
     auto& openers = runningOpeners();
 
     for (int i = openers.size(); --i >= 0;)
@@ -37,15 +33,37 @@ bool openExternalLink (const juce::String& address)
 
     auto opener = std::make_unique<juce::ChildProcess>();
 
-    if (! opener->start (juce::StringArray { "xdg-open", address }, 0))
+    if (! opener->start (arguments, 0))
         return false;
 
     openers.add (opener.release());
     return true;
 }
 #else
-bool openExternalLink (const juce::String& address)
+bool launchOnDesktop (const juce::StringArray& arguments)
 {
-    return isOpenableLink (address) && juce::URL (address).launchInDefaultBrowser();
+    return juce::URL (arguments[arguments.size() - 1]).launchInDefaultBrowser();
 }
 #endif
+
+LinkLauncher& replacedLauncher()
+{
+    static LinkLauncher launcher;
+    return launcher;
+}
+} // namespace
+
+LinkLauncher setLinkLauncher (LinkLauncher launcher)
+{
+    return std::exchange (replacedLauncher(), std::move (launcher));
+}
+
+bool openExternalLink (const juce::String& address)
+{
+    if (! isOpenableLink (address))
+        return false;
+
+    const juce::StringArray arguments { "xdg-open", address };
+    const auto& launcher = replacedLauncher();
+    return launcher ? launcher (arguments) : launchOnDesktop (arguments);
+}

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /** Whether an address may be handed to the desktop: https: and mailto: only, no control
     characters and no white space. */
 bool isOpenableLink (const juce::String& address);
@@ -10,3 +12,11 @@ bool isOpenableLink (const juce::String& address);
     started with an argument list (no shell reads the address). False when the address is not
     openable or nothing could be started. Message thread. */
 bool openExternalLink (const juce::String& address);
+
+/** Starts the opener from its argument list (the program first, the address last); true when it
+    started. */
+using LinkLauncher = std::function<bool (const juce::StringArray& arguments)>;
+
+/** Puts another launcher in place of the desktop's (an empty one restores it) and returns the
+    one it replaces; tests record the links this way instead of opening them. Message thread. */
+LinkLauncher setLinkLauncher (LinkLauncher launcher);

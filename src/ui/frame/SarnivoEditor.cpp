@@ -459,6 +459,12 @@ void SarnivoEditor::showOverlay (AbstractOverlay* overlay)
     dialog->addListener (this);
 }
 
+juce::String SarnivoEditor::getCurrentPresetName() const
+{
+    const RecursiveMutex::ScopedLock sl (paramController->getLock());
+    return paramController->getPresetName (paramController->getParamManager().currentSlot.load());
+}
+
 void SarnivoEditor::closeDialog()
 {
     currentOverlay = nullptr;
@@ -556,24 +562,13 @@ void SarnivoEditor::handleMenuResult (int menuId)
 
         case 3:
         {
-            auto* overwrite = new OverwriteUserPresetOverlay ("OVERWRITE USER PRESET", *paramController);
-            {
-                const RecursiveMutex::ScopedLock sl (paramController->getLock());
-                overwrite->presetName = paramController->getPresetName (paramController->getParamManager().currentSlot.load());
-            }
-            showOverlay (overwrite);
+            showOverlay (new OverwriteUserPresetOverlay (*paramController, getCurrentPresetName()));
             break;
         }
 
         case 4:
         {
-            auto* remove = new DeleteUserPresetOverlay ("DELETE USER PRESET");
-            {
-                const RecursiveMutex::ScopedLock sl (paramController->getLock());
-                remove->presetIndex = paramController->getParamManager().currentSlot.load();
-                remove->presetName = paramController->getPresetName (remove->presetIndex);
-            }
-            showOverlay (remove);
+            showOverlay (new DeleteUserPresetOverlay (getCurrentPresetName()));
             break;
         }
 

@@ -153,6 +153,9 @@ public:
     /** Deletes the open dialog window, and with it its overlay. */
     void closeDialog();
 
+    /** The current preset slot's name, read under the controller's lock. */
+    juce::String getCurrentPresetName() const;
+
     //==============================================================================
     /** The stored interface scale text as the editor reads it when it opens: a decimal comma is
         read as a point, below 1 (or no number) gives 1.0, above 1.5 gives 1.5. */

@@ -140,13 +140,22 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
 
     if (message == "deleteUserPresetOverlay_delete")
     {
-        if (dynamic_cast<DeleteUserPresetOverlay*> (currentOverlay) != nullptr)
+        auto* remove = dynamic_cast<DeleteUserPresetOverlay*> (currentOverlay);
+
+        if (remove == nullptr)
+            return true;
+
+        // The user agreed to delete the preset the question named; one selected since (by the
+        // host, another editor or a paste) is not deleted in its place.
         {
-            paramController->deleteUserPreset();
-            sarnivoProcessor.notifyHostOfChangedParameters();
-            sarnivoProcessor.dispatchAndUpdateHostDisplay();
+            const RecursiveMutex::ScopedLock sl (paramController->getLock());
+
+            if (getCurrentPresetName() != remove->presetName || ! paramController->deleteUserPreset())
+                return true;
         }
 
+        sarnivoProcessor.notifyHostOfChangedParameters();
+        sarnivoProcessor.dispatchAndUpdateHostDisplay();
         return true;
     }
 

@@ -1,32 +1,27 @@
 #pragma once
 
-#include "ui/overlays/WindowOverlay.h"
+#include "ui/overlays/NameEntryOverlay.h"
 
 class SarnivoAudioProcessor;
 
-/** The rename dialog of an instance: a name field filled with the instance's name; "Rename
-    Instance" (or the return key) gives the instance the name and closes, "Cancel" closes. */
-class EditInstanceNameOverlay : public WindowOverlay,
-                                public juce::TextEditor::Listener
+/** Renames this plug-in instance. The field starts with the instance's name; a name is accepted
+    when it is not blank and no instance, this one included, has exactly that name, so the button
+    stays disabled until the name is changed. Confirming gives the instance the trimmed name
+    itself, then sends "editInstanceNamerOverlay_rename". */
+class EditInstanceNameOverlay : public NameEntryOverlay
 {
 public:
     explicit EditInstanceNameOverlay (SarnivoAudioProcessor& processorToRename);
-    ~EditInstanceNameOverlay() override;
-
-    void resized() override;
-    void buttonClicked (juce::Button* button) override;
-    void setScale (float newScale) override;
-    void textEditorReturnKeyPressed (juce::TextEditor&) override { rename(); }
 
 protected:
-    /** Names the instance from the field (an empty field gives it an automatic name again), then
-        asks to be closed. */
-    void rename();
+    bool isAcceptableName (const juce::String& name) const override;
+    void confirm (const juce::String& name) override;
 
-    SarnivoAudioProcessor& processor;
-    juce::TextButton renameButton { "Rename Instance" };
-    juce::TextButton cancelButton { "Cancel" };
-    juce::TextEditor nameEditor;
+    /** The field and the confirm button by their own names. */
+    BetterTextEditor& instanceNameEditor { nameEditor };
+    juce::TextButton& renameButton { confirmButton };
+
+    SarnivoAudioProcessor* const processor;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditInstanceNameOverlay)

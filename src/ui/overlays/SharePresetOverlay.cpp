@@ -19,6 +19,7 @@ SharePresetOverlay::SharePresetOverlay()
     codeEditor.setMultiLine (true, true);
     codeEditor.setReadOnly (true);
     codeEditor.setSelectAllWhenFocused (true);
+    codeEditor.setLookAndFeel (&textEditorLookAndFeel);
     addAndMakeVisible (codeEditor);
 
     nameEditor.setInputRestrictions (PresetNameRule::maxLength, PresetNameRule::allowedCharacters);
@@ -33,6 +34,7 @@ SharePresetOverlay::SharePresetOverlay()
 
 SharePresetOverlay::~SharePresetOverlay()
 {
+    codeEditor.setLookAndFeel (nullptr);
     nameEditor.setLookAndFeel (nullptr);
     copyButton.setLookAndFeel (nullptr);
     emailButton.setLookAndFeel (nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/frame/BetterTextEditor.h"
+#include "ui/frame/LookAndFeelOverlayVariants.h"
 #include "ui/overlays/WindowOverlay.h"
 
 /** The share dialog: the state as one line of code to copy or mail, with an optional preset name
@@ -30,10 +32,11 @@ public:
     juce::URL makeMailUrl() const;
 
 protected:
+    LfTextEditor textEditorLookAndFeel;
     juce::TextButton copyButton { "Copy to Clipboard" };
     juce::TextButton emailButton { "Share via e-mail" };
     juce::TextEditor codeEditor;
-    juce::TextEditor nameEditor;
+    BetterTextEditor nameEditor;
     juce::String shareCodeText;
 
 private:

@@ -56,6 +56,33 @@ void WindowOverlay::addTextButton (juce::TextButton& button)
     addAndMakeVisible (button);
 }
 
+void WindowOverlay::setDesignSize (float designWidth, float designHeight)
+{
+    setSize (juce::jmax (0, truncatedSize (designWidth)), juce::jmax (0, truncatedSize (designHeight)));
+}
+
+void WindowOverlay::placeButtonPair (juce::Button& confirm, juce::Button* cancel, int confirmX, int y, int confirmWidth, int height)
+{
+    confirm.setBounds (confirmX, y, confirmWidth, height);
+
+    if (cancel != nullptr)
+    {
+        const auto cancelWidth = truncatedSize (80.5f);
+        cancel->setBounds (confirmX - truncatedSize (2.5f) - cancelWidth, y, cancelWidth, height);
+    }
+}
+
+void WindowOverlay::placeWideButtonPair (juce::Button& confirm, juce::Button& cancel)
+{
+    const auto width = truncatedSize (120.5f);
+    placeButtonPair (confirm,
+                     &cancel,
+                     getWidth() - margin - width,
+                     getHeight() - truncatedSize (13.5f) - truncatedSize (25.5f),
+                     width,
+                     truncatedSize (26.5f));
+}
+
 void WindowOverlay::setScale (float newScale)
 {
     AbstractOverlay::setScale (newScale);

@@ -34,6 +34,18 @@ protected:
     /** Shows one of the dialog's text buttons in the overlay look, this dialog listening. */
     void addTextButton (juce::TextButton& button);
 
+    /** Gives the dialog its size from design lengths at its scale (a negative product counts
+        as 0). */
+    void setDesignSize (float designWidth, float designHeight);
+
+    /** Places a confirm button and, when given, its cancel button 80.5 wide and 2.5 to its left,
+        both at the confirm button's height. */
+    void placeButtonPair (juce::Button& confirm, juce::Button* cancel, int confirmX, int y, int confirmWidth, int height);
+
+    /** The common pair: a confirm button 120.5 wide in the bottom-right corner, the cancel button
+        beside it. */
+    void placeWideButtonPair (juce::Button& confirm, juce::Button& cancel);
+
     int windowWidth = 0;
     int windowHeight = 0;
     int borderWidth = 0;

@@ -267,7 +267,6 @@ TEST_F (PresetMenuInEditor, PresetItemsOpenTheirDialogs)
     SarnivoEditor::onMenuResult (4, editor.get());
     auto* remove = dynamic_cast<DeleteUserPresetOverlay*> (editor->getCurrentOverlay());
     ASSERT_NE (remove, nullptr);
-    EXPECT_EQ (remove->presetIndex, ProductParams::factorySlotCount + 1);
     EXPECT_EQ (remove->presetName, "Second");
     editor->closeDialog();
 }
@@ -287,7 +286,7 @@ TEST_F (PresetMenuInEditor, OverwriteConfirmedOnAFactoryPresetChangesNothing)
     controller().selectPreset (3);
     const auto name = controller().getPresetName (3);
 
-    auto* overwrite = new OverwriteUserPresetOverlay ("OVERWRITE USER PRESET", controller());
+    auto* overwrite = new OverwriteUserPresetOverlay (controller(), name);
     overwrite->presetName = "Hijacked";
     editor->showOverlay (overwrite);
     editor->actionListenerCallback ("overwriteUserPresetOverlay_add");

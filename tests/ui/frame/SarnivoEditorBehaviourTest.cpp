@@ -8,7 +8,6 @@
 #include "ui/frame/ExternalLinks.h"
 #include "ui/overlays/DynamicHelpOverlay.h"
 #include "ui/overlays/InfoBanner.h"
-#include "ui/overlays/PresetOverlays.h"
 #include "ui/overlays/SettingsOverlay.h"
 
 #include <gtest/gtest.h>
@@ -782,28 +781,6 @@ TEST_F (EditorBehaviourTest, StaleActionsAreIgnoredButRevertStillActs)
     controller().setNormalisedValue (ProductParams::lowBandGainParam, before > 0.5f ? 0.1f : 0.9f);
     editor->actionListenerCallback ("revertDefaultPresetOverlay_revert");
     EXPECT_FLOAT_EQ (controller().getParamManager().getParameter (ProductParams::lowBandGainParam).getNormalisedValue(), before);
-}
-
-TEST_F (EditorBehaviourTest, PresetDialogActionsSaveRenameAndDelete)
-{
-    auto* add = new AddUserPresetOverlay ("ADD PRESET", controller());
-    add->presetName = "Warm Vocal";
-    editor->showOverlay (add);
-    editor->actionListenerCallback ("addUserPresetOverlay_add");
-
-    const int slot = controller().getParamManager().currentSlot.load();
-    ASSERT_GE (slot, ProductParams::factorySlotCount);
-    EXPECT_EQ (controller().getPresetName (slot), "Warm Vocal");
-
-    auto* overwrite = new OverwriteUserPresetOverlay ("OVERWRITE PRESET", controller());
-    overwrite->presetName = "Warm Vocal 2";
-    editor->showOverlay (overwrite);
-    editor->actionListenerCallback ("overwriteUserPresetOverlay_add");
-    EXPECT_EQ (controller().getPresetName (slot), "Warm Vocal 2");
-
-    editor->showOverlay (new DeleteUserPresetOverlay ("DELETE PRESET"));
-    editor->actionListenerCallback ("deleteUserPresetOverlay_delete");
-    EXPECT_FALSE (controller().getParamManager().slots[(size_t) slot].used);
 }
 
 //==============================================================================

@@ -1,3 +1,4 @@
+#include "DialogTestSupport.h"
 #include "TestDialog.h"
 
 #include "support/TestEnvironment.h"
@@ -22,13 +23,7 @@ presentTestDialog (float scale, TestDialog*& overlay, juce::Component* centreAro
     return SarnivoDialog::present (std::move (content), scale, centreAround);
 }
 
-/** Runs the message loop until everything posted before this call has been delivered. */
-void deliverPostedMessages()
-{
-    auto delivered = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-    ASSERT_TRUE (testenv::pumpMessagesUntil ([delivered] { return *delivered; }));
-}
+using dialogtest::deliverPostedMessages;
 
 /** Everything an overlay broadcasts. */
 struct MessageRecorder : juce::ChangeListener, juce::ActionListener

@@ -1,0 +1,35 @@
+#include "ui/overlays/AddUserPresetOverlay.h"
+
+#include "core/ParamController.h"
+
+AddUserPresetOverlay::AddUserPresetOverlay (const juce::String& titleText, ParamController& controller)
+    : AddUserPresetOverlay (titleText,
+                            "You are about to create a new global user preset.",
+                            "Create preset",
+                            "addUserPresetOverlay_",
+                            controller)
+{
+}
+
+AddUserPresetOverlay::AddUserPresetOverlay (const juce::String& titleText,
+                                            const juce::String& messageText,
+                                            const juce::String& confirmText,
+                                            const juce::String& prefix,
+                                            ParamController& controller)
+    : NameEntryOverlay (titleText, messageText, "New preset name:", confirmText, "presetNameEditor"),
+      actionPrefix (prefix),
+      paramController (&controller)
+{
+}
+
+bool AddUserPresetOverlay::isAcceptableName (const juce::String& name) const
+{
+    return name.isNotEmpty() && ! paramController->presetNameExists (name, true);
+}
+
+void AddUserPresetOverlay::confirm (const juce::String& name)
+{
+    presetName = name;
+    sendActionMessage (actionPrefix + "add");
+    sendChangeMessage();
+}

@@ -1,0 +1,562 @@
+// The preset and instance-name dialogs: their geometry, which names they accept, what they
+// report, and what the editor does with it.
+
+#include "DialogTestSupport.h"
+
+#include "core/ProductParameters.h"
+#include "ui/frame/EditorTestSupport.h"
+#include "ui/overlays/DynamicHelpOverlay.h"
+#include "ui/overlays/EditInstanceNameOverlay.h"
+#include "ui/overlays/PresetOverlays.h"
+
+#include <gtest/gtest.h>
+
+using namespace dialogtest;
+using namespace editortest;
+
+namespace
+{
+/** An editor on a processor with two user presets, "Bass Boost" and the current "Warm Vocal". */
+class PresetDialogTest : public SarnivoEditorTest
+{
+public:
+    PresetDialogTest()
+    {
+        editor = std::make_unique<BaseEditor> (processor);
+        editor->stopTimerThread();
+
+        bassBoostSlot = controller().findFreeUserPresetSlot();
+        EXPECT_TRUE (controller().saveAsUserPreset (bassBoostSlot, "Bass Boost"));
+        warmVocalSlot = controller().findFreeUserPresetSlot();
+        EXPECT_TRUE (controller().saveAsUserPreset (warmVocalSlot, "Warm Vocal"));
+    }
+
+    ~PresetDialogTest() override { editor.reset(); }
+
+    ParamController& controller() { return processor.paramController; }
+
+    int currentSlot() { return controller().getParamManager().currentSlot.load(); }
+
+    juce::StringArray presetNames()
+    {
+        juce::StringArray names;
+        for (const auto& slot : controller().getParamManager().slots)
+            names.add (slot.used ? slot.name : juce::String());
+        return names;
+    }
+
+    /** Opens a dialog from the editor's menus and returns it. */
+    WindowOverlay& open (int menuId)
+    {
+        editor->handleMenuResult (menuId);
+        auto* dialog = dynamic_cast<WindowOverlay*> (editor->getCurrentOverlay());
+        EXPECT_NE (dialog, nullptr) << menuId;
+        return *dialog;
+    }
+
+    /** Clicks a button of the open dialog as a user would and waits until the dialog is gone. */
+    void clickAndWaitForClosing (WindowOverlay& dialog, const juce::String& buttonText)
+    {
+        auto* button = findButton (dialog, buttonText);
+        ASSERT_NE (button, nullptr) << buttonText;
+        ASSERT_TRUE (button->isEnabled()) << buttonText;
+        button->triggerClick();
+        EXPECT_TRUE (testenv::pumpMessagesUntil ([this] { return editor->getDialog() == nullptr; }, 2000)) << buttonText;
+    }
+
+    /** Types a name: the field's text with its change notification delivered. */
+    static void type (WindowOverlay& dialog, const juce::String& text)
+    {
+        findNameField (dialog).setText (text, true);
+        deliverPostedMessages();
+    }
+
+    std::unique_ptr<BaseEditor> editor;
+    int bassBoostSlot = -1;
+    int warmVocalSlot = -1;
+};
+
+/** Counts the processor's reports to the host that its program or state changed. */
+struct HostDisplayUpdates : juce::AudioProcessorListener
+{
+    explicit HostDisplayUpdates (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~HostDisplayUpdates() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++count; }
+
+    juce::AudioProcessor& processor;
+    int count = 0;
+};
+
+struct Box
+{
+    const char* buttonText; // nullptr: the name field
+    juce::Rectangle<int> bounds;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (PresetDialogTest, SizesAndPlacesAtEachScale)
+{
+    struct Case
+    {
+        std::function<WindowOverlay*()> make;
+        float scale;
+        int width, height;
+        std::vector<Box> boxes;
+    };
+
+    auto& c = controller();
+    const std::vector<Case> cases {
+        { [&] { return new AddUserPresetOverlay ("CREATE USER PRESET", c); }, 1.0f, 360, 140,
+          { { nullptr, { 114, 66, 230, 20 } }, { "Create preset", { 226, 102, 120, 26 } }, { "Cancel", { 144, 102, 80, 26 } } } },
+        { [&] { return new OverwriteUserPresetOverlay (c, "Warm Vocal"); }, 1.5f, 540, 210,
+          { { nullptr, { 171, 99, 345, 30 } }, { "Overwrite preset", { 339, 152, 180, 39 } }, { "Cancel", { 216, 152, 120, 39 } } } },
+        { [&] { return new EditInstanceNameOverlay (processor); }, 1.5f, 540, 210,
+          { { nullptr, { 171, 99, 345, 30 } }, { "Rename Instance", { 339, 152, 180, 39 } }, { "Cancel", { 216, 152, 120, 39 } } } },
+        { [] { return new OverwriteDefaultPresetOverlay(); }, 1.0f, 330, 140,
+          { { "Yes, overwrite", { 196, 102, 120, 26 } }, { "Cancel", { 114, 102, 80, 26 } } } },
+        { [] { return new DeleteUserPresetOverlay ("Warm Vocal"); }, 1.0f, 320, 110,
+          { { "Yes, Delete", { 201, 73, 110, 26 } }, { "Cancel", { 119, 73, 80, 26 } } } },
+        { [] { return new DeleteUserPresetOverlay ("Warm Vocal"); }, 1.25f, 400, 138,
+          { { "Yes, Delete", { 251, 91, 138, 33 } }, { "Cancel", { 148, 91, 100, 33 } } } },
+        { [] { return new RevertDefaultPresetOverlay(); }, 1.0f, 360, 140,
+          { { "Yes, Delete", { 241, 103, 110, 26 } }, { "Cancel", { 159, 103, 80, 26 } } } },
+        { [] { return new CannotCreatePresetOverlay(); }, 1.0f, 320, 110, { { "Ok", { 226, 74, 80, 22 } } } },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        std::unique_ptr<WindowOverlay> dialog (testCase.make());
+        dialog->setScale (testCase.scale);
+        const auto name = dialog->getOverlayTitle() + " at " + juce::String (testCase.scale);
+
+        EXPECT_EQ (dialog->getWidth(), testCase.width) << name;
+        EXPECT_EQ (dialog->getHeight(), testCase.height) << name;
+
+        int buttons = 0;
+        for (const auto& box : testCase.boxes)
+        {
+            juce::Component* child = box.buttonText == nullptr ? static_cast<juce::Component*> (&findNameField (*dialog))
+                                                               : findButton (*dialog, box.buttonText);
+            ASSERT_NE (child, nullptr) << name;
+            EXPECT_TRUE (child->isVisible()) << name;
+            EXPECT_EQ (child->getBounds(), box.bounds) << name << " " << (box.buttonText != nullptr ? box.buttonText : "field");
+            buttons += box.buttonText != nullptr ? 1 : 0;
+        }
+
+        int shownButtons = 0;
+        for (auto* child : dialog->getChildren())
+            shownButtons += dynamic_cast<juce::Button*> (child) != nullptr && child->isVisible() ? 1 : 0;
+        EXPECT_EQ (shownButtons, buttons) << name;
+    }
+}
+
+TEST_F (PresetDialogTest, TextsAsTheUserReadsThem)
+{
+    EXPECT_EQ (DeleteUserPresetOverlay ("Warm Vocal").getMessage(), "You are about to delete \"Warm Vocal\", are you sure?");
+    EXPECT_EQ (RevertDefaultPresetOverlay().getMessage(),
+               "You are about to revert your default preset back to the factory setting, are you sure?");
+    EXPECT_TRUE (OverwriteDefaultPresetOverlay().getMessage().startsWith ("You are about to overwrite the default preset. Are you sure?\n("));
+    EXPECT_EQ (CannotCreatePresetOverlay().getOverlayTitle(), "ALL USER PRESET SLOTS IN USE");
+
+    AddUserPresetOverlay add ("CREATE USER PRESET", controller());
+    EXPECT_EQ (findNameField (add).getName(), "presetNameEditor");
+    EXPECT_FALSE (findButton (add, "Create preset")->isEnabled());
+
+    OverwriteUserPresetOverlay overwrite (controller(), "Warm Vocal");
+    EXPECT_EQ (overwrite.getOverlayTitle(), "OVERWRITE USER PRESET");
+    EXPECT_EQ (findNameField (overwrite).getText(), "Warm Vocal");
+    EXPECT_EQ (overwrite.presetName, "Warm Vocal");
+    EXPECT_TRUE (findButton (overwrite, "Overwrite preset")->isEnabled());
+}
+
+//==============================================================================
+TEST_F (PresetDialogTest, PresetNamesAcceptedByTheCreateAndOverwriteDialogs)
+{
+    const auto factoryName = controller().getPresetName (1);
+
+    struct Case
+    {
+        juce::String text;
+        bool create;
+        bool overwrite;
+    };
+
+    const Case cases[] = {
+        { "", false, false },
+        { "   ", false, false },
+        { "Fresh Start", true, true },
+        { "  Fresh Start ", true, true },
+        { "Warm Vocal", false, true },          // the current preset's own name
+        { "warm vocal", false, false },         // the current name in another case
+        { "Bass Boost", false, false },         // another preset's name
+        { "BASS boost", false, false },
+        { factoryName.toUpperCase(), false, false },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        AddUserPresetOverlay create ("CREATE USER PRESET", controller());
+        OverwriteUserPresetOverlay overwrite (controller(), "Warm Vocal");
+
+        for (auto [dialog, accepted, action] : { std::tuple<AddUserPresetOverlay*, bool, const char*> { &create, testCase.create, "addUserPresetOverlay_add" },
+                                                 { &overwrite, testCase.overwrite, "overwriteUserPresetOverlay_add" } })
+        {
+            MessageLog log;
+            log.listenTo (*dialog);
+            const auto before = dialog->presetName;
+
+            auto& field = findNameField (*dialog);
+            field.setText (testCase.text, true);
+            deliverPostedMessages();
+            EXPECT_TRUE (findButton (*dialog, "Cancel")->isEnabled());
+            EXPECT_EQ (findButton (*dialog, dialog == &create ? "Create preset" : "Overwrite preset")->isEnabled(), accepted)
+                << dialog->getOverlayTitle() << " '" << testCase.text << "'";
+
+            // Return confirms only what the button would.
+            dialog->textEditorReturnKeyPressed (field);
+            deliverPostedMessages();
+
+            if (accepted)
+            {
+                EXPECT_EQ (log.messages, juce::StringArray (action, "close")) << testCase.text;
+                EXPECT_EQ (dialog->presetName, testCase.text.trim());
+            }
+            else
+            {
+                EXPECT_TRUE (log.messages.isEmpty()) << dialog->getOverlayTitle() << " '" << testCase.text << "'";
+                EXPECT_EQ (dialog->presetName, before);
+            }
+        }
+    }
+}
+
+TEST_F (PresetDialogTest, ReturnStraightAfterTypingTestsTheNewName)
+{
+    // The button still shows the verdict on the old text until the field's notification
+    // arrives; Return pressed in between must judge the text as it is now.
+    OverwriteUserPresetOverlay overwrite (controller(), "Warm Vocal");
+    ASSERT_TRUE (findButton (overwrite, "Overwrite preset")->isEnabled());
+
+    AddUserPresetOverlay create ("CREATE USER PRESET", controller());
+    type (create, "Fresh Start");
+    ASSERT_TRUE (findButton (create, "Create preset")->isEnabled());
+
+    for (AddUserPresetOverlay* dialog : { static_cast<AddUserPresetOverlay*> (&overwrite), &create })
+    {
+        MessageLog log;
+        log.listenTo (*dialog);
+        const auto before = dialog->presetName;
+
+        auto& field = findNameField (*dialog);
+        field.setText ("bass BOOST", true);
+        dialog->textEditorReturnKeyPressed (field);
+        deliverPostedMessages();
+
+        EXPECT_TRUE (log.messages.isEmpty()) << dialog->getOverlayTitle();
+        EXPECT_EQ (dialog->presetName, before) << dialog->getOverlayTitle();
+    }
+
+    std::unique_ptr<juce::AudioProcessor> other (createFerrowinProcessor());
+    dynamic_cast<SarnivoAudioProcessor&> (*other).setInstanceName ("Drums Bus", false);
+    EditInstanceNameOverlay rename (processor);
+    const auto ownName = processor.getInstanceName();
+    type (rename, "Lead Vox");
+    ASSERT_TRUE (findButton (rename, "Rename Instance")->isEnabled());
+
+    auto& field = findNameField (rename);
+    field.setText ("Drums Bus", true);
+    rename.textEditorReturnKeyPressed (field);
+    EXPECT_EQ (processor.getInstanceName(), ownName);
+}
+
+TEST_F (PresetDialogTest, NameFieldsTakeAtMost32CharactersOfTheNameSet)
+{
+    std::vector<std::unique_ptr<WindowOverlay>> dialogs;
+    dialogs.emplace_back (new AddUserPresetOverlay ("CREATE USER PRESET", controller()));
+    dialogs.emplace_back (new OverwriteUserPresetOverlay (controller(), {}));
+    dialogs.emplace_back (new EditInstanceNameOverlay (processor));
+
+    for (auto& dialog : dialogs)
+    {
+        auto& field = findNameField (*dialog);
+        field.setText ({}, false);
+
+        // Typed and pasted text both go through the field's input filter.
+        field.insertTextAtCaret ("Mix\"&<>\xc3\xa9/_.;(Lead) +1,-2");
+        EXPECT_EQ (field.getText(), "Mix(Lead) +1,-2") << dialog->getOverlayTitle();
+
+        field.setText ({}, false);
+        field.insertTextAtCaret (juce::String::repeatedString ("a", 33));
+        EXPECT_EQ (field.getText().length(), 32) << dialog->getOverlayTitle();
+    }
+}
+
+//==============================================================================
+TEST_F (PresetDialogTest, InstanceNamesAcceptedByTheRenameDialog)
+{
+    std::unique_ptr<juce::AudioProcessor> other (createFerrowinProcessor());
+    auto& otherInstance = dynamic_cast<SarnivoAudioProcessor&> (*other);
+    otherInstance.setInstanceName ("Drums Bus", false);
+    const auto ownName = processor.getInstanceName();
+
+    EditInstanceNameOverlay dialog (processor);
+    auto& field = findNameField (dialog);
+    auto& rename = *findButton (dialog, "Rename Instance");
+    EXPECT_EQ (field.getText(), ownName);
+
+    // The name the dialog opens with is refused once the field's notification arrives.
+    rename.setEnabled (true);
+    deliverPostedMessages();
+    EXPECT_FALSE (rename.isEnabled());
+
+    const std::pair<juce::String, bool> cases[] = {
+        { ownName, false },  { ownName + " ", false }, { "", false },         { "   ", false },
+        { "Drums Bus", false }, { "drums bus", true }, { "Lead Vox", true },  { " Lead Vox ", true },
+    };
+
+    for (const auto& [text, accepted] : cases)
+    {
+        field.setText (text, true);
+        deliverPostedMessages();
+        EXPECT_EQ (rename.isEnabled(), accepted) << "'" << text << "'";
+    }
+
+    // Blanks alone never rename the instance, not even by Return.
+    MessageLog log;
+    log.listenTo (dialog);
+    field.setText ("   ", false);
+    dialog.textEditorReturnKeyPressed (field);
+    deliverPostedMessages();
+    EXPECT_TRUE (log.messages.isEmpty());
+    EXPECT_EQ (processor.getInstanceName(), ownName);
+
+    // The trimmed name is applied at once, then reported and the dialog closed.
+    field.setText (" Lead Vox ", false);
+    dialog.textEditorReturnKeyPressed (field);
+    EXPECT_EQ (processor.getInstanceName(), "Lead Vox");
+    deliverPostedMessages();
+    EXPECT_EQ (log.messages, juce::StringArray ("editInstanceNamerOverlay_rename", "close"));
+}
+
+//==============================================================================
+TEST_F (PresetDialogTest, ConfirmedDialogsActOnTheController)
+{
+    // Create: a new user preset under the trimmed name, made current.
+    auto& create = open (2);
+    EXPECT_NE (dynamic_cast<AddUserPresetOverlay*> (&create), nullptr);
+    type (create, " Fresh Start ");
+    clickAndWaitForClosing (create, "Create preset");
+    const auto freshSlot = currentSlot();
+    EXPECT_NE (freshSlot, warmVocalSlot);
+    EXPECT_EQ (controller().getPresetName (freshSlot), "Fresh Start");
+
+    // Overwrite under a new name: the same slot renamed.
+    auto& overwrite = open (3);
+    EXPECT_EQ (findNameField (overwrite).getText(), "Fresh Start");
+    type (overwrite, "Fresh Start Two");
+    clickAndWaitForClosing (overwrite, "Overwrite preset");
+    EXPECT_EQ (currentSlot(), freshSlot);
+    EXPECT_EQ (controller().getPresetName (freshSlot), "Fresh Start Two");
+
+    // Delete: the slot is free again.
+    clickAndWaitForClosing (open (4), "Yes, Delete");
+    EXPECT_FALSE (controller().getParamManager().slots[(size_t) freshSlot].used);
+    EXPECT_TRUE (controller().getParamManager().slots[(size_t) warmVocalSlot].used);
+
+    // Rename the instance.
+    auto& rename = open (99);
+    type (rename, "Lead Vox");
+    clickAndWaitForClosing (rename, "Rename Instance");
+    EXPECT_EQ (processor.getInstanceName(), "Lead Vox");
+}
+
+TEST_F (PresetDialogTest, DefaultPresetIsOverwrittenAndRevertedOnlyWhenConfirmed)
+{
+    auto& gain = controller().getParamManager().getParameter (ProductParams::lowBandGainParam);
+    const auto factoryValue = gain.getNormalisedValue();
+    const auto edited = factoryValue > 0.5f ? 0.2f : 0.8f;
+
+    controller().setNormalisedValue (ProductParams::lowBandGainParam, edited);
+    clickAndWaitForClosing (open (8), "Cancel");
+    controller().selectPreset (0);
+    EXPECT_FLOAT_EQ (gain.getNormalisedValue(), factoryValue);
+
+    controller().setNormalisedValue (ProductParams::lowBandGainParam, edited);
+    clickAndWaitForClosing (open (8), "Yes, overwrite");
+    controller().selectPreset (warmVocalSlot);
+    controller().selectPreset (0);
+    EXPECT_FLOAT_EQ (gain.getNormalisedValue(), edited);
+
+    clickAndWaitForClosing (open (9), "Cancel");
+    controller().selectPreset (warmVocalSlot);
+    controller().selectPreset (0);
+    EXPECT_FLOAT_EQ (gain.getNormalisedValue(), edited);
+
+    clickAndWaitForClosing (open (9), "Yes, Delete");
+    controller().selectPreset (warmVocalSlot);
+    controller().selectPreset (0);
+    EXPECT_FLOAT_EQ (gain.getNormalisedValue(), factoryValue);
+}
+
+TEST_F (PresetDialogTest, CancelOkAndTheCloseButtonChangeNothing)
+{
+    const auto names = presetNames();
+    const auto instanceName = processor.getInstanceName();
+
+    struct Case
+    {
+        int menuId;
+        const char* typed;
+        const char* closingButton; // nullptr: the window's close button
+    };
+
+    const Case cases[] = {
+        { 2, "Fresh Start", "Cancel" }, { 2, "Fresh Start", nullptr }, { 3, "Renamed", "Cancel" }, { 3, "Renamed", nullptr },
+        { 4, nullptr, "Cancel" },       { 4, nullptr, nullptr },       { 99, "Lead Vox", "Cancel" }, { 99, "Lead Vox", nullptr },
+        { 8, nullptr, "Cancel" },       { 9, nullptr, "Cancel" },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        auto& dialog = open (testCase.menuId);
+
+        if (testCase.typed != nullptr)
+            type (dialog, testCase.typed);
+
+        if (testCase.closingButton != nullptr)
+        {
+            clickAndWaitForClosing (dialog, testCase.closingButton);
+        }
+        else
+        {
+            editor->getDialog()->closeButtonPressed();
+            EXPECT_EQ (editor->getDialog(), nullptr);
+        }
+
+        deliverPostedMessages();
+        EXPECT_EQ (presetNames(), names) << testCase.menuId;
+        EXPECT_EQ (currentSlot(), warmVocalSlot) << testCase.menuId;
+        EXPECT_EQ (processor.getInstanceName(), instanceName) << testCase.menuId;
+    }
+
+    // With every user slot taken, "create" only says so, and "Ok" closes.
+    while (controller().findFreeUserPresetSlot() >= 0)
+        ASSERT_TRUE (controller().saveAsUserPreset (controller().findFreeUserPresetSlot(), "P" + juce::String (currentSlot())));
+
+    const auto full = presetNames();
+    auto& notice = open (2);
+    EXPECT_NE (dynamic_cast<CannotCreatePresetOverlay*> (&notice), nullptr);
+    clickAndWaitForClosing (notice, "Ok");
+    EXPECT_EQ (presetNames(), full);
+}
+
+TEST_F (PresetDialogTest, OverwriteKeepsAStoredNameOutsideTheTypingSet)
+{
+    // Preset files may hold names the field would not take ("&", more than 32 characters);
+    // saving over such a preset under its own name still works.
+    auto& gain = controller().getParamManager().getParameter (ProductParams::lowBandGainParam);
+
+    for (const auto& storedName : juce::StringArray { "Kick & Snare", juce::String::repeatedString ("Long", 10) })
+    {
+        controller().renamePreset (warmVocalSlot, storedName);
+        const auto edited = gain.getNormalisedValue() > 0.5f ? 0.2f : 0.8f;
+        controller().setNormalisedValue (ProductParams::lowBandGainParam, edited);
+
+        auto& overwrite = open (3);
+        EXPECT_EQ (findNameField (overwrite).getText(), storedName);
+        clickAndWaitForClosing (overwrite, "Overwrite preset");
+
+        EXPECT_EQ (controller().getPresetName (warmVocalSlot), storedName);
+        controller().selectPreset (bassBoostSlot);
+        controller().selectPreset (warmVocalSlot);
+        EXPECT_FLOAT_EQ (gain.getNormalisedValue(), edited) << storedName;
+    }
+}
+
+TEST_F (PresetDialogTest, DeleteSparesAPresetSelectedAfterTheQuestion)
+{
+    auto& question = open (4);
+    EXPECT_EQ (dynamic_cast<DeleteUserPresetOverlay&> (question).presetName, "Warm Vocal");
+
+    // The host selects another user preset while the question is open.
+    controller().selectPreset (bassBoostSlot);
+    HostDisplayUpdates updates (processor);
+    clickAndWaitForClosing (question, "Yes, Delete");
+
+    EXPECT_TRUE (controller().getParamManager().slots[(size_t) bassBoostSlot].used);
+    EXPECT_TRUE (controller().getParamManager().slots[(size_t) warmVocalSlot].used);
+    EXPECT_EQ (currentSlot(), bassBoostSlot);
+    EXPECT_EQ (updates.count, 0) << "the host was told of a delete that did not happen";
+
+    // Asked again about the current preset, the delete happens and the host hears of it.
+    clickAndWaitForClosing (open (4), "Yes, Delete");
+    EXPECT_FALSE (controller().getParamManager().slots[(size_t) bassBoostSlot].used);
+    EXPECT_GT (updates.count, 0);
+}
+
+TEST_F (PresetDialogTest, HelpLayerClosingClosesTheOpenDialogToo)
+{
+    editor->helpButton.setToggleState (true, juce::dontSendNotification);
+    editor->buttonClicked (&editor->helpButton);
+    ASSERT_NE (editor->helpOverlay, nullptr);
+
+    open (8);
+    ASSERT_NE (editor->getDialog(), nullptr);
+
+    editor->helpOverlay->sendChangeMessage();
+    deliverPostedMessages();
+
+    EXPECT_EQ (editor->helpOverlay, nullptr);
+    EXPECT_EQ (editor->getDialog(), nullptr);
+    EXPECT_EQ (editor->getCurrentOverlay(), nullptr);
+}
+
+//==============================================================================
+TEST_F (PresetDialogTest, ConfirmationReportsTheActionBeforeClosing)
+{
+    OverwriteDefaultPresetOverlay dialog;
+    MessageLog log;
+    log.listenTo (dialog);
+    findButton (dialog, "Yes, overwrite")->triggerClick();
+    ASSERT_TRUE (testenv::pumpMessagesUntil ([&] { return log.messages.size() == 2; }, 2000));
+    EXPECT_EQ (log.messages, juce::StringArray ("overwriteDefaultPresetOverlay_overwrite", "close"));
+
+    log.messages.clear();
+    findButton (dialog, "Cancel")->triggerClick();
+    ASSERT_TRUE (testenv::pumpMessagesUntil ([&] { return log.messages.size() == 1; }, 2000));
+    deliverPostedMessages();
+    EXPECT_EQ (log.messages, juce::StringArray ("close"));
+}
+
+TEST_F (PresetDialogTest, ReplacedDialogsReportNothing)
+{
+    // Confirmed, but replaced before its messages arrive: its operation never runs.
+    auto& create = open (2);
+    type (create, "Fresh Start");
+    dynamic_cast<AddUserPresetOverlay&> (create).buttonClicked (findButton (create, "Create preset"));
+    editor->handleMenuResult (9);
+    deliverPostedMessages();
+
+    EXPECT_FALSE (controller().presetNameExists ("Fresh Start", false));
+    EXPECT_NE (dynamic_cast<RevertDefaultPresetOverlay*> (editor->getCurrentOverlay()), nullptr);
+    editor->closeDialog();
+}
+
+TEST_F (PresetDialogTest, OpenDialogFollowsTheInterfaceScale)
+{
+    auto& dialog = open (2);
+    EXPECT_EQ (dialog.getWidth(), 360);
+
+    editor->setUIScale (1.5f);
+    EXPECT_EQ (editor->getDialog()->getTitleBarHeight(), 45);
+    EXPECT_EQ (editor->getDialog()->getWidth(), 540 + 2);
+    EXPECT_EQ (editor->getDialog()->getHeight(), 210 + 45 + 2);
+    EXPECT_EQ (dialog.getWidth(), 540);
+    EXPECT_EQ (dialog.getHeight(), 210);
+    EXPECT_EQ (findButton (dialog, "Create preset")->getBounds(), juce::Rectangle<int> (339, 152, 180, 39));
+    EXPECT_EQ (findNameField (dialog).getFont().getHeight(), 21.0f);
+    editor->closeDialog();
+}
