@@ -4,7 +4,8 @@
 
 SmartActionComponent::SmartActionComponent (LearnController& learnControllerToUse, ParamController& paramControllerToUse)
     : paramController (&paramControllerToUse),
-      learnController (&learnControllerToUse)
+      learnController (&learnControllerToUse),
+      snapshot (paramControllerToUse.getParameterCount())
 {
     for (auto* knob : { &lowestFrequencyKnob, &highestFrequencyKnob, &amountKnob })
     {
@@ -45,7 +46,7 @@ void SmartActionComponent::setScale (float newScale)
 
 void SmartActionComponent::cancelOperation()
 {
-    if (! snapshot.values.empty())
+    // A snapshot never captured holds no parameter, and applying it changes nothing.
     {
         const RecursiveMutex::ScopedLock sl (paramController->getLock());
         paramController->getParamManager().applyValues (snapshot);
