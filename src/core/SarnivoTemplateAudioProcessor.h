@@ -184,6 +184,11 @@ public:
     int32_t analyserMode = 0;       // "Show FFT Analyzer": 0 off, 1 input, 2 output
     bool learningActive = false;    // learning is switched on
 
+    /** The product editor is open (set by the editor itself). The audio thread reads this rather
+        than asking for the active editor: the framework holds that lock while it builds an
+        editor, and the editor's construction waits for the audio callback's lock. */
+    std::atomic<bool> editorOpen { false };
+
     /** Set once a block was processed, not bypassed, while learning; never cleared. Other
         instances read it through their learn controllers. */
     std::atomic<bool> hasLearnData { false };

@@ -182,11 +182,14 @@ SarnivoTemplateAudioProcessorEditor::SarnivoTemplateAudioProcessorEditor (Sarniv
         smartActionPanel.storeSettings();
     }
 
+    templateProcessor.editorOpen = true;
     onTimerTick();
 }
 
 SarnivoTemplateAudioProcessorEditor::~SarnivoTemplateAudioProcessorEditor()
 {
+    templateProcessor.editorOpen = false;
+
     // Captions go from the last to the first, before the controls they caption.
     controlLabels.clear (true);
 }
