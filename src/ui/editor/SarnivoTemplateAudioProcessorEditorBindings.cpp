@@ -157,16 +157,17 @@ void SarnivoTemplateAudioProcessorEditor::showChangedParameters()
     showKnob (lpFreqKnob, lpFreqParam);
     showPair (lpSteepButton, lpSmoothButton, lpModeParam);
     showPair (hpBumpButton, hpNormalButton, hpModeParam);
-    showKnob (lowGainKnob, lowBandGainParam);
-    showKnob (lowFreqKnob, lowBandFreqParam);
-    showKnob (midGainKnob, midBandGainParam);
-    showKnob (midFreqKnob, midBandFreqParam);
-    showKnob (highGainKnob, highBandGainParam);
-    showKnob (highFreqKnob, highBandFreqParam);
-    showKnob (outDriveSlider, outSatDriveParam);
-    showKnob (outGainKnob, outGainParam);
-    showKnob (tiltFreqKnob, tiltFreqParam);
-    showKnob (tiltGainKnob, tiltValueParam);
+
+    const std::pair<BetterSlider*, int> bandOutputAndTiltKnobs[] = {
+        { &lowGainKnob, lowBandGainParam },   { &lowFreqKnob, lowBandFreqParam },   { &midGainKnob, midBandGainParam },
+        { &midFreqKnob, midBandFreqParam },   { &highGainKnob, highBandGainParam }, { &highFreqKnob, highBandFreqParam },
+        { &outDriveSlider, outSatDriveParam }, { &outGainKnob, outGainParam },      { &tiltFreqKnob, tiltFreqParam },
+        { &tiltGainKnob, tiltValueParam }
+    };
+
+    for (const auto& [knob, index] : bandOutputAndTiltKnobs)
+        showKnob (*knob, index);
+
     showSwitch (tiltBypassButton, tiltBypassParam);
     showPair (tiltVShapeButton, tiltNormalButton, tiltTypeParam);
 
@@ -180,14 +181,14 @@ void SarnivoTemplateAudioProcessorEditor::showChangedParameters()
     showPair (lowBellButton, lowShelfButton, lowBandShapeParam);
     showPair (midNarrowBellButton, midBellButton, midBandShapeParam);
     showPair (highBellButton, highShelfButton, highBandShapeParam);
-    showSwitch (bypassButton, bypassParam);
-    showSwitch (autoGainButton, autoGainParam);
-    showSwitch (lowBypassButton, lowBandBypassParam);
-    showSwitch (lowLagButton, lowBandLagParam);
-    showSwitch (midBypassButton, midBandBypassParam);
-    showSwitch (highBypassButton, highBandBypassParam);
-    showSwitch (hpBypassButton, hpBypassParam);
-    showSwitch (lpBypassButton, lpBypassParam);
+
+    const std::pair<juce::Button*, int> switches[] = { { &bypassButton, bypassParam },         { &autoGainButton, autoGainParam },
+                                                       { &lowBypassButton, lowBandBypassParam }, { &lowLagButton, lowBandLagParam },
+                                                       { &midBypassButton, midBandBypassParam }, { &highBypassButton, highBandBypassParam },
+                                                       { &hpBypassButton, hpBypassParam },     { &lpBypassButton, lpBypassParam } };
+
+    for (const auto& [button, index] : switches)
+        showSwitch (*button, index);
 
     if (changed (showFFTAnalyzerParam))
     {
