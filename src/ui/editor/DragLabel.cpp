@@ -18,6 +18,20 @@ DragLabel::DragLabel (int xParameterIndex,
 {
 }
 
+DragLabel::~DragLabel()
+{
+    // Closed in the middle of a drag: a gesture left open would keep the two parameters out of
+    // the undo history and the host waiting for the gesture's end.
+    if (dragging)
+    {
+        dragging = false;
+        paramController->endChangeGesture (xIndex, yIndex);
+
+        if (onGestureEnded)
+            onGestureEnded();
+    }
+}
+
 bool DragLabel::isHandleDrag (const juce::MouseEvent& event)
 {
     // Linux reports only the right button as a popup click; a click with Ctrl held is one too.
@@ -39,16 +53,25 @@ void DragLabel::mouseDown (const juce::MouseEvent& event)
         return;
     }
 
+    if (dragging)
+        return;
+
     auto& manager = paramController->getParamManager();
     startX = manager.getParameter (xIndex).getNormalisedValue();
     startY = manager.getParameter (yIndex).getNormalisedValue();
-    paramController->beginChangeGesture (xIndex);
-    paramController->beginChangeGesture (yIndex);
+    dragging = true;
+
+    if (onGestureStarted)
+        onGestureStarted();
+
+    // Both values in one undo step: one undo takes the whole drag back.
+    paramController->beginChangeGesture (xIndex, yIndex);
 }
 
 void DragLabel::mouseDrag (const juce::MouseEvent& event)
 {
-    if (! isHandleDrag (event))
+    // A key pressed during a drag does not turn it into something else.
+    if (! dragging)
     {
         if (auto* editor = findEditor())
             editor->mouseDrag (event.getEventRelativeTo (editor));
@@ -70,7 +93,7 @@ void DragLabel::mouseDrag (const juce::MouseEvent& event)
 
 void DragLabel::mouseUp (const juce::MouseEvent& event)
 {
-    if (! isHandleDrag (event))
+    if (! dragging)
     {
         if (auto* editor = findEditor())
             editor->mouseUp (event.getEventRelativeTo (editor));
@@ -78,8 +101,8 @@ void DragLabel::mouseUp (const juce::MouseEvent& event)
         return;
     }
 
-    paramController->endChangeGesture (xIndex);
-    paramController->endChangeGesture (yIndex);
+    dragging = false;
+    paramController->endChangeGesture (xIndex, yIndex);
 
     if (onGestureEnded)
         onGestureEnded();

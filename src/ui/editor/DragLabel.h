@@ -14,7 +14,7 @@ class DragLabel : public juce::Label
 {
 public:
     DragLabel (int xIndex, int yIndex, ParamController* controller, BetterSlider* xReference, BetterSlider* yReference);
-    ~DragLabel() override = default;
+    ~DragLabel() override;
 
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseDrag (const juce::MouseEvent& event) override;
@@ -23,9 +23,15 @@ public:
     const int xIndex;
     const int yIndex;
 
+    /** Called when a drag begins, before the controller's gesture: the owner opens the host's
+        gestures of both parameters. */
+    std::function<void()> onGestureStarted;
+
     /** Called after a drag's gestures have ended: the owner tells the host the new values, which
-        the controller alone does not. */
+        the controller alone does not, and closes the host's gestures. */
     std::function<void()> onGestureEnded;
+
+    bool isDragging() const noexcept { return dragging; }
 
 private:
     /** A drag of the handle: the left button, without the keys that make a click a popup click. */
@@ -39,6 +45,7 @@ private:
     BetterSlider* yReferenceKnob;
     float startX = 0.0f;
     float startY = 0.0f;
+    bool dragging = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragLabel)
 };

@@ -82,8 +82,20 @@ SarnivoTemplateAudioProcessorEditor::SarnivoTemplateAudioProcessorEditor (Sarniv
         label->setInterceptsMouseClicks (true, true);
         label->setText (text, juce::dontSendNotification);
         label->setJustificationType (juce::Justification::left);
-        // The controller alone does not tell the host; the end of the drag does.
-        label->onGestureEnded = [this] { templateProcessor.notifyHostOfChangedParameters(); };
+        // The host sees one gesture over both parameters; the controller alone does not tell it
+        // the values, so the end of the drag does, before the gestures close.
+        label->onGestureStarted = [this, label = label]
+        {
+            for (const int index : { label->xIndex, label->yIndex })
+                templateProcessor.beginHostGesture (templateProcessor.hostParameters, paramController->getHostIndexForParam (index));
+        };
+        label->onGestureEnded = [this, label = label]
+        {
+            templateProcessor.notifyHostOfChangedParameters();
+
+            for (const int index : { label->xIndex, label->yIndex })
+                templateProcessor.endHostGesture (templateProcessor.hostParameters, paramController->getHostIndexForParam (index));
+        };
         contentContainer.addAndMakeVisible (label);
     }
 

@@ -47,10 +47,17 @@ struct HostEar : juce::AudioProcessorParameter::Listener
         ++heard;
         last = newValue;
     }
-    void parameterGestureChanged (int, bool) override {}
+    void parameterGestureChanged (int, bool starting) override
+    {
+        (starting ? begun : ended)++;
+
+        if (! starting)
+            heardBeforeEnd = heard;
+    }
 
     int heard = 0;
     float last = -1.0f;
+    int begun = 0, ended = 0, heardBeforeEnd = -1;
 };
 } // namespace
 
@@ -114,6 +121,106 @@ TEST_F (ProductSurfaceTest, DragLabelTellsTheHostTheNewValuesWhenReleased)
     EXPECT_FLOAT_EQ (gainEar.last, parameter (lowBandGainParam).getNormalisedValue());
 
     hostFrequency->removeListener (&frequencyEar);
+    hostGain->removeListener (&gainEar);
+}
+
+TEST_F (ProductSurfaceTest, DragLabelIsOneHostGestureOverBothParameters)
+{
+    auto* hostFrequency = processor.getParameters()[processor.paramController.getHostIndexForParam (midBandFreqParam)];
+    auto* hostGain = processor.getParameters()[processor.paramController.getHostIndexForParam (midBandGainParam)];
+    HostEar frequencyEar, gainEar;
+    hostFrequency->addListener (&frequencyEar);
+    hostGain->addListener (&gainEar);
+
+    auto& label = editor.midDragLabel;
+    const juce::Point<float> down (10.0f, 10.0f);
+    label.mouseDown (dragEvent (label, down, down));
+    EXPECT_EQ (frequencyEar.begun, 1);
+    EXPECT_EQ (gainEar.begun, 1);
+    EXPECT_EQ (frequencyEar.ended + gainEar.ended, 0);
+
+    label.mouseDrag (dragEvent (label, down, { 40.0f, -20.0f }));
+    label.mouseUp (dragEvent (label, down, { 40.0f, -20.0f }));
+
+    // The values reach the host inside the gesture, which then ends once for each parameter.
+    EXPECT_EQ (frequencyEar.ended, 1);
+    EXPECT_EQ (gainEar.ended, 1);
+    EXPECT_GE (frequencyEar.heardBeforeEnd, 1);
+    EXPECT_GE (gainEar.heardBeforeEnd, 1);
+
+    hostFrequency->removeListener (&frequencyEar);
+    hostGain->removeListener (&gainEar);
+}
+
+TEST_F (ProductSurfaceTest, OneUndoTakesAWholeDragBack)
+{
+    struct Case { const char* what; juce::Point<float> to; };
+    const Case cases[] = { { "both", { 70.0f, -40.0f } }, { "gain only", { 10.0f, -40.0f } }, { "frequency only", { 70.0f, 10.0f } } };
+
+    auto& controller = processor.paramController;
+    auto& label = editor.highDragLabel;
+    const juce::Point<float> down (10.0f, 10.0f);
+
+    for (const auto& c : cases)
+    {
+        controller.setNormalisedValueFromHost (controller.getHostIndexForParam (highBandFreqParam), 0.4f);
+        controller.setNormalisedValueFromHost (controller.getHostIndexForParam (highBandGainParam), 0.5f);
+        controller.setNormalisedValue (outGainParam, 0.25f); // an older step that must stay
+
+        label.mouseDown (dragEvent (label, down, down));
+        label.mouseDrag (dragEvent (label, down, c.to));
+        label.mouseUp (dragEvent (label, down, c.to));
+
+        ASSERT_TRUE (controller.undo()) << c.what;
+        EXPECT_FLOAT_EQ (parameter (highBandFreqParam).getNormalisedValue(), 0.4f) << c.what;
+        EXPECT_FLOAT_EQ (parameter (highBandGainParam).getNormalisedValue(), 0.5f) << c.what;
+        EXPECT_FLOAT_EQ (parameter (outGainParam).getNormalisedValue(), 0.25f) << c.what << ": the drag took two undo steps";
+    }
+
+    // A press that moves nothing leaves no step behind.
+    const auto undoText = controller.getUndoText();
+    label.mouseDown (dragEvent (label, down, down));
+    label.mouseUp (dragEvent (label, down, down));
+    EXPECT_EQ (controller.getUndoText(), undoText);
+}
+
+TEST_F (ProductSurfaceTest, DragLabelGestureEndsWhateverTheKeysAtRelease)
+{
+    auto& label = editor.lowDragLabel;
+    const juce::Point<float> down (10.0f, 10.0f);
+    const auto leftWithCtrl = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
+
+    const float before = parameter (lowBandFreqParam).getNormalisedValue();
+    label.mouseDown (dragEvent (label, down, down));
+    label.mouseDrag (dragEvent (label, down, { 40.0f, 10.0f }, leftWithCtrl));
+    EXPECT_GT (parameter (lowBandFreqParam).getNormalisedValue(), before);
+    label.mouseUp (dragEvent (label, down, { 40.0f, 10.0f }, leftWithCtrl));
+
+    EXPECT_FALSE (processor.paramController.isGestureActive (lowBandFreqParam));
+    EXPECT_FALSE (processor.paramController.isGestureActive (lowBandGainParam));
+    EXPECT_FALSE (label.isDragging());
+    EXPECT_EQ (editor.contextMenus, 0);
+}
+
+TEST_F (ProductSurfaceTest, ClosingTheEditorMidDragEndsTheGestures)
+{
+    auto* hostGain = processor.getParameters()[processor.paramController.getHostIndexForParam (lowBandGainParam)];
+    HostEar gainEar;
+    hostGain->addListener (&gainEar);
+
+    {
+        editortest::ProductEditor second (processor);
+        second.stopTimerThread();
+        auto& label = second.lowDragLabel;
+        const juce::Point<float> down (10.0f, 10.0f);
+        label.mouseDown (dragEvent (label, down, down));
+        label.mouseDrag (dragEvent (label, down, { 10.0f, -30.0f }));
+    }
+
+    EXPECT_FALSE (processor.paramController.isGestureActive (lowBandFreqParam));
+    EXPECT_FALSE (processor.paramController.isGestureActive (lowBandGainParam));
+    EXPECT_EQ (gainEar.begun, 1);
+    EXPECT_EQ (gainEar.ended, 1);
     hostGain->removeListener (&gainEar);
 }
 
