@@ -194,13 +194,15 @@ SarnivoTemplateAudioProcessorEditor::SarnivoTemplateAudioProcessorEditor (Sarniv
         smartActionPanel.storeSettings();
     }
 
-    templateProcessor.editorOpen = true;
     onTimerTick();
+
+    // Last, so that a construction that fails midway leaves the count as it was.
+    ++templateProcessor.openEditors;
 }
 
 SarnivoTemplateAudioProcessorEditor::~SarnivoTemplateAudioProcessorEditor()
 {
-    templateProcessor.editorOpen = false;
+    --templateProcessor.openEditors;
 
     // Captions go from the last to the first, before the controls they caption.
     controlLabels.clear (true);

@@ -404,3 +404,21 @@ TEST_F (ProductEditorTest, AnOpenPanelIsResumedWithASnapshotAndUndoOff)
     QuietEditor closed (processor);
     EXPECT_TRUE (controller.isUndoEnabled());
 }
+
+TEST_F (ProductEditorTest, TheAudioThreadSeesAnEditorOpenWhileAnyIsOpen)
+{
+    EXPECT_FALSE (processor.isEditorOpen());
+
+    auto first = std::make_unique<QuietEditor> (processor);
+    EXPECT_TRUE (processor.isEditorOpen());
+
+    {
+        QuietEditor second (processor);
+        EXPECT_TRUE (processor.isEditorOpen());
+    }
+
+    EXPECT_TRUE (processor.isEditorOpen()) << "closing one editor stopped the other's analyser";
+
+    first.reset();
+    EXPECT_FALSE (processor.isEditorOpen());
+}
