@@ -104,10 +104,21 @@ TEST (EditorProgramHostTest, TheEditorOpensWithTheControlsOfTheChosenProgram)
     ASSERT_TRUE (hosting::restorePluginStateBlock (*restored, hosting::pluginStateBlock (*chosen)));
     hosting::processSilence (*restored, 512);
 
-    const auto afterProgram = captureEditor (*chosen, error);
-    ASSERT_TRUE (afterProgram.isValid()) << error;
-    const auto sameState = captureEditor (*restored, error);
-    ASSERT_TRUE (sameState.isValid()) << error;
+    // Other test processes share the display and may put a window over a capture for a moment:
+    // a difference between the two has to persist before it counts.
+    juce::Image afterProgram, sameState;
+
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        afterProgram = captureEditor (*chosen, error);
+        ASSERT_TRUE (afterProgram.isValid()) << error;
+        sameState = captureEditor (*restored, error);
+        ASSERT_TRUE (sameState.isValid()) << error;
+
+        if (afterProgram.getBounds() == sameState.getBounds() && shareOfChangedPixels (afterProgram, sameState) < 0.001)
+            break;
+    }
+
     const auto defaults = captureEditor (*fresh, error);
     ASSERT_TRUE (defaults.isValid()) << error;
 
