@@ -133,6 +133,87 @@ void ParamController::endChangeGesture (int index)
     gestureActive[(size_t) index] = false;
 }
 
+void ParamController::beginChangeGesture (int firstIndex, int secondIndex)
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+
+    std::map<int32_t, float> startValues;
+
+    for (const int index : { firstIndex, secondIndex })
+    {
+        if (! isValidIndex (index))
+            continue;
+
+        const auto& parameter = paramManager->getParameter (index);
+
+        if ((parameter.getFlags() & Parameter::noUndo) == 0)
+            startValues.emplace (index, parameter.getNormalisedValue());
+
+        gestureActive[(size_t) index] = true;
+    }
+
+    if (! undoEnabled || startValues.empty())
+        return;
+
+    UndoStep step;
+    step.timeMs = now();
+
+    if (startValues.size() == 1)
+    {
+        step.type = parameterUndoStep;
+        step.parameterIndex = startValues.begin()->first;
+        step.normalisedValue = startValues.begin()->second;
+    }
+    else
+    {
+        step.type = gestureUndoStep;
+        step.gestureValues = std::move (startValues);
+    }
+
+    undoHistory.push (step);
+    historyChanged = true;
+}
+
+void ParamController::endChangeGesture (int firstIndex, int secondIndex)
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+
+    if (undoEnabled && undoHistory.canUndo())
+    {
+        const auto& newest = undoHistory.newestUndoable();
+
+        if (newest.type == gestureUndoStep && newest.gestureValues.size() == 2
+            && newest.gestureValues.count (firstIndex) != 0 && newest.gestureValues.count (secondIndex) != 0)
+        {
+            bool moved = false;
+
+            for (const auto& [index, value] : newest.gestureValues)
+                moved = moved || differs (value, paramManager->getParameter (index).getNormalisedValue());
+
+            if (! moved)
+            {
+                undoHistory.removeNewest();
+                abEqual = paramManager->abStatesEqual();
+                historyChanged = true;
+            }
+        }
+        else if (newest.type == parameterUndoStep)
+        {
+            // Only one of the two records undo; the single-parameter rule applies to it.
+            for (const int index : { firstIndex, secondIndex })
+                if (newest.parameterIndex == index && isValidIndex (index))
+                {
+                    endChangeGesture (index);
+                    break;
+                }
+        }
+    }
+
+    for (const int index : { firstIndex, secondIndex })
+        if (isValidIndex (index))
+            gestureActive[(size_t) index] = false;
+}
+
 //==============================================================================
 void ParamController::setHostIndexRemap (const std::vector<int32_t>& remap)
 {

@@ -40,6 +40,13 @@ public:
     /** End of the gesture; a gesture that ended where it began leaves no undo step. */
     void endChangeGesture (int index);
 
+    /** One gesture over two parameters that a single handle moves together: both values it
+        starts from go into one undo step, so one undo takes the whole drag back. */
+    void beginChangeGesture (int firstIndex, int secondIndex);
+
+    /** End of a two-parameter gesture; when neither value moved it leaves no undo step. */
+    void endChangeGesture (int firstIndex, int secondIndex);
+
     /** A value written by the host (automation, the host's own controls), on any thread and
         often the audio thread: stored atomically and marked changed (0xFFFF) when it differs,
         without `lock` and without an undo step. Never waits and never allocates. True when the

@@ -228,7 +228,7 @@ void SarnivoTemplateAudioProcessor::drawDualMonoSeed()
 //==============================================================================
 juce::AudioProcessorEditor* SarnivoTemplateAudioProcessor::createEditor()
 {
-    return new SarnivoTemplateAudioProcessorEditor (*this);
+    return new SarnivoTemplateAudioProcessorEditor (*this, &smartPanelOpen);
 }
 
 juce::int32 SarnivoTemplateAudioProcessor::getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInputLayout,

@@ -184,6 +184,14 @@ public:
     int32_t analyserMode = 0;       // "Show FFT Analyzer": 0 off, 1 input, 2 output
     bool learningActive = false;    // learning is switched on
 
+    /** How many product editors are open (counted by the editors themselves). The audio thread
+        reads this rather than asking for the active editor: the framework holds that lock while
+        it builds an editor, and the editor's construction waits for the audio callback's lock.
+        A count, so that closing one of two editors does not stop the other's analyser. */
+    std::atomic<int> openEditors { 0 };
+
+    bool isEditorOpen() const noexcept { return openEditors.load (std::memory_order_relaxed) > 0; }
+
     /** Set once a block was processed, not bypassed, while learning; never cleared. Other
         instances read it through their learn controllers. */
     std::atomic<bool> hasLearnData { false };

@@ -76,7 +76,7 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
         refreshThread.refresh (offline);
 
     const int32_t feed = learningActive ? (int32_t) analyserFeedLearning
-                                        : (getActiveEditor() != nullptr ? analyserMode : (int32_t) analyserFeedNothing);
+                                        : (isEditorOpen() ? analyserMode : (int32_t) analyserFeedNothing);
 
     auto input = getBusBuffer (buffer, true, 0);
     auto output = getBusBuffer (buffer, false, 0);

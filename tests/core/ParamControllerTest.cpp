@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 using namespace ProductParams;
@@ -220,6 +223,53 @@ TEST_F (ParamControllerTest, RecordingOffFreezesTheHistory)
 
     controller.setUndoEnabled (true);
     EXPECT_TRUE (controller.canUndo());
+}
+
+TEST_F (ParamControllerTest, ATwoParameterGestureIsOneStep)
+{
+    // NaN: that side is not moved.
+    const double still = std::numeric_limits<double>::quiet_NaN();
+    struct Case { const char* what; int x, y; double toX, toY; int steps; };
+    const Case cases[] = {
+        { "both moved", lowBandFreqParam, lowBandGainParam, 200.0, 4.0, 1 },
+        { "only the second moved", lowBandFreqParam, lowBandGainParam, still, -3.0, 1 },
+        { "only the first moved", lowBandFreqParam, lowBandGainParam, 300.0, still, 1 },
+        { "nothing moved", lowBandFreqParam, lowBandGainParam, still, still, 0 },
+        { "one side never undoes", lowBandGainParam, displayScaleParam, 5.0, 1.0, 1 },
+        { "one side out of range", lowBandGainParam, 36, 6.0, still, 1 },
+        { "neither undoes", showFreqMagnitudeParam, displayScaleParam, 1.0, 2.0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        edit (outGainParam, 1.0); // an older step the gesture must leave alone
+        const int before = undoable();
+        const float startX = p (c.x).getNormalisedValue();
+        const float startY = p (c.y).getNormalisedValue();
+
+        controller.beginChangeGesture (c.x, c.y);
+        EXPECT_EQ (controller.isGestureActive (c.x), c.x < 36) << c.what;
+        EXPECT_EQ (controller.isGestureActive (c.y), c.y < 36) << c.what;
+
+        clockMs += 100;
+        if (! std::isnan (c.toX))
+            controller.setNormalisedValue (c.x, norm (c.x, c.toX));
+        if (! std::isnan (c.toY))
+            controller.setNormalisedValue (c.y, norm (c.y, c.toY));
+
+        controller.endChangeGesture (c.x, c.y);
+        EXPECT_FALSE (controller.isGestureActive (c.x)) << c.what;
+        EXPECT_FALSE (controller.isGestureActive (c.y)) << c.what;
+        EXPECT_EQ (undoable() - before, c.steps) << c.what;
+
+        if (c.steps == 1)
+        {
+            ASSERT_TRUE (controller.undo()) << c.what;
+            EXPECT_FLOAT_EQ (p (c.x).getNormalisedValue(), (p (c.x).getFlags() & Parameter::noUndo) ? p (c.x).getNormalisedValue() : startX) << c.what;
+            EXPECT_FLOAT_EQ (p (c.y).getNormalisedValue(), (p (c.y).getFlags() & Parameter::noUndo) ? p (c.y).getNormalisedValue() : startY) << c.what;
+            EXPECT_NEAR (p (outGainParam).getValue(), 1.0, 1e-5) << c.what;
+        }
+    }
 }
 
 TEST_F (ParamControllerTest, BadIndexesChangeNothing)

@@ -43,7 +43,7 @@ TEST_P (EditorGestureHostTest, ASliderDragIsOneGestureAtTheHost)
     auto plugin = hosting::loadBuilt (GetParam(), 48000.0, 512, error);
     ASSERT_NE (plugin, nullptr) << error;
 
-    // The low band's gain: the first row of the editor's list.
+    // The low band's gain.
     juce::AudioProcessorParameter* gain = nullptr;
 
     for (auto* parameter : plugin->getParameters())
@@ -74,11 +74,13 @@ TEST_P (EditorGestureHostTest, ASliderDragIsOneGestureAtTheHost)
         window.toFront (true);
         pumpMessagesFor (600);
 
-        // The first row lies below the 28-pixel top bar (at the stored scale of a fresh install,
-        // 1.0); its slider track starts right of the 130-pixel name column.
+        // The LOW gain knob at the stored scale of a fresh install (1.0), the display hidden:
+        // 141 pixels from the left, its face from 86 pixels down (below the 28-pixel top bar and
+        // the closed display). Dragged upwards, as the knob turns.
         const auto origin = editor->getScreenPosition();
-        const int y = origin.y + 28 + 5 + 15;
-        const bool moved = fakemouse::drag (origin.x + 200, y, origin.x + 320, y, 12, [] { pumpMessagesFor (30); });
+        const int x = origin.x + 141 + 35;
+        const int y = origin.y + 86 + 35;
+        const bool moved = fakemouse::drag (x, y, x, y - 80, 12, [] { pumpMessagesFor (30); });
         ASSERT_TRUE (moved);
         pumpMessagesFor (300);
 

@@ -1,26 +1,173 @@
 #pragma once
 
-#include "ui/editor/ParameterListPanel.h"
+#include "ui/editor/Background.h"
+#include "ui/editor/ControlLabel.h"
+#include "ui/editor/DarknessLayer.h"
+#include "ui/editor/DragLabel.h"
+#include "ui/frame/BetterSlider.h"
+#include "ui/frame/ComboSlider.h"
+#include "ui/frame/FrequencyMagnitudeDisplay.h"
+#include "ui/frame/GlowingBetterSlider.h"
+#include "ui/frame/GlowingComboBox.h"
+#include "ui/frame/LEDComponent.h"
+#include "ui/frame/LookAndFeelCustom.h"
+#include "ui/frame/LookAndFeelCustom3.h"
+#include "ui/frame/LookAndFeelNakedButton.h"
 #include "ui/frame/SarnivoEditor.h"
+#include "ui/smartops/SmartActionComponent.h"
 
+class DataInterface;
 class SarnivoTemplateAudioProcessor;
 
-/** The equaliser's editor: the base editor's top bar over the product's 650 x 328 surface, which
-    lists every parameter as a slider until the product's own controls take its place. */
-class SarnivoTemplateAudioProcessorEditor : public SarnivoEditor
+/** The equaliser's editor window: the base editor's top bar over the control surface, where every
+    knob, selector and switch is bound to one of the 36 parameters, the magnitude display with its
+    analyser, the band drag handles, and the smart-operations panel that opens to the left.
+
+    Controls never write parameters: knobs report through the base editor, selectors and switches
+    through the handlers here, and every edit reaches the processor as an index and a normalised
+    value. The refresh shows changed parameters without notifications, so nothing echoes back.
+    The controls are public: the editor's own parts (layout, images, refresh, menus, help) and its
+    tests address them by name. */
+class SarnivoTemplateAudioProcessorEditor : public SarnivoEditor,
+                                            private SmartActionComponent::Listener,
+                                            private FrequencyMagnitudeDisplay::Listener
 {
 public:
-    explicit SarnivoTemplateAudioProcessorEditor (SarnivoTemplateAudioProcessor& processor);
+    /** panelOpen is the processor's own flag (its smartPanelOpen when null); it outlives the
+        editor, so a re-opened editor resumes an open smart-operations panel. */
+    explicit SarnivoTemplateAudioProcessorEditor (SarnivoTemplateAudioProcessor& processor, bool* panelOpen = nullptr);
     ~SarnivoTemplateAudioProcessorEditor() override;
 
+    //==============================================================================
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDoubleClick (const juce::MouseEvent& event) override;
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+    void paint (juce::Graphics& g) override;
     void resized() override;
-    void applyUIScale() override;
 
-    /** The sliders follow values changed elsewhere (host, presets, undo), except while dragged. */
+    void onTimerTick() override;
+    void buttonClicked (juce::Button* button) override;
+    void comboBoxChanged (juce::ComboBox* comboBox) override;
+    void actionListenerCallback (const juce::String& message) override;
+    void setUIScale (float newScale) override;
+    void applyUIScale() override;
     void updateControls() override;
+    void handleMenuResult (int menuId) override;
+    void registerHelpAreas (DynamicHelpOverlay* overlay) override;
+
+    //==============================================================================
+    /** The window size the state asks for without the panel: top bar, display area when shown,
+        control panel unless the bottom bar is hidden. */
+    juce::Rectangle<int> getPreferredEditorSize() const;
+
+    /** Resizes the window to what the state asks for, or lays it out again when it already has
+        that size. */
+    void updateEditorSize();
+
+    /** Loads the pictures of all image buttons for the current scale and EQ model. */
+    void loadButtonImages();
+
+    /** Gives a button the up and down pictures of a base name at a scale and EQ model (-1 for
+        pictures that do not follow the model); a button whose pictures are missing keeps its own. */
+    static void loadImageByScale (const juce::String& baseName, juce::ImageButton& button, int eqModel, float scale);
+
+    /** Copies the data interface's array for an id into destination, which holds capacity
+        doubles. False, with destination untouched, when the id holds no array or an array of any
+        other length: a short array would leave stale values behind, a long one overrun. */
+    static bool readDataArray (DataInterface& data, int id, double* destination, int capacity);
+
+    /** The display-range menu's result: 1 + the range value to set; 0 (dismissed) does nothing. */
+    static void onDisplayScaleMenuResult (int result, juce::Component* component);
+
+    /** The EQ model selector's text for a model value: its custom name when one is set, else the
+        value's own text, followed by "*" when the model has a custom expression. */
+    juce::String eqModelItemText (int value) const;
+
+    //==============================================================================
+    SarnivoTemplateAudioProcessor& templateProcessor;
+
+    LookAndFeelCustom customLookAndFeel;
+    LookAndFeelSmallSlider smallSliderLookAndFeel;
+    LookAndFeelCustom3 custom3LookAndFeel;
+    LookAndFeelNakedButton nakedButtonLookAndFeel;
+
+    static constexpr int curvePointCount = 512;
+    static constexpr int learnPointCount = 63;
+    static constexpr int displayPointCount = 400;
+
+    double curveFrequencies[curvePointCount];
+    double learnFrequencies[learnPointCount];
+    double learnedInputDb[learnPointCount];
+    double referenceDb[learnPointCount];
+    bool lastBlockBypassed;
+    int32_t analyserMode;
+    double outputPeak, outStageMeter, eqSatMeter;
+    double eqCurveDb[curvePointCount];
+    double displayFrequencies[displayPointCount];
+
+    Background background;
+    FrequencyMagnitudeDisplay magnitudeDisplay;
+    DragLabel lowDragLabel, midDragLabel, highDragLabel;
+    juce::Label hpFilterLabel, tiltFilterLabel, lpFilterLabel, outStageLabel, outputLabel;
+    juce::OwnedArray<ControlLabel> controlLabels;
+    BetterSlider hpFreqKnob, lpFreqKnob, lowGainKnob, lowFreqKnob, midGainKnob, midFreqKnob, highGainKnob, highFreqKnob;
+    GlowingBetterSlider outDriveSlider;
+    BetterSlider outGainKnob, tiltFreqKnob, tiltGainKnob;
+    GlowingComboBox eqModelSelector, outStageSelector;
+    juce::ComboBox modeSelector, qualitySelector;
+    juce::TextButton peakPopupButton;
+    juce::TextButton smartOpsButton;
+    juce::ImageButton hpBumpButton, hpNormalButton, lpSmoothButton, lpSteepButton, hpBypassButton, lpBypassButton,
+        lowBellButton, lowShelfButton, highBellButton, highShelfButton, midBellButton, midNarrowBellButton, eqSatButton,
+        eqModelNextButton, eqModelPreviousButton, outStagePreviousButton, outStageNextButton, bypassButton,
+        autoGainButton, lowBypassButton, lowLagButton, midBypassButton, highBypassButton, tiltBypassButton,
+        tiltNormalButton, tiltVShapeButton;
+    juce::ToggleButton displayButton;
+    juce::Label analyserLabel;
+    ComboSlider analyserSelector;
+    juce::ImageButton hideBottomBarButton;
+    LEDComponent clipLed, autoGainLed;
+    float clipLedLevel, autoGainLedLevel, eqSatGlowLevel, outStageGlowLevel;
+    int32_t peakPopupHoverCountdown;
+    bool peakPopupSuppressed, lastPanelOpenState;
+    SmartActionComponent smartActionPanel;
+    bool showReferenceCurve = false;
+    bool referenceCurvePending = false;
+    bool* panelOpenFlag;
+    juce::Component contentContainer;
+    DarknessLayer darknessLayer;
 
 private:
-    ParameterListPanel parameterList;
+    void smartActionFinished (SmartActionComponent* panel) override;
+    void displayMenuRequested (FrequencyMagnitudeDisplay* display, const juce::MouseEvent& event) override;
+    void scaleColumnClicked (FrequencyMagnitudeDisplay* display) override;
+    void scaleColumnMenuRequested (FrequencyMagnitudeDisplay* display, const juce::MouseEvent& event) override;
+
+    bool isPanelOpen() const noexcept { return panelOpenFlag != nullptr && *panelOpenFlag; }
+    Parameter& parameter (int index) const;
+
+    /** An edit of a selector or switch: the value in the parameter's own units. */
+    void setParameterValueFromUi (int index, double value);
+
+    // Construction steps.
+    void setUpKnobs();
+    void setUpSelectors();
+    void setUpImageButtons();
+    void addCaptions();
+    void exchangeInitialData();
+
+    /** Brings every control whose parameter changed since the last refresh in line with it,
+        without notifications. */
+    void showChangedParameters();
+    void refreshEqModelNames();
+    void showDisplayState();
+
+    /** The next or previous value of a selector's parameter, wrapping at the ends. */
+    void stepSelector (juce::ComboBox& selector, int index, int direction);
+
+    void layOutSurface (int topBar, int panelTop);
+    void layOutTopBar();
+    void layOutKnobTextBoxesAndCaptions();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SarnivoTemplateAudioProcessorEditor)
 };

@@ -22,13 +22,14 @@ using SarnivoEditorThreading = SarnivoEditorTest;
 TEST_F (SarnivoEditorTest, ProductEditorSizeFollowsTheStoredScale)
 {
     struct Case { const char* stored; float scale; int width, height, topBar; };
-    const Case cases[] = { { "1.0", 1.0f, 650, 356, 28 },
-                           { "1,25", 1.25f, 813, 445, 35 },
-                           { "1.50", 1.5f, 975, 534, 42 },
-                           { "2", 1.5f, 975, 534, 42 },
-                           { "1.1", 1.0f, 650, 356, 28 },
-                           { "0.5", 1.0f, 650, 356, 28 },
-                           { "large", 1.0f, 650, 356, 28 } };
+    // The product's size with the display hidden and the bottom bar shown.
+    const Case cases[] = { { "1.0", 1.0f, 650, 376, 28 },
+                           { "1,25", 1.25f, 813, 470, 35 },
+                           { "1.50", 1.5f, 975, 564, 42 },
+                           { "2", 1.5f, 975, 564, 42 },
+                           { "1.1", 1.0f, 650, 376, 28 },
+                           { "0.5", 1.0f, 650, 376, 28 },
+                           { "large", 1.0f, 650, 376, 28 } };
 
     for (const auto& c : cases)
     {
@@ -89,7 +90,9 @@ TEST_F (SarnivoEditorTest, SetUIScaleSnapsSizesAndStoresTwoDecimals)
 
 TEST_F (SarnivoEditorTest, TopBarLayoutAtEveryScale)
 {
-    ProductEditor editor (processor);
+    BaseEditor editor (processor);
+    editor.contentSize = { 650, 328 };
+    editor.setUIScale (1.0f);
 
     struct Row { juce::Component* widget; int x, y, w, h; const char* name; };
     const Row rows[] = { { &editor.undoButton, 3, 3, 24, 22, "undo" },
@@ -360,7 +363,7 @@ TEST_F (SarnivoEditorTest, HostContentScaleDoesNotDoubleTheInterfaceScale)
 
     EXPECT_TRUE (editor.getTransform().isIdentity());
     EXPECT_EQ (editor.getWidth(), 975);
-    EXPECT_EQ (editor.getHeight(), 534);
+    EXPECT_EQ (editor.getHeight(), 564);
 }
 
 TEST_F (SarnivoEditorTest, ScaleReachesLooksAndOnlySlidersNotAlreadyThere)

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ui/frame/ScalableComponent.h"
+
+class ParamController;
+
+/** The pictures behind the product editor's controls: the display frame (or, with the display
+    hidden, the closed display), the separator under it and the EQ model's control panel. It lies
+    under the whole surface and takes no clicks, so clicks between the controls reach the editor. */
+class Background : public ScalableComponent
+{
+public:
+    explicit Background (ParamController* controller);
+    ~Background() override = default;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override {}
+
+    /** Stores the scale and lays out again when it differs. */
+    virtual void setScale (float newScale);
+
+    /** Mirrors the editor's panel-open flag: the open panel always shows the display area. */
+    bool panelOpen = false;
+
+private:
+    ParamController* paramController;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Background)
+};

@@ -1,0 +1,246 @@
+// Controls to parameters and back: the product editor's switch and selector edits, and the
+// refresh that shows changed parameters on their controls without notifications.
+
+#include "ui/editor/SarnivoTemplateAudioProcessorEditor.h"
+
+#include "core/ProductParameters.h"
+#include "core/SarnivoTemplateAudioProcessor.h"
+
+using namespace ProductParams;
+
+void SarnivoTemplateAudioProcessorEditor::setParameterValueFromUi (int index, double value)
+{
+    templateProcessor.setParameterFromUi (index, parameter (index).convertToNormalised (value));
+}
+
+void SarnivoTemplateAudioProcessorEditor::stepSelector (juce::ComboBox& selector, int index, int direction)
+{
+    const int id = selector.getSelectedId();
+    const int count = selector.getNumItems();
+    const int value = direction > 0 ? (id < count ? id : 0) : (id > 1 ? id - 2 : count - 1);
+    setParameterValueFromUi (index, value);
+}
+
+//==============================================================================
+void SarnivoTemplateAudioProcessorEditor::buttonClicked (juce::Button* button)
+{
+    SarnivoEditor::buttonClicked (button);
+
+    const auto state = [button] { return button->getToggleState() ? 1.0 : 0.0; };
+    const auto flip = [this] (int index) { return parameter (index).getBoolValue() ? 0.0 : 1.0; };
+
+    // A click on either button of a pair flips the parameter; the refresh then lights the right one.
+    struct Pair
+    {
+        juce::Button* first;
+        juce::Button* second;
+        int index;
+    };
+
+    const Pair pairs[] = { { &lowBellButton, &lowShelfButton, lowBandShapeParam },
+                           { &midBellButton, &midNarrowBellButton, midBandShapeParam },
+                           { &highBellButton, &highShelfButton, highBandShapeParam },
+                           { &lpSteepButton, &lpSmoothButton, lpModeParam },
+                           { &lpBypassButton, &lpBypassButton, lpBypassParam },
+                           { &hpBumpButton, &hpNormalButton, hpModeParam },
+                           { &hpBypassButton, &hpBypassButton, hpBypassParam },
+                           { &tiltNormalButton, &tiltVShapeButton, tiltTypeParam },
+                           { &displayButton, &displayButton, showFreqMagnitudeParam },
+                           { &hideBottomBarButton, &hideBottomBarButton, hideBottomBarParam } };
+
+    const std::pair<juce::Button*, int> switches[] = { { &bypassButton, bypassParam },         { &eqSatButton, eqSatParam },
+                                                       { &autoGainButton, autoGainParam },     { &lowBypassButton, lowBandBypassParam },
+                                                       { &lowLagButton, lowBandLagParam },     { &midBypassButton, midBandBypassParam },
+                                                       { &highBypassButton, highBandBypassParam }, { &tiltBypassButton, tiltBypassParam } };
+
+    for (const auto& [toggle, index] : switches)
+    {
+        if (button == toggle)
+        {
+            setParameterValueFromUi (index, state());
+            return;
+        }
+    }
+
+    for (const auto& pair : pairs)
+    {
+        if (button == pair.first || button == pair.second)
+        {
+            setParameterValueFromUi (pair.index, flip (pair.index));
+            return;
+        }
+    }
+
+    if (button == &eqModelNextButton || button == &eqModelPreviousButton)
+    {
+        stepSelector (eqModelSelector, eqModelParam, button == &eqModelNextButton ? 1 : -1);
+        templateProcessor.notifyHostOfChangedParameters();
+    }
+    else if (button == &outStageNextButton || button == &outStagePreviousButton)
+    {
+        stepSelector (outStageSelector, outSatModelParam, button == &outStageNextButton ? 1 : -1);
+    }
+}
+
+void SarnivoTemplateAudioProcessorEditor::comboBoxChanged (juce::ComboBox* comboBox)
+{
+    if (comboBox == &presetBox)
+    {
+        if (const int id = presetBox.getSelectedId(); id != 0)
+        {
+            paramController->selectPreset (id - 1);
+            templateProcessor.notifyHostOfChangedParameters();
+            templateProcessor.dispatchAndUpdateHostDisplay();
+        }
+
+        return;
+    }
+
+    const std::pair<juce::ComboBox*, int> selectors[] = { { &eqModelSelector, eqModelParam },
+                                                          { &outStageSelector, outSatModelParam },
+                                                          { &modeSelector, modeParam },
+                                                          { &qualitySelector, qualityParam },
+                                                          { &analyserSelector, showFFTAnalyzerParam } };
+
+    for (const auto& [selector, index] : selectors)
+    {
+        if (comboBox != selector || selector->getSelectedId() == 0)
+            continue;
+
+        setParameterValueFromUi (index, selector->getSelectedId() - 1);
+
+        if (selector == &eqModelSelector)
+            templateProcessor.notifyHostOfChangedParameters();
+
+        return;
+    }
+}
+
+//==============================================================================
+void SarnivoTemplateAudioProcessorEditor::onTimerTick()
+{
+    showChangedParameters();
+    SarnivoEditor::onTimerTick();
+}
+
+void SarnivoTemplateAudioProcessorEditor::showChangedParameters()
+{
+    const auto changed = [this] (int index) { return parameter (index).checkAndClearChanged (2); };
+
+    const auto showKnob = [this, &changed] (BetterSlider& knob, int index) {
+        if (changed (index))
+            knob.setValue (knob.snapValue (parameter (index).getNormalisedValue(), juce::Slider::notDragging),
+                           juce::dontSendNotification);
+    };
+
+    // The first button of a pair is lit by the parameter's "on" value, the second by "off".
+    const auto showPair = [this, &changed] (juce::Button& onButton, juce::Button& offButton, int index) {
+        if (changed (index))
+        {
+            const bool on = parameter (index).getBoolValue();
+            onButton.setToggleState (on, juce::dontSendNotification);
+            offButton.setToggleState (! on, juce::dontSendNotification);
+        }
+    };
+
+    const auto showSwitch = [this, &changed] (juce::Button& button, int index) {
+        if (changed (index))
+            button.setToggleState (parameter (index).getBoolValue(), juce::dontSendNotification);
+    };
+
+    const auto showSelector = [this, &changed] (juce::ComboBox& selector, int index) {
+        if (changed (index))
+            selector.setSelectedId (parameter (index).getIntValue() + 1, juce::dontSendNotification);
+    };
+
+    showKnob (hpFreqKnob, hpFreqParam);
+    showKnob (lpFreqKnob, lpFreqParam);
+    showPair (lpSteepButton, lpSmoothButton, lpModeParam);
+    showPair (hpBumpButton, hpNormalButton, hpModeParam);
+
+    const std::pair<BetterSlider*, int> bandOutputAndTiltKnobs[] = {
+        { &lowGainKnob, lowBandGainParam },   { &lowFreqKnob, lowBandFreqParam },   { &midGainKnob, midBandGainParam },
+        { &midFreqKnob, midBandFreqParam },   { &highGainKnob, highBandGainParam }, { &highFreqKnob, highBandFreqParam },
+        { &outDriveSlider, outSatDriveParam }, { &outGainKnob, outGainParam },      { &tiltFreqKnob, tiltFreqParam },
+        { &tiltGainKnob, tiltValueParam }
+    };
+
+    for (const auto& [knob, index] : bandOutputAndTiltKnobs)
+        showKnob (*knob, index);
+
+    showSwitch (tiltBypassButton, tiltBypassParam);
+    showPair (tiltVShapeButton, tiltNormalButton, tiltTypeParam);
+
+    if (changed (eqModelParam))
+        refreshEqModelNames();
+
+    showSelector (outStageSelector, outSatModelParam);
+    showSelector (modeSelector, modeParam);
+    showSelector (qualitySelector, qualityParam);
+    showSwitch (eqSatButton, eqSatParam);
+    showPair (lowBellButton, lowShelfButton, lowBandShapeParam);
+    showPair (midNarrowBellButton, midBellButton, midBandShapeParam);
+    showPair (highBellButton, highShelfButton, highBandShapeParam);
+
+    const std::pair<juce::Button*, int> switches[] = { { &bypassButton, bypassParam },         { &autoGainButton, autoGainParam },
+                                                       { &lowBypassButton, lowBandBypassParam }, { &lowLagButton, lowBandLagParam },
+                                                       { &midBypassButton, midBandBypassParam }, { &highBypassButton, highBandBypassParam },
+                                                       { &hpBypassButton, hpBypassParam },     { &lpBypassButton, lpBypassParam } };
+
+    for (const auto& [button, index] : switches)
+        showSwitch (*button, index);
+
+    if (changed (showFFTAnalyzerParam))
+    {
+        const int item = parameter (showFFTAnalyzerParam).getIntValue();
+        analyserSelector.setSelectedId (analyserSelector.getItemId (item), juce::dontSendNotification);
+    }
+
+    showDisplayState();
+}
+
+void SarnivoTemplateAudioProcessorEditor::refreshEqModelNames()
+{
+    {
+        const RecursiveMutex::ScopedLock sl (paramController->getLock());
+        auto& model = parameter (eqModelParam);
+
+        for (int v = 0; v <= model.getMaximumInt(); ++v)
+            eqModelSelector.changeItemText (v + 1, eqModelItemText (v));
+    }
+
+    eqModelSelector.setSelectedId (parameter (eqModelParam).getIntValue() + 1, juce::dontSendNotification);
+    loadButtonImages();
+    repaint();
+}
+
+void SarnivoTemplateAudioProcessorEditor::showDisplayState()
+{
+    bool resize = false;
+
+    if (parameter (hideBottomBarParam).checkAndClearChanged (2))
+    {
+        hideBottomBarButton.setToggleState (parameter (hideBottomBarParam).getBoolValue(), juce::dontSendNotification);
+        resize = true;
+    }
+
+    if (parameter (showFreqMagnitudeParam).checkAndClearChanged (2) || isPanelOpen())
+    {
+        const bool shown = parameter (showFreqMagnitudeParam).getBoolValue() || isPanelOpen();
+        displayButton.setToggleState (shown, juce::dontSendNotification);
+
+        for (auto* component : std::initializer_list<juce::Component*> { &magnitudeDisplay, &analyserLabel, &analyserSelector })
+            component->setVisible (shown);
+
+        if (background.panelOpen != isPanelOpen())
+        {
+            background.panelOpen = isPanelOpen();
+            background.repaint();
+        }
+
+        resize = true;
+    }
+
+    if (resize)
+        updateEditorSize();
+}
