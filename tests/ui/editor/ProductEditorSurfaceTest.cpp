@@ -59,6 +59,28 @@ struct HostEar : juce::AudioProcessorParameter::Listener
     float last = -1.0f;
     int begun = 0, ended = 0, heardBeforeEnd = -1;
 };
+
+/** Listens, as the host does, to one band's frequency and gain for the life of a test. */
+struct BandHostEars
+{
+    BandHostEars (SarnivoTemplateAudioProcessor& processorToHear, int frequencyIndex, int gainIndex)
+        : hostFrequency (processorToHear.getParameters()[processorToHear.paramController.getHostIndexForParam (frequencyIndex)]),
+          hostGain (processorToHear.getParameters()[processorToHear.paramController.getHostIndexForParam (gainIndex)])
+    {
+        hostFrequency->addListener (&frequency);
+        hostGain->addListener (&gain);
+    }
+
+    ~BandHostEars()
+    {
+        hostFrequency->removeListener (&frequency);
+        hostGain->removeListener (&gain);
+    }
+
+    juce::AudioProcessorParameter* hostFrequency;
+    juce::AudioProcessorParameter* hostGain;
+    HostEar frequency, gain;
+};
 } // namespace
 
 //==============================================================================
@@ -103,11 +125,9 @@ TEST_F (ProductSurfaceTest, DragLabelMovesFrequencyAcrossAndGainUpFromThePress)
 
 TEST_F (ProductSurfaceTest, DragLabelTellsTheHostTheNewValuesWhenReleased)
 {
-    auto* hostFrequency = processor.getParameters()[processor.paramController.getHostIndexForParam (lowBandFreqParam)];
-    auto* hostGain = processor.getParameters()[processor.paramController.getHostIndexForParam (lowBandGainParam)];
-    HostEar frequencyEar, gainEar;
-    hostFrequency->addListener (&frequencyEar);
-    hostGain->addListener (&gainEar);
+    BandHostEars ears (processor, lowBandFreqParam, lowBandGainParam);
+    auto& frequencyEar = ears.frequency;
+    auto& gainEar = ears.gain;
 
     auto& label = editor.lowDragLabel;
     const juce::Point<float> down (10.0f, 10.0f);
@@ -119,18 +139,13 @@ TEST_F (ProductSurfaceTest, DragLabelTellsTheHostTheNewValuesWhenReleased)
     EXPECT_GE (gainEar.heard, 1);
     EXPECT_FLOAT_EQ (frequencyEar.last, parameter (lowBandFreqParam).getNormalisedValue());
     EXPECT_FLOAT_EQ (gainEar.last, parameter (lowBandGainParam).getNormalisedValue());
-
-    hostFrequency->removeListener (&frequencyEar);
-    hostGain->removeListener (&gainEar);
 }
 
 TEST_F (ProductSurfaceTest, DragLabelIsOneHostGestureOverBothParameters)
 {
-    auto* hostFrequency = processor.getParameters()[processor.paramController.getHostIndexForParam (midBandFreqParam)];
-    auto* hostGain = processor.getParameters()[processor.paramController.getHostIndexForParam (midBandGainParam)];
-    HostEar frequencyEar, gainEar;
-    hostFrequency->addListener (&frequencyEar);
-    hostGain->addListener (&gainEar);
+    BandHostEars ears (processor, midBandFreqParam, midBandGainParam);
+    auto& frequencyEar = ears.frequency;
+    auto& gainEar = ears.gain;
 
     auto& label = editor.midDragLabel;
     const juce::Point<float> down (10.0f, 10.0f);
@@ -147,9 +162,6 @@ TEST_F (ProductSurfaceTest, DragLabelIsOneHostGestureOverBothParameters)
     EXPECT_EQ (gainEar.ended, 1);
     EXPECT_GE (frequencyEar.heardBeforeEnd, 1);
     EXPECT_GE (gainEar.heardBeforeEnd, 1);
-
-    hostFrequency->removeListener (&frequencyEar);
-    hostGain->removeListener (&gainEar);
 }
 
 TEST_F (ProductSurfaceTest, OneUndoTakesAWholeDragBack)
