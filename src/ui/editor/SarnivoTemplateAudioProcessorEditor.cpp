@@ -466,12 +466,6 @@ void SarnivoTemplateAudioProcessorEditor::loadButtonImages()
 }
 
 //==============================================================================
-void SarnivoTemplateAudioProcessorEditor::setUIScale (float newScale)
-{
-    SarnivoEditor::setUIScale (newScale);
-    updateEditorSize();
-}
-
 void SarnivoTemplateAudioProcessorEditor::applyUIScale()
 {
     SarnivoEditor::applyUIScale();
@@ -503,6 +497,13 @@ void SarnivoTemplateAudioProcessorEditor::applyUIScale()
     analyserLabel.setFont (getSemiBoldFont ((float) roundedFontHeight (14.0f, uiScale)));
 
     smartActionPanel.setScale (uiScale);
+
+    // Its bands are 100 design pixels wide, so they follow the scale like the surface below.
+    if (darknessLayer.scale != uiScale)
+    {
+        darknessLayer.scale = uiScale;
+        darknessLayer.repaint();
+    }
 
     for (auto* led : { &autoGainLed, &clipLed })
     {

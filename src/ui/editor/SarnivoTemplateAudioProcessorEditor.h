@@ -49,7 +49,6 @@ public:
     void buttonClicked (juce::Button* button) override;
     void comboBoxChanged (juce::ComboBox* comboBox) override;
     void actionListenerCallback (const juce::String& message) override;
-    void setUIScale (float newScale) override;
     void applyUIScale() override;
     void updateControls() override;
     void handleMenuResult (int menuId) override;
@@ -61,8 +60,8 @@ public:
     juce::Rectangle<int> getPreferredEditorSize() const;
 
     /** Resizes the window to what the state asks for, or lays it out again when it already has
-        that size. */
-    void updateEditorSize();
+        that size. The base editor's setUIScale calls it between applying and storing the scale. */
+    void updateEditorSize() override;
 
     /** Loads the pictures of all image buttons for the current scale and EQ model. */
     void loadButtonImages();

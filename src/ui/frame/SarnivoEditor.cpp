@@ -373,9 +373,7 @@ void SarnivoEditor::setUIScale (float newScale)
     }
 
     applyUIScale();
-
-    setSize ((int) std::floor ((float) contentSize.width * uiScale + 0.5f),
-             (int) std::floor ((float) contentSize.height * uiScale + 0.5f) + topBarHeight);
+    updateEditorSize();
 
     paramController->setSetting ("ui_scale", "scale", juce::String (uiScale, 2));
 
@@ -423,6 +421,12 @@ void SarnivoEditor::applyUIScale()
 void SarnivoEditor::reapplyUIScale()
 {
     setUIScale (uiScale);
+}
+
+void SarnivoEditor::updateEditorSize()
+{
+    setSize ((int) std::floor ((float) contentSize.width * uiScale + 0.5f),
+             (int) std::floor ((float) contentSize.height * uiScale + 0.5f) + topBarHeight);
 }
 
 //==============================================================================

@@ -78,6 +78,10 @@ public:
     /** setUIScale with the current scale. */
     virtual void reapplyUIScale();
 
+    /** Sizes the window for the current scale: the content size at that scale below the top bar.
+        A derived editor with its own size rules replaces it, so a scale change resizes once. */
+    virtual void updateEditorSize();
+
     virtual void copyStateToClipboard();
     virtual void pasteStateFromClipboard();
     virtual void pasteState (const juce::String& text);

@@ -3,6 +3,7 @@
 
 #include "core/ProductParameters.h"
 #include "resources/EmbeddedImages.h"
+#include "ui/overlays/AbstractOverlay.h"
 #include "ui/frame/ControlEvents.h"
 #include "ui/frame/EditorTestSupport.h"
 
@@ -402,7 +403,11 @@ TEST_F (ProductSurfaceTest, ControlsSitWhereTheSurfaceTablePutsThem)
     struct Row { juce::Component* c; juce::Rectangle<int> bounds; const char* name; };
     const Row rows[] = {
         { &editor.magnitudeDisplay, { 16, 54, 614, 170 }, "display" },
+        { &editor.eqModelSelector, { 282, 250, 83, 21 }, "model" },
         { &editor.lowFreqKnob, { 29, B + 38, 70, 90 }, "low freq" },
+        { &editor.midFreqKnob, { 234, 325, 70, 90 }, "mid freq" },
+        { &editor.hpFreqKnob, { 62, 476, 50, 70 }, "high-pass" },
+        { &editor.outGainKnob, { 545, 478, 50, 70 }, "output gain" },
         { &editor.lowGainKnob, { 141, B + 38, 70, 90 }, "low gain" },
         { &editor.midDragLabel, { 234 + 71, B + 91 - 23, 63, 24 }, "mid handle" },
         { &editor.eqModelNextButton, { 282 + 83 - 2, B + 16, 25, 20 }, "next model" },
@@ -427,4 +432,122 @@ TEST_F (ProductSurfaceTest, ControlsSitWhereTheSurfaceTablePutsThem)
     EXPECT_LT (editor.qualitySelector.getRight(), editor.modeSelector.getX());
     EXPECT_LT (editor.modeSelector.getRight(), editor.bypassButton.getX());
     EXPECT_LT (editor.bypassButton.getRight(), editor.helpButton.getX());
+}
+
+TEST_F (ProductSurfaceTest, ControlsFollowTheScaleTheDisplayAndThePanel)
+{
+    struct Row { juce::Component* c; juce::Rectangle<int> bounds; const char* name; };
+    struct Case { float scale; double display; bool open; std::vector<Row> rows; };
+
+    // Lengths are rounded half up at 1.25 and 1.5, except the sizes fixed per scale; the next-model
+    // arrow overlaps the selector by 2, 1 and 2 pixels.
+    const Case cases[] = {
+        { 1.0f, 0.0, false,
+          { { &editor.lowFreqKnob, { 29, 86, 70, 90 }, "low freq" },
+            { &editor.eqModelSelector, { 282, 64, 83, 21 }, "model" },
+            { &editor.hideBottomBarButton, { 598, 230, 50, 18 }, "bar switch" } } },
+        { 1.25f, 1.0, false,
+          { { &editor.eqModelSelector, { 353, 313, 104, 26 }, "model" },
+            { &editor.eqModelNextButton, { 456, 313, 31, 25 }, "next model" },
+            { &editor.midBellButton, { 389, 423, 33, 25 }, "wide bell" },
+            { &editor.midNarrowBellButton, { 389, 450, 33, 26 }, "narrow bell" },
+            { &editor.outGainKnob, { 681, 598, 63, 88 }, "output gain" },
+            { &editor.hideBottomBarButton, { 748, 521, 63, 23 }, "bar switch" } } },
+        { 1.5f, 1.0, false,
+          { { &editor.magnitudeDisplay, { 24, 81, 921, 255 }, "display" },
+            { &editor.lowFreqKnob, { 44, 408, 105, 134 }, "low freq" },
+            { &editor.eqModelNextButton, { 546, 375, 38, 30 }, "next model" },
+            { &editor.midBellButton, { 467, 508, 40, 30 }, "wide bell" },
+            { &editor.midNarrowBellButton, { 467, 541, 40, 31 }, "narrow bell" },
+            { &editor.clipLed, { 899, 791, 39, 39 }, "clip lamp" },
+            { &editor.displayButton, { 873, 45, 87, 27 }, "display switch" },
+            { &editor.bypassButton, { 769, 6, 78, 32 }, "bypass" },
+            { editor.controlLabels[3], { 29, 376, 135, 30 }, "low freq caption" } } },
+        // The surface moves right of the panel; the display switch keeps to the editor's right edge.
+        { 1.0f, 0.0, true,
+          { { &editor.contentContainer, { 383, 0, 650, 562 }, "surface" },
+            { &editor.smartActionPanel, { 0, 0, 383, 602 }, "panel" },
+            { &editor.darknessLayer, { 383, 28, 650, 534 }, "darkness" },
+            { &editor.analyserSelector, { 604, 69, 37, 16 }, "analyser" },
+            { &editor.displayButton, { 965, 30, 58, 18 }, "display switch" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        parameter (showFreqMagnitudeParam).setValue (true, c.display);
+        processor.smartPanelOpen = c.open;
+        editor.setUIScale (c.scale);
+
+        for (const auto& row : c.rows)
+            EXPECT_EQ (row.c->getBounds(), row.bounds) << row.name << " at " << c.scale << " display " << c.display
+                                                       << " open " << c.open;
+    }
+
+    processor.smartPanelOpen = false;
+}
+
+//==============================================================================
+TEST_F (ProductSurfaceTest, ScaleReachesTopBarSettingFontsDarknessAndAnOpenDialog)
+{
+    struct Resizes : juce::ComponentListener
+    {
+        void componentMovedOrResized (juce::Component&, bool, bool wasResized) override { count += wasResized ? 1 : 0; }
+        int count = 0;
+    } resizes;
+
+    struct Case { float requested, scale; int topBar; const char* stored; int dragFont, sectionFont, fftFont, titleBar, band; };
+    const Case cases[] = { { 1.5f, 1.5f, 42, "1.50", 30, 19, 21, 45, 150 },
+                           { 1.25f, 1.25f, 35, "1.25", 25, 16, 18, 38, 125 },
+                           { 1.2f, 1.0f, 28, "1.00", 20, 13, 14, 30, 100 } };
+
+    // The panel gives the darkness layer its place; a dialog is open throughout.
+    processor.smartPanelOpen = true;
+    editor.setUIScale (1.0f);
+    editor.handleMenuResult (2);
+    ASSERT_NE (editor.getDialog(), nullptr);
+    const int overlayWidth = editor.getCurrentOverlay()->getWidth();
+    editor.addComponentListener (&resizes);
+
+    for (const auto& c : cases)
+    {
+        const auto name = juce::String (c.requested);
+        store ("ui_scale", "scale", "stale");
+        resizes.count = 0;
+        editor.setUIScale (c.requested);
+
+        EXPECT_EQ (editor.getUIScale(), c.scale) << name;
+        EXPECT_EQ (resizes.count, 1) << "one resize, to the product's size " << name;
+        EXPECT_EQ (editor.getTopBarHeight(), c.topBar) << name;
+        EXPECT_EQ (setting ("ui_scale", "scale"), c.stored) << name;
+
+        for (auto* label : { &editor.lowDragLabel, &editor.midDragLabel, &editor.highDragLabel })
+            EXPECT_EQ (label->getFont().getHeight(), (float) c.dragFont) << name;
+
+        for (auto* label : { &editor.hpFilterLabel, &editor.tiltFilterLabel, &editor.lpFilterLabel, &editor.outStageLabel,
+                             &editor.outputLabel })
+            EXPECT_EQ (label->getFont().getHeight(), (float) c.sectionFont) << name;
+
+        EXPECT_EQ (editor.analyserLabel.getFont().getHeight(), (float) c.fftFont) << name;
+        EXPECT_EQ (editor.getDialog()->getTitleBarHeight(), c.titleBar) << name;
+        EXPECT_EQ (editor.getCurrentOverlay()->getWidth(), (int) std::floor ((float) overlayWidth * c.scale + 0.5f)) << name;
+
+        // The darkness bands are as wide as the scale makes them.
+        auto& dark = editor.darknessLayer;
+        const auto image = dark.createComponentSnapshot (dark.getLocalBounds(), true, 1.0f);
+        EXPECT_GT (image.getPixelAt (dark.getWidth() / 2, c.band - 8).getAlpha(), 0) << name;
+        EXPECT_EQ (image.getPixelAt (dark.getWidth() / 2, c.band + 1).getAlpha(), 0) << name;
+    }
+
+    // The same scale again: the size fits, so only the layout runs, and the setting is written.
+    store ("ui_scale", "scale", "stale");
+    resizes.count = 0;
+    editor.lowFreqKnob.setBounds ({});
+    editor.setUIScale (1.0f);
+    EXPECT_EQ (resizes.count, 0);
+    EXPECT_EQ (editor.lowFreqKnob.getBounds(), juce::Rectangle<int> (29, 28 + 206 + 38, 70, 90));
+    EXPECT_EQ (setting ("ui_scale", "scale"), "1.00");
+
+    editor.removeComponentListener (&resizes);
+    editor.closeDialog();
+    processor.smartPanelOpen = false;
 }
