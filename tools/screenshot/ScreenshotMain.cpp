@@ -4,10 +4,12 @@
 
 #include "core/PluginFactory.h"
 #include "core/SarnivoAudioProcessor.h"
+#include "core/SarnivoTemplateAudioProcessor.h"
 #include "support/Screenshots.h"
 #include "support/TestEnvironment.h"
 #include "ui/frame/PlotLayer.h"
 #include "ui/frame/PresetComboBox.h"
+#include "ui/editor/SarnivoTemplateAudioProcessorEditor.h"
 #include "ui/frame/SarnivoEditor.h"
 #include "ui/overlays/PresetOverlays.h"
 #include "ui/overlays/WindowOverlay.h"
@@ -276,6 +278,17 @@ const std::map<juce::String, Action>& actions()
         // Filling every user slot first would take the menu's path; the notice is what shows.
         { "cannot-create-dialog", dialogShown ([] { return new CannotCreatePresetOverlay(); }) },
         { "rename-dialog", dialogFromMenu (99) },
+        { "smart-panel", [] (juce::AudioProcessorEditor& editor)
+          {
+              // The processor's panel flag, as an earlier editor leaves it; the refresh follows it.
+              auto* processor = dynamic_cast<SarnivoTemplateAudioProcessor*> (editor.getAudioProcessor());
+
+              if (processor == nullptr || dynamic_cast<SarnivoTemplateAudioProcessorEditor*> (&editor) == nullptr)
+                  return false;
+
+              processor->smartPanelOpen = true;
+              return true;
+          } },
         { "plot", [] (juce::AudioProcessorEditor& editor)
           {
               auto* base = dynamic_cast<SarnivoEditor*> (&editor);
