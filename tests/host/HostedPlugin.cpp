@@ -172,4 +172,22 @@ void processSilence (juce::AudioPluginInstance& instance, int numSamples)
     juce::MidiBuffer midi;
     instance.processBlock (buffer, midi);
 }
+
+EditorWindow::EditorWindow (juce::AudioProcessorEditor& editor, juce::Point<int> topLeft, bool keepOnTop)
+    : window ("Ferrowin", juce::Colours::black, 0, true)
+{
+    window.setUsingNativeTitleBar (true);
+    window.setContentNonOwned (&editor, true);
+    window.setAlwaysOnTop (keepOnTop);
+    window.setTopLeftPosition (topLeft);
+    window.setVisible (true);
+
+    if (keepOnTop)
+        window.toFront (true);
+}
+
+EditorWindow::~EditorWindow()
+{
+    window.clearContentComponent();
+}
 } // namespace hosting
