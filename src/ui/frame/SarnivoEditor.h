@@ -99,7 +99,7 @@ public:
     virtual void registerHelpAreas (DynamicHelpOverlay* overlay);
 
     void urlLoaded (AsyncUrl* source, const juce::String& text) override;
-    void urlFailed (AsyncUrl* source) override;
+    void urlFailed (AsyncUrl* source, const juce::String& status) override;
     void dialogClosed (SarnivoDialog* closedDialog) override;
     void imageLoaded (AsyncUrl* source, const juce::Image& image) override;
 
