@@ -170,6 +170,8 @@ public:
 
     float getUIScale() const noexcept { return uiScale; }
     bool isUpdateAvailable() const noexcept { return updateAvailable; }
+    /** True while a version lookup has not yet ended. */
+    bool isLookupRunning() const { return asyncUrl.isThreadRunning(); }
     const juce::String& getLatestVersion() const noexcept { return latestVersion; }
     int getTopBarHeight() const noexcept { return topBarHeight; }
     int getFramesPerSecond() const noexcept { return framesPerSecond; }
