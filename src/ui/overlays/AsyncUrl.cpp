@@ -1,5 +1,6 @@
 #include "ui/overlays/AsyncUrl.h"
 
+#include <algorithm>
 #include <atomic>
 
 //==============================================================================

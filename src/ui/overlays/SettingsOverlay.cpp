@@ -1,7 +1,7 @@
 #include "ui/overlays/SettingsOverlay.h"
 
-#include "ui/frame/FontStore.h"
 #include "core/ParamController.h"
+#include "ui/frame/FontStore.h"
 #include "ui/frame/SarnivoEditor.h"
 #include "ui/overlays/SettingsPages.h"
 

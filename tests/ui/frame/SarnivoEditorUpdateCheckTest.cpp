@@ -1,11 +1,11 @@
 // The editor's version lookup against a loopback server, the update banner and the settings
 // dialog's update status.
 
+#include "support/LoopbackHttpServer.h"
 #include "ui/frame/ControlEvents.h"
 #include "ui/frame/EditorTestSupport.h"
 #include "ui/frame/ExternalLinks.h"
 #include "ui/frame/MakerAddresses.h"
-#include "support/LoopbackHttpServer.h"
 #include "ui/overlays/InfoBanner.h"
 #include "ui/overlays/SettingsOverlay.h"
 
@@ -65,6 +65,24 @@ TEST_F (EditorUpdateCheck, ANewerVersionFromTheServerIsStoredAndOffered)
                  60000.0);
     EXPECT_TRUE (editor->updateAvailable);
     EXPECT_EQ (editor->getLatestVersion(), "1.4.0");
+}
+
+TEST_F (EditorUpdateCheck, QueryAddressFromTheServerSetting)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "", "https://store.sarnivo.example/api/version.php?p=Ferrowin" },
+        { "store.example.com", "https://store.example.com/api/version.php?p=Ferrowin" },
+        { " store.example.com:8443 ", "https://store.example.com:8443/api/version.php?p=Ferrowin" },
+        { "http://127.0.0.1:8080/", "http://127.0.0.1:8080/api/version.php?p=Ferrowin" },
+        { "HTTPS://staging.example.com", "HTTPS://staging.example.com/api/version.php?p=Ferrowin" },
+    };
+
+    for (const auto& [server, query] : cases)
+    {
+        SCOPED_TRACE (server);
+        store ("addresses", "store_server", server);
+        EXPECT_EQ (makerAddresses::versionQuery (processor.paramController, "Ferrowin").toString (true), query);
+    }
 }
 
 TEST_F (EditorUpdateCheck, ServerRepliesAsTheOpenSettingsDialogShowsThem)
@@ -151,11 +169,13 @@ TEST_F (EditorUpdateCheckThreading, TwoChecksInQuickSuccessionMakeOneQuery)
 {
     server.hangAfterAccepting();
 
-    editor->checkForUpdate();
-    editor->checkForUpdate();
-    editor->actionListenerCallback ("infoOverlay_checkForUpdate");
+    auto* settings = openSettings();
+    ASSERT_NE (settings, nullptr);
 
-    ASSERT_TRUE (testenv::waitUntil ([&] { return server.getRequestCount() >= 1; }));
+    settings->checkForUpdatesButton.triggerClick();
+    settings->checkForUpdatesButton.triggerClick();
+    ASSERT_TRUE (testenv::pumpMessagesUntil ([&] { return server.getRequestCount() >= 1; }, 20000));
+    editor->checkForUpdate();
     testenv::pumpMessagesUntil ([] { return false; }, 300);
     EXPECT_EQ (server.getRequestCount(), 1);
     EXPECT_TRUE (lookupRunning());
