@@ -142,6 +142,14 @@ namespace
 class AbandonedFetches
 {
 public:
+    AbandonedFetches()
+    {
+        // A stream's shared state (the framework's lock around the network library and that
+        // library's global set-up) is made here first, so that at exit or unload it is torn down
+        // after the last join below and not under a fetch still winding down.
+        const juce::WebInputStream warmUp (juce::URL ("http://127.0.0.1/"), false);
+    }
+
     ~AbandonedFetches()
     {
         const juce::ScopedLock sl (lock);

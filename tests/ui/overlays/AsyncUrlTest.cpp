@@ -247,3 +247,27 @@ TEST_F (AsyncUrlThreading, ACancelledFetchWaitingForTheMessageThreadReportsNothi
     EXPECT_EQ (log, (std::vector<juce::String> { "loaded:1.4.0" }));
 }
 } // namespace
+
+// A fetch given up just before the process ends is joined while the shared state of the network
+// streams still exists (the thread sanitizer reports a destroyed lock otherwise).
+TEST (AsyncUrlThreadingDeathTest, AFetchGivenUpJustBeforeExitIsJoinedCleanly)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    EXPECT_EXIT (
+        {
+            // Left running on purpose: the connection stays open until after the exit.
+            auto* server = new testenv::LoopbackHttpServer();
+            server->hangAfterAccepting();
+
+            auto fetcher = std::make_unique<AsyncUrl>();
+
+            if (! fetcher->start (juce::URL (server->getAddress() + "/api/version.php"), AsyncUrl::textMode)
+                || ! testenv::waitUntil ([server] { return server->getRequestCount() == 1; }))
+                std::exit (2);
+
+            fetcher.reset();
+            std::exit (AsyncUrl::getAbandonedFetchCount() == 1 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode (0), "");
+}
