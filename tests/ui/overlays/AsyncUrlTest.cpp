@@ -154,7 +154,7 @@ TEST_F (AsyncUrlTest, ImagesAreDecodedOrReportedNull)
     EXPECT_EQ (listener.image.getWidth(), 3);
     EXPECT_EQ (listener.image.getPixelAt (1, 1), juce::Colours::red);
 
-    for (const std::string body : { std::string ("GIF8"), std::string ("not a picture at all") })
+    for (const std::string& body : { std::string ("GIF8"), std::string ("not a picture at all") })
     {
         SCOPED_TRACE (body);
         server.respondWith (200, body);
