@@ -256,14 +256,16 @@ TEST (AsyncUrlThreadingDeathTest, AFetchGivenUpJustBeforeExitIsJoinedCleanly)
 
     EXPECT_EXIT (
         {
-            // Left running on purpose: the connection stays open until after the exit.
-            auto* server = new testenv::LoopbackHttpServer();
+            // Left running on purpose (held by a static, so no leak checker counts it): the
+            // connection stays open until after the exit.
+            static testenv::LoopbackHttpServer* server = nullptr;
+            server = new testenv::LoopbackHttpServer();
             server->hangAfterAccepting();
 
             auto fetcher = std::make_unique<AsyncUrl>();
 
             if (! fetcher->start (juce::URL (server->getAddress() + "/api/version.php"), AsyncUrl::textMode)
-                || ! testenv::waitUntil ([server] { return server->getRequestCount() == 1; }))
+                || ! testenv::waitUntil ([] { return server->getRequestCount() == 1; }))
                 std::exit (2);
 
             fetcher.reset();
