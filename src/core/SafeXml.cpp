@@ -6,9 +6,6 @@
 
 namespace SafeXml
 {
-namespace
-{
-// The text with every byte that starts no well-formed sequence replaced by U+FFFD.
 juce::String withWellFormedUtf8 (const juce::String& text)
 {
     const char* bytes = text.toRawUTF8();
@@ -40,6 +37,8 @@ juce::String withWellFormedUtf8 (const juce::String& text)
     return juce::String::fromUTF8 (repaired.data(), (int) repaired.size());
 }
 
+namespace
+{
 //==============================================================================
 /*  Walks the markup the way the framework's parser (JUCE 7) will read it and accepts only
     the plain XML that our own writers produce, so that the parser is never given text it

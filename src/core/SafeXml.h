@@ -26,6 +26,12 @@ constexpr size_t maxSmallDocumentBytes = 64 * 1024;
 /** Deepest element nesting accepted; the system's own documents use fewer than ten levels. */
 constexpr int maxNestingDepth = 64;
 
+/** The text with every byte that starts no well-formed UTF-8 sequence replaced by U+FFFD. Text
+    from outside (a clipboard, a file) can hold malformed UTF-8, which the framework's character
+    walks (trim, case changes, byte counts) read past the end of, so it is repaired before any of
+    them sees it. */
+juce::String withWellFormedUtf8 (const juce::String& text);
+
 /** Parses untrusted XML text; nullptr when it is too large (UTF-8 bytes), declares a document
     type or an entity, nests deeper than maxDepth or does not parse. */
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text,

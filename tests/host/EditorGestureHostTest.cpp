@@ -63,15 +63,9 @@ TEST_P (EditorGestureHostTest, ASliderDragIsOneGestureAtTheHost)
     ASSERT_NE (editor, nullptr);
 
     {
-        juce::DocumentWindow window ("Ferrowin", juce::Colours::black, 0, true);
-        window.setUsingNativeTitleBar (true);
-        window.setContentNonOwned (editor.get(), true);
         // Other tests show their windows on the same display meanwhile, near its top-left corner
         // or its centre: this one stays on top, near the bottom-right corner.
-        window.setAlwaysOnTop (true);
-        window.setTopLeftPosition (900, 800);
-        window.setVisible (true);
-        window.toFront (true);
+        const hosting::EditorWindow window (*editor, { 900, 800 }, true);
         pumpMessagesFor (600);
 
         // The LOW gain knob at the stored scale of a fresh install (1.0), the display hidden:
@@ -83,8 +77,6 @@ TEST_P (EditorGestureHostTest, ASliderDragIsOneGestureAtTheHost)
         const bool moved = fakemouse::drag (x, y, x, y - 80, 12, [] { pumpMessagesFor (30); });
         ASSERT_TRUE (moved);
         pumpMessagesFor (300);
-
-        window.clearContentComponent();
     }
 
     editor.reset();

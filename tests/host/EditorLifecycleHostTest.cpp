@@ -113,16 +113,11 @@ void openAndCloseEditor (juce::AudioPluginInstance& plugin)
     EXPECT_EQ (plugin.getActiveEditor(), editor.get());
 
     {
-        juce::DocumentWindow window ("Ferrowin", juce::Colours::black, 0, true);
-        window.setUsingNativeTitleBar (true);
-        window.setContentNonOwned (editor.get(), true);
-        window.setTopLeftPosition (20, 20);
-        window.setVisible (true);
+        const hosting::EditorWindow window (*editor, { 20, 20 }, false);
         pumpMessagesFor (150);
 
         EXPECT_GT (editor->getWidth(), 10) << "the plug-in's view gave the window its size";
         EXPECT_GT (editor->getHeight(), 10);
-        window.clearContentComponent();
     }
 
     editor.reset();

@@ -33,13 +33,7 @@ juce::Image captureEditor (juce::AudioPluginInstance& plugin, juce::String& erro
 
     juce::Image picture;
     {
-        juce::DocumentWindow window ("Ferrowin", juce::Colours::black, 0, true);
-        window.setUsingNativeTitleBar (true);
-        window.setContentNonOwned (editor.get(), true);
-        window.setAlwaysOnTop (true);
-        window.setTopLeftPosition (920, 10);
-        window.setVisible (true);
-        window.toFront (true);
+        const hosting::EditorWindow window (*editor, { 920, 10 }, true);
 
         // The opening curtain is gone after a few refreshes.
         pumpMessagesFor (900);
@@ -53,7 +47,6 @@ juce::Image captureEditor (juce::AudioPluginInstance& plugin, juce::String& erro
         }
 
         file.deleteFile();
-        window.clearContentComponent();
     }
 
     editor.reset();

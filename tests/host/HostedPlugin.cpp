@@ -1,6 +1,9 @@
 #include "HostedPlugin.h"
 
+#include "support/TestEnvironment.h"
+
 #include <cstring>
+#include <memory>
 
 namespace hosting
 {
@@ -171,5 +174,34 @@ void processSilence (juce::AudioPluginInstance& instance, int numSamples)
     buffer.clear();
     juce::MidiBuffer midi;
     instance.processBlock (buffer, midi);
+}
+
+EditorWindow::EditorWindow (juce::AudioProcessorEditor& editor, juce::Point<int> topLeft, bool keepOnTop)
+    : window ("Ferrowin", juce::Colours::black, 0, true)
+{
+    window.setUsingNativeTitleBar (true);
+    window.setContentNonOwned (&editor, true);
+    window.setAlwaysOnTop (keepOnTop);
+    window.setTopLeftPosition (topLeft);
+    window.setVisible (true);
+
+    if (keepOnTop)
+        window.toFront (true);
+}
+
+EditorWindow::~EditorWindow()
+{
+    window.clearContentComponent();
+
+    // The framework's embedding of a plug-in's window posts a call holding its own address
+    // whenever that window is resized: every such call must run before the editor, and the
+    // embedding with it, is deleted. The window's last events arrive within moments; calls run in
+    // the order posted, so once this marker has run, so have theirs.
+    const auto settled = juce::Time::getMillisecondCounter() + 50;
+    testenv::pumpMessagesUntil ([settled] { return juce::Time::getMillisecondCounter() >= settled; }, 1000);
+
+    auto reached = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([reached] { *reached = true; });
+    testenv::pumpMessagesUntil ([reached] { return reached->load(); }, 5000);
 }
 } // namespace hosting

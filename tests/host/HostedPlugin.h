@@ -46,4 +46,17 @@ std::unique_ptr<juce::XmlElement> stateElement (const juce::MemoryBlock& block);
 
 /** Runs one block of silence: the hosts hand parameter changes over with the audio. */
 void processSilence (juce::AudioPluginInstance& instance, int numSamples);
+
+/** A plain host window showing a plug-in's editor (not owned) at a place on the screen, as a host
+    opens one; the editor leaves the window with it. Other test processes show their windows on
+    the same display meanwhile, so a test that looks at or clicks its editor keeps it on top. */
+class EditorWindow
+{
+public:
+    EditorWindow (juce::AudioProcessorEditor& editor, juce::Point<int> topLeft, bool keepOnTop);
+    ~EditorWindow();
+
+private:
+    juce::DocumentWindow window;
+};
 } // namespace hosting

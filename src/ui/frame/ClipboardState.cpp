@@ -5,6 +5,7 @@
 #include "core/PresetNameRule.h"
 #include "core/ProductIdentity.h"
 #include "core/SafeXml.h"
+#include "platform/WellFormedUtf8.h"
 
 #include <cmath>
 
@@ -44,11 +45,12 @@ juce::String makeStateText (const ParamController& controller)
 
 std::unique_ptr<juce::XmlElement> readPastedState (ParamController& controller, const juce::String& text)
 {
-    // Measured before anything is copied: a clipboard can hold any amount.
-    if (text.getNumBytesAsUTF8() > SafeXml::maxSmallDocumentBytes)
+    // Measured on the stored bytes before anything is copied: a clipboard can hold any amount,
+    // and malformed UTF-8 that the string's own character walks would read past the end of.
+    if (WellFormedUtf8::storedSize (text.toRawUTF8()) > SafeXml::maxSmallDocumentBytes)
         return nullptr;
 
-    const auto pasted = SafeXml::parse (text.trim(), SafeXml::maxSmallDocumentBytes);
+    const auto pasted = SafeXml::parse (SafeXml::withWellFormedUtf8 (text).trim(), SafeXml::maxSmallDocumentBytes);
 
     if (pasted == nullptr || pasted->getTagName() != productStateTagName())
         return nullptr;

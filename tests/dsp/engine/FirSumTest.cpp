@@ -61,6 +61,7 @@ TEST (FirSum, EveryFormGivesTheDotProductAndStereoChannelsEqualMono)
                 const S_Sample stereo = form->stereo (s.taps.data(), s.stereo.data() + offset, count);
 
                 EXPECT_NEAR (mono, (double) exactLeft, 1e-13);
+                EXPECT_NEAR (monoRight, (double) exactRight, 1e-13);
                 EXPECT_EQ (stereo.left(), mono);
                 EXPECT_EQ (stereo.right(), monoRight);
             }
