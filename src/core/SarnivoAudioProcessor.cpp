@@ -5,6 +5,7 @@
 #include "core/ProductIdentity.h"
 #include "core/SarnivoAudioPlayHead.h"
 #include "core/SarnivoAudioProcessorParameter.h"
+#include "core/SafeXml.h"
 
 #include <cstring>
 #include <limits>
@@ -169,7 +170,7 @@ juce::String SarnivoAudioProcessor::readNameFromReaper (const ReaperExtensions& 
     if (api.GetTakeName != nullptr)
         if (auto* take = extension.getParent (reaperTake))
             if (const char* takeName = api.GetTakeName (take); takeName != nullptr && *takeName != 0)
-                return juce::String::fromUTF8 (takeName);
+                return SafeXml::withWellFormedUtf8 (juce::String::fromUTF8 (takeName));
 
     if (api.GetSetMediaTrackInfo_String != nullptr)
     {
@@ -178,7 +179,7 @@ juce::String SarnivoAudioProcessor::readNameFromReaper (const ReaperExtensions& 
             char buffer[reaperNameBufferSize] = {};
 
             if (api.GetSetMediaTrackInfo_String (track, "P_NAME", buffer, false))
-                return juce::String::fromUTF8 (buffer, (int) strnlen (buffer, sizeof (buffer)));
+                return SafeXml::withWellFormedUtf8 (juce::String::fromUTF8 (buffer, (int) strnlen (buffer, sizeof (buffer))));
         }
     }
 
@@ -261,7 +262,8 @@ juce::pointer_sized_int SarnivoAudioProcessor::handleVstManufacturerSpecific (ju
 
     if (auto* buffer = static_cast<char*> (ptr))
     {
-        const auto text = juce::String::fromUTF8 (buffer, (int) strnlen (buffer, reaperTextBufferSize - 1));
+        const auto text = SafeXml::withWellFormedUtf8 (
+            juce::String::fromUTF8 (buffer, (int) strnlen (buffer, reaperTextBufferSize - 1)));
         float normalised = 0.0f;
         juce::String answer;
 

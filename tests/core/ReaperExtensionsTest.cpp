@@ -115,6 +115,14 @@ TEST_F (ReaperExtensionsTest, TheTakeNameComesBeforeTheTrackAndATypedNameStays)
     fakeReaper::takeName.clear();
     emptyTake.syncInstanceNameFromHost();
     EXPECT_EQ (emptyTake.getInstanceName(), "Ferrowin \"Bass\" (1)");
+
+    // A name cut off inside a character (hosts copy names into fixed buffers): the broken
+    // character shows as a replacement character and the stored name stays well-formed.
+    TestProcessor cutOff;
+    cutOff.setVST3HostContext (&reaperContext);
+    fakeReaper::takeName = "Caf\xc3";
+    cutOff.syncInstanceNameFromHost();
+    EXPECT_EQ (cutOff.getInstanceName(), juce::String (juce::CharPointer_UTF8 ("Ferrowin \"Caf\xef\xbf\xbd\" (1)")));
 }
 
 TEST_F (ReaperExtensionsTest, PlayHeadForwardsPositionsAndDrivesReapersTransport)
@@ -237,6 +245,10 @@ TEST_F (ReaperExtensionsTest, VendorRequestsAboutParameters)
     std::strcpy (buffer, "not a frequency");
     EXPECT_EQ (processor.handleVstManufacturerSpecific (27, highBandFreqParam, buffer, 0.0f), handled);
     EXPECT_STREQ (buffer, "");
+
+    std::strcpy (buffer, "4.5k\xe2\x82");
+    EXPECT_EQ (processor.handleVstManufacturerSpecific (27, highBandFreqParam, buffer, 0.0f), handled);
+    EXPECT_STREQ (buffer, "0.501417") << "a cut-off character after the number is ignored like any other";
 
     EXPECT_EQ (processor.handleVstManufacturerSpecific (27, highBandFreqParam, nullptr, 0.0f), handled);
     EXPECT_EQ (processor.handleVstManufacturerSpecific (5, highBandFreqParam, buffer, 0.0f), 0);
