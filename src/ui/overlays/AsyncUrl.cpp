@@ -229,7 +229,9 @@ bool AsyncUrl::start (const juce::URL& address, int modeToUse)
         return false;
 
     worker.reset();
-    url = address;
+    // Copied into a new address and moved in: the framework's copy assignment copies an empty
+    // POST body with a null source pointer.
+    url = juce::URL (address);
     mode = modeToUse;
     statusCode = -1;
     resultText.clear();
