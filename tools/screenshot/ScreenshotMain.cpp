@@ -253,6 +253,19 @@ const std::map<juce::String, Action>& actions()
               processor->latencyChanged = true;
               return true;
           } },
+        { "update-banner", [] (juce::AudioProcessorEditor& editor)
+          {
+              // The reminder as the refresh shows it once a newer version is known.
+              auto* sarnivoEditor = dynamic_cast<SarnivoEditor*> (&editor);
+
+              if (sarnivoEditor == nullptr)
+                  return false;
+
+              sarnivoEditor->showInfoBanner (juce::Colour (0xff9acd32),
+                                             "Version 1.4.0 now available! Click here to open the product page.",
+                                             "updateNotificationBanner_download", 0, false);
+              return true;
+          } },
         { "settings-dialog", [] (juce::AudioProcessorEditor& editor)
           {
               // The top bar's settings button: the one showing the gear glyph.

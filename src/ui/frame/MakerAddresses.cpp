@@ -29,6 +29,16 @@ juce::String productPage (ParamController& controller)
 
 juce::URL versionQuery (ParamController& controller, const juce::String& productName)
 {
-    return juce::URL ("https://" + storeServer (controller) + "/api/version.php").withParameter ("p", productName);
+    // The server is a host name (and port), reached over HTTPS; a test or staging server may be
+    // given with its own "http://" or "https://" in front.
+    auto server = storeServer (controller);
+
+    if (! server.startsWithIgnoreCase ("https://") && ! server.startsWithIgnoreCase ("http://"))
+        server = "https://" + server;
+
+    while (server.endsWithChar ('/'))
+        server = server.dropLastCharacters (1);
+
+    return juce::URL (server + "/api/version.php").withParameter ("p", productName);
 }
 } // namespace makerAddresses

@@ -8,7 +8,8 @@ class ParamController;
     pointed elsewhere without a new build; the defaults lie under a reserved example domain. */
 namespace makerAddresses
 {
-/** Host name (and optional port) of the store server that answers the version query. */
+/** Host name (and optional port) of the store server that answers the version query; it may carry
+    its own "http://" or "https://" in front. */
 juce::String storeServer (ParamController& controller);
 
 /** The product's web page. */

@@ -119,6 +119,8 @@ SarnivoEditor::SarnivoEditor (SarnivoAudioProcessor& processor)
 
 SarnivoEditor::~SarnivoEditor()
 {
+    // A lookup still waiting on the network is given up at once; it reports nothing any more.
+    asyncUrl.cancel();
     stopTimerThread();
 
     // A refresh runs on the message thread; one still counted while the message thread itself
@@ -131,9 +133,6 @@ SarnivoEditor::~SarnivoEditor()
         liveEditorRegistry.erase (this);
     }
     juce::PopupMenu::dismissAllActiveMenus();
-
-    if (asyncUrl.isThreadRunning())
-        asyncUrl.stopThread (2000);
 
     closeDialog();
     removeHelpOverlay();

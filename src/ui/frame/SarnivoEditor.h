@@ -103,7 +103,7 @@ public:
     virtual void registerHelpAreas (DynamicHelpOverlay* overlay);
 
     void urlLoaded (AsyncUrl* source, const juce::String& text) override;
-    void urlFailed (AsyncUrl* source) override;
+    void urlFailed (AsyncUrl* source, const juce::String& status) override;
     void dialogClosed (SarnivoDialog* closedDialog) override;
     void imageLoaded (AsyncUrl* source, const juce::Image& image) override;
 
@@ -174,6 +174,8 @@ public:
 
     float getUIScale() const noexcept { return uiScale; }
     bool isUpdateAvailable() const noexcept { return updateAvailable; }
+    /** True while a version lookup has not yet ended. */
+    bool isLookupRunning() const { return asyncUrl.isThreadRunning(); }
     const juce::String& getLatestVersion() const noexcept { return latestVersion; }
     int getTopBarHeight() const noexcept { return topBarHeight; }
     int getFramesPerSecond() const noexcept { return framesPerSecond; }

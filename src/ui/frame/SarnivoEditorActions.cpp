@@ -237,8 +237,7 @@ void SarnivoEditor::checkForUpdate()
     if (asyncUrl.isThreadRunning())
         return;
 
-    asyncUrl.prepareTextLookup (makerAddresses::versionQuery (*paramController, productDisplayName));
-    asyncUrl.startThread();
+    asyncUrl.start (makerAddresses::versionQuery (*paramController, productDisplayName), AsyncUrl::textMode);
 }
 
 void SarnivoEditor::refreshUpdateState()
@@ -297,10 +296,10 @@ void SarnivoEditor::urlLoaded (AsyncUrl*, const juce::String& text)
         settings->refreshUpdateStatus ({});
 }
 
-void SarnivoEditor::urlFailed (AsyncUrl* source)
+void SarnivoEditor::urlFailed (AsyncUrl*, const juce::String& status)
 {
     if (auto* settings = dynamic_cast<SettingsOverlay*> (currentOverlay))
-        settings->refreshUpdateStatus ("http error status: " + juce::String (source != nullptr ? source->getStatusCode() : 0));
+        settings->refreshUpdateStatus ("http error status: " + status);
 }
 
 void SarnivoEditor::imageLoaded (AsyncUrl*, const juce::Image&) {}

@@ -237,9 +237,9 @@ void SarnivoEditor::openSettingsDialog()
     settings->aboutText.setText (buildAboutText (sarnivoProcessor.processorVersion, wrapper), false);
     settings->processingInfoText.setText (buildProcessingText (latency, sampleRate), false);
 
-    settings->refreshUpdateStatus ({});
+    // The flag first: the status text reads it.
     refreshUpdateState();
-    settings->downloadLatestButton.setVisible (updateAvailable);
+    settings->refreshUpdateStatus ({});
 
     showOverlay (settings.release());
 }

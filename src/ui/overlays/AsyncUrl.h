@@ -2,55 +2,103 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <vector>
 
-/** Background URL worker of the editor (thread "url"): built idle; its owner adds listeners and
-    stops the thread before it goes away. */
-class AsyncUrl : public juce::Thread
+/** Fetches one URL on a background thread named "url" and reports the outcome to its listeners,
+    either as text (the body with the HTTP status) or as an image.
+
+    Listeners are called on the "url" thread while it holds the message-manager lock, so they may
+    touch components as if they ran on the message thread; they must not wait for it.
+
+    The owner lives on the message thread. Cancelling (and destroying) returns at once even while a
+    request hangs: the cancelled thread calls nobody and ends by itself at its time-outs, and is
+    joined then or, at the latest, when the code is unloaded. No thread is ever killed. */
+class AsyncUrl : public juce::ChangeBroadcaster
 {
 public:
     class Listener
     {
     public:
         virtual ~Listener() = default;
+
+        /** A text fetch answered with a status of 200 to 399 and a non-empty body. */
         virtual void urlLoaded (AsyncUrl* source, const juce::String& text) = 0;
-        virtual void urlFailed (AsyncUrl* source) = 0;
+
+        /** Reserved; never called. */
+        virtual void urlReserved (AsyncUrl*) {}
+
+        /** An image fetch ended; the image is null when nothing could be read or decoded. */
         virtual void imageLoaded (AsyncUrl* source, const juce::Image& image) = 0;
-        virtual void urlProgress (AsyncUrl*, int /*bytesDone*/, int /*bytesTotal*/) {}
+
+        /** A text fetch failed; status is the HTTP status in decimal ("0" without an answer). */
+        virtual void urlFailed (AsyncUrl* source, const juce::String& status) = 0;
+
+        /** Bytes read so far of the announced length, while a fetch reads its body. */
+        virtual void urlProgress (AsyncUrl*, float /*progress*/) {}
     };
 
-    AsyncUrl() : juce::Thread ("url") {}
-    ~AsyncUrl() override { stopThread (2000); }
+    enum Mode
+    {
+        textMode = 0,
+        imageMode = 1
+    };
+
+    /** Both the connection and a stalled transfer give up after this long. */
+    static constexpr int timeoutMs = 3000;
+    static constexpr int maxRedirects = 5;
+    /** A text reply is only ever a short version number: more than this is never read. */
+    static constexpr int maxTextBytes = 64;
+    static constexpr int maxImageBytes = 8 * 1024 * 1024;
+
+    AsyncUrl();
+    ~AsyncUrl() override;
 
     /** Adds a listener once; a second add of the same listener is ignored. */
-    void addListener (Listener* listener)
-    {
-        if (std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
-            listeners.push_back (listener);
-    }
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
 
-    void removeListener (Listener* listener)
-    {
-        listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
-    }
+    /** Starts one fetch of address in the given mode, unless a fetch is running (then false). The
+        previous result is cleared first. Message thread. */
+    bool start (const juce::URL& address, int modeToUse);
 
-    /** Last HTTP status; 0 without a connection, -1 while a lookup has not answered. */
+    /** True from start until the thread has ended, callbacks included. */
+    bool isThreadRunning() const;
+
+    /** Gives up a running fetch: no listener is called for it any more. Returns at once. Message
+        thread. */
+    void cancel();
+
+    /** The last fetch's HTTP status: -1 while it runs, 0 when nothing answered. */
     int getStatusCode() const noexcept { return statusCode; }
-
-    /** Prepares a text lookup of an address; startThread runs it. */
-    void prepareTextLookup (const juce::URL& address)
-    {
-        url = address;
-        statusCode = -1;
-    }
-
+    const juce::String& getResultText() const noexcept { return resultText; }
     const juce::URL& getUrl() const noexcept { return url; }
+    int getMode() const noexcept { return mode; }
 
-    void run() override {}
+    /** The text of a reply body: up to the first zero byte, as UTF-8 (bytes that are not valid
+        UTF-8 read as '?'). */
+    static juce::String decodeText (const char* data, size_t size);
+
+    /** Whether an HTTP status counts as an answer. */
+    static bool isSuccessStatus (int status) noexcept { return status >= 200 && status <= 399; }
+
+    /** Fetches still winding down after their owners gave them up. */
+    static int getAbandonedFetchCount();
 
 private:
+    class Worker;
+
+    void deliver (int status, const juce::String& text, const juce::Image& image);
+    void deliverProgress (float progress);
+
+    template <typename Call>
+    void callListeners (Call&& call);
+
     std::vector<Listener*> listeners;
+    std::unique_ptr<Worker> worker;
     juce::URL url;
+    juce::String resultText;
+    int mode = textMode;
     int statusCode = 0;
 
     JUCE_DECLARE_NON_COPYABLE (AsyncUrl)

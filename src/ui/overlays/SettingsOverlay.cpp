@@ -1,7 +1,9 @@
 #include "ui/overlays/SettingsOverlay.h"
 
+#include "core/ParamController.h"
 #include "ui/frame/FontStore.h"
 #include "ui/frame/SarnivoEditor.h"
+#include "ui/overlays/SettingsPages.h"
 
 SettingsOverlay::SettingsOverlay (const juce::String& titleText, int hostWrapperType, ParamController* paramController,
                                   SarnivoEditor* owner)
@@ -18,7 +20,13 @@ SettingsOverlay::SettingsOverlay (const juce::String& titleText, int hostWrapper
         addAndMakeVisible (*box);
     }
 
-    addChildComponent (downloadLatestButton);
+    for (auto* button : { &checkForUpdatesButton, &downloadLatestButton })
+    {
+        button->addListener (this);
+        addAndMakeVisible (*button);
+    }
+
+    downloadLatestButton.setEnabled (false);
     setScale (1.0f);
 }
 
@@ -45,22 +53,45 @@ void SettingsOverlay::resized()
     auto area = getLocalBounds().reduced ((int) (16.0f * scale));
     processingInfoText.setBounds (area.removeFromTop ((int) (56.0f * scale)));
     area.removeFromTop ((int) (6.0f * scale));
-    updateStatusText.setBounds (area.removeFromBottom ((int) (28.0f * scale)));
+    auto updates = area.removeFromBottom ((int) (48.0f * scale));
     area.removeFromBottom ((int) (6.0f * scale));
     aboutText.setBounds (area);
-    downloadLatestButton.setBounds (updateStatusText.getBounds().removeFromRight ((int) (100.0f * scale)));
+
+    auto buttons = updates.removeFromRight ((int) (170.0f * scale));
+    updates.removeFromRight ((int) (6.0f * scale));
+    updateStatusText.setBounds (updates);
+    checkForUpdatesButton.setBounds (buttons.removeFromTop (buttons.getHeight() / 2).reduced (0, (int) (1.0f * scale)));
+    downloadLatestButton.setBounds (buttons.reduced (0, (int) (1.0f * scale)));
+}
+
+void SettingsOverlay::buttonClicked (juce::Button* button)
+{
+    if (button == &checkForUpdatesButton)
+        sendActionMessage ("infoOverlay_checkForUpdate");
+    else if (button == &downloadLatestButton)
+        sendActionMessage ("updateNotificationBanner_download");
+    else
+        WindowOverlay::buttonClicked (button);
 }
 
 void SettingsOverlay::refreshUpdateStatus (const juce::String& error)
 {
+    juce::String version, time;
+
+    if (controller != nullptr)
+    {
+        controller->getSetting ("last_update_check", "version", {}, version);
+        controller->getSetting ("last_update_check", "time", {}, time);
+    }
+
     const bool available = editor != nullptr && editor->isUpdateAvailable();
+    const auto status = UpdateStatus::compose (error, version, time, available, clock());
 
-    if (error.isNotEmpty())
-        updateStatusText.setText ("Can't check update, " + error, false);
-    else if (available)
-        updateStatusText.setText ("Version " + editor->getLatestVersion() + " is available.", false);
-    else
-        updateStatusText.setText ("You are running the latest version.", false);
+    updateStatusText.setText (status.text, false);
 
-    downloadLatestButton.setVisible (available);
+    if (status.setsButtons)
+    {
+        checkForUpdatesButton.setEnabled (status.checkEnabled);
+        downloadLatestButton.setEnabled (status.downloadEnabled);
+    }
 }

@@ -15,11 +15,16 @@ public:
     ~SettingsOverlay() override;
 
     void resized() override;
+    void buttonClicked (juce::Button* button) override;
     void setScale (float newScale) override;
 
-    /** Rewrites the update status line ("Can't check update, " + the error, when there is one) and
-        shows the download button while the editor knows of a newer version. */
+    /** Rewrites the update status from the stored "last_update_check" keys and the editor's
+        update flag ("Can't check update, " + the error, when there is one), and enables the two
+        update buttons to match. */
     void refreshUpdateStatus (const juce::String& error);
+
+    /** The clock the status's age text reads: milliseconds since 1970. */
+    std::function<juce::int64()> clock = [] { return juce::Time::currentTimeMillis(); };
 
     juce::String getUpdateStatusText() const { return updateStatusText.getText(); }
 
@@ -39,7 +44,8 @@ public:
 
     // Page "Updates"
     juce::TextEditor updateStatusText;
-    juce::TextButton downloadLatestButton { "Download" };
+    juce::TextButton checkForUpdatesButton { "Check for updates" };
+    juce::TextButton downloadLatestButton { "Download latest version" };
     juce::ToggleButton automaticLookupsToggle { "Check for updates (once per day)" };
 
     // Page "AAX Config"

@@ -529,16 +529,17 @@ TEST (SarnivoEditorUpdates, StoredVersionComparisonTable)
 TEST_F (EditorBehaviourTest, FailedLookupIsShownOnlyInTheSettingsDialog)
 {
     store ("last_update_check", "version", "1.4.0");
-    editor->urlFailed (nullptr);
+    editor->urlFailed (nullptr, "0");
     EXPECT_EQ (setting ("last_update_check", "version"), "1.4.0");
 
     click (editor->settingsButton);
     auto* settings = dynamic_cast<SettingsOverlay*> (editor->getCurrentOverlay());
     ASSERT_NE (settings, nullptr);
 
-    AsyncUrl fetcher;
-    editor->urlFailed (&fetcher);
-    EXPECT_EQ (settings->getUpdateStatusText(), "Can't check update, http error status: 0");
+    editor->urlFailed (nullptr, "0");
+    EXPECT_EQ (settings->getUpdateStatusText(), "Can't check update, http error status: 0\n");
+    EXPECT_TRUE (settings->checkForUpdatesButton.isEnabled());
+    EXPECT_TRUE (settings->downloadLatestButton.isEnabled());
 }
 
 //==============================================================================
@@ -692,7 +693,7 @@ TEST_F (EditorBehaviourTest, SettingsDialogOpensFilledFromTheSettings)
     EXPECT_EQ (settings->latencySamples, 183);
     EXPECT_EQ (settings->processingInfoText.getText(), "Plugin Latency: 183 samples (4.150 ms)\n\nI/O Sample-Rate: 44100 Hz");
     EXPECT_TRUE (settings->aboutText.getText().contains ("Format:  VST3"));
-    EXPECT_FALSE (settings->downloadLatestButton.isVisible());
+    EXPECT_FALSE (settings->downloadLatestButton.isEnabled());
 
     // Opening again replaces the dialog.
     click (editor->settingsButton);

@@ -1,0 +1,274 @@
+// The editor's version lookup against a loopback server, the update banner and the settings
+// dialog's update status.
+
+#include "support/LoopbackHttpServer.h"
+#include "ui/frame/ControlEvents.h"
+#include "ui/frame/EditorTestSupport.h"
+#include "ui/frame/ExternalLinks.h"
+#include "ui/frame/MakerAddresses.h"
+#include "ui/overlays/InfoBanner.h"
+#include "ui/overlays/SettingsOverlay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace editortest;
+
+namespace
+{
+class EditorUpdateCheck : public SarnivoEditorTest
+{
+public:
+    EditorUpdateCheck()
+    {
+        store ("addresses", "store_server", server.getAddress());
+        editor = std::make_unique<BaseEditor> (processor);
+        editor->stopTimerThread();
+    }
+
+    ~EditorUpdateCheck() override { editor.reset(); }
+
+    /** Runs one lookup to its end. */
+    void lookUp()
+    {
+        const int before = server.getRequestCount();
+        editor->checkForUpdate();
+        ASSERT_TRUE (testenv::waitUntil ([&] { return server.getRequestCount() > before; }));
+        // The answer is delivered under the message-manager lock: the loop has to run for it.
+        ASSERT_TRUE (testenv::pumpMessagesUntil ([&] { return AsyncUrl::getAbandonedFetchCount() == 0 && ! lookupRunning(); },
+                                                 20000));
+    }
+
+    bool lookupRunning() { return editor->isLookupRunning(); }
+
+    SettingsOverlay* openSettings()
+    {
+        editor->settingsButton.setToggleState (! editor->settingsButton.getToggleState(), juce::dontSendNotification);
+        editor->buttonClicked (&editor->settingsButton);
+        return dynamic_cast<SettingsOverlay*> (editor->getCurrentOverlay());
+    }
+
+    testenv::LoopbackHttpServer server;
+    std::unique_ptr<BaseEditor> editor;
+};
+
+TEST_F (EditorUpdateCheck, ANewerVersionFromTheServerIsStoredAndOffered)
+{
+    server.respondWith (200, "1.4.0");
+
+    lookUp();
+
+    EXPECT_EQ (server.getLastRequestLine(), "GET /api/version.php?p=Ferrowin HTTP/1.1");
+    EXPECT_EQ (setting ("last_update_check", "version"), "1.4.0");
+    EXPECT_NEAR ((double) setting ("last_update_check", "time").getLargeIntValue(), (double) juce::Time::currentTimeMillis(),
+                 60000.0);
+    EXPECT_TRUE (editor->updateAvailable);
+    EXPECT_EQ (editor->getLatestVersion(), "1.4.0");
+}
+
+TEST_F (EditorUpdateCheck, QueryAddressFromTheServerSetting)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "", "https://store.sarnivo.example/api/version.php?p=Ferrowin" },
+        { "store.example.com", "https://store.example.com/api/version.php?p=Ferrowin" },
+        { " store.example.com:8443 ", "https://store.example.com:8443/api/version.php?p=Ferrowin" },
+        { "http://127.0.0.1:8080/", "http://127.0.0.1:8080/api/version.php?p=Ferrowin" },
+        { "HTTPS://staging.example.com", "HTTPS://staging.example.com/api/version.php?p=Ferrowin" },
+    };
+
+    for (const auto& [server, query] : cases)
+    {
+        SCOPED_TRACE (server);
+        store ("addresses", "store_server", server);
+        EXPECT_EQ (makerAddresses::versionQuery (processor.paramController, "Ferrowin").toString (true), query);
+    }
+}
+
+TEST_F (EditorUpdateCheck, ServerRepliesAsTheOpenSettingsDialogShowsThem)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (testenv::LoopbackHttpServer&)> serve;
+        const char* status;
+    };
+
+    const Case cases[] = {
+        { "404", [] (auto& s) { s.respondWith (404, "1.4.0"); }, "Can't check update, http error status: 404\n" },
+        { "empty body", [] (auto& s) { s.respondWith (200, ""); }, "Can't check update, http error status: 200\n" },
+        { "10 MB body", [] (auto& s) { s.respondWithLargeBody (200, 10 * 1024 * 1024); }, "Haven't searched for updates yet" },
+        { "Unknown", [] (auto& s) { s.respondWith (200, "Unknown product"); }, "Haven't searched for updates yet" },
+        { "1.3.8", [] (auto& s) { s.respondWith (200, "1.3.8"); },
+          "Product is up to date.\nSearched for updates just a moment ago." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        store ("last_update_check", "version", "1.3.8");
+        store ("last_update_check", "time", "");
+        auto* settings = openSettings();
+        ASSERT_NE (settings, nullptr);
+        ASSERT_EQ (settings->getUpdateStatusText(), "Haven't searched for updates yet");
+        EXPECT_FALSE (settings->downloadLatestButton.isEnabled());
+        c.serve (server);
+
+        lookUp();
+
+        EXPECT_EQ (settings->getUpdateStatusText(), c.status);
+        EXPECT_EQ (setting ("last_update_check", "version"), "1.3.8");
+        EXPECT_FALSE (editor->updateAvailable);
+    }
+}
+
+TEST_F (EditorUpdateCheck, AnUnreachableServerIsStatusZero)
+{
+    store ("addresses", "store_server", "http://127.0.0.1:" + juce::String (testenv::LoopbackHttpServer::unusedPort()));
+    store ("last_update_check", "version", "1.4.0");
+    auto* settings = openSettings();
+    ASSERT_NE (settings, nullptr);
+
+    editor->checkForUpdate();
+    ASSERT_TRUE (testenv::pumpMessagesUntil ([&] { return settings->getUpdateStatusText().startsWith ("Can't"); }, 20000));
+
+    EXPECT_EQ (settings->getUpdateStatusText(), "Can't check update, http error status: 0\n");
+    EXPECT_EQ (setting ("last_update_check", "version"), "1.4.0");
+}
+
+TEST_F (EditorUpdateCheck, TheStatusAgeFollowsTheDialogsClock)
+{
+    server.respondWith (200, "1.3.8");
+    lookUp();
+    auto* settings = openSettings();
+    ASSERT_NE (settings, nullptr);
+    const auto checkedAt = setting ("last_update_check", "time").getLargeIntValue();
+
+    settings->clock = [checkedAt] { return checkedAt + 90000; };
+    settings->refreshUpdateStatus ({});
+    EXPECT_EQ (settings->getUpdateStatusText(), "Product is up to date.\nSearched for updates 1 minute(s) ago.");
+
+    settings->clock = [checkedAt] { return checkedAt + 45LL * 86400000; };
+    settings->refreshUpdateStatus ({});
+    EXPECT_EQ (settings->getUpdateStatusText(), "Product is up to date.\nSearched for updates 45 day(s) ago.");
+
+    store ("last_update_check", "version", "1.4.0");
+    editor->refreshUpdateState();
+    settings->refreshUpdateStatus ({});
+    EXPECT_EQ (settings->getUpdateStatusText(), "A product update is available!\nPlease download version 1.4.0");
+    EXPECT_TRUE (settings->downloadLatestButton.isEnabled());
+}
+
+//==============================================================================
+// The lookup's thread against the editor's lifetime (run under the thread sanitizer as well).
+class EditorUpdateCheckThreading : public EditorUpdateCheck
+{
+};
+
+TEST_F (EditorUpdateCheckThreading, TwoChecksInQuickSuccessionMakeOneQuery)
+{
+    server.hangAfterAccepting();
+
+    auto* settings = openSettings();
+    ASSERT_NE (settings, nullptr);
+
+    settings->checkForUpdatesButton.triggerClick();
+    settings->checkForUpdatesButton.triggerClick();
+    ASSERT_TRUE (testenv::pumpMessagesUntil ([&] { return server.getRequestCount() >= 1; }, 20000));
+    editor->checkForUpdate();
+    testenv::pumpMessagesUntil ([] { return false; }, 300);
+    EXPECT_EQ (server.getRequestCount(), 1);
+    EXPECT_TRUE (lookupRunning());
+}
+
+TEST_F (EditorUpdateCheckThreading, TheEditorClosesAtOnceWhileTheServerNeverAnswers)
+{
+    server.hangAfterAccepting();
+    editor->checkForUpdate();
+    ASSERT_TRUE (testenv::waitUntil ([&] { return server.getRequestCount() == 1; }));
+
+    const auto begin = std::chrono::steady_clock::now();
+    editor.reset();
+    const auto took = std::chrono::steady_clock::now() - begin;
+
+    EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (took).count(), 1000);
+
+    // The given-up lookup ends at its time-out, stores nothing and touches no editor.
+    EXPECT_TRUE (testenv::pumpMessagesUntil ([] { return AsyncUrl::getAbandonedFetchCount() == 0; }, AsyncUrl::timeoutMs * 4));
+    EXPECT_EQ (setting ("last_update_check", "time"), "");
+}
+
+//==============================================================================
+class UpdateBanner : public EditorUpdateCheck
+{
+public:
+    UpdateBanner()
+        : previous (setLinkLauncher ([this] (const juce::StringArray& arguments)
+                                     {
+                                         launches.add (arguments[arguments.size() - 1]);
+                                         return true;
+                                     }))
+    {
+        editor->setSize (650, 328);
+        editor->showInfoBanner (juce::Colour (0xff9acd32), "Version 1.4.0 now available! Click here to open the product page.",
+                                "updateNotificationBanner_download", 0, false);
+    }
+
+    ~UpdateBanner() override { setLinkLauncher (previous); }
+
+    void release (float x)
+    {
+        editor->banner->mouseUp (controlevents::at (*editor->banner, { x, 10.0f }));
+        pump (100);
+    }
+
+    juce::StringArray launches;
+    LinkLauncher previous;
+};
+
+TEST_F (UpdateBanner, ClickingTheTextOpensTheProductPageAndKeepsTheBanner)
+{
+    ASSERT_EQ (editor->banner->getBounds(), juce::Rectangle<int> (0, 0, 650, 28));
+    EXPECT_EQ (editor->banner->getCloseButton().getBounds(), juce::Rectangle<int> (627, 3, 20, 22));
+    release (100.0f);
+
+    EXPECT_EQ (launches, juce::StringArray (makerAddresses::productPage (processor.paramController)));
+    ASSERT_NE (editor->banner, nullptr);
+
+    // The strip by the cross does nothing.
+    release ((float) editor->banner->getWidth() - 30.0f);
+    EXPECT_EQ (launches.size(), 1);
+    ASSERT_NE (editor->banner, nullptr);
+
+    editor->banner->getCloseButton().triggerClick();
+    pump (100);
+    EXPECT_EQ (editor->banner, nullptr);
+    EXPECT_EQ (launches.size(), 1);
+}
+
+TEST (UpdateBannerLayout, CloseCrossByScale)
+{
+    struct Case
+    {
+        float scale;
+        int width, height;
+        juce::Rectangle<int> cross;
+    };
+
+    const Case cases[] = {
+        { 1.0f, 650, 28, { 627, 3, 20, 22 } },
+        { 1.25f, 813, 35, { 784, 4, 25, 27 } },
+        { 1.5f, 975, 42, { 940, 5, 30, 33 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.scale);
+        InfoBanner banner (juce::Colour (0xff9acd32), "Version 1.4.0 now available!", "updateNotificationBanner_download", 0);
+        banner.setBounds (0, 0, c.width, c.height);
+        banner.setScale (c.scale);
+        banner.resized();
+        EXPECT_EQ (banner.getCloseButton().getBounds(), c.cross);
+    }
+}
+} // namespace

@@ -1,0 +1,275 @@
+#include "support/LoopbackHttpServer.h"
+#include "support/TestEnvironment.h"
+#include "ui/overlays/AsyncUrl.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace
+{
+/** Writes down every callback, in order. */
+struct RecordingListener : public AsyncUrl::Listener
+{
+    explicit RecordingListener (std::vector<juce::String>& sharedLog, const juce::String& nameToLog = {})
+        : log (sharedLog), name (nameToLog)
+    {
+    }
+
+    void urlLoaded (AsyncUrl* source, const juce::String& text) override
+    {
+        log.push_back (name + "loaded:" + text);
+
+        if (removeSelfOnCall)
+            source->removeListener (this);
+    }
+
+    void urlFailed (AsyncUrl*, const juce::String& status) override { log.push_back (name + "failed:" + status); }
+
+    void imageLoaded (AsyncUrl*, const juce::Image& loaded) override
+    {
+        log.push_back (name + "image");
+        image = loaded;
+    }
+
+    std::vector<juce::String>& log;
+    juce::String name;
+    juce::Image image;
+    bool removeSelfOnCall = false;
+};
+
+class AsyncUrlTest : public ::testing::Test
+{
+protected:
+    AsyncUrlTest() { fetcher.addListener (&listener); }
+
+    juce::URL address (const juce::String& path = "/api/version.php") const
+    {
+        return juce::URL (server.getAddress() + path).withParameter ("p", "Ferrowin");
+    }
+
+    /** Starts a text fetch and runs the message loop until it has reported. */
+    void fetch (const juce::URL& url)
+    {
+        const auto before = log.size();
+        ASSERT_TRUE (fetcher.start (url, AsyncUrl::textMode));
+        ASSERT_TRUE (testenv::pumpMessagesUntil ([&] { return ! fetcher.isThreadRunning(); }, 20000));
+        ASSERT_GT (log.size(), before);
+    }
+
+    testenv::LoopbackHttpServer server;
+    std::vector<juce::String> log;
+    RecordingListener listener { log };
+    AsyncUrl fetcher;
+};
+
+//==============================================================================
+TEST_F (AsyncUrlTest, RepliesAreReportedByStatusAndBody)
+{
+    struct Case
+    {
+        int status;
+        std::string body;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { 200, "1.4.0", "loaded:1.4.0" },
+        { 404, "1.4.0", "failed:404" },         // a body does not make an error page a reply
+        { 500, "", "failed:500" },
+        { 200, "", "failed:200" },              // no body: nothing to report as loaded
+        { 204, "", "failed:204" },
+        { 302, "1.4.0", "loaded:1.4.0" },       // a redirect without a target: its body stands
+        { 200, std::string ("1.4.0\0trailing", 14), "loaded:1.4.0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.status);
+        server.respondWith (c.status, c.body);
+        log.clear();
+
+        fetch (address());
+
+        ASSERT_EQ (log.size(), 1u);
+        EXPECT_EQ (log[0], c.expected);
+        EXPECT_EQ (fetcher.getStatusCode(), c.status);
+    }
+
+    EXPECT_EQ (server.getLastRequestLine(), "GET /api/version.php?p=Ferrowin HTTP/1.1");
+}
+
+TEST_F (AsyncUrlTest, ALargeReplyIsReadOnlyAsFarAsAVersionCanReach)
+{
+    server.respondWithLargeBody (200, 10 * 1024 * 1024);
+
+    fetch (address());
+
+    ASSERT_EQ (log.size(), 1u);
+    EXPECT_EQ (fetcher.getResultText(), juce::String::repeatedString ("x", AsyncUrl::maxTextBytes));
+}
+
+TEST_F (AsyncUrlTest, AFailedFetchNeverReportsTheResultOfTheOneBefore)
+{
+    server.respondWith (200, "1.4.0");
+    fetch (address());
+    ASSERT_EQ (log.back(), "loaded:1.4.0");
+
+    fetch (juce::URL ("http://127.0.0.1:" + juce::String (testenv::LoopbackHttpServer::unusedPort()) + "/api/version.php"));
+
+    EXPECT_EQ (log.back(), "failed:0");
+    EXPECT_EQ (fetcher.getStatusCode(), 0);
+    EXPECT_TRUE (fetcher.getResultText().isEmpty());
+}
+
+TEST_F (AsyncUrlTest, ListenersAreCalledLastRegisteredFirstAndMayLeaveDuringTheCall)
+{
+    RecordingListener second (log, "second/"), third (log, "third/");
+    second.removeSelfOnCall = true;
+    fetcher.addListener (&second);
+    fetcher.addListener (&second); // added once only
+    fetcher.addListener (&third);
+    server.respondWith (200, "1.4.0");
+
+    fetch (address());
+    EXPECT_EQ (log, (std::vector<juce::String> { "third/loaded:1.4.0", "second/loaded:1.4.0", "loaded:1.4.0" }));
+
+    log.clear();
+    fetch (address());
+    EXPECT_EQ (log, (std::vector<juce::String> { "third/loaded:1.4.0", "loaded:1.4.0" }));
+}
+
+TEST_F (AsyncUrlTest, ImagesAreDecodedOrReportedNull)
+{
+    juce::Image picture (juce::Image::ARGB, 3, 2, true);
+    picture.setPixelAt (1, 1, juce::Colours::red);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (picture, png);
+
+    server.respondWith (200, std::string (static_cast<const char*> (png.getData()), png.getDataSize()));
+    ASSERT_TRUE (fetcher.start (address ("/picture.png"), AsyncUrl::imageMode));
+    ASSERT_TRUE (testenv::pumpMessagesUntil ([&] { return ! fetcher.isThreadRunning(); }, 20000));
+    ASSERT_EQ (log, (std::vector<juce::String> { "image" }));
+    ASSERT_TRUE (listener.image.isValid());
+    EXPECT_EQ (listener.image.getWidth(), 3);
+    EXPECT_EQ (listener.image.getPixelAt (1, 1), juce::Colours::red);
+
+    for (const std::string& body : { std::string ("GIF8"), std::string ("not a picture at all") })
+    {
+        SCOPED_TRACE (body);
+        server.respondWith (200, body);
+        log.clear();
+        ASSERT_TRUE (fetcher.start (address ("/picture.png"), AsyncUrl::imageMode));
+        ASSERT_TRUE (testenv::pumpMessagesUntil ([&] { return ! fetcher.isThreadRunning(); }, 20000));
+        ASSERT_EQ (log, (std::vector<juce::String> { "image" }));
+        EXPECT_FALSE (listener.image.isValid());
+    }
+}
+
+TEST (AsyncUrlText, ReplyBytesToText)
+{
+    struct Case
+    {
+        std::string bytes;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        { "1.4.0", "1.4.0" },
+        { std::string ("1.4\0.0", 6), "1.4" },
+        { std::string ("\0" "1.4.0", 6), "" },
+        { "1.4\xff\xfe.0", "1.4??.0" },                 // not UTF-8
+        { "caf\xc3\xa9", "caf\xc3\xa9" },               // UTF-8 stays
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (AsyncUrl::decodeText (c.bytes.data(), c.bytes.size()), juce::String::fromUTF8 (c.text));
+    }
+
+    EXPECT_TRUE (AsyncUrl::decodeText (nullptr, 4).isEmpty());
+}
+
+//==============================================================================
+// The fetcher's thread against its owner's lifetime (run under the thread sanitizer as well).
+class AsyncUrlThreading : public AsyncUrlTest
+{
+};
+
+TEST_F (AsyncUrlThreading, AStartWhileAFetchRunsIsIgnored)
+{
+    server.hangAfterAccepting();
+    ASSERT_TRUE (fetcher.start (address(), AsyncUrl::textMode));
+    ASSERT_TRUE (testenv::waitUntil ([&] { return server.getRequestCount() == 1; }));
+
+    EXPECT_FALSE (fetcher.start (address ("/other"), AsyncUrl::textMode));
+    EXPECT_TRUE (fetcher.isThreadRunning());
+    EXPECT_EQ (fetcher.getUrl().getSubPath(), "api/version.php");
+    EXPECT_EQ (fetcher.getStatusCode(), -1);
+}
+
+TEST_F (AsyncUrlThreading, DestroyingAHangingFetchReturnsAtOnceAndReportsNothing)
+{
+    server.hangAfterAccepting();
+    auto owned = std::make_unique<AsyncUrl>();
+    owned->addListener (&listener);
+    ASSERT_TRUE (owned->start (address(), AsyncUrl::textMode));
+    ASSERT_TRUE (testenv::waitUntil ([&] { return server.getRequestCount() == 1; }));
+
+    const auto begin = std::chrono::steady_clock::now();
+    owned.reset();
+    const auto took = std::chrono::steady_clock::now() - begin;
+
+    EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (took).count(), 1000);
+
+    // The given-up fetch ends by itself at its time-out and calls nobody.
+    EXPECT_TRUE (testenv::pumpMessagesUntil ([] { return AsyncUrl::getAbandonedFetchCount() == 0; },
+                                             AsyncUrl::timeoutMs * 4));
+    EXPECT_TRUE (log.empty());
+}
+
+TEST_F (AsyncUrlThreading, ACancelledFetchWaitingForTheMessageThreadReportsNothing)
+{
+    server.respondWith (200, "1.4.0");
+    ASSERT_TRUE (fetcher.start (address(), AsyncUrl::textMode));
+
+    // Without the message loop running, the reply cannot be delivered; the cancel wins.
+    ASSERT_TRUE (testenv::waitUntil ([&] { return server.getRequestCount() == 1; }));
+    fetcher.cancel();
+    EXPECT_FALSE (fetcher.isThreadRunning());
+
+    testenv::pumpMessagesUntil ([] { return false; }, 200);
+    EXPECT_TRUE (log.empty());
+
+    // The fetcher can be used again afterwards.
+    fetch (address());
+    EXPECT_EQ (log, (std::vector<juce::String> { "loaded:1.4.0" }));
+}
+} // namespace
+
+// A fetch given up just before the process ends is joined while the shared state of the network
+// streams still exists (the thread sanitizer reports a destroyed lock otherwise).
+TEST (AsyncUrlThreadingDeathTest, AFetchGivenUpJustBeforeExitIsJoinedCleanly)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    EXPECT_EXIT (
+        {
+            // Left running on purpose (held by a static, so no leak checker counts it): the
+            // connection stays open until after the exit.
+            static testenv::LoopbackHttpServer* server = nullptr;
+            server = new testenv::LoopbackHttpServer();
+            server->hangAfterAccepting();
+
+            auto fetcher = std::make_unique<AsyncUrl>();
+
+            if (! fetcher->start (juce::URL (server->getAddress() + "/api/version.php"), AsyncUrl::textMode)
+                || ! testenv::waitUntil ([] { return server->getRequestCount() == 1; }))
+                std::exit (2);
+
+            fetcher.reset();
+            std::exit (AsyncUrl::getAbandonedFetchCount() == 1 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode (0), "");
+}
