@@ -138,14 +138,15 @@ SarnivoTemplateAudioProcessor::~SarnivoTemplateAudioProcessor()
 
     // Hosts may delete the processor on their own thread while the plug-in's message thread runs
     // (the framework's LV2 wrapper does): wait for deferred work under way, and let the object go
-    // on the message thread, after any message already queued for it.
+    // on the message thread, after any message already queued for it (and once no thread of ours
+    // can trigger it any more).
     messageThreadWork->detach();
-
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        juce::MessageManager::callAsync ([work = messageThreadWork] {});
 
     learnController.stopLearnThread();
     refreshThread.stop();
+
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        juce::MessageManager::callAsync ([work = messageThreadWork] {});
 }
 
 //==============================================================================
