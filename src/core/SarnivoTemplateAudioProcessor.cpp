@@ -135,10 +135,18 @@ SarnivoTemplateAudioProcessor::~SarnivoTemplateAudioProcessor()
     // No other instance reaches this one from here on, and no deferred work is run for it.
     learnController.setReachable (false);
     leaveInstanceRegistry();
-    messageThreadWork.cancelPendingUpdate();
+
+    // Hosts may delete the processor on their own thread while the plug-in's message thread runs
+    // (the framework's LV2 wrapper does): wait for deferred work under way, and let the object go
+    // on the message thread, after any message already queued for it (and once no thread of ours
+    // can trigger it any more).
+    messageThreadWork->detach();
 
     learnController.stopLearnThread();
     refreshThread.stop();
+
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        juce::MessageManager::callAsync ([work = messageThreadWork] {});
 }
 
 //==============================================================================

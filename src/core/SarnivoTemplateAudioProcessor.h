@@ -10,6 +10,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 /** The equaliser: the base processor plus everything particular to this product. The plug-in
     wrapper's factory makes one per instance (createFerrowinProcessor).
@@ -277,16 +279,21 @@ private:
     class MessageThreadWork : public juce::AsyncUpdater
     {
     public:
-        explicit MessageThreadWork (SarnivoTemplateAudioProcessor& owner) : processor (owner) {}
+        explicit MessageThreadWork (SarnivoTemplateAudioProcessor& owner) : processor (&owner) {}
         ~MessageThreadWork() override { cancelPendingUpdate(); }
 
         void handleAsyncUpdate() override;
+
+        /** From any thread: waits for a run in progress to end; no later run reaches the
+            processor. */
+        void detach();
 
         std::atomic<bool> modelRangesPending { false };
         std::atomic<bool> qualityPending { false };
 
     private:
-        SarnivoTemplateAudioProcessor& processor;
+        std::mutex mutex;
+        SarnivoTemplateAudioProcessor* processor;
     };
 
     // Answers made where the callback lock is held on the client's own thread, and answers
@@ -297,8 +304,9 @@ private:
     // thread looks them up without building texts.
     std::array<juce::String, 5> expressionKeys;
 
-    // Declared last, so destroyed first: no deferred work reaches a processor being taken down.
-    MessageThreadWork messageThreadWork { *this };
+    // Shared with a message posted by the destructor, so that the object outlives a run already
+    // under way or queued on the message thread when the host deletes the processor elsewhere.
+    std::shared_ptr<MessageThreadWork> messageThreadWork = std::make_shared<MessageThreadWork> (*this);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SarnivoTemplateAudioProcessor)
 };

@@ -88,8 +88,8 @@ void SarnivoTemplateAudioProcessor::applyEqModel()
     for (const auto& band : standardBands)
         parameter (band.freqIndex).setChanged (Parameter::engineChange);
 
-    messageThreadWork.modelRangesPending = true;
-    messageThreadWork.triggerAsyncUpdate();
+    messageThreadWork->modelRangesPending = true;
+    messageThreadWork->triggerAsyncUpdate();
 }
 
 void SarnivoTemplateAudioProcessor::applyCustomModelRanges()
@@ -183,12 +183,24 @@ void SarnivoTemplateAudioProcessor::applyCustomModelRanges()
 //==============================================================================
 void SarnivoTemplateAudioProcessor::MessageThreadWork::handleAsyncUpdate()
 {
+    const std::lock_guard<std::mutex> lock (mutex);
+
+    if (processor == nullptr)
+        return;
+
     if (modelRangesPending.exchange (false))
-        processor.applyCustomModelRanges();
+        processor->applyCustomModelRanges();
 
     if (qualityPending.exchange (false))
     {
-        const juce::ScopedLock sl (processor.getCallbackLock());
-        processor.setQuality (processor.getQualityToUse());
+        const juce::ScopedLock sl (processor->getCallbackLock());
+        processor->setQuality (processor->getQualityToUse());
     }
+}
+
+void SarnivoTemplateAudioProcessor::MessageThreadWork::detach()
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    processor = nullptr;
+    cancelPendingUpdate();
 }

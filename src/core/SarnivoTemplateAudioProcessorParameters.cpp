@@ -302,8 +302,8 @@ void SarnivoTemplateAudioProcessor::applyQualityParameter()
     // and waits for the refresh lock): the message thread does it under the callback lock.
     if (isInsideRealtimeAudioCallback())
     {
-        messageThreadWork.qualityPending = true;
-        messageThreadWork.triggerAsyncUpdate();
+        messageThreadWork->qualityPending = true;
+        messageThreadWork->triggerAsyncUpdate();
         return;
     }
 

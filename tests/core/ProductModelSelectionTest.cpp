@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -183,5 +184,76 @@ TEST_F (ModelSelectionThreading, ABusyControllerLeavesTheModelMarkedForTheNextDi
     }
 
     EXPECT_EQ (processor.eqDsp.stereoEngine.mainNetwork.model, eqModelBritish);
+}
+} // namespace
+
+namespace
+{
+//==============================================================================
+// Some hosts delete the processor on their own thread while the plug-in's message thread runs
+// (the framework's LV2 wrapper does). A model change's deferred work that is under way then must
+// finish before the processor goes, and nothing of it may run on a deleted processor.
+class ProcessorDeferredWork : public FreshSettingsTest
+{
+};
+
+TEST_F (ProcessorDeferredWork, DeletingTheProcessorElsewhereWaitsForWorkUnderWay)
+{
+    auto processor = std::make_unique<SarnivoTemplateAudioProcessor>();
+    auto& model = processor->paramController.getParamManager().getParameter (eqModelParam);
+    auto& lock = processor->paramController.getLock();
+
+    std::atomic<bool> workNext { false }, lockHeld { false }, deleting { false }, deleted { false };
+
+    // Queued just before the model change's work: once it has run, the work is the next message.
+    juce::MessageManager::callAsync ([&] { workNext = true; });
+
+    // The engines take the model at once (with a try-lock of the controller's lock, so before the
+    // holder takes it); the ranges are left to the message thread.
+    model.setValue (true, model.getValue() == eqModelGerman ? eqModelBritish : eqModelGerman);
+    {
+        const juce::ScopedLock sl (processor->getCallbackLock());
+        processor->dispatchAllParameterChanges();
+    }
+
+    // Holds the lock the deferred work takes, so that the work stops inside its run.
+    std::thread holder ([&]
+    {
+        lock.lock();
+        lockHeld = true;
+
+        while (! deleting)
+            std::this_thread::yield();
+
+        // Long enough for a deletion that does not wait to finish first.
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+
+        // Still alive: the deletion waits for the work, and the work for this lock.
+        EXPECT_FALSE (deleted.load()) << "the processor went while its deferred work was under way";
+        lock.unlock();
+    });
+
+    ASSERT_TRUE (testenv::waitUntil ([&] { return lockHeld.load(); }));
+
+    std::thread deleter ([&]
+    {
+        // The message thread goes straight from the marker into the work and blocks on the lock.
+        while (! workNext)
+            std::this_thread::yield();
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        deleting = true;
+        processor.reset();
+        deleted = true;
+    });
+
+    EXPECT_TRUE (testenv::pumpMessagesUntil ([&] { return deleted.load(); }, 20000));
+    holder.join();
+    deleter.join();
+
+    // The work object goes on the message thread, after which nothing of it is left queued.
+    std::atomic<bool> drained { false };
+    juce::MessageManager::callAsync ([&] { drained = true; });
+    EXPECT_TRUE (testenv::pumpMessagesUntil ([&] { return drained.load(); }));
 }
 } // namespace
