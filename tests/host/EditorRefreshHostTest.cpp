@@ -1,0 +1,192 @@
+// The built VST3's editor while a host plays noise through it: the display shows the analyser's
+// spectrum under the EQ curve, and a knob turned with the mouse moves the curve by the next
+// refreshes. The two pictures are kept for a look (FERROWIN_SCREENSHOT_DIR, else a temporary
+// folder).
+
+#include "FakeMouse.h"
+#include "HostedPlugin.h"
+#include "support/Screenshots.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 512;
+
+// At the default 25 refreshes a second.
+constexpr int refreshPeriodMs = 40;
+
+/** Noise through the plug-in in real time while the message loop runs, as a playing host does. */
+class NoisePlayer
+{
+public:
+    explicit NoisePlayer (juce::AudioPluginInstance& pluginToFeed) : plugin (pluginToFeed) {}
+
+    void runFor (int milliseconds)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        testenv::pumpMessagesUntil ([&]
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+
+            for (; fedUntil < now; fedUntil += 1000.0 * blockSize / sampleRate)
+                playOneBlock();
+
+            return now - start >= milliseconds;
+        }, milliseconds + 5000);
+    }
+
+    void playOneBlock()
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+
+        plugin.processBlock (buffer, midi);
+    }
+
+private:
+    juce::AudioPluginInstance& plugin;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+    juce::Random random { 7 };
+    double fedUntil = juce::Time::getMillisecondCounterHiRes();
+};
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (64) == name)
+            return parameter;
+
+    return nullptr;
+}
+
+/** The editor as the screen shows it. */
+juce::Image captureEditor (juce::AudioProcessorEditor& editor, juce::String& error)
+{
+    const auto file = juce::File::createTempFile (".png");
+    juce::Image picture;
+
+    if (screenshots::captureScreen (file, error))
+        picture = juce::ImageFileFormat::loadFrom (file).getClippedImage (editor.getScreenBounds()).createCopy();
+
+    file.deleteFile();
+    return picture;
+}
+
+/** Pixels of the "American" model's curve colour inside the display. */
+bool isCurvePixel (juce::Colour c)
+{
+    return c.getRed() > 140 && c.getBlue() > 200 && c.getGreen() < 90;
+}
+
+/** The highest row of the display (between the top bar and the control panel) that the curve
+    reaches, and how many pixels of the display are the curve's: -1 and 0 without a curve. */
+std::pair<int, int> curveTopAndSize (const juce::Image& picture, int top, int bottom)
+{
+    int highest = -1, count = 0;
+
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            if (isCurvePixel (picture.getPixelAt (x, y)))
+            {
+                highest = highest < 0 ? y : highest;
+                ++count;
+            }
+
+    return { highest, count };
+}
+
+/** Bright grey of the analyser's fill and outline, in the display's lower half. */
+int analyserPixels (const juce::Image& picture, int top, int bottom)
+{
+    int count = 0;
+
+    for (int y = (top + bottom) / 2; y < bottom; ++y)
+        for (int x = 60; x < picture.getWidth() - 60; ++x)
+        {
+            const auto c = picture.getPixelAt (x, y);
+            const int spread = juce::jmax (c.getRed(), c.getGreen(), c.getBlue()) - juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
+            count += spread < 12 && c.getBrightness() > 0.12f ? 1 : 0;
+        }
+
+    return count;
+}
+
+juce::File shotFolder()
+{
+    const auto named = juce::SystemStats::getEnvironmentVariable ("FERROWIN_SCREENSHOT_DIR", {});
+    const auto folder = named.isNotEmpty() ? juce::File (named) : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ferrowin-refresh");
+    folder.createDirectory();
+    return folder;
+}
+} // namespace
+
+TEST (EditorRefreshHostTest, AnalyserShowsNoiseAndTheCurveFollowsAKnobTurnedWithTheMouse)
+{
+    if (! fakemouse::available())
+        GTEST_SKIP() << "no display with the X test extension";
+
+    juce::String error;
+    auto plugin = hosting::loadBuiltVst3 (sampleRate, blockSize, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    auto* display = findParameter (*plugin, "Show Freq Magnitude");
+    auto* analyser = findParameter (*plugin, "Show FFT Analyzer");
+    auto* midGain = findParameter (*plugin, "MID Gain");
+    ASSERT_TRUE (display != nullptr && analyser != nullptr && midGain != nullptr);
+
+    display->setValueNotifyingHost (display->getValueForText ("On"));
+    analyser->setValueNotifyingHost (analyser->getValueForText ("Out"));
+    const float gainBefore = midGain->getValue();
+
+    NoisePlayer noise (*plugin);
+
+    for (int i = 0; i < 200; ++i)
+        noise.playOneBlock();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    juce::Image before, after;
+    {
+        // Other tests put their windows near the screen's corners and centre: this one keeps on
+        // top, at the left middle.
+        const hosting::EditorWindow window (*editor, { 10, 420 }, true);
+        noise.runFor (1200);
+        before = captureEditor (*editor, error);
+        ASSERT_TRUE (before.isValid()) << error;
+
+        // The MID gain knob at scale 1.0 with the display shown, turned up by a drag.
+        const auto origin = editor->getScreenPosition();
+        const int x = origin.x + 380, y = origin.y + 362;
+        ASSERT_TRUE (fakemouse::drag (x, y, x, y - 240, 24, [&noise] { noise.runFor (15); }));
+
+        // Two refreshes: the first hands the new value to the engine or reads the new curve,
+        // the second at the latest draws it.
+        noise.runFor (2 * refreshPeriodMs + 10);
+        after = captureEditor (*editor, error);
+        ASSERT_TRUE (after.isValid()) << error;
+    }
+
+    editor.reset();
+
+    const auto folder = shotFolder();
+    screenshots::writePng (before, folder.getChildFile ("refresh-before-knob.png"));
+    screenshots::writePng (after, folder.getChildFile ("refresh-after-knob.png"));
+
+    ASSERT_GT (midGain->getValue(), gainBefore) << "the drag did not reach the knob";
+
+    // The display lies between the 28-pixel top bar and the control panel.
+    const int top = 30, bottom = before.getHeight() - 340;
+    const auto [topBefore, sizeBefore] = curveTopAndSize (before, top, bottom);
+    const auto [topAfter, sizeAfter] = curveTopAndSize (after, top, bottom);
+
+    EXPECT_GT (sizeBefore, 300) << "no EQ curve in the display";
+    EXPECT_GT (sizeAfter, 300) << "no EQ curve in the display";
+    EXPECT_LT (topAfter, topBefore - 10) << "the curve did not rise with the MID gain";
+    EXPECT_GT (analyserPixels (before, top, bottom), 2000) << "no analyser spectrum under the curve";
+}
