@@ -4,6 +4,7 @@
 // locks of an open smart-operations panel.
 
 #include "core/ProductParameters.h"
+#include "support/Screenshots.h"
 #include "ui/frame/EditorTestSupport.h"
 #include "ui/overlays/InfoBanner.h"
 
@@ -583,4 +584,53 @@ TEST_F (ProductEditorCurveTest, AHostKnobMoveReachesTheCurveWithinTwoTicks)
     EXPECT_GT (e.eqCurveDb[340], beforeAtMid + 3.0) << "the mid band lifts the curve";
     EXPECT_NE (e.magnitudeDisplay.curveLayer.getPixelCurve(), before);
     EXPECT_NEAR (e.midGainKnob.getValue(), midGain.getNormalisedValue(), 1.0e-6);
+}
+
+//==============================================================================
+/** For a developer to look at when FERROWIN_SCREENSHOT_DIR is set: everything the refresh draws at
+    once (curve, analyser, reference and learned curves, glow, lit lamps, the peak read-out and an
+    error banner) at 1.0 and 1.5. */
+TEST_F (ProductEditorRefreshTest, GalleryOfEverythingTheRefreshDraws)
+{
+    const auto folder = screenshots::folder();
+
+    if (folder == juce::File())
+        GTEST_SKIP() << "FERROWIN_SCREENSHOT_DIR is not set";
+
+    ASSERT_TRUE (folder.createDirectory());
+    auto& learn = processor.learnController;
+    learn.resetReference();
+    ASSERT_TRUE (learn.setReferenceAsLearnedInput());
+
+    for (const auto* scale : { "1.0", "1.5" })
+    {
+        editor.reset();
+        processor.paramController.setSetting ("ui_scale", "scale", scale);
+        set (eqModelParam, 1);
+        set (eqSatParam, 1.0);
+        set (outSatModelParam, 2.0);
+        set (autoGainParam, 1.0);
+        editor = std::make_unique<RefreshEditor> (processor);
+        auto& e = *editor;
+
+        processor.publish (analyserModeData, 2);
+        processor.publish (outputPeakData, 2.0);
+        processor.publish (eqSaturationMeterData, 0.8);
+        processor.publish (outputSaturationMeterData, 0.5);
+        processor.publish (displaySpectrumData, PublishingProcessor::levels (400, [] (int i) { return -6.0 - 0.08 * i + 3.0 * std::sin (i * 0.15); }));
+        processor.publish (responseCurvesData, PublishingProcessor::curvePairs ([] (int i) { return 7.0 * std::exp (-std::pow ((i - 330) / 40.0, 2.0)) - 3.0 * std::exp (-std::pow ((i - 120) / 30.0, 2.0)); },
+                                                                                [] (int i) { return 7.0 * std::exp (-std::pow ((i - 330) / 40.0, 2.0)); }));
+        std::fill (std::begin (e.learnedInputDb), std::end (e.learnedInputDb), -8.0);
+        processor.publish (learnGridCurveData, PublishingProcessor::levels (63, [] (int i) { return 0.2 * (i - 31); }));
+        e.showReferenceCurve = true;
+        e.referenceCurvePending = true;
+        e.pointAt (e.clipLed.getBounds().translated (3, 0).getCentre());
+        e.ticks (3);
+        processor.publish (expressionErrorData, "parse error: Unexpected end of expression in \"g * (1 + \"");
+        e.ticks (20);
+
+        EXPECT_TRUE (e.peakReadoutShown());
+        const auto file = folder.getChildFile (juce::String ("product-editor-refresh-") + scale + ".png");
+        EXPECT_TRUE (screenshots::writePng (e.createComponentSnapshot (e.getLocalBounds()), file)) << file.getFullPathName();
+    }
 }
