@@ -1,10 +1,11 @@
 // The built VST3's editor while a host plays noise through it: the display shows the analyser's
 // spectrum under the EQ curve, and a knob turned with the mouse moves the curve by the next
-// refreshes. The two pictures are kept for a look (FERROWIN_SCREENSHOT_DIR, else a temporary
-// folder).
+// refreshes. The two pictures are kept for a look when FERROWIN_SCREENSHOT_DIR is set.
 
 #include "FakeMouse.h"
 #include "HostedPlugin.h"
+#include "support/NoisePlayer.h"
+#include "support/ProcessorSignals.h"
 #include "support/Screenshots.h"
 #include "support/TestEnvironment.h"
 
@@ -17,52 +18,6 @@ constexpr int blockSize = 512;
 
 // At the default 25 refreshes a second.
 constexpr int refreshPeriodMs = 40;
-
-/** Noise through the plug-in in real time while the message loop runs, as a playing host does. */
-class NoisePlayer
-{
-public:
-    explicit NoisePlayer (juce::AudioPluginInstance& pluginToFeed) : plugin (pluginToFeed) {}
-
-    void runFor (int milliseconds)
-    {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        testenv::pumpMessagesUntil ([&]
-        {
-            const auto now = juce::Time::getMillisecondCounterHiRes();
-
-            for (; fedUntil < now; fedUntil += 1000.0 * blockSize / sampleRate)
-                playOneBlock();
-
-            return now - start >= milliseconds;
-        }, milliseconds + 5000);
-    }
-
-    void playOneBlock()
-    {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
-
-        plugin.processBlock (buffer, midi);
-    }
-
-private:
-    juce::AudioPluginInstance& plugin;
-    juce::AudioBuffer<float> buffer { 2, blockSize };
-    juce::MidiBuffer midi;
-    juce::Random random { 7 };
-    double fedUntil = juce::Time::getMillisecondCounterHiRes();
-};
-
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* parameter : plugin.getParameters())
-        if (parameter->getName (64) == name)
-            return parameter;
-
-    return nullptr;
-}
 
 /** The editor as the screen shows it. */
 juce::Image captureEditor (juce::AudioProcessorEditor& editor, juce::String& error)
@@ -116,13 +71,6 @@ int analyserPixels (const juce::Image& picture, int top, int bottom)
     return count;
 }
 
-juce::File shotFolder()
-{
-    const auto named = juce::SystemStats::getEnvironmentVariable ("FERROWIN_SCREENSHOT_DIR", {});
-    const auto folder = named.isNotEmpty() ? juce::File (named) : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ferrowin-refresh");
-    folder.createDirectory();
-    return folder;
-}
 } // namespace
 
 TEST (EditorRefreshHostTest, AnalyserShowsNoiseAndTheCurveFollowsAKnobTurnedWithTheMouse)
@@ -134,19 +82,17 @@ TEST (EditorRefreshHostTest, AnalyserShowsNoiseAndTheCurveFollowsAKnobTurnedWith
     auto plugin = hosting::loadBuiltVst3 (sampleRate, blockSize, error);
     ASSERT_NE (plugin, nullptr) << error;
 
-    auto* display = findParameter (*plugin, "Show Freq Magnitude");
-    auto* analyser = findParameter (*plugin, "Show FFT Analyzer");
-    auto* midGain = findParameter (*plugin, "MID Gain");
+    auto* display = processorSignals::findParameter (*plugin, "Show Freq Magnitude");
+    auto* analyser = processorSignals::findParameter (*plugin, "Show FFT Analyzer");
+    auto* midGain = processorSignals::findParameter (*plugin, "MID Gain");
     ASSERT_TRUE (display != nullptr && analyser != nullptr && midGain != nullptr);
 
     display->setValueNotifyingHost (display->getValueForText ("On"));
     analyser->setValueNotifyingHost (analyser->getValueForText ("Out"));
     const float gainBefore = midGain->getValue();
 
-    NoisePlayer noise (*plugin);
-
-    for (int i = 0; i < 200; ++i)
-        noise.playOneBlock();
+    NoisePlayer noise (*plugin, sampleRate, blockSize, 7);
+    noise.playBlocks (200);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
@@ -174,9 +120,11 @@ TEST (EditorRefreshHostTest, AnalyserShowsNoiseAndTheCurveFollowsAKnobTurnedWith
 
     editor.reset();
 
-    const auto folder = shotFolder();
-    screenshots::writePng (before, folder.getChildFile ("refresh-before-knob.png"));
-    screenshots::writePng (after, folder.getChildFile ("refresh-after-knob.png"));
+    if (const auto folder = screenshots::folder(); folder != juce::File() && folder.createDirectory())
+    {
+        screenshots::writePng (before, folder.getChildFile ("refresh-before-knob.png"));
+        screenshots::writePng (after, folder.getChildFile ("refresh-after-knob.png"));
+    }
 
     ASSERT_GT (midGain->getValue(), gainBefore) << "the drag did not reach the knob";
 
