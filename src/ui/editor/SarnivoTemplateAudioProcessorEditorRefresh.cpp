@@ -314,9 +314,15 @@ void SarnivoTemplateAudioProcessorEditor::drawEqCurve()
     if (rangeValue == 0)
     {
         // The automatic range follows the curve without its high- and low-pass, whose slopes
-        // would always ask for the widest range.
-        const auto [lowest, highest] = std::minmax_element (std::begin (eqCurveSecondDb), std::end (eqCurveSecondDb));
-        range = automaticRange (juce::jmax (*highest, -*lowest));
+        // would always ask for the widest range. A level that is not finite (a response the
+        // engine could not evaluate) would make the range infinite and the curve flat.
+        double largest = 0.0;
+
+        for (const double level : eqCurveSecondDb)
+            if (std::isfinite (level))
+                largest = juce::jmax (largest, std::abs (level));
+
+        range = automaticRange (largest);
     }
 
     auto& layer = magnitudeDisplay.curveLayer;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 
 using namespace ProductParams;
@@ -211,6 +212,11 @@ TEST_F (ProductEditorRefreshTest, RangeFollowsTheCurveWithoutItsFiltersOrTheChos
         { "just under 5 dB", 0, 4.9, 0.0, 0.0, 6.0 },
         { "dipping to -11 dB", 0, 0.0, -11.0, 0.0, 18.0 },
         { "high-pass slope only in the first levels", 0, 1.0, 0.0, -70.0, 6.0 },
+        // The engine answers an infinite level where a response is not finite: the range
+        // follows the levels it can show.
+        { "an infinite peak beside 5 dB", 0, std::numeric_limits<double>::infinity(), -5.0, 0.0, 12.0 },
+        { "an infinite dip", 0, 1.0, -std::numeric_limits<double>::infinity(), 0.0, 6.0 },
+        { "not a number", 0, std::numeric_limits<double>::quiet_NaN(), -11.0, 0.0, 18.0 },
         { "fixed +- 12 dB", 2, 20.0, 0.0, 0.0, 12.0 },
         { "fixed +- 36 dB", 6, 0.0, 0.0, 0.0, 36.0 },
     };
