@@ -176,7 +176,8 @@ juce::Point<float> SarnivoTemplateAudioProcessorEditor::getPointerScreenPosition
 std::pair<juce::String, juce::Colour> SarnivoTemplateAudioProcessorEditor::peakReadout (float peak, double lowestGainDb,
                                                                                         double highestGainDb)
 {
-    if (peak < 0.001f)
+    // Written so that a peak that is not a number reads as no audio rather than "nan dB".
+    if (! (peak >= 0.001f))
         return { "no audio", turquoise };
 
     if (peak == 1.0f)

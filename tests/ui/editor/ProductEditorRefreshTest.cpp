@@ -330,6 +330,8 @@ TEST_F (ProductEditorRefreshTest, PeakReadoutTextsAndColours)
         { 0.5f, "+6.0 dB", 0xFF40E0D0 },   { 2.0f, "-6.0 dB", 0xFFFF0000 },    { 1.0f, "0.0 dB", 0xFF40E0D0 },
         { 0.0005f, "no audio", 0xFF40E0D0 }, { 0.01f, "+18.0 dB", 0xFF40E0D0 }, { 0.0f, "no audio", 0xFF40E0D0 },
         { 100.0f, "-18.0 dB", 0xFFFF0000 }, { 0.001f, "+18.0 dB", 0xFF40E0D0 },
+        { std::numeric_limits<float>::infinity(), "-18.0 dB", 0xFFFF0000 },
+        { std::numeric_limits<float>::quiet_NaN(), "no audio", 0xFF40E0D0 },
     };
 
     for (const auto& c : cases)
