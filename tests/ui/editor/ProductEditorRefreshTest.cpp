@@ -498,7 +498,9 @@ TEST_F (ProductEditorRefreshTest, AnalyserShowsOnlyWhileTheDisplayParameterIsOn)
         EXPECT_EQ (e.analyserMode, c.mode) << c.what;
 
         if (c.shown)
+        {
             EXPECT_DOUBLE_EQ (e.analyserSpectrumDb[100], -21.0 - c.mode) << c.what;
+        }
     }
 
     processor.smartPanelOpen = false;
