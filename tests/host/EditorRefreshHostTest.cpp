@@ -1,6 +1,7 @@
 // The built VST3's editor while a host plays noise through it: the display shows the analyser's
 // spectrum under the EQ curve, and a knob turned with the mouse moves the curve by the next
-// refreshes. The two pictures are kept for a look when FERROWIN_SCREENSHOT_DIR is set.
+// refreshes. Each picture is taken again until it shows what is expected, within a few seconds.
+// The two pictures are kept for a look when FERROWIN_SCREENSHOT_DIR is set.
 
 #include "FakeMouse.h"
 #include "HostedPlugin.h"
@@ -10,6 +11,8 @@
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -97,13 +100,39 @@ TEST (EditorRefreshHostTest, AnalyserShowsNoiseAndTheCurveFollowsAKnobTurnedWith
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
 
+    // The display lies between the 28-pixel top bar and the control panel.
+    const auto displayRows = [] (const juce::Image& picture) { return std::pair { 30, picture.getHeight() - 340 }; };
+    const auto showsCurveAndSpectrum = [&] (const juce::Image& picture)
+    {
+        const auto [top, bottom] = displayRows (picture);
+        return curveTopAndSize (picture, top, bottom).second > 300 && analyserPixels (picture, top, bottom) > 2000;
+    };
+
+    // The refresh clock and the host's audio are real time: on a loaded machine a tick can come
+    // late, so each picture is taken again until it shows what is expected or the time is up.
+    // That the curve follows within two ticks is the tick-driven unit tests' business.
+    constexpr double patienceMs = 5000.0;
+    const auto captureUntil = [&] (juce::AudioProcessorEditor& ed, const std::function<bool (const juce::Image&)>& done)
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + patienceMs;
+        juce::Image picture;
+
+        do
+        {
+            noise.runFor (2 * refreshPeriodMs + 10);
+            picture = captureEditor (ed, error);
+        } while (picture.isValid() && ! done (picture) && juce::Time::getMillisecondCounterHiRes() < deadline);
+
+        return picture;
+    };
+
     juce::Image before, after;
     {
         // Other tests put their windows near the screen's corners and centre: this one keeps on
         // top, at the left middle.
         const hosting::EditorWindow window (*editor, { 10, 420 }, true);
         noise.runFor (1200);
-        before = captureEditor (*editor, error);
+        before = captureUntil (*editor, showsCurveAndSpectrum);
         ASSERT_TRUE (before.isValid()) << error;
 
         // The MID gain knob at scale 1.0 with the display shown, turned up by a drag.
@@ -111,10 +140,10 @@ TEST (EditorRefreshHostTest, AnalyserShowsNoiseAndTheCurveFollowsAKnobTurnedWith
         const int x = origin.x + 380, y = origin.y + 362;
         ASSERT_TRUE (fakemouse::drag (x, y, x, y - 240, 24, [&noise] { noise.runFor (15); }));
 
-        // Two refreshes: the first hands the new value to the engine or reads the new curve,
-        // the second at the latest draws it.
-        noise.runFor (2 * refreshPeriodMs + 10);
-        after = captureEditor (*editor, error);
+        const auto [top, bottom] = displayRows (before);
+        const int topBefore = curveTopAndSize (before, top, bottom).first;
+        after = captureUntil (*editor, [&, top = top, bottom = bottom] (const juce::Image& picture)
+                              { return curveTopAndSize (picture, top, bottom).first < topBefore - 10; });
         ASSERT_TRUE (after.isValid()) << error;
     }
 
@@ -128,13 +157,13 @@ TEST (EditorRefreshHostTest, AnalyserShowsNoiseAndTheCurveFollowsAKnobTurnedWith
 
     ASSERT_GT (midGain->getValue(), gainBefore) << "the drag did not reach the knob";
 
-    // The display lies between the 28-pixel top bar and the control panel.
-    const int top = 30, bottom = before.getHeight() - 340;
+    const auto [top, bottom] = displayRows (before);
     const auto [topBefore, sizeBefore] = curveTopAndSize (before, top, bottom);
     const auto [topAfter, sizeAfter] = curveTopAndSize (after, top, bottom);
 
     EXPECT_GT (sizeBefore, 300) << "no EQ curve in the display";
     EXPECT_GT (sizeAfter, 300) << "no EQ curve in the display";
     EXPECT_LT (topAfter, topBefore - 10) << "the curve did not rise with the MID gain";
+    EXPECT_GT (analyserPixels (before, top, bottom), 2000) << "no analyser spectrum under the curve";
     EXPECT_GT (analyserPixels (before, top, bottom), 2000) << "no analyser spectrum under the curve";
 }
