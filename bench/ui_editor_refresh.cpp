@@ -1,6 +1,7 @@
 // What one frame of the product editor costs the message thread: a refresh tick with a new EQ
-// curve and a new analyser spectrum, then a paint of the whole editor into a software image,
-// display and analyser on, at the interface scales 1.0 and 1.5. The counter core_share_at_25fps
+// curve and a new analyser spectrum, then a paint of the whole editor (or of the magnitude
+// display alone, which is where a tick's curve and spectrum land) into a software image, display
+// and analyser on, at the interface scales 1.0 and 1.5. The counter core_share_at_25fps
 // is the share of one core the editor takes at the default 25 frames per second.
 // Needs a display: xvfb-run -a build/bench/ferrowin_ui_bench --benchmark_filter=editorFrame
 #include "core/PluginFactory.h"
@@ -31,8 +32,15 @@ void setParameter (SarnivoTemplateAudioProcessor& processor, int index, double v
     processor.setParameterFromUi (index, (float) parameter.convertToNormalised (value));
 }
 
-/** paint false: the tick alone, to tell its share of a frame from the painting's. */
-void runFrames (benchmark::State& state, bool paint)
+/** What a frame paints after its tick. */
+enum class Painting
+{
+    none,        // the tick alone, to tell its share of a frame from the painting's
+    wholeEditor, // the worst case: everything, as when the window is first shown
+    display      // where a tick's new curve and spectrum land: the magnitude display
+};
+
+void runFrames (benchmark::State& state, Painting painting)
 {
     // Kept until the process ends: shutting the framework down behind the static objects of the
     // benchmark library corrupts the heap at exit.
@@ -87,9 +95,13 @@ void runFrames (benchmark::State& state, bool paint)
 
         editor->onTimerTick();
 
-        if (paint)
+        if (painting != Painting::none)
         {
             juce::Graphics g (frame);
+
+            if (painting == Painting::display)
+                g.reduceClipRegion (editor->getLocalArea (&editor->magnitudeDisplay, editor->magnitudeDisplay.getLocalBounds()));
+
             editor->paintEntireComponent (g, false);
         }
     }
@@ -99,9 +111,11 @@ void runFrames (benchmark::State& state, bool paint)
     editor.reset();
     processor.releaseResources();
 }
-void editorFrame (benchmark::State& state) { runFrames (state, true); }
-void editorTickAlone (benchmark::State& state) { runFrames (state, false); }
+void editorFrame (benchmark::State& state) { runFrames (state, Painting::wholeEditor); }
+void editorFrameDisplayOnly (benchmark::State& state) { runFrames (state, Painting::display); }
+void editorTickAlone (benchmark::State& state) { runFrames (state, Painting::none); }
 
 BENCHMARK (editorTickAlone)->Arg (0)->Arg (1)->ArgName ("scale_1_0_or_1_5")->Unit (benchmark::kMillisecond)->Repetitions (5);
 BENCHMARK (editorFrame)->Arg (0)->Arg (1)->ArgName ("scale_1_0_or_1_5")->Unit (benchmark::kMillisecond)->Repetitions (5);
+BENCHMARK (editorFrameDisplayOnly)->Arg (0)->Arg (1)->ArgName ("scale_1_0_or_1_5")->Unit (benchmark::kMillisecond)->Repetitions (5);
 } // namespace
