@@ -226,7 +226,8 @@ void SarnivoTemplateAudioProcessorEditor::followPeakReadout()
     const auto& gain = parameter (outGainParam);
     const auto [text, colour] = peakReadout ((float) outputPeak, gain.getMinimum(), gain.getMaximum());
 
-    if (peakPopupButton.getButtonText() == text)
+    // The colour is compared too: the button starts with the silent text in its look's colour.
+    if (peakPopupButton.getButtonText() == text && peakPopupButton.findColour (juce::TextButton::textColourOnId) == colour)
         return;
 
     peakPopupButton.setButtonText (text);

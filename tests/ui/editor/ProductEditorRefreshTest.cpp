@@ -401,6 +401,19 @@ TEST_F (ProductEditorRefreshTest, PeakReadoutShowsOnTheFourthTickOverTheClipLedA
     }
 }
 
+TEST_F (ProductEditorRefreshTest, PeakReadoutOfSilenceIsTurquoiseFromItsFirstShowing)
+{
+    // The button starts with the silent text: the first showing must still give it its colour.
+    auto& e = *editor;
+    processor.publish (outputPeakData, 0.0);
+    e.pointAt (e.clipLed.getBounds().translated (3, 0).getCentre());
+    e.ticks (4);
+
+    ASSERT_TRUE (e.peakReadoutShown());
+    EXPECT_EQ (e.peakPopupButton.getButtonText(), "no audio");
+    EXPECT_EQ (e.peakPopupButton.findColour (juce::TextButton::textColourOnId), juce::Colour (0xFF40E0D0));
+}
+
 TEST_F (ProductEditorRefreshTest, PeakReadoutFollowsTheLedWhenThePanelMovesTheSurface)
 {
     auto& e = *editor;
