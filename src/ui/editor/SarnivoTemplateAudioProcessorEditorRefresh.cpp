@@ -72,10 +72,12 @@ void SarnivoTemplateAudioProcessorEditor::onTimerTick()
         analyserSelector.setSelectedId (analyserSelector.getItemId (item), juce::dontSendNotification);
     }
 
-    const bool rangeChanged = parameter (displayScaleParam).checkAndClearChanged (2);
     const bool panelOpen = isPanelOpen();
     const bool displayOn = parameter (showFreqMagnitudeParam).getBoolValue();
     const bool displayActive = displayOn || panelOpen;
+    // A range chosen while the display is hidden waits for it: the engine sends no new curve
+    // when the display comes back, and the new range would be lost.
+    const bool rangeChanged = displayActive && parameter (displayScaleParam).checkAndClearChanged (2);
     const bool curveChanged = displayActive && (rangeChanged || templateProcessor.hasDataChanged (responseCurvesData));
     const bool analyserShown = analyserMode != 0 && displayOn;
     showDisplayState();

@@ -256,10 +256,13 @@ TEST_F (ProductEditorRefreshTest, CurveIsNeitherAskedForNorRedrawnWhileTheDispla
     e.ticks (1);
     EXPECT_NE (e.magnitudeDisplay.range, 30.0);
 
+    // Shown again with no new curve from the engine: the range chosen meanwhile still holds.
     set (showFreqMagnitudeParam, 1.0);
     e.ticks (1);
     EXPECT_TRUE (processor.isRequested (responseCurvesData));
     EXPECT_TRUE (e.magnitudeDisplay.isVisible());
+    EXPECT_DOUBLE_EQ (e.magnitudeDisplay.range, 30.0);
+    EXPECT_DOUBLE_EQ (e.magnitudeDisplay.background.range, 30.0);
 }
 
 //==============================================================================
