@@ -5,6 +5,7 @@
 #include "core/PluginFactory.h"
 #include "core/SarnivoAudioProcessor.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
+#include "support/NoisePlayer.h"
 #include "support/Screenshots.h"
 #include "support/TestEnvironment.h"
 #include "ui/frame/PlotLayer.h"
@@ -446,49 +447,6 @@ bool setParameters (juce::AudioProcessor& processor, const Options& options)
     return true;
 }
 
-/** Feeds blocks of noise through the processor, as a host's audio would. */
-class NoiseSource
-{
-public:
-    explicit NoiseSource (juce::AudioProcessor& processorToFeed) : processor (processorToFeed) {}
-
-    void processBlocks (int count)
-    {
-        for (int b = 0; b < count; ++b)
-        {
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    buffer.setSample (ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
-
-            processor.processBlock (buffer, midi);
-        }
-    }
-
-private:
-    juce::AudioProcessor& processor;
-    juce::AudioBuffer<float> buffer { 2, blockSize };
-    juce::MidiBuffer midi;
-    juce::Random random { 1 };
-};
-
-/** Runs the message loop for about this long, feeding the processor in real time meanwhile so
-    that what the editor shows of the audio stays alive. */
-void runFor (int milliseconds, NoiseSource& noise)
-{
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    double fed = 0.0;
-
-    testenv::pumpMessagesUntil ([&]
-    {
-        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-
-        for (; fed < elapsed; fed += 1000.0 * blockSize / sampleRate)
-            noise.processBlocks (1);
-
-        return elapsed >= milliseconds;
-    }, milliseconds + 5000);
-}
-
 /** The whole screen: what the editor's own picture leaves out (dialogs and menus are windows of
     their own). */
 bool captureRootWindow (const juce::File& file)
@@ -524,8 +482,8 @@ int run (const Options& options)
         return 1;
 
     // About two seconds of audio, so that the analysers have something to show.
-    NoiseSource noise (*processor);
-    noise.processBlocks ((int) (2.0 * sampleRate / blockSize));
+    NoisePlayer noise (*processor, sampleRate, blockSize);
+    noise.playBlocks ((int) (2.0 * sampleRate / blockSize));
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
 
@@ -541,13 +499,13 @@ int run (const Options& options)
         window.setContentNonOwned (editor.get(), true);
         window.setTopLeftPosition (0, 0);
         window.setVisible (true);
-        runFor (100, noise);
+        noise.runFor (100);
 
         for (const auto& name : options.actions)
             if (! actions().at (name) (*editor))
                 result = failed ("action " + name + " failed");
 
-        runFor (options.waitMs, noise);
+        noise.runFor (options.waitMs);
 
         if (result == 0)
         {

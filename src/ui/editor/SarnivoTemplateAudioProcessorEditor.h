@@ -82,6 +82,20 @@ public:
         value's own text, followed by "*" when the model has a custom expression. */
     juce::String eqModelItemText (int value) const;
 
+    /** The curve colour of an EQ model by its selector index: clear for an index of no model. */
+    static juce::Colour eqModelCurveColour (int selectorIndex);
+
+    /** The display's automatic range for the largest excursion of a curve: the smallest multiple
+        of 6 dB above it plus 1 dB, at least 6 dB. */
+    static double automaticRange (double largestExcursionDb);
+
+    /** The peak read-out's text and colour for a linear output peak: the output-gain correction
+        that brings the peak to full scale, within the output gain's range. */
+    static std::pair<juce::String, juce::Colour> peakReadout (float peak, double lowestGainDb, double highestGainDb);
+
+    /** Where the pointer is on the screen; the peak read-out shows while it hovers the clip LED. */
+    virtual juce::Point<float> getPointerScreenPosition() const;
+
     //==============================================================================
     SarnivoTemplateAudioProcessor& templateProcessor;
 
@@ -103,6 +117,13 @@ public:
     double outputPeak, outStageMeter, eqSatMeter;
     double eqCurveDb[curvePointCount];
     double displayFrequencies[displayPointCount];
+
+    // What the refresh hands to the display's layers, which keep the arrays rather than copying:
+    // the second level of each curve pair (the response without high- and low-pass, which the
+    // automatic range follows), the analyser spectrum and the learned input as the EQ shapes it.
+    double eqCurveSecondDb[curvePointCount] {};
+    double analyserSpectrumDb[displayPointCount] {};
+    double shapedLearnedInputDb[learnPointCount] {};
 
     Background background;
     FrequencyMagnitudeDisplay magnitudeDisplay;
@@ -130,8 +151,11 @@ public:
     int32_t peakPopupHoverCountdown;
     bool peakPopupSuppressed, lastPanelOpenState;
     SmartActionComponent smartActionPanel;
-    bool showReferenceCurve = false;
-    bool referenceCurvePending = false;
+
+    /** The display menu's "Show Smart Ops Reference Curve" and the pending copy of the reference:
+        the panel's own switch and flag, so the menu and the panel never disagree. */
+    bool& showReferenceCurve = smartActionPanel.showReferenceOnMainDisplay;
+    bool& referenceCurvePending = smartActionPanel.referenceCurveChanged;
     bool* panelOpenFlag;
     juce::Component contentContainer;
     DarknessLayer darknessLayer;
@@ -156,10 +180,27 @@ private:
     void exchangeInitialData();
 
     /** Brings every control whose parameter changed since the last refresh in line with it,
-        without notifications. */
-    void showChangedParameters();
+        without notifications. True when the EQ model changed. */
+    bool showChangedParameters();
     void refreshEqModelNames();
+
+    /** Shows or hides the display and sizes the window for the display, bottom-bar and panel
+        state. */
     void showDisplayState();
+
+    // Steps of the refresh (SarnivoTemplateAudioProcessorEditorRefresh.cpp).
+    void showExpressionError();
+    void copyEngineLevels();
+    void followSaturationGlow();
+    void followLeds();
+    void followPeakReadout();
+    void showAnalyserSpectrum (bool analyserShown);
+    bool readEqCurve();
+    void drawEqCurve();
+    void lockForOpenPanel (bool open);
+    void showLearnedLayer();
+    void showReferenceLayer();
+    void requestNextData (bool analyserShown, bool displayActive);
 
     /** The next or previous value of a selector's parameter, wrapping at the ends. */
     void stepSelector (juce::ComboBox& selector, int index, int direction);

@@ -117,13 +117,7 @@ void SarnivoTemplateAudioProcessorEditor::comboBoxChanged (juce::ComboBox* combo
 }
 
 //==============================================================================
-void SarnivoTemplateAudioProcessorEditor::onTimerTick()
-{
-    showChangedParameters();
-    SarnivoEditor::onTimerTick();
-}
-
-void SarnivoTemplateAudioProcessorEditor::showChangedParameters()
+bool SarnivoTemplateAudioProcessorEditor::showChangedParameters()
 {
     const auto changed = [this] (int index) { return parameter (index).checkAndClearChanged (2); };
 
@@ -171,7 +165,9 @@ void SarnivoTemplateAudioProcessorEditor::showChangedParameters()
     showSwitch (tiltBypassButton, tiltBypassParam);
     showPair (tiltVShapeButton, tiltNormalButton, tiltTypeParam);
 
-    if (changed (eqModelParam))
+    const bool modelChanged = changed (eqModelParam);
+
+    if (modelChanged)
         refreshEqModelNames();
 
     showSelector (outStageSelector, outSatModelParam);
@@ -190,13 +186,7 @@ void SarnivoTemplateAudioProcessorEditor::showChangedParameters()
     for (const auto& [button, index] : switches)
         showSwitch (*button, index);
 
-    if (changed (showFFTAnalyzerParam))
-    {
-        const int item = parameter (showFFTAnalyzerParam).getIntValue();
-        analyserSelector.setSelectedId (analyserSelector.getItemId (item), juce::dontSendNotification);
-    }
-
-    showDisplayState();
+    return modelChanged;
 }
 
 void SarnivoTemplateAudioProcessorEditor::refreshEqModelNames()

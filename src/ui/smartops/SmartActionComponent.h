@@ -55,6 +55,14 @@ public:
     /** The live values when the panel opened (or the editor resumed it). */
     PresetSlot snapshot;
 
+    /** The reference curve is also drawn on the editor's main display. One switch for the panel
+        and the editor's display menu: either side inverts it. */
+    bool showReferenceOnMainDisplay = false;
+
+    /** The main display's copy of the reference is out of date; set when the switch turns on or
+        the reference changes, cleared by the editor's refresh when it copies the curve. */
+    bool referenceCurveChanged = false;
+
 private:
     juce::ListenerList<Listener> listeners;
     float scale = 1.0f;
