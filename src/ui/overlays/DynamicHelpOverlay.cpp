@@ -36,6 +36,9 @@ void DynamicHelpOverlay::resized()
 {
     tip.maxTipWidth = juce::jmin ((int) (getWidth() / 2.4), 360);
     repaint();
+
+    // A tip laid out for the old size would otherwise stay up with nothing to take it down.
+    hideTip();
     hoveredIndex = shownIndex = -1;
 }
 

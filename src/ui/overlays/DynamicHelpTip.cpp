@@ -131,8 +131,10 @@ DynamicHelpTip::Placement DynamicHelpTip::place (juce::Rectangle<int> a,
             // Flipped below the area it must not move further down by the overhang at the top:
             // that would open a gap between the control and its tip.
             case above: x = centredX + dx; y = ay + ah + g; break;
-            case left: x = ax - tipW - g + dx; y = middleY + dy; break;
-            case right: x = ax + aw + g + dx; y = middleY + dy; break;
+            // Beside the area only the vertical shift applies: a horizontal overhang has been
+            // settled by the side chosen above.
+            case left: x = ax - tipW - g; y = middleY + dy; break;
+            case right: x = ax + aw + g; y = middleY + dy; break;
             default: break;
         }
     }

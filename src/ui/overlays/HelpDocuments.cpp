@@ -7,12 +7,17 @@
 
 namespace
 {
-std::unique_ptr<juce::XmlElement> parseEmbedded (const char* data, int size)
+std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text)
 {
     // Our own documents, compiled in: the framework's parser is fine for them (the guarded one
     // refuses the CDATA sections they hold).
-    juce::XmlDocument document (juce::String::fromUTF8 (data, size));
+    juce::XmlDocument document (text);
     return document.getDocumentElement();
+}
+
+juce::String embedded (const char* data, int size)
+{
+    return juce::String::fromUTF8 (data, size);
 }
 
 /** The first entry whose tag is the key in any letter case (the framework's own look-up asserts
@@ -63,8 +68,13 @@ bool nestsWithin (const juce::String& text, int limit)
 } // namespace
 
 HelpDocuments::HelpDocuments()
-    : productDocument (parseEmbedded (FerrowinBinaryData::help_xml, FerrowinBinaryData::help_xmlSize)),
-      defaultDocument (parseEmbedded (FerrowinBinaryData::defaultHelp_xml, FerrowinBinaryData::defaultHelp_xmlSize))
+    : HelpDocuments (embedded (FerrowinBinaryData::help_xml, FerrowinBinaryData::help_xmlSize),
+                     embedded (FerrowinBinaryData::defaultHelp_xml, FerrowinBinaryData::defaultHelp_xmlSize))
+{
+}
+
+HelpDocuments::HelpDocuments (const juce::String& productText, const juce::String& defaultText)
+    : productDocument (parseDocument (productText)), defaultDocument (parseDocument (defaultText))
 {
 }
 

@@ -18,6 +18,10 @@ class HelpDocuments
 public:
     /** Parses the two embedded documents. */
     HelpDocuments();
+
+    /** Documents given as text, in place of the embedded ones. */
+    HelpDocuments (const juce::String& productText, const juce::String& defaultText);
+
     ~HelpDocuments();
 
     /** User files larger than this are not read at all: they count as absent. */
