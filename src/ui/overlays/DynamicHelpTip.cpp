@@ -151,7 +151,7 @@ juce::Rectangle<int> DynamicHelpTip::placeTip()
     const int tipH = 3 * w9 + eh + R (20.0f);
 
     descriptionBox.setIndents (0, 0);
-    descriptionBox.setBounds (w9 + R (14.0f), R (18.0f) + R (20.0f) + R (14.0f), ew, eh);
+    descriptionBox.setBounds (w9 + margin(), R (18.0f) + R (20.0f) + margin(), ew, eh);
 
     if (owner == nullptr)
         return { 0, 0, tipW, tipH };
@@ -164,7 +164,7 @@ juce::Rectangle<int> DynamicHelpTip::placeTip()
 
 juce::Rectangle<int> DynamicHelpTip::windowBoundsFor (juce::Rectangle<int> bubble) const
 {
-    const int m = T (14.5f);
+    const int m = margin();
     juce::Rectangle<int> r (bubble.getX() - m, bubble.getY() - m, juce::jmax (0, bubble.getWidth() + 2 * m), juce::jmax (0, bubble.getHeight() + 2 * m));
     return owner != nullptr ? owner->localAreaToGlobal (r) : r;
 }
@@ -243,5 +243,6 @@ void DynamicHelpTip::paintTitle (juce::Graphics& g)
 {
     g.setColour (juce::Colour (0xff000000));
     g.setFont (getSemiBoldFont ((float) R (16.0f)));
-    g.drawText (title, R (24.0f), R (22.0f), getWidth() - 2 * R (23.0f), R (20.0f), juce::Justification::centredLeft, true);
+    const int shift = T (14.5f) - margin();
+    g.drawText (title, R (24.0f) - shift, R (22.0f) - shift, getWidth() - 2 * (R (23.0f) - shift), R (20.0f), juce::Justification::centredLeft, true);
 }

@@ -78,5 +78,9 @@ public:
 private:
     void paintTitle (juce::Graphics& g);
 
+    /** The window's margin around the bubble: room for the shadow and the arrow, or, drawn as
+        a plain box, a little padding that leaves a gap to the control. */
+    int margin() const noexcept { return seeThroughWindow ? T (14.5f) : R (4.0f); }
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DynamicHelpTip)
 };

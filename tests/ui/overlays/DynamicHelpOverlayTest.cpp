@@ -21,6 +21,9 @@ protected:
         userFile.replaceWithText (R"({ "help": { "eqSat": { "title": "*BLIND*", "description": "" } } })");
         layer = std::make_unique<DynamicHelpOverlay> (userFile);
         layer->setScale (1.0f);
+
+        // As with a compositing window manager, whatever the test's display offers.
+        layer->tip.seeThroughWindow = true;
         layer->setBounds (0, 0, 650, 350);
         layer->addHelpArea ({ 100, 100, 50, 50 }, "outGain", HelpTipPlacement::above, -1);
         layer->addHelpArea ({ 150, 100, 50, 50 }, "bypass", HelpTipPlacement::above, -1);
@@ -356,7 +359,6 @@ TEST_F (HelpLayerTest, TheTipWindowSitsBesideTheAreaOnTheScreenAndPointsAtIt)
 
     // The bubble is white with its arrow under it, towards the area; the margin beside the
     // arrow stays clear.
-    layer->tip.seeThroughWindow = true;
     juce::Image image (juce::Image::ARGB, tipOnScreen.getWidth(), tipOnScreen.getHeight(), true);
     {
         juce::Graphics g (image);
@@ -387,6 +389,23 @@ TEST_F (HelpLayerTest, TheTipWindowSitsBesideTheAreaOnTheScreenAndPointsAtIt)
         layer->tip.paintEntireComponent (g, true);
         screenshots::writePng (shot, screenshots::folder().getChildFile ("help-tip-bubble.png"));
     }
+
+    // Without see-through windows the tip is a plain box a little away from the area, its
+    // text in the same place within the box.
+    layer->tip.seeThroughWindow = false;
+    tickAt (far + juce::Point<int> (1, 1));
+    const auto boxOnScreen = layer->tip.getScreenBounds();
+    EXPECT_EQ (boxOnScreen.getBottom(), areaOnScreen.getY() - 9);
+    EXPECT_EQ (boxOnScreen.getWidth(), tipOnScreen.getWidth() - 20);
+    EXPECT_EQ (layer->tip.descriptionBox.getX(), 9 + 4);
+
+    juce::Image box (juce::Image::ARGB, boxOnScreen.getWidth(), boxOnScreen.getHeight(), true);
+    {
+        juce::Graphics g (box);
+        layer->tip.paint (g);
+    }
+    EXPECT_EQ (box.getPixelAt (3, 3).getARGB(), 0xffffffff);
+    EXPECT_EQ (box.getPixelAt (0, 0).getARGB(), 0xff9a9a9a);
 
     window.removeChildComponent (layer.get());
 }
