@@ -96,11 +96,8 @@ TEST (HelpDocuments, TheGivenDescriptionsStandAsWritten)
 
     for (const auto& [key, expected] : given)
     {
-        const auto parts = paragraphs (documents.lookUp (key).description);
-        ASSERT_GE (parts.size(), expected.size()) << key;
-
-        for (int i = 0; i < expected.size(); ++i)
-            EXPECT_EQ (parts[i], expected[i]) << key;
+        // These stand whole: nothing may be added after them.
+        EXPECT_EQ (paragraphs (documents.lookUp (key).description).joinIntoString (" | "), expected.joinIntoString (" | ")) << key;
     }
 
     EXPECT_EQ (paragraphs (documents.lookUp ("abStates").description)[0],
