@@ -68,11 +68,21 @@ DynamicHelpOverlay::PointerState DynamicHelpOverlay::readPointerState() const
     state.buttonDown = desktop.getMainMouseSource().getCurrentModifiers().isAnyMouseButtonDown();
 
     // Under X11 a plug-in's window inside a host often never reports the focus, so a pointer
-    // inside the editor's window counts as well.
+    // over the editor's window counts as well.
     if (auto* peer = getPeer())
-        state.windowActive = peer->isFocused() || peer->getComponent().getScreenBounds().contains (state.screenPosition);
+        state.windowActive = peer->isFocused() || isPointerOverWindow (peer->getComponent(), state.screenPosition);
 
     return state;
+}
+
+bool DynamicHelpOverlay::isPointerOverWindow (const juce::Component& window, juce::Point<int> screenPosition)
+{
+    if (! window.getScreenBounds().contains (screenPosition))
+        return false;
+
+    // A dialog of ours in front of the editor (settings, alerts) hides the controls beneath it.
+    auto* hit = juce::Desktop::getInstance().findComponentAt (screenPosition);
+    return hit == nullptr || hit == &window || window.isParentOf (hit);
 }
 
 void DynamicHelpOverlay::timerCallback()

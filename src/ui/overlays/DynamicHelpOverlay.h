@@ -71,6 +71,10 @@ public:
     /** The pointer and the window as they are now. */
     PointerState readPointerState() const;
 
+    /** Whether a pointer at a screen position is over a top-level window and not over another
+        of our windows in front of it. */
+    static bool isPointerOverWindow (const juce::Component& window, juce::Point<int> screenPosition);
+
     /** One tick of the clock: follows the pointer, counts the rest on an area and shows, moves
         or hides the tip. */
     void tick (const PointerState& state);

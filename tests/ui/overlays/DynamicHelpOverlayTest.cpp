@@ -409,3 +409,28 @@ TEST_F (HelpLayerTest, TheTipWindowSitsBesideTheAreaOnTheScreenAndPointsAtIt)
 
     window.removeChildComponent (layer.get());
 }
+
+TEST (HelpLayerPointer, APointerOverAnotherOfOurWindowsInFrontDoesNotCount)
+{
+    juce::Component editorWindow, dialog;
+    editorWindow.setBounds (300, 200, 400, 300);
+    editorWindow.addToDesktop (0);
+    editorWindow.setVisible (true);
+    dialog.setBounds (400, 250, 100, 100);
+    dialog.addToDesktop (0);
+    dialog.setAlwaysOnTop (true);
+    dialog.setVisible (true);
+
+    const struct
+    {
+        juce::Point<int> p;
+        bool over;
+    } cases[] = { { { 320, 220 }, true }, { { 450, 300 }, false }, { { 650, 450 }, true }, { { 100, 100 }, false } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (DynamicHelpOverlay::isPointerOverWindow (editorWindow, c.p), c.over) << c.p.toString();
+
+    // Once the dialog is gone the controls beneath it have help again.
+    dialog.setVisible (false);
+    EXPECT_TRUE (DynamicHelpOverlay::isPointerOverWindow (editorWindow, { 450, 300 }));
+}
