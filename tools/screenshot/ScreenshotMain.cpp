@@ -184,6 +184,39 @@ bool openAlertWindow (juce::AudioProcessorEditor& editor)
     return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
 }
 
+/** Help mode on (the top bar's help button, the one showing the question mark), the window
+    focused and the pointer resting on a control of the product editor, picked by pick; the
+    help layer's clock then shows the control's tip during the wait. */
+using ControlPick = std::function<juce::Component& (SarnivoTemplateAudioProcessorEditor&)>;
+
+bool restOnControlWithHelp (juce::AudioProcessorEditor& editor, const ControlPick& pick)
+{
+    auto* product = dynamic_cast<SarnivoTemplateAudioProcessorEditor*> (&editor);
+
+    if (product == nullptr)
+        return false;
+
+    bool clicked = false;
+
+    for (auto* child : editor.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            if (button->getButtonText() == juce::String::charToString ((juce::juce_wchar) 0xf128))
+            {
+                button->triggerClick();
+                clicked = true;
+            }
+
+    if (! clicked)
+        return false;
+
+    if (auto* peer = editor.getPeer())
+        peer->grabFocus();
+
+    auto& control = pick (*product);
+    juce::Desktop::setMousePosition (control.getScreenBounds().getCentre());
+    return true;
+}
+
 /** Things done to the editor once it is open, by name (--action), before the wait: opening a
     dialog or a menu, choosing a page. Each returns false when it could not be done. */
 using Action = std::function<bool (juce::AudioProcessorEditor&)>;
@@ -281,6 +314,16 @@ const std::map<juce::String, Action>& actions()
               return false;
           } },
         { "context-menu", openContextMenu },
+        { "help-tip", [] (juce::AudioProcessorEditor& editor)
+          {
+              return restOnControlWithHelp (editor, [] (SarnivoTemplateAudioProcessorEditor& e) -> juce::Component& { return e.midGainKnob; });
+          } },
+        { "help-tip-edge", [] (juce::AudioProcessorEditor& editor)
+          {
+              // The low band sits at the window's left edge, which is the screen's: the tip
+              // asks for the left side and is flipped to the right.
+              return restOnControlWithHelp (editor, [] (SarnivoTemplateAudioProcessorEditor& e) -> juce::Component& { return e.lowFreqKnob; });
+          } },
         { "preset-menu", openPresetMenu },
         { "alert-window", openAlertWindow },
         { "share-dialog", dialogFromMenu (7) },

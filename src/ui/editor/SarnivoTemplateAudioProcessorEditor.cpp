@@ -553,11 +553,6 @@ void SarnivoTemplateAudioProcessorEditor::handleMenuResult (int menuId)
     SarnivoEditor::handleMenuResult (menuId);
 }
 
-void SarnivoTemplateAudioProcessorEditor::registerHelpAreas (DynamicHelpOverlay* overlay)
-{
-    SarnivoEditor::registerHelpAreas (overlay);
-}
-
 void SarnivoTemplateAudioProcessorEditor::smartActionFinished (SmartActionComponent*) {}
 
 void SarnivoTemplateAudioProcessorEditor::displayMenuRequested (FrequencyMagnitudeDisplay*, const juce::MouseEvent&) {}

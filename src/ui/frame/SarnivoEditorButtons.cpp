@@ -15,9 +15,6 @@
 
 namespace
 {
-/** The largest user help file read; anything larger is refused with the parser's alert. */
-constexpr juce::int64 maximumHelpFileBytes = 1 << 20;
-
 const char* const buildDate = __DATE__ ", " __TIME__;
 
 const char* const credits = "Ferrowin is designed and programmed by the Sarnivo team. Thanks to our beta testers "
@@ -105,41 +102,9 @@ void SarnivoEditor::setHelpMode (bool on)
         return;
     }
 
-    auto overlay = std::make_unique<DynamicHelpOverlay>();
-    overlay->setInterceptsMouseClicks (false, false);
-
-    // The user's own help texts, when there is a file of them; a broken one is reported and the
+    // The layer reads the help texts itself; a broken user file is reported there, and the
     // built-in texts are used all the same.
-    const juce::File userHelp (getMakerDataFile (juce::String (productDisplayName) + "_help.json"));
-
-    if (userHelp.existsAsFile())
-    {
-        juce::String error;
-
-        if (userHelp.getSize() > maximumHelpFileBytes)
-        {
-            error = "The file is larger than 1 MB.";
-        }
-        else
-        {
-            const auto result = juce::JSON::parse (userHelp.loadFileAsString(), overlay->userHelp);
-
-            if (result.failed())
-            {
-                overlay->userHelp = juce::var();
-                error = result.getErrorMessage();
-            }
-        }
-
-        if (error.isNotEmpty())
-            juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                              .withIconType (juce::MessageBoxIconType::NoIcon)
-                                              .withTitle ("Help.json Error")
-                                              .withMessage (error)
-                                              .withButton ("Ok")
-                                              .withAssociatedComponent (overlay.get()),
-                                          nullptr);
-    }
+    auto overlay = std::make_unique<DynamicHelpOverlay>();
 
     registerHelpAreas (overlay.get());
     overlay->setScale (uiScale);

@@ -647,7 +647,7 @@ TEST_F (EditorBehaviourTest, BrokenUserHelpFileIsReportedAndHelpStillOpens)
 
     click (editor->helpButton);
     ASSERT_NE (editor->helpOverlay, nullptr);
-    EXPECT_TRUE (editor->helpOverlay->userHelp.isVoid());
+    EXPECT_TRUE (editor->helpOverlay->documents.getUserHelp().isVoid());
 
     juce::AlertWindow* alert = nullptr;
     testenv::pumpMessagesUntil ([&] {
@@ -667,7 +667,7 @@ TEST_F (EditorBehaviourTest, BrokenUserHelpFileIsReportedAndHelpStillOpens)
     ASSERT_TRUE (file.replaceWithText ("{ \"undoRedo\": { \"title\": \"Undo\" } }"));
     click (editor->helpButton);
     click (editor->helpButton);
-    EXPECT_TRUE (editor->helpOverlay->userHelp.isObject());
+    EXPECT_TRUE (editor->helpOverlay->documents.getUserHelp().isObject());
 }
 
 TEST_F (EditorBehaviourTest, SettingsDialogOpensFilledFromTheSettings)
