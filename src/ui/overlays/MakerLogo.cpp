@@ -9,11 +9,11 @@ juce::Path makeMakerLogo()
 
     // One petal pointing up from the centre: narrow at its inner end, broad and round outside.
     juce::Path petal;
-    petal.startNewSubPath (0.0f, -70.0f);
-    petal.cubicTo (40.0f, -90.0f, 92.0f, -150.0f, 78.0f, -200.0f);
-    petal.cubicTo (66.0f, -240.0f, 18.0f, -252.0f, 0.0f, -252.0f);
-    petal.cubicTo (-18.0f, -252.0f, -66.0f, -240.0f, -78.0f, -200.0f);
-    petal.cubicTo (-92.0f, -150.0f, -40.0f, -90.0f, 0.0f, -70.0f);
+    petal.startNewSubPath (0.0f, -62.0f);
+    petal.cubicTo (30.0f, -82.0f, 62.0f, -140.0f, 54.0f, -190.0f);
+    petal.cubicTo (48.0f, -232.0f, 16.0f, -252.0f, 0.0f, -252.0f);
+    petal.cubicTo (-16.0f, -252.0f, -48.0f, -232.0f, -54.0f, -190.0f);
+    petal.cubicTo (-62.0f, -140.0f, -30.0f, -82.0f, 0.0f, -62.0f);
     petal.closeSubPath();
 
     constexpr int petals = 7;
@@ -21,7 +21,7 @@ juce::Path makeMakerLogo()
 
     // Each petal leans a little sideways, so the ring seems to turn.
     for (int i = 0; i < petals; ++i)
-        logo.addPath (petal, juce::AffineTransform::rotation (0.22f, 0.0f, -70.0f).rotated (step * (float) i));
+        logo.addPath (petal, juce::AffineTransform::rotation (0.3f, 0.0f, -62.0f).rotated (step * (float) i));
 
     // Into positive coordinates with a small margin, as the button scales it to fit anyway.
     const auto bounds = logo.getBounds();
