@@ -42,7 +42,12 @@ SettingsOverlay::SettingsOverlay (const juce::String& titleText, int hostWrapper
         entry.setButtonText (settingsPageNames[(size_t) i]);
         entry.setRepaintsOnMouseActivity (true);
         entry.addListener (this);
-        addAndMakeVisible (entry);
+
+        // Hidden as well as unplaced: a zero-size entry would still take the keyboard focus.
+        if (i == aaxConfigPage && ! showsAaxPage())
+            addChildComponent (entry);
+        else
+            addAndMakeVisible (entry);
     }
 
     pageButtons[slidersPage].setToggleState (true, juce::dontSendNotification);

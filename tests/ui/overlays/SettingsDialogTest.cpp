@@ -209,6 +209,23 @@ TEST (SettingsDialogLayout, PageRowsAtDesignScale)
     EXPECT_EQ (dialog.mouseButtonsPicture.getBounds(), Rect (0, 43 * 6, 38 + 406 / 2, 70));
 }
 
+TEST (SettingsDialogLayout, TheAaxEntryIsOutOfReachOfTheKeyboardUnderOtherWrappers)
+{
+    // Tab must not land on an entry nobody can see, nor Return open an empty page from it.
+    for (const int wrapper : { standalone, aax })
+    {
+        SCOPED_TRACE (wrapper == aax ? "AAX" : "Standalone");
+        SettingsOverlay dialog ("SETTINGS", wrapper, nullptr, nullptr);
+        dialog.setScale (1.0f);
+
+        const auto reachable = juce::KeyboardFocusTraverser().getAllComponents (&dialog);
+        const auto* aaxEntry = &dialog.pageButtons[SettingsOverlay::aaxConfigPage];
+        EXPECT_EQ (std::find (reachable.begin(), reachable.end(), aaxEntry) != reachable.end(), wrapper == aax);
+        EXPECT_NE (std::find (reachable.begin(), reachable.end(), &dialog.pageButtons[SettingsOverlay::localDataPage]),
+                   reachable.end());
+    }
+}
+
 TEST (SettingsDialogLayout, AnEqualScaleDoesNotLayOutAgainButKeepsTheSize)
 {
     struct Counting : SettingsOverlay
