@@ -39,6 +39,12 @@ std::vector<int> menuRows (SettingsOverlay& dialog)
     return rows;
 }
 
+/** Runs the message loop until the closed alert has gone away. */
+bool noAlertLeft()
+{
+    return testenv::pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+}
+
 juce::Colour pixelAt (juce::Component& component, int x, int y)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), false, 1.0f).getPixelAt (x, y);
@@ -136,8 +142,12 @@ TEST (SettingsDialogLayout, WindowMenuBadgeAndPageAreaAtTheThreeScales)
         EXPECT_EQ (dialog.pageArea.getBounds(), c.pageArea);
 
         for (auto& entry : dialog.pageButtons)
+        {
             if (! entry.getBounds().isEmpty())
+            {
                 EXPECT_EQ (entry.getBounds().withY (0), Rect ((int) (15.5f * c.scale), 0, (int) (100.5f * c.scale), (int) (22.5f * c.scale)));
+            }
+        }
 
         // The AAX entry and page exist only under that wrapper: not placed, not clickable.
         const bool offered = c.wrapper == aax;
@@ -471,7 +481,7 @@ TEST_F (SettingsDialogTest, LegacyPluginIdFlagIsStoredAndTheHostCacheRemoved)
         EXPECT_EQ (alert->getDescription(), juce::String ("Flag updated. Legacy Plugin ID support is now ") + (on ? "active" : "inactive")
                                             + ". Please restart Pro Tools and reload the affected session.");
         alert->exitModalState (0);
-        pump (50);
+        ASSERT_TRUE (noAlertLeft());
     }
 
     // A folder of that name is not the cache: it stays.
@@ -481,7 +491,8 @@ TEST_F (SettingsDialogTest, LegacyPluginIdFlagIsStoredAndTheHostCacheRemoved)
 
     if (auto* alert = juce::Component::getCurrentlyModalComponent())
         alert->exitModalState (0);
-    pump (50);
+    EXPECT_TRUE (noAlertLeft());
+    cache.deleteRecursively();
 }
 
 TEST_F (SettingsDialogTest, CheckForUpdatesSaysSearchingAndAsksTheEditor)
