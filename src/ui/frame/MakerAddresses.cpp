@@ -34,7 +34,7 @@ juce::String userManual (ParamController& controller)
 
 juce::String videoTutorial (ParamController& controller)
 {
-    return read (controller, "video_tutorial", "https://www.youtube.com/watch?v=ferrowin-example");
+    return read (controller, "video_tutorial", "https://www.youtube.example/watch?v=ferrowin");
 }
 
 juce::String bugReport (ParamController& controller)
@@ -44,12 +44,12 @@ juce::String bugReport (ParamController& controller)
 
 juce::String facebookPage (ParamController& controller)
 {
-    return read (controller, "facebook_page", "https://www.facebook.com/sarnivo.example");
+    return read (controller, "facebook_page", "https://www.facebook.example/sarnivo");
 }
 
 juce::String twitterPage (ParamController& controller)
 {
-    return read (controller, "twitter_page", "https://twitter.com/sarnivo_example");
+    return read (controller, "twitter_page", "https://twitter.example/sarnivo");
 }
 
 juce::String supportMail (ParamController& controller, const juce::String& productName)

@@ -449,12 +449,20 @@ TEST_F (SettingsDialogTest, LinksOpenThroughTheArgumentListLauncher)
 
     ASSERT_EQ (opened.size(), 7);
     EXPECT_TRUE (opened[0].startsWith ("https://docs."));
-    EXPECT_TRUE (opened[1].startsWith ("https://www.youtube.com/"));
+    EXPECT_TRUE (opened[1].startsWith ("https://www.youtube."));
     EXPECT_EQ (opened[3], "mailto:help@sarnivo.example?subject=Technical%20support%20for%20Ferrowin");
     EXPECT_EQ (opened[4], "https://www.sarnivo.example/products/ferrowin");
 
     for (const auto& address : opened)
+    {
         EXPECT_TRUE (isOpenableLink (address)) << address;
+
+        // Until real addresses are configured, every one lies under a reserved domain: none may
+        // lead to an account that a stranger could register.
+        const auto host = address.startsWith ("mailto:") ? address.fromFirstOccurrenceOf ("@", false, false).upToFirstOccurrenceOf ("?", false, false)
+                                                         : juce::URL (address).getDomain();
+        EXPECT_TRUE (host.endsWith (".example")) << address;
+    }
 
     // A blank in the name is escaped like the rest of the subject.
     EXPECT_TRUE (makerAddresses::supportMail (controller(), "Ferrowin Pro").endsWith ("for%20Ferrowin%20Pro"));
