@@ -13,6 +13,8 @@
 #include "ui/editor/SarnivoTemplateAudioProcessorEditor.h"
 #include "ui/frame/SarnivoEditor.h"
 #include "ui/overlays/PresetOverlays.h"
+#include "ui/overlays/SettingsOverlay.h"
+#include "ui/overlays/SettingsPages.h"
 #include "ui/overlays/WindowOverlay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -271,9 +273,41 @@ Action userPresetDialogFromMenu (int menuId)
     };
 }
 
-const std::map<juce::String, Action>& actions()
+/** Opens the settings dialog from the top bar's settings button (the one showing the gear glyph). */
+bool clickSettingsButton (juce::AudioProcessorEditor& editor)
 {
-    static const std::map<juce::String, Action> table {
+    for (auto* child : editor.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            if (button->getButtonText() == juce::String::charToString ((juce::juce_wchar) 0xf013))
+            {
+                button->triggerClick();
+                return true;
+            }
+
+    return false;
+}
+
+/** The settings dialog opened on one page, as it opens when that page was shown last. */
+Action settingsPage (int page)
+{
+    return [page] (juce::AudioProcessorEditor& editor)
+    {
+        SettingsOverlay::lastSelectedPage = page;
+        return clickSettingsButton (editor);
+    };
+}
+
+/** "settings-sliders", "settings-local-data", ...: one action per page of the settings dialog. */
+void addSettingsPageActions (std::map<juce::String, Action>& table)
+{
+    for (int page = 0; page < (int) settingsPageNames.size(); ++page)
+        table.emplace ("settings-" + juce::String (settingsPageNames[(size_t) page]).toLowerCase().replace (" ", "-"),
+                       settingsPage (page));
+}
+
+std::map<juce::String, Action> makeActionTable()
+{
+    std::map<juce::String, Action> table {
         { "empty-dialog", dialogShown ([] { return new EmptyDialog(); }) },
         { "latency-banner", [] (juce::AudioProcessorEditor& editor)
           {
@@ -300,19 +334,7 @@ const std::map<juce::String, Action>& actions()
                                              "updateNotificationBanner_download", 0, false);
               return true;
           } },
-        { "settings-dialog", [] (juce::AudioProcessorEditor& editor)
-          {
-              // The top bar's settings button: the one showing the gear glyph.
-              for (auto* child : editor.getChildren())
-                  if (auto* button = dynamic_cast<juce::Button*> (child))
-                      if (button->getButtonText() == juce::String::charToString ((juce::juce_wchar) 0xf013))
-                      {
-                          button->triggerClick();
-                          return true;
-                      }
-
-              return false;
-          } },
+        { "settings-dialog", clickSettingsButton },
         { "context-menu", openContextMenu },
         { "help-tip", [] (juce::AudioProcessorEditor& editor)
           {
@@ -360,6 +382,13 @@ const std::map<juce::String, Action>& actions()
               return true;
           } },
     };
+    addSettingsPageActions (table);
+    return table;
+}
+
+const std::map<juce::String, Action>& actions()
+{
+    static const auto table = makeActionTable();
     return table;
 }
 

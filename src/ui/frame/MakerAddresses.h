@@ -15,6 +15,23 @@ juce::String storeServer (ParamController& controller);
 /** The product's web page. */
 juce::String productPage (ParamController& controller);
 
+/** The product's documentation page on the maker's documentation site. */
+juce::String userManual (ParamController& controller);
+
+/** The product's video tutorial. */
+juce::String videoTutorial (ParamController& controller);
+
+/** The maker's bug-report page. */
+juce::String bugReport (ParamController& controller);
+
+/** The maker's pages on Facebook and Twitter. */
+juce::String facebookPage (ParamController& controller);
+juce::String twitterPage (ParamController& controller);
+
+/** A new mail to the maker's support address, its subject "Technical support for " + the
+    product's name. */
+juce::String supportMail (ParamController& controller, const juce::String& productName);
+
 /** The address of the version query for a product name. */
 juce::URL versionQuery (ParamController& controller, const juce::String& productName);
 } // namespace makerAddresses

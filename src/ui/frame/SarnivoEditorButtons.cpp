@@ -184,18 +184,12 @@ void SarnivoEditor::openSettingsDialog()
     settings->mouseButtonsPicture.setToggleState (incrementMode == 0, quiet);
     settings->invertMouseButtonsToggle.setToggleState (incrementMode != 0, quiet);
     settings->dragSensitivitySlider.setValue (sensitivity, quiet);
-    settings->framerateSlider.setValue (framesPerSecond, quiet);
     settings->automaticLookupsToggle.setToggleState (checkForUpdates, quiet);
     settings->highestQualityToggle.setToggleState (sarnivoProcessor.alwaysHighestQuality.load(), quiet);
 
-    const auto hostOption = [this] (const char* key) {
-        juce::String value ("0");
-        paramController->getSetting ("on_load", key, {}, value);
-        return value == "1";
-    };
-
-    settings->steppedOldBehaviourToggle.setToggleState (hostOption ("AAX_stepped_force_old_behavior"), quiet);
-    settings->legacyPluginIdToggle.setToggleState (hostOption ("AAX_useLegacyPluginID"), quiet);
+    juce::String legacyPluginId ("0");
+    paramController->getSetting ("on_load", "AAX_useLegacyPluginID", {}, legacyPluginId);
+    settings->legacyPluginIdToggle.setToggleState (legacyPluginId == "1", quiet);
     settings->latencySamples = latency;
     settings->sampleRate = sampleRate;
 
