@@ -261,9 +261,7 @@ const std::map<juce::String, Action>& actions()
               if (sarnivoEditor == nullptr)
                   return false;
 
-              sarnivoEditor->showInfoBanner (juce::Colour (0xff9acd32),
-                                             "Version 1.4.0 now available! Click here to open the product page.",
-                                             "updateNotificationBanner_download", 0, false);
+              sarnivoEditor->showUpdateBanner ("1.4.0");
               return true;
           } },
         { "settings-dialog", [] (juce::AudioProcessorEditor& editor)
