@@ -329,9 +329,7 @@ std::map<juce::String, Action> makeActionTable()
               if (sarnivoEditor == nullptr)
                   return false;
 
-              sarnivoEditor->showInfoBanner (juce::Colour (0xff9acd32),
-                                             "Version 1.4.0 now available! Click here to open the product page.",
-                                             "updateNotificationBanner_download", 0, false);
+              sarnivoEditor->showUpdateBanner ("1.4.0");
               return true;
           } },
         { "settings-dialog", clickSettingsButton },

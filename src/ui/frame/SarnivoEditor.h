@@ -113,6 +113,9 @@ public:
     void showInfoBanner (juce::Colour colour, const juce::String& text, const juce::String& action, int timeoutMs,
                          bool closeOnPrepare);
 
+    /** The reminder of a newer version: a click on its text opens the product page. */
+    void showUpdateBanner (const juce::String& version);
+
     /** Asks the maker's server for the latest version, unless a lookup is running. */
     void checkForUpdate();
 

@@ -267,10 +267,15 @@ void SarnivoEditor::remindOfUpdate()
         return;
 
     paramController->setSetting ("last_update_check", "last_popup_time", juce::String (now));
-    showInfoBanner (juce::Colour (0xff9acd32),
-                    "Version " + latestVersion + " now available! Click here to open the product page.",
-                    "updateNotificationBanner_download", 0, false);
+    showUpdateBanner (latestVersion);
     updateAvailable = false;
+}
+
+void SarnivoEditor::showUpdateBanner (const juce::String& version)
+{
+    showInfoBanner (juce::Colour (0xff9acd32),
+                    "Version " + version + " now available! Click here to open the product page.",
+                    "updateNotificationBanner_download", 0, false);
 }
 
 int SarnivoEditor::readIncrementMode()

@@ -210,8 +210,7 @@ public:
                                      }))
     {
         editor->setSize (650, 328);
-        editor->showInfoBanner (juce::Colour (0xff9acd32), "Version 1.4.0 now available! Click here to open the product page.",
-                                "updateNotificationBanner_download", 0, false);
+        editor->showUpdateBanner ("1.4.0");
     }
 
     ~UpdateBanner() override { setLinkLauncher (previous); }
