@@ -4,7 +4,9 @@ export JACK_DEFAULT_SERVER="ferrowin-$(basename "$0" .sh)-$$"
 export JACK_NO_AUDIO_RESERVATION=1
 export HOME=$(mktemp -d)
 jackd_pid=
-trap '[[ -n $jackd_pid ]] && { kill $jackd_pid 2>/dev/null; wait $jackd_pid 2>/dev/null; }; rm -rf "$HOME"' EXIT
+# A script adds steps of its own (function names) to run at exit, before the server stops.
+exit_steps=()
+trap 'for step in "${exit_steps[@]}"; do "$step"; done; [[ -n $jackd_pid ]] && { kill $jackd_pid 2>/dev/null; wait $jackd_pid 2>/dev/null; }; rm -rf "$HOME"' EXIT
 
 # Clients never start a server of their own: one started by a client's first look (before ours is
 # up) would take our server's name and leave with that client.

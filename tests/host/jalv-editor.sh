@@ -20,7 +20,7 @@ stop_display()
     [[ -n $jalv_pid ]] && { kill "$jalv_pid" 2>/dev/null; wait "$jalv_pid" 2>/dev/null; }
     [[ -n $xvfb_pid ]] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }
 }
-trap 'stop_display; [[ -n $jackd_pid ]] && { kill $jackd_pid 2>/dev/null; wait $jackd_pid 2>/dev/null; }; rm -rf "$HOME"' EXIT
+exit_steps+=(stop_display)
 
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$HOME/display" 2>"$HOME/xvfb.log" &
 xvfb_pid=$!
