@@ -58,12 +58,28 @@ LinkLauncher setLinkLauncher (LinkLauncher launcher)
     return std::exchange (replacedLauncher(), std::move (launcher));
 }
 
+namespace
+{
+bool launch (const juce::StringArray& arguments)
+{
+    const auto& launcher = replacedLauncher();
+    return launcher ? launcher (arguments) : launchOnDesktop (arguments);
+}
+} // namespace
+
 bool openExternalLink (const juce::String& address)
 {
     if (! isOpenableLink (address))
         return false;
 
-    const juce::StringArray arguments { "xdg-open", address };
-    const auto& launcher = replacedLauncher();
-    return launcher ? launcher (arguments) : launchOnDesktop (arguments);
+    return launch ({ "xdg-open", address });
+}
+
+bool openFolderInFileBrowser (const juce::File& folder)
+{
+    // A full path begins with "/", so the opener never reads it as an option.
+    if (! folder.isDirectory())
+        return false;
+
+    return launch ({ "xdg-open", folder.getFullPathName() });
 }

@@ -13,6 +13,10 @@ bool isOpenableLink (const juce::String& address);
     openable or nothing could be started. Message thread. */
 bool openExternalLink (const juce::String& address);
 
+/** Opens a folder in the desktop's file browser, through the same launcher: `xdg-open` and the
+    folder's full path. False, and nothing started, when the path is no folder. Message thread. */
+bool openFolderInFileBrowser (const juce::File& folder);
+
 /** Starts the opener from its argument list (the program first, the address last); true when it
     started. */
 using LinkLauncher = std::function<bool (const juce::StringArray& arguments)>;

@@ -63,6 +63,8 @@ SettingsOverlay::SettingsOverlay (const juce::String& titleText, int hostWrapper
 
     setBounds (getX(), getY(), scaled (460.5f), scaled (360.5f));
     selectPage (lastSelectedPage);
+
+    checkMakerFolderAccess();
 }
 
 SettingsOverlay::~SettingsOverlay()
@@ -515,6 +517,22 @@ void SettingsOverlay::buttonClicked (juce::Button* button)
     {
         sendActionMessage ("changeSettings_checkForUpdate");
         repaint();
+    }
+    else if (button == &importZipButton)
+    {
+        importLocalDataPackage();
+    }
+    else if (button == &exportZipButton)
+    {
+        exportLocalDataPackage();
+    }
+    else if (button == &deleteLocalDataButton)
+    {
+        confirmLocalDataDeletion();
+    }
+    else if (button == &viewLocalDataButton)
+    {
+        viewLocalData();
     }
     else if (controller != nullptr)
     {

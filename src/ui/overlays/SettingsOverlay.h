@@ -7,6 +7,7 @@
 
 #include <array>
 
+struct LocalDataOutcome;
 class ParamController;
 class SarnivoEditor;
 
@@ -151,6 +152,10 @@ public:
     /** True when the dialog offers the page "AAX Config". */
     bool showsAaxPage() const noexcept;
 
+    /** Makes sure the maker folder can be written, asking the user where it cannot; the last step
+        of building the dialog. Alerts and the administrator prompt answer later: it never blocks. */
+    void checkMakerFolderAccess();
+
 protected:
     /** The settings document's owner, for the pages that write settings themselves. */
     ParamController* controller;
@@ -170,6 +175,15 @@ private:
     void applyTextBoxFont (juce::TextEditor& box);
 
     void setLegacyPluginId (bool on);
+
+    // The page "Local Data": every question and message box answers later, on the message thread.
+    void importLocalDataPackage();
+    void exportLocalDataPackage();
+    void confirmLocalDataDeletion();
+    void viewLocalData();
+    void askForPackage (bool saving, std::function<void (const juce::File&)> chosen);
+    void showLocalDataOutcome (const LocalDataOutcome& outcome);
+    std::unique_ptr<juce::FileChooser> packageChooser;
     void openLink (const juce::String& address);
 
     int scaled (float designLength) const { return truncatedSize (designLength); }

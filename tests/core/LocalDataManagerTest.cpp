@@ -1,0 +1,413 @@
+// The local-data package: what an export writes, what an import accepts and refuses, and that a
+// refused or failed operation leaves the maker folder exactly as it was.
+
+#include "core/LocalDataManager.h"
+
+#include "ScopedConfigFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+/** Everything under a folder, without following links: relative path to "file:" + content,
+    "folder" or "link:" + target. */
+std::map<juce::String, juce::String> snapshot (const juce::File& folder)
+{
+    std::map<juce::String, juce::String> found;
+
+    for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+    {
+        const auto name = child.getFileName();
+
+        if (child.isSymbolicLink())
+        {
+            found[name] = "link:" + child.getNativeLinkedTarget();
+        }
+        else if (child.isDirectory())
+        {
+            found[name] = "folder";
+
+            for (const auto& [path, what] : snapshot (child))
+                found[name + "/" + path] = what;
+        }
+        else
+        {
+            juce::MemoryBlock content;
+            child.loadFileAsData (content);
+            found[name] = "file:" + content.toBase64Encoding();
+        }
+    }
+
+    return found;
+}
+
+void write (const juce::File& file, const juce::String& text)
+{
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (file.replaceWithText (text));
+}
+
+void link (const juce::File& target, const juce::File& linkFile)
+{
+    ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), linkFile.getFullPathName().toRawUTF8()), 0);
+}
+
+/** Entries for a package made by hand: name and content, stored or deflated. */
+struct Entry
+{
+    juce::String name;
+    juce::MemoryBlock content;
+    int compression = 0;
+};
+
+Entry textEntry (const juce::String& name, const juce::String& text)
+{
+    return { name, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()) };
+}
+
+juce::MemoryBlock zipOf (const std::vector<Entry>& entries)
+{
+    juce::ZipFile::Builder builder;
+
+    for (const auto& entry : entries)
+        builder.addEntry (new juce::MemoryInputStream (entry.content, true), entry.compression, entry.name, juce::Time::getCurrentTime());
+
+    juce::MemoryOutputStream out;
+    EXPECT_TRUE (builder.writeToStream (out, nullptr));
+    return out.getMemoryBlock();
+}
+
+/** Offsets of every local and central header in a package that Builder wrote. */
+std::vector<size_t> headerOffsets (const juce::MemoryBlock& zip, juce::uint32 signature)
+{
+    std::vector<size_t> found;
+    const auto* bytes = static_cast<const char*> (zip.getData());
+
+    for (size_t i = 0; i + 4 <= zip.getSize(); ++i)
+        if (juce::ByteOrder::littleEndianInt (bytes + i) == signature)
+            found.push_back (i);
+
+    return found;
+}
+
+/** Makes the last entry's headers claim a smaller unpacked size than its data really gives. */
+void understateSizes (juce::MemoryBlock& zip, juce::uint32 claimed)
+{
+    const auto littleEndian = juce::ByteOrder::swapIfBigEndian (claimed);
+    auto* bytes = static_cast<char*> (zip.getData());
+
+    std::memcpy (bytes + headerOffsets (zip, 0x04034b50).back() + 22, &littleEndian, 4);
+    std::memcpy (bytes + headerOffsets (zip, 0x02014b50).back() + 24, &littleEndian, 4);
+}
+
+class LocalDataTest : public ::testing::Test
+{
+public:
+    LocalDataTest() : folders (LocalDataFolders::current()) {}
+
+    /** A maker folder as the products leave it: settings, presets in a subfolder, a hidden file and
+        an empty folder. */
+    void makeMakerFolder()
+    {
+        write (folders.maker.getChildFile ("global.conf"), "<Sarnivo sliderMode=\"1\"/>");
+        write (folders.maker.getChildFile ("Ferrowin.conf"), "<Sarnivo><ui_scale scale=\"1.25\"/></Sarnivo>");
+        write (folders.maker.getChildFile ("Ferrowin/Presets/Bright Vocal.preset"), "bright");
+        write (folders.maker.getChildFile (".hidden"), "hidden");
+        ASSERT_TRUE (folders.maker.getChildFile ("Empty").createDirectory().wasOk());
+    }
+
+    juce::File packageFile (const juce::MemoryBlock& zip, const juce::String& name = "package.zip")
+    {
+        const auto file = config.getFolder().getChildFile (name);
+        EXPECT_TRUE (file.replaceWithData (zip.getData(), zip.getSize()));
+        return file;
+    }
+
+    ScopedConfigFolder config;
+    LocalDataFolders folders;
+};
+
+const std::vector<Entry> validEntries = { textEntry ("global.conf", "<Sarnivo sliderMode=\"0\"/>"),
+                                          textEntry ("Ferrowin/Presets/Dark.preset", "dark") };
+} // namespace
+
+//==============================================================================
+TEST (LocalDataPackageNames, UnsafeNamesAreFound)
+{
+    struct Case
+    {
+        juce::String name;
+        bool safe;
+    };
+
+    const Case cases[] = {
+        { "global.conf", true },
+        { "Ferrowin/Presets/a b.preset", true },
+        { ".hidden", true },
+        { "Folder/", true },
+        { "Ünïcode/Prèset", true },
+        { "", false },
+        { "/etc/passwd", false },
+        { "C:evil", false },
+        { "c:/evil", false },
+        { "..", false },
+        { "../x", false },
+        { "a/../../x", false },
+        { "a/..", false },
+        { "a\\b", false },
+        { "..\\x", false },
+        { "a//b", false },
+        { "./a", false },
+        { "a/./b", false },
+        { "a\nb", false },
+        { juce::String::repeatedString ("a", 256), false },
+        { juce::String::repeatedString ("a", 255), true },
+        { juce::String::repeatedString ("abcdefg/", 130), false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (LocalDataPackage::findNameFault (c.name).isEmpty(), c.safe) << c.name;
+}
+
+//==============================================================================
+TEST_F (LocalDataTest, RefusedPackagesLeaveTheMakerFolderByteForByteUnchanged)
+{
+    makeMakerFolder();
+    write (folders.old.getChildFile ("earlier.txt"), "from an earlier import");
+
+    const auto outside = config.getFolder().getChildFile ("outside.txt");
+    write (outside, "outside");
+    const auto linkInPackage = config.getFolder().getChildFile ("link-source");
+    link (outside, linkInPackage);
+
+    juce::MemoryBlock zeros (65 * 1024 * 1024 + 1, true);
+
+    juce::ZipFile::Builder linkBuilder;
+    linkBuilder.addEntry (new juce::MemoryInputStream (validEntries[0].content, false), 0, "global.conf", juce::Time());
+    linkBuilder.addFile (linkInPackage, 0, "settings.conf");
+    juce::MemoryOutputStream linkZip;
+    ASSERT_TRUE (linkBuilder.writeToStream (linkZip, nullptr));
+
+    auto lyingBomb = zipOf ({ validEntries[0], { "bomb.bin", zeros, 9 } });
+    understateSizes (lyingBomb, 1000);
+
+    auto lyingSmall = zipOf ({ validEntries[0], textEntry ("more.txt", juce::String::repeatedString ("x", 5000)) });
+    understateSizes (lyingSmall, 10);
+
+    std::vector<Entry> tooMany { validEntries[0] };
+    for (int i = 0; i < 1000; ++i)
+        tooMany.push_back (textEntry ("f" + juce::String (i), "x"));
+
+    const juce::String invalid = "Invalid local data package";
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock zip;
+    };
+
+    const Case cases[] = {
+        { "no ZIP archive", juce::MemoryBlock ("not a zip", 9) },
+        { "empty archive", zipOf ({}) },
+        { "no global.conf", zipOf ({ validEntries[1] }) },
+        { "global.conf in a subfolder", zipOf ({ textEntry ("Sarnivo/global.conf", "x"), validEntries[1] }) },
+        { "global.conf as a folder", zipOf ({ textEntry ("global.conf/", ""), validEntries[1] }) },
+        { "parent folder entry", zipOf ({ validEntries[0], textEntry ("../x", "escaped") }) },
+        { "absolute entry", zipOf ({ validEntries[0], textEntry (config.getFolder().getChildFile ("abs").getFullPathName(), "abs") }) },
+        { "drive letter", zipOf ({ validEntries[0], textEntry ("C:x", "x") }) },
+        { "backslash", zipOf ({ validEntries[0], textEntry ("..\\x", "x") }) },
+        { "link entry", linkZip.getMemoryBlock() },
+        { "repeated name", zipOf ({ validEntries[0], textEntry ("global.conf", "again") }) },
+        { "over 1000 entries", zipOf (tooMany) },
+        { "deflate bomb over 64 MiB", zipOf ({ validEntries[0], { "bomb.bin", zeros, 9 } }) },
+        { "deflate bomb with understated sizes", lyingBomb },
+        { "more data than declared", lyingSmall },
+    };
+
+    const auto before = snapshot (config.getFolder());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto package = packageFile (c.zip);
+        const auto outcome = importLocalData (folders, package);
+
+        EXPECT_FALSE (outcome.succeeded);
+        EXPECT_EQ (outcome.title, invalid);
+        EXPECT_EQ (outcome.message,
+                   "The file doesn't appear to be a valid local data package. Only packages created via the export function can be imported.");
+        EXPECT_FALSE (folders.temp.exists());
+        package.deleteFile();
+        EXPECT_TRUE (snapshot (config.getFolder()) == before);
+    }
+
+    EXPECT_FALSE (config.getFolder().getChildFile ("x").exists());
+    EXPECT_FALSE (config.getFolder().getChildFile ("abs").exists());
+    EXPECT_EQ (outside.loadFileAsString(), "outside");
+
+    // A package that cannot be opened at all is refused the same way.
+    EXPECT_EQ (importLocalData (folders, config.getFolder().getChildFile ("missing.zip")).title, invalid);
+    EXPECT_TRUE (snapshot (config.getFolder()) == before);
+}
+
+TEST_F (LocalDataTest, ExportWritesStoredRelativeEntriesOfRegularFilesOnly)
+{
+    makeMakerFolder();
+
+    // Links are not followed, whatever they point at; the destination inside the folder is left out.
+    const auto outsideFolder = config.getFolder().getChildFile ("outside");
+    write (outsideFolder.getChildFile ("secret.txt"), "secret");
+    link (outsideFolder, folders.maker.getChildFile ("linked folder"));
+    link (outsideFolder.getChildFile ("secret.txt"), folders.maker.getChildFile ("linked.txt"));
+    const auto destination = folders.maker.getChildFile ("backup.zip");
+    write (destination, "an older export");
+
+    const auto outcome = exportLocalData (folders, destination);
+    ASSERT_TRUE (outcome.succeeded) << outcome.message;
+    EXPECT_EQ (outcome.title, "Local data export complete");
+    EXPECT_EQ (outcome.message, "The local data package has been exported.");
+
+    juce::ZipFile archive (destination);
+    juce::StringArray names;
+
+    for (int i = 0; i < archive.getNumEntries(); ++i)
+    {
+        names.add (archive.getEntry (i)->filename);
+        EXPECT_FALSE (archive.getEntry (i)->isSymbolicLink);
+    }
+
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ ".hidden", "Ferrowin.conf", "Ferrowin/Presets/Bright Vocal.preset", "global.conf" }));
+
+    // Every entry stored: method 0 in each local header.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (destination.loadFileAsData (bytes));
+    const auto locals = headerOffsets (bytes, 0x04034b50);
+    ASSERT_EQ (locals.size(), 4u);
+
+    for (auto offset : locals)
+        EXPECT_EQ (juce::ByteOrder::littleEndianShort (static_cast<const char*> (bytes.getData()) + offset + 8), 0);
+}
+
+TEST_F (LocalDataTest, ExportRoundTripRestoresEveryFile)
+{
+    makeMakerFolder();
+    const auto package = config.getFolder().getChildFile ("export.zip");
+    ASSERT_TRUE (exportLocalData (folders, package).succeeded);
+
+    auto expected = snapshot (folders.maker);
+    expected.erase ("Empty"); // a package holds files only
+    ASSERT_TRUE (deleteLocalData (folders).succeeded);
+
+    const auto outcome = importLocalData (folders, package);
+    EXPECT_TRUE (outcome.succeeded) << outcome.message;
+    EXPECT_EQ (outcome.title, "Local data import complete");
+    EXPECT_EQ (outcome.message, "The local data package has been imported.");
+    EXPECT_TRUE (snapshot (folders.maker) == expected);
+    EXPECT_FALSE (folders.old.exists()) << "nothing to keep when there was no folder";
+    EXPECT_FALSE (folders.temp.exists());
+}
+
+TEST_F (LocalDataTest, ImportReplacesTheWholeFolderAndKeepsAVerifiedCopy)
+{
+    makeMakerFolder();
+    const auto first = snapshot (folders.maker);
+
+    ASSERT_TRUE (importLocalData (folders, packageFile (zipOf (validEntries))).succeeded);
+
+    const auto imported = snapshot (folders.maker);
+    EXPECT_EQ (imported.size(), 4u) << "two files and their folders, nothing of the old folder";
+    EXPECT_EQ (imported.at ("global.conf"), "file:" + validEntries[0].content.toBase64Encoding());
+    EXPECT_TRUE (snapshot (folders.old) == first);
+
+    // A second import adds the folder as it was to the copy; what it does not replace stays.
+    write (folders.maker.getChildFile ("global.conf"), "changed");
+    ASSERT_TRUE (importLocalData (folders, packageFile (zipOf ({ textEntry ("global.conf", "third") }))).succeeded);
+
+    auto expectedOld = first;
+    for (const auto& [path, what] : imported)
+        expectedOld[path] = what;
+    expectedOld["global.conf"] = "file:" + juce::MemoryBlock ("changed", 7).toBase64Encoding();
+
+    EXPECT_TRUE (snapshot (folders.old) == expectedOld);
+    EXPECT_EQ (folders.maker.getChildFile ("global.conf").loadFileAsString(), "third");
+}
+
+TEST_F (LocalDataTest, AStaleTemporaryFolderIsEmptiedFirstAndRemoved)
+{
+    makeMakerFolder();
+
+    // Left by an interrupted import, with a link that must not lead the clean-up out of it.
+    const auto outside = config.getFolder().getChildFile ("outside");
+    write (outside.getChildFile ("keep.txt"), "keep");
+    write (folders.temp.getChildFile ("half-unpacked.conf"), "stale");
+    link (outside, folders.temp.getChildFile ("escape"));
+
+    ASSERT_TRUE (importLocalData (folders, packageFile (zipOf (validEntries))).succeeded);
+
+    EXPECT_FALSE (folders.maker.getChildFile ("half-unpacked.conf").exists());
+    EXPECT_FALSE (folders.maker.getChildFile ("escape").exists());
+    EXPECT_FALSE (folders.temp.exists());
+    EXPECT_EQ (outside.getChildFile ("keep.txt").loadFileAsString(), "keep");
+
+    // An export removes one as well.
+    write (folders.temp.getChildFile ("stale.conf"), "stale");
+    ASSERT_TRUE (exportLocalData (folders, config.getFolder().getChildFile ("out.zip")).succeeded);
+    EXPECT_FALSE (folders.temp.exists());
+}
+
+TEST_F (LocalDataTest, ExportWithoutGlobalConfOrWithAnUnwritableDestination)
+{
+    const auto destination = config.getFolder().getChildFile ("out.zip");
+    auto outcome = exportLocalData (folders, destination);
+    EXPECT_EQ (outcome.title, "Can't find local data");
+    EXPECT_EQ (outcome.message, "Error: Invalid local data structure.");
+    EXPECT_FALSE (destination.exists());
+
+    makeMakerFolder();
+
+    // A destination that cannot be written is reported, and no partial file stays.
+    const auto missingFolder = config.getFolder().getChildFile ("no such folder/out.zip");
+    outcome = exportLocalData (folders, missingFolder);
+    EXPECT_FALSE (outcome.succeeded);
+    EXPECT_EQ (outcome.title, "Local data export failed");
+    EXPECT_TRUE (outcome.message.contains (missingFolder.getFullPathName()));
+    EXPECT_FALSE (missingFolder.getParentDirectory().exists());
+
+    const auto folderInTheWay = config.getFolder().getChildFile ("folder.zip");
+    write (folderInTheWay.getChildFile ("inside.txt"), "inside");
+    const auto siblingsBefore = config.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories);
+    EXPECT_FALSE (exportLocalData (folders, folderInTheWay).succeeded);
+    EXPECT_EQ (folderInTheWay.getChildFile ("inside.txt").loadFileAsString(), "inside");
+    EXPECT_EQ (config.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), siblingsBefore);
+}
+
+TEST_F (LocalDataTest, DeleteRemovesTheFolderAndItsCopyWithoutFollowingLinks)
+{
+    // Without a folder there is nothing to fail.
+    auto outcome = deleteLocalData (folders);
+    EXPECT_TRUE (outcome.succeeded);
+    EXPECT_EQ (outcome.title, "Local data deleted");
+    EXPECT_EQ (outcome.message, "Local data has been deleted.");
+
+    makeMakerFolder();
+    write (folders.old.getChildFile ("global.conf"), "old");
+    const auto outside = config.getFolder().getChildFile ("outside");
+    write (outside.getChildFile ("keep.txt"), "keep");
+    link (outside, folders.maker.getChildFile ("linked"));
+
+    EXPECT_TRUE (deleteLocalData (folders).succeeded);
+    EXPECT_FALSE (folders.maker.exists());
+    EXPECT_FALSE (folders.old.exists());
+    EXPECT_EQ (outside.getChildFile ("keep.txt").loadFileAsString(), "keep");
+
+    // A maker folder that is a link: the link goes, what it points at stays.
+    link (outside, folders.maker);
+    EXPECT_TRUE (deleteLocalData (folders).succeeded);
+    EXPECT_FALSE (folders.maker.isSymbolicLink());
+    EXPECT_EQ (outside.getChildFile ("keep.txt").loadFileAsString(), "keep");
+}
