@@ -12,6 +12,7 @@
 #include "ui/frame/PresetComboBox.h"
 #include "ui/editor/SarnivoTemplateAudioProcessorEditor.h"
 #include "ui/frame/SarnivoEditor.h"
+#include "ui/overlays/LocalDataDesktop.h"
 #include "ui/overlays/PresetOverlays.h"
 #include "ui/overlays/SettingsOverlay.h"
 #include "ui/overlays/SettingsPages.h"
@@ -305,6 +306,35 @@ void addSettingsPageActions (std::map<juce::String, Action>& table)
                        settingsPage (page));
 }
 
+/** The settings dialog on its page "Local Data", then "Import Zip" with a file that is no package
+    chosen: the import's refusal shows over the dialog. */
+bool refusedImport (juce::AudioProcessorEditor& editor)
+{
+    const auto file = testenv::homeFolder().getChildFile ("Desktop").getChildFile ("notes.zip");
+
+    if (! file.getParentDirectory().createDirectory().wasOk() || ! file.replaceWithText ("not a package"))
+        return false;
+
+    LocalDataDesktop::fileAsker = [file] (bool, std::function<void (const juce::File&)> chosen) { chosen (file); };
+
+    if (! settingsPage (SettingsOverlay::localDataPage) (editor))
+        return false;
+
+    // Once the settings button's click has been delivered and the dialog's window is up.
+    juce::Component::SafePointer<juce::AudioProcessorEditor> safe (&editor);
+    juce::Timer::callAfterDelay (500,
+                                 [safe]
+                                 {
+                                     auto* base = dynamic_cast<SarnivoEditor*> (safe.getComponent());
+
+                                     if (auto* dialog = base != nullptr ? dynamic_cast<SettingsOverlay*> (base->getCurrentOverlay()) : nullptr)
+                                         dialog->importZipButton.triggerClick();
+                                     else
+                                         std::cerr << "ferrowin_screenshot: no settings dialog to import with\n";
+                                 });
+    return true;
+}
+
 std::map<juce::String, Action> makeActionTable()
 {
     std::map<juce::String, Action> table {
@@ -333,6 +363,7 @@ std::map<juce::String, Action> makeActionTable()
               return true;
           } },
         { "settings-dialog", clickSettingsButton },
+        { "local-data-import-refused", refusedImport },
         { "context-menu", openContextMenu },
         { "help-tip", [] (juce::AudioProcessorEditor& editor)
           {
