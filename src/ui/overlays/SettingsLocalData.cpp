@@ -10,8 +10,18 @@
 #include "ui/overlays/LocalDataDesktop.h"
 #include "ui/overlays/SettingsOverlay.h"
 
-void SettingsOverlay::askForPackage (bool saving, std::function<void (const juce::File&)> chosen)
+void SettingsOverlay::askForPackage (bool saving, PackageOperation operation)
 {
+    // The file work runs even when the dialog has gone meanwhile; only its message box needs it.
+    juce::Component::SafePointer<SettingsOverlay> dialog (this);
+    auto chosen = [dialog, operation] (const juce::File& file)
+    {
+        const auto outcome = operation (LocalDataFolders::current(), file);
+
+        if (dialog != nullptr)
+            dialog->showLocalDataOutcome (outcome);
+    };
+
     if (LocalDataDesktop::fileAsker)
         return LocalDataDesktop::fileAsker (saving, std::move (chosen));
 
@@ -42,33 +52,16 @@ void SettingsOverlay::showLocalDataOutcome (const LocalDataOutcome& outcome)
 
 void SettingsOverlay::importLocalDataPackage()
 {
-    juce::Component::SafePointer<SettingsOverlay> dialog (this);
-
-    askForPackage (false,
-                   [dialog] (const juce::File& package)
-                   {
-                       const auto outcome = importLocalData (LocalDataFolders::current(), package);
-
-                       if (dialog != nullptr)
-                           dialog->showLocalDataOutcome (outcome);
-                   });
+    askForPackage (false, importLocalData);
 }
 
 void SettingsOverlay::exportLocalDataPackage()
 {
+    // Without local data there is nothing to ask for: the export's own refusal shows at once.
     if (! hasLocalData (LocalDataFolders::current()))
         return showLocalDataOutcome (exportLocalData (LocalDataFolders::current(), {}));
 
-    juce::Component::SafePointer<SettingsOverlay> dialog (this);
-
-    askForPackage (true,
-                   [dialog] (const juce::File& destination)
-                   {
-                       const auto outcome = exportLocalData (LocalDataFolders::current(), destination);
-
-                       if (dialog != nullptr)
-                           dialog->showLocalDataOutcome (outcome);
-                   });
+    askForPackage (true, exportLocalData);
 }
 
 void SettingsOverlay::confirmLocalDataDeletion()

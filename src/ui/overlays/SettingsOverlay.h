@@ -7,6 +7,7 @@
 
 #include <array>
 
+struct LocalDataFolders;
 struct LocalDataOutcome;
 class ParamController;
 class SarnivoEditor;
@@ -181,7 +182,9 @@ private:
     void exportLocalDataPackage();
     void confirmLocalDataDeletion();
     void viewLocalData();
-    void askForPackage (bool saving, std::function<void (const juce::File&)> chosen);
+    using PackageOperation = LocalDataOutcome (*) (const LocalDataFolders&, const juce::File&);
+    /** Asks for the package file, then runs the operation on it and shows its outcome. */
+    void askForPackage (bool saving, PackageOperation operation);
     void showLocalDataOutcome (const LocalDataOutcome& outcome);
     std::unique_ptr<juce::FileChooser> packageChooser;
     void openLink (const juce::String& address);
