@@ -2,7 +2,6 @@
 
 #include "core/MakerDataFolder.h"
 
-#include <cerrno>
 #include <cstring>
 #include <cstdio>
 #include <sys/stat.h>

@@ -411,3 +411,34 @@ TEST_F (LocalDataTest, DeleteRemovesTheFolderAndItsCopyWithoutFollowingLinks)
     EXPECT_FALSE (folders.maker.isSymbolicLink());
     EXPECT_EQ (outside.getChildFile ("keep.txt").loadFileAsString(), "keep");
 }
+
+TEST_F (LocalDataTest, AFailedBackupStopsTheImportBeforeAnythingIsReplaced)
+{
+    makeMakerFolder();
+
+    // A file whose path fits under the maker folder but not, four characters longer, under
+    // "Sarnivo.old": its copy cannot be made, whoever runs the test.
+    auto deep = folders.maker;
+
+    while (deep.getFullPathName().length() < 4092 - 250)
+        deep = deep.getChildFile (juce::String::repeatedString ("d", 200));
+
+    const auto longName = juce::String::repeatedString ("f", 4092 - deep.getFullPathName().length() - 1);
+    ASSERT_TRUE (deep.createDirectory().wasOk());
+    {
+        // Written in place: a replacement through a temporary name would not fit either.
+        juce::FileOutputStream out (deep.getChildFile (longName));
+        ASSERT_TRUE (out.openedOk());
+        out << "deep";
+    }
+    ASSERT_EQ (deep.getChildFile (longName).getFullPathName().length(), 4092);
+
+    const auto before = snapshot (folders.maker);
+    const auto outcome = importLocalData (folders, packageFile (zipOf (validEntries)));
+
+    EXPECT_FALSE (outcome.succeeded);
+    EXPECT_EQ (outcome.title, "Local data import failed");
+    EXPECT_EQ (outcome.message, "The current local data could not be copied to \"Sarnivo.old\". Nothing has been changed.");
+    EXPECT_TRUE (snapshot (folders.maker) == before);
+    EXPECT_FALSE (folders.temp.exists());
+}
