@@ -5,6 +5,18 @@ LocalDataDesktop::PrivilegedRunner LocalDataDesktop::privilegedRunner;
 
 namespace
 {
+class PrivilegedCommand;
+
+/** The commands still running; gone with the framework at shutdown, before its timers are. */
+struct RunningCommands : public juce::DeletedAtShutdown
+{
+    ~RunningCommands() override;
+
+    juce::OwnedArray<PrivilegedCommand> commands;
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (RunningCommands)
+};
+
 /** One started command, polled until it ends; the administrator prompt may stay open for long. */
 class PrivilegedCommand : private juce::Timer
 {
@@ -20,17 +32,11 @@ public:
         }
 
         command->startTimer (200);
-        running().add (command.release());
+        RunningCommands::getInstance()->commands.add (command.release());
     }
 
 private:
     explicit PrivilegedCommand (std::function<void()> onFinished) : finished (std::move (onFinished)) {}
-
-    static juce::OwnedArray<PrivilegedCommand>& running()
-    {
-        static juce::OwnedArray<PrivilegedCommand> commands;
-        return commands;
-    }
 
     void timerCallback() override
     {
@@ -39,7 +45,7 @@ private:
 
         stopTimer();
         auto then = std::move (finished);
-        running().removeObject (this); // deletes this
+        RunningCommands::getInstance()->commands.removeObject (this); // deletes this
 
         if (then)
             then();
@@ -48,7 +54,14 @@ private:
     juce::ChildProcess process;
     std::function<void()> finished;
 };
+
+RunningCommands::~RunningCommands()
+{
+    clearSingletonInstance();
+}
 } // namespace
+
+JUCE_IMPLEMENT_SINGLETON (RunningCommands)
 
 void runPrivilegedCommand (const juce::StringArray& arguments, std::function<void()> onFinished)
 {

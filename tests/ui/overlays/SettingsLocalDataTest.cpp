@@ -193,3 +193,17 @@ TEST_F (SettingsLocalDataTest, ViewOpensTheFolderOnlyWhenItIsOne)
     ASSERT_EQ (launched.size(), 1);
     EXPECT_EQ (launched[0], juce::StringArray ("xdg-open", folders.maker.getFullPathName()));
 }
+
+TEST (PrivilegedCommand, ReportsTheEndWithoutWaitingForIt)
+{
+    // Neither needs rights: what is tested is that the message thread goes on meanwhile and hears
+    // of the end, also of a command that could not start.
+    for (const auto* program : { "true", "/nonexistent/ferrowin-program" })
+    {
+        SCOPED_TRACE (program);
+        bool finished = false;
+        runPrivilegedCommand (juce::StringArray (program), [&finished] { finished = true; });
+        EXPECT_FALSE (finished);
+        EXPECT_TRUE (testenv::pumpMessagesUntil ([&finished] { return finished; }));
+    }
+}
