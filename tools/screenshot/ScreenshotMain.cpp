@@ -306,8 +306,31 @@ void addSettingsPageActions (std::map<juce::String, Action>& table)
                        settingsPage (page));
 }
 
-/** The settings dialog on its page "Local Data", then "Import Zip" with a file that is no package
-    chosen: the import's refusal shows over the dialog. */
+/** The settings dialog on its page "Local Data", then one of its buttons clicked once the dialog's
+    window is up: what the button shows appears over the dialog. */
+Action localDataButton (std::function<juce::Button& (SettingsOverlay&)> pick)
+{
+    return [pick] (juce::AudioProcessorEditor& editor)
+    {
+        if (! settingsPage (SettingsOverlay::localDataPage) (editor))
+            return false;
+
+        juce::Component::SafePointer<juce::AudioProcessorEditor> safe (&editor);
+        juce::Timer::callAfterDelay (500,
+                                     [safe, pick]
+                                     {
+                                         auto* base = dynamic_cast<SarnivoEditor*> (safe.getComponent());
+
+                                         if (auto* dialog = base != nullptr ? dynamic_cast<SettingsOverlay*> (base->getCurrentOverlay()) : nullptr)
+                                             pick (*dialog).triggerClick();
+                                         else
+                                             std::cerr << "ferrowin_screenshot: no settings dialog\n";
+                                     });
+        return true;
+    };
+}
+
+/** "Import Zip" with a file that is no package chosen: the import's refusal. */
 bool refusedImport (juce::AudioProcessorEditor& editor)
 {
     const auto file = testenv::homeFolder().getChildFile ("Desktop").getChildFile ("notes.zip");
@@ -316,23 +339,7 @@ bool refusedImport (juce::AudioProcessorEditor& editor)
         return false;
 
     LocalDataDesktop::fileAsker = [file] (bool, std::function<void (const juce::File&)> chosen) { chosen (file); };
-
-    if (! settingsPage (SettingsOverlay::localDataPage) (editor))
-        return false;
-
-    // Once the settings button's click has been delivered and the dialog's window is up.
-    juce::Component::SafePointer<juce::AudioProcessorEditor> safe (&editor);
-    juce::Timer::callAfterDelay (500,
-                                 [safe]
-                                 {
-                                     auto* base = dynamic_cast<SarnivoEditor*> (safe.getComponent());
-
-                                     if (auto* dialog = base != nullptr ? dynamic_cast<SettingsOverlay*> (base->getCurrentOverlay()) : nullptr)
-                                         dialog->importZipButton.triggerClick();
-                                     else
-                                         std::cerr << "ferrowin_screenshot: no settings dialog to import with\n";
-                                 });
-    return true;
+    return localDataButton ([] (SettingsOverlay& dialog) -> juce::Button& { return dialog.importZipButton; }) (editor);
 }
 
 std::map<juce::String, Action> makeActionTable()
@@ -364,6 +371,7 @@ std::map<juce::String, Action> makeActionTable()
           } },
         { "settings-dialog", clickSettingsButton },
         { "local-data-import-refused", refusedImport },
+        { "local-data-delete", localDataButton ([] (SettingsOverlay& dialog) -> juce::Button& { return dialog.deleteLocalDataButton; }) },
         { "context-menu", openContextMenu },
         { "help-tip", [] (juce::AudioProcessorEditor& editor)
           {
