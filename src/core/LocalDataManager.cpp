@@ -262,7 +262,13 @@ Unpacked unpackAll (juce::ZipFile& archive, const juce::File& folder)
             continue;
         }
 
-        const auto result = unpackEntry (archive, i, folder.getChildFile (name));
+        // The names were checked; a target outside the folder would still never be written.
+        const auto target = folder.getChildFile (name);
+
+        if (! target.isAChildOf (folder))
+            return Unpacked::invalid;
+
+        const auto result = unpackEntry (archive, i, target);
 
         if (result != Unpacked::ok)
             return result;
@@ -287,7 +293,8 @@ juce::String LocalDataPackage::findNameFault (const juce::String& entryName)
         return "empty name";
     if (bytes > maxNameBytes)
         return "name too long";
-    if (entryName.startsWithChar ('/'))
+    // The framework reads a leading "~" as the home folder: as absolute as a leading "/".
+    if (entryName.startsWithChar ('/') || entryName.startsWithChar ('~'))
         return "absolute path";
     if (entryName.length() >= 2 && entryName[1] == ':')
         return "drive letter";

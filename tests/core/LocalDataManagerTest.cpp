@@ -152,6 +152,9 @@ TEST (LocalDataPackageNames, UnsafeNamesAreFound)
         { "Ünïcode/Prèset", true },
         { "", false },
         { "/etc/passwd", false },
+        { "~/.profile", false },
+        { "~", false },
+        { "a/~b", true },
         { "C:evil", false },
         { "c:/evil", false },
         { "..", false },
@@ -218,6 +221,7 @@ TEST_F (LocalDataTest, RefusedPackagesLeaveTheMakerFolderByteForByteUnchanged)
         { "global.conf as a folder", zipOf ({ textEntry ("global.conf/", ""), validEntries[1] }) },
         { "parent folder entry", zipOf ({ validEntries[0], textEntry ("../x", "escaped") }) },
         { "absolute entry", zipOf ({ validEntries[0], textEntry (config.getFolder().getChildFile ("abs").getFullPathName(), "abs") }) },
+        { "home folder entry", zipOf ({ validEntries[0], textEntry ("~/ferrowin-local-data-escape", "escaped") }) },
         { "drive letter", zipOf ({ validEntries[0], textEntry ("C:x", "x") }) },
         { "backslash", zipOf ({ validEntries[0], textEntry ("..\\x", "x") }) },
         { "link entry", linkZip.getMemoryBlock() },
@@ -247,6 +251,7 @@ TEST_F (LocalDataTest, RefusedPackagesLeaveTheMakerFolderByteForByteUnchanged)
 
     EXPECT_FALSE (config.getFolder().getChildFile ("x").exists());
     EXPECT_FALSE (config.getFolder().getChildFile ("abs").exists());
+    EXPECT_FALSE (juce::File ("~/ferrowin-local-data-escape").exists());
     EXPECT_EQ (outside.loadFileAsString(), "outside");
 
     // A package that cannot be opened at all is refused the same way.
