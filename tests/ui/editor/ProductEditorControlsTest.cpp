@@ -27,25 +27,9 @@ public:
     bool optionDown = false;
 };
 
-class ProductControlTest : public editortest::SarnivoEditorTest
+class ProductControlTest : public editortest::ProductEditorFixture<ControlEditor>
 {
 public:
-    ProductControlTest() : editor (processor)
-    {
-        editor.stopTimerThread();
-        editor.onTimerTick();
-    }
-
-    Parameter& parameter (int index) { return processor.paramController.getParamManager().getParameter (index); }
-
-    /** Sets a parameter as the host does, and lets the editor see it. */
-    void setFromHost (int index, double value)
-    {
-        auto& controller = processor.paramController;
-        controller.setNormalisedValueFromHost (controller.getHostIndexForParam (index), parameter (index).convertToNormalised (value));
-        editor.onTimerTick();
-    }
-
     /** A click as the framework delivers it: the button's own state toggles first. */
     void click (juce::Button& button)
     {
@@ -56,38 +40,6 @@ public:
         button.onClick = nullptr;
         editor.onTimerTick();
     }
-
-    ControlEditor editor;
-};
-
-/** Hears what the host hears of one parameter, and when. */
-struct HostEar : juce::AudioProcessorParameter::Listener
-{
-    HostEar (SarnivoTemplateAudioProcessor& p, int index)
-        : hosted (p.getParameters()[p.paramController.getHostIndexForParam (index)])
-    {
-        hosted->addListener (this);
-    }
-
-    ~HostEar() override { hosted->removeListener (this); }
-
-    void parameterValueChanged (int, float newValue) override
-    {
-        ++heard;
-        last = newValue;
-    }
-
-    void parameterGestureChanged (int, bool starting) override
-    {
-        (starting ? begun : ended)++;
-
-        if (! starting)
-            heardBeforeEnd = heard;
-    }
-
-    juce::AudioProcessorParameter* hosted;
-    int heard = 0, begun = 0, ended = 0, heardBeforeEnd = -1;
-    float last = -1.0f;
 };
 
 float alphaOf (juce::Component& c)
@@ -182,7 +134,7 @@ TEST_F (ProductControlTest, AltClickOnBypassResetsToFlatAndLeavesBypassAlone)
         editor.onTimerTick();
         const auto frequency = parameter (lowBandFreqParam).getNormalisedValue();
 
-        HostEar ear (processor, outGainParam);
+        editortest::HostEar ear (processor, outGainParam);
         editor.optionDown = true;
         click (editor.bypassButton);
         editor.optionDown = false;

@@ -19,26 +19,7 @@ public:
     using editortest::ProductEditor::lookAndFeelContextMenu;
 };
 
-class ProductMenuTest : public editortest::SarnivoEditorTest
-{
-public:
-    ProductMenuTest() : editor (processor)
-    {
-        editor.stopTimerThread();
-        editor.onTimerTick();
-    }
-
-    Parameter& parameter (int index) { return processor.paramController.getParamManager().getParameter (index); }
-
-    void setFromHost (int index, double value)
-    {
-        auto& controller = processor.paramController;
-        controller.setNormalisedValueFromHost (controller.getHostIndexForParam (index), parameter (index).convertToNormalised (value));
-        editor.onTimerTick();
-    }
-
-    MenuEditor editor;
-};
+using ProductMenuTest = editortest::ProductEditorFixture<MenuEditor>;
 
 /** A menu's items as "text=id", "text=id*" when ticked, "[header]", "---", "text>" for a submenu. */
 juce::StringArray describe (const juce::PopupMenu& menu)
