@@ -300,8 +300,13 @@ TEST_F (ProductControlTest, WheelOverTheScaleStripStepsTheRangeButNeverToAuto)
         EXPECT_EQ (parameter (displayScaleParam).getIntValue(), c.expected) << c.what;
     }
 
-    // A plain click on the strip cycles through every range and back to Auto.
+    // The display hands its wheel on to the editor.
     auto& shown = editor.magnitudeDisplay;
+    setFromHost (displayScaleParam, 0);
+    shown.mouseWheelMove (controlevents::at (shown, { 3.0f, 20.0f }), controlevents::wheel (1.0f));
+    EXPECT_EQ (parameter (displayScaleParam).getIntValue(), 1);
+
+    // A plain click on the strip cycles through every range and back to Auto.
     setFromHost (displayScaleParam, 5);
     const auto click = controlevents::at (shown, { 3.0f, 20.0f });
 
