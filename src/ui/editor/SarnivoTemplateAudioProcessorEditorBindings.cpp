@@ -1,5 +1,6 @@
-// Controls to parameters and back: the product editor's switch and selector edits, and the
-// refresh that shows changed parameters on their controls without notifications.
+// Controls to parameters and back: the product editor's switch, arrow and selector edits (with the
+// flat reset and the peak correction), and the refresh that shows changed parameters on their
+// controls without notifications.
 
 #include "ui/editor/SarnivoTemplateAudioProcessorEditor.h"
 
