@@ -149,13 +149,20 @@ TEST_F (ProductPanelTest, APanelClosingLeavesNoPreviewBehind)
 
 TEST_F (ProductPanelTest, OpenPanelPicture)
 {
-    const auto folder = screenshots::folder();
-
-    if (folder == juce::File())
-        GTEST_SKIP() << "FERROWIN_SCREENSHOT_DIR not set";
-
     auto e = openEditor();
     e->buttonClicked (&e->smartOpsButton);
-    e->onTimerTick();
-    EXPECT_TRUE (screenshots::writePng (e->createComponentSnapshot (e->getLocalBounds()), folder.getChildFile ("panel-open_100.png")));
+
+    // Past the opening fade, so that the picture shows the editor as its user sees it.
+    for (int tick = 0; tick < 4; ++tick)
+        e->onTimerTick();
+
+    const auto picture = e->createComponentSnapshot (e->getLocalBounds());
+
+    // The display's zero line in its full colour: nothing shades the top of the display.
+    EXPECT_GT (picture.getPixelAt (700, 133).getBrightness(), 0.8f);
+
+    if (const auto folder = screenshots::folder(); folder != juce::File())
+    {
+        EXPECT_TRUE (screenshots::writePng (picture, folder.getChildFile ("panel-open_100.png")));
+    }
 }
