@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/SarnivoTemplateLearnController.h"
+#include "core/PreviewSession.h"
 #include "core/ProcessorDataAnswers.h"
 #include "core/SarnivoAudioProcessor.h"
 #include "dsp/design/CalibrationCurves.h"
@@ -174,6 +175,12 @@ public:
     /** The editor shows its smart-operations panel; kept here so it survives the editor's
         closing and reopening. Only the editor (message thread) reads and writes it. */
     bool smartPanelOpen = false;
+
+    /** The values from before the smart-operations panel opened, and undo recording stopped
+        meanwhile: opened when the panel opens fresh, ended when it closes. Kept here, beside the
+        panel's flag, so that an editor closed while a preview shows loses nothing and the next
+        editor's panel cancels back to the same values. Message thread only. */
+    PreviewSession smartPanelPreview { paramController };
 
     EQDsp eqDsp;
 

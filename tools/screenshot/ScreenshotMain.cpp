@@ -160,6 +160,28 @@ bool openContextMenu (juce::AudioProcessorEditor& editor)
     return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
 }
 
+/** A right click on the product editor's display, at a fraction of its width (0: the scale strip),
+    as the framework delivers it; the menu opens as a window of its own. */
+bool popupClickOnDisplay (juce::AudioProcessorEditor& editor, float across)
+{
+    auto* product = dynamic_cast<SarnivoTemplateAudioProcessorEditor*> (&editor);
+
+    if (product == nullptr || ! product->magnitudeDisplay.isShowing())
+        return false;
+
+    // A menu closes when no window of the process has the focus.
+    if (auto* peer = editor.getPeer())
+        peer->grabFocus();
+
+    auto& display = product->magnitudeDisplay;
+    const juce::Point<float> at (juce::jmax (4.0f, across * (float) display.getWidth()), (float) display.getHeight() / 3.0f);
+    const auto now = juce::Time::getCurrentTime();
+    display.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                       juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                       &display, &display, now, at, now, 1, false));
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+}
+
 /** A right click on the top bar's preset box: its preset menu, with the user presets on. */
 bool openPresetMenu (juce::AudioProcessorEditor& editor)
 {
@@ -396,13 +418,39 @@ std::map<juce::String, Action> makeActionTable()
         { "rename-dialog", dialogFromMenu (99) },
         { "smart-panel", [] (juce::AudioProcessorEditor& editor)
           {
-              // The processor's panel flag, as an earlier editor leaves it; the refresh follows it.
-              auto* processor = dynamic_cast<SarnivoTemplateAudioProcessor*> (editor.getAudioProcessor());
+              // A click on the top bar's SmartOps button.
+              auto* product = dynamic_cast<SarnivoTemplateAudioProcessorEditor*> (&editor);
 
-              if (processor == nullptr || dynamic_cast<SarnivoTemplateAudioProcessorEditor*> (&editor) == nullptr)
+              if (product == nullptr)
                   return false;
 
-              processor->smartPanelOpen = true;
+              product->smartOpsButton.triggerClick();
+              return true;
+          } },
+        { "display-menu", [] (juce::AudioProcessorEditor& editor)
+          {
+              // A right click on the display's curve area: its items over the context menu's.
+              return popupClickOnDisplay (editor, 0.4f);
+          } },
+        { "scale-menu", [] (juce::AudioProcessorEditor& editor)
+          {
+              // A right click on the display's dB scale strip: the range menu.
+              return popupClickOnDisplay (editor, 0.0f);
+          } },
+        { "dual-mono-banner", [] (juce::AudioProcessorEditor& editor)
+          {
+              // A double click below the LOW gain knob (the channel mode must be "Dual Mono*").
+              auto* product = dynamic_cast<SarnivoTemplateAudioProcessorEditor*> (&editor);
+
+              if (product == nullptr)
+                  return false;
+
+              const auto knob = product->lowGainKnob.getBounds();
+              const juce::Point<float> at ((float) product->scaled (30.0f), (float) knob.getBottom() + 5.0f);
+              const auto now = juce::Time::getCurrentTime();
+              product->mouseDoubleClick (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                                           juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f,
+                                                           0.0f, 0.0f, 0.0f, product, product, now, at, now, 2, false));
               return true;
           } },
         { "plot", [] (juce::AudioProcessorEditor& editor)

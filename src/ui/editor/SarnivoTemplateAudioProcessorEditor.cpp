@@ -186,10 +186,11 @@ SarnivoTemplateAudioProcessorEditor::SarnivoTemplateAudioProcessorEditor (Sarniv
     contentSize = { 650, 328 };
     setUIScale (uiScale);
 
+    // An open panel is resumed with the values from before it first opened, not the preview
+    // that shows now.
     if (isPanelOpen())
     {
-        paramController->captureValuesInto (smartActionPanel.snapshot);
-        paramController->setUndoEnabled (false);
+        beginPanelPreview();
         templateProcessor.learnController.requestEqCurveUpdate();
         smartActionPanel.storeSettings();
     }
@@ -520,54 +521,7 @@ void SarnivoTemplateAudioProcessorEditor::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff000000));
 }
 
-//==============================================================================
-// Hooks whose product behaviour is not built yet keep the base editor's.
-
-void SarnivoTemplateAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
-{
-    SarnivoEditor::mouseDown (event);
-}
-
-void SarnivoTemplateAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& event)
-{
-    SarnivoEditor::mouseDoubleClick (event);
-}
-
-void SarnivoTemplateAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
-{
-    SarnivoEditor::mouseWheelMove (event, wheel);
-}
-
 void SarnivoTemplateAudioProcessorEditor::actionListenerCallback (const juce::String& message)
 {
     SarnivoEditor::actionListenerCallback (message);
-}
-
-void SarnivoTemplateAudioProcessorEditor::updateControls()
-{
-    SarnivoEditor::updateControls();
-}
-
-void SarnivoTemplateAudioProcessorEditor::handleMenuResult (int menuId)
-{
-    SarnivoEditor::handleMenuResult (menuId);
-}
-
-void SarnivoTemplateAudioProcessorEditor::smartActionFinished (SmartActionComponent*) {}
-
-void SarnivoTemplateAudioProcessorEditor::displayMenuRequested (FrequencyMagnitudeDisplay*, const juce::MouseEvent&) {}
-
-void SarnivoTemplateAudioProcessorEditor::scaleColumnClicked (FrequencyMagnitudeDisplay*) {}
-
-void SarnivoTemplateAudioProcessorEditor::scaleColumnMenuRequested (FrequencyMagnitudeDisplay*, const juce::MouseEvent&) {}
-
-void SarnivoTemplateAudioProcessorEditor::onDisplayScaleMenuResult (int result, juce::Component* component)
-{
-    auto* editor = dynamic_cast<SarnivoTemplateAudioProcessorEditor*> (component);
-
-    if (editor == nullptr || result < 1)
-        return;
-
-    auto& range = editor->parameter (displayScaleParam);
-    editor->templateProcessor.setParameterFromUi (displayScaleParam, range.convertToNormalised (result - 1));
 }

@@ -19,6 +19,18 @@
 class DataInterface;
 class SarnivoTemplateAudioProcessor;
 
+/** The product's ids in the editor's context menu, beside the base editor's 1 to 99: the analyser
+    source (1001 + its value), the display range (2001 + its value) and the reference curve. The
+    result handler accepts each whole thousand. */
+namespace DisplayMenuId
+{
+constexpr int analyserOff = 1001;
+constexpr int analyserInput = 1002;
+constexpr int analyserOutput = 1003;
+constexpr int rangeAuto = 2001;
+constexpr int referenceCurve = 3001;
+} // namespace DisplayMenuId
+
 /** The equaliser's editor window: the base editor's top bar over the control surface, where every
     knob, selector and switch is bound to one of the 36 parameters, the magnitude display with its
     analyser, the band drag handles, and the smart-operations panel that opens to the left.
@@ -77,6 +89,33 @@ public:
 
     /** The display-range menu's result: 1 + the range value to set; 0 (dismissed) does nothing. */
     static void onDisplayScaleMenuResult (int result, juce::Component* component);
+
+    /** The display's own items of the editor's context menu (analyser source, range, reference
+        curve), ticked as things stand; the base editor appends its items when it shows it. */
+    juce::PopupMenu buildDisplayMenu() const;
+
+    /** The range menu of the display's scale strip: "Scale: Auto" to "Scale: +- 36 dB" with ids
+        value + 1, the current one ticked, in the context menu's look. */
+    juce::PopupMenu buildDisplayScaleMenu();
+
+    /** The panel applied or cancelled its operation: the surface unlocks and the window narrows.
+        Only for this editor's panel while it is open; a preview the panel left unsettled goes
+        back to the values from before the panel. */
+    void smartActionFinished (SmartActionComponent* panel) override;
+
+    /** Opens the smart-operations panel (the SmartOps button): the surface locks, undo recording
+        stops and the window widens. Nothing when it is open already. */
+    void openSmartPanel();
+
+    /** Flat reset (Alt-click on the bypass switch): gains, tilt, output stage and the filters'
+        switches back to their defaults, each an undo step, the host told at the end. */
+    void resetToFlat();
+
+    /** The peak read-out's click: the output gain moves the measured peak to -0.05 dBFS. */
+    void correctOutputGain();
+
+    /** True while the framework reports the Alt (Option) key held; the flat reset asks it. */
+    virtual bool isOptionKeyDown() const;
 
     /** The EQ model selector's text for a model value: its custom name when one is set, else the
         value's own text, followed by "*" when the model has a custom expression. */
@@ -161,7 +200,6 @@ public:
     DarknessLayer darknessLayer;
 
 private:
-    void smartActionFinished (SmartActionComponent* panel) override;
     void displayMenuRequested (FrequencyMagnitudeDisplay* display, const juce::MouseEvent& event) override;
     void scaleColumnClicked (FrequencyMagnitudeDisplay* display) override;
     void scaleColumnMenuRequested (FrequencyMagnitudeDisplay* display, const juce::MouseEvent& event) override;
@@ -204,6 +242,14 @@ private:
 
     /** The next or previous value of a selector's parameter, wrapping at the ends. */
     void stepSelector (juce::ComboBox& selector, int index, int direction);
+
+    /** Takes the pre-panel values into the panel's snapshot: the processor's preview session
+        keeps them from the moment the panel opened fresh, so a resumed panel keeps the values
+        from before its first preview. */
+    void beginPanelPreview();
+
+    /** Dims the controls of sections that have no effect (per refresh). */
+    void dimInactiveControls();
 
     void layOutSurface (int topBar, int panelTop);
     void layOutTopBar();

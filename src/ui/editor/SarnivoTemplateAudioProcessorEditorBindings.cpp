@@ -1,10 +1,14 @@
-// Controls to parameters and back: the product editor's switch and selector edits, and the
-// refresh that shows changed parameters on their controls without notifications.
+// Controls to parameters and back: the product editor's switch, arrow and selector edits (with the
+// flat reset and the peak correction), and the refresh that shows changed parameters on their
+// controls without notifications.
 
 #include "ui/editor/SarnivoTemplateAudioProcessorEditor.h"
 
 #include "core/ProductParameters.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
+
+#include <cmath>
+#include <vector>
 
 using namespace ProductParams;
 
@@ -26,10 +30,17 @@ void SarnivoTemplateAudioProcessorEditor::buttonClicked (juce::Button* button)
 {
     SarnivoEditor::buttonClicked (button);
 
-    const auto state = [button] { return button->getToggleState() ? 1.0 : 0.0; };
-    const auto flip = [this] (int index) { return parameter (index).getBoolValue() ? 0.0 : 1.0; };
+    if (button == &bypassButton && isOptionKeyDown())
+    {
+        resetToFlat();
 
-    // A click on either button of a pair flips the parameter; the refresh then lights the right one.
+        // The click toggled the switch; the plug-in's bypass stays as it was.
+        bypassButton.setToggleState (! bypassButton.getToggleState(), juce::dontSendNotification);
+        return;
+    }
+
+    // A click on either button of a pair flips the parameter (so a click on the lit one switches
+    // too); the refresh then lights the right one. A lone button given twice flips its own.
     struct Pair
     {
         juce::Button* first;
@@ -48,6 +59,7 @@ void SarnivoTemplateAudioProcessorEditor::buttonClicked (juce::Button* button)
                            { &displayButton, &displayButton, showFreqMagnitudeParam },
                            { &hideBottomBarButton, &hideBottomBarButton, hideBottomBarParam } };
 
+    // Switches whose parameter takes the button's own state after the click.
     const std::pair<juce::Button*, int> switches[] = { { &bypassButton, bypassParam },         { &eqSatButton, eqSatParam },
                                                        { &autoGainButton, autoGainParam },     { &lowBypassButton, lowBandBypassParam },
                                                        { &lowLagButton, lowBandLagParam },     { &midBypassButton, midBandBypassParam },
@@ -57,7 +69,7 @@ void SarnivoTemplateAudioProcessorEditor::buttonClicked (juce::Button* button)
     {
         if (button == toggle)
         {
-            setParameterValueFromUi (index, state());
+            setParameterValueFromUi (index, button->getToggleState() ? 1.0 : 0.0);
             return;
         }
     }
@@ -66,7 +78,7 @@ void SarnivoTemplateAudioProcessorEditor::buttonClicked (juce::Button* button)
     {
         if (button == pair.first || button == pair.second)
         {
-            setParameterValueFromUi (pair.index, flip (pair.index));
+            setParameterValueFromUi (pair.index, parameter (pair.index).getBoolValue() ? 0.0 : 1.0);
             return;
         }
     }
@@ -80,6 +92,70 @@ void SarnivoTemplateAudioProcessorEditor::buttonClicked (juce::Button* button)
     {
         stepSelector (outStageSelector, outSatModelParam, button == &outStageNextButton ? 1 : -1);
     }
+    else if (button == &clipLed)
+    {
+        templateProcessor.sendControl (5, {});
+    }
+    else if (button == &peakPopupButton)
+    {
+        correctOutputGain();
+    }
+    else if (button == &smartOpsButton)
+    {
+        openSmartPanel();
+    }
+    else if (button == &darknessLayer && isPanelOpen())
+    {
+        smartActionPanel.cancelOperation();
+    }
+}
+
+bool SarnivoTemplateAudioProcessorEditor::isOptionKeyDown() const
+{
+    return juce::ModifierKeys::getCurrentModifiers().isAltDown();
+}
+
+void SarnivoTemplateAudioProcessorEditor::resetToFlat()
+{
+    auto& manager = paramController->getParamManager();
+    std::vector<int> group;
+
+    for (int i = 0; i < manager.getParameterCount(); ++i)
+        if ((manager.getParameter (i).getFlags() & Parameter::resetGroup) != 0)
+            group.push_back (i);
+
+    // One host gesture over the group; each value is an undo step of its own. The controller
+    // tells neither engine nor host, so the host hears the new values before the gestures end.
+    for (const int index : group)
+        templateProcessor.beginHostGesture (templateProcessor.hostParameters, paramController->getHostIndexForParam (index));
+
+    for (const int index : group)
+    {
+        auto& p = manager.getParameter (index);
+        paramController->setNormalisedValue (index, p.convertToNormalised (p.getDefaultValue()));
+    }
+
+    templateProcessor.notifyHostOfChangedParameters();
+
+    for (const int index : group)
+        templateProcessor.endHostGesture (templateProcessor.hostParameters, paramController->getHostIndexForParam (index));
+}
+
+void SarnivoTemplateAudioProcessorEditor::correctOutputGain()
+{
+    // The read-out stays hidden until the pointer has left the LED.
+    contentContainer.removeChildComponent (&peakPopupButton);
+    peakPopupHoverCountdown = 3;
+    peakPopupSuppressed = true;
+
+    if (! (outputPeak > 0.001))
+        return;
+
+    auto& gain = parameter (outGainParam);
+    const double corrected = juce::jmax (gain.getMinimum(),
+                                         juce::jmin (gain.getMaximum(), gain.getValue() - 20.0 * std::log10 (outputPeak) - 0.05));
+    setParameterValueFromUi (outGainParam, corrected);
+    templateProcessor.sendControl (5, {});
 }
 
 void SarnivoTemplateAudioProcessorEditor::comboBoxChanged (juce::ComboBox* comboBox)

@@ -1,6 +1,7 @@
 #include "ui/smartops/SmartActionComponent.h"
 
 #include "core/ParamController.h"
+#include "core/PreviewSession.h"
 
 SmartActionComponent::SmartActionComponent (LearnController& learnControllerToUse, ParamController& paramControllerToUse)
     : paramController (&paramControllerToUse),
@@ -46,10 +47,17 @@ void SmartActionComponent::setScale (float newScale)
 
 void SmartActionComponent::cancelOperation()
 {
-    // A snapshot never captured holds no parameter, and applying it changes nothing.
+    if (preview != nullptr && preview->isOpen())
     {
-        const RecursiveMutex::ScopedLock sl (paramController->getLock());
-        paramController->getParamManager().applyValues (snapshot);
+        preview->cancel();
+    }
+    else
+    {
+        // A snapshot never captured holds no parameter, and applying it changes nothing.
+        {
+            const RecursiveMutex::ScopedLock sl (paramController->getLock());
+            paramController->getParamManager().applyValues (snapshot);
+        }
     }
 
     paramController->setUndoEnabled (true);

@@ -7,6 +7,7 @@
 
 class LearnController;
 class ParamController;
+class PreviewSession;
 
 /** The smart-operations panel as the product editor sees it: its listeners, its three range and
     amount knobs, the snapshot of the values taken when it opens, and the operations the editor
@@ -43,8 +44,9 @@ public:
     void setScale (float newScale);
     float getScale() const noexcept { return scale; }
 
-    /** The panel's Cancel: the values of the snapshot come back, undo recording is switched on
-        again, and every listener hears that the operation finished. */
+    /** The panel's Cancel: the values of the snapshot come back (through the preview session
+        when there is one), undo recording is switched on again, and every listener hears that
+        the operation finished. */
     void cancelOperation();
 
     BetterSlider lowestFrequencyKnob, highestFrequencyKnob, amountKnob;
@@ -52,8 +54,12 @@ public:
     ParamController* paramController;
     LearnController* learnController;
 
-    /** The live values when the panel opened (or the editor resumed it). */
+    /** The live values from before the panel opened; a resumed panel gets the same ones. */
     PresetSlot snapshot;
+
+    /** The processor's preview session behind the snapshot, when the editor gives one: Cancel
+        ends it, which restores the values and undo recording as they were before the panel. */
+    PreviewSession* preview = nullptr;
 
     /** The reference curve is also drawn on the editor's main display. One switch for the panel
         and the editor's display menu: either side inverts it. */

@@ -40,47 +40,15 @@ juce::MouseEvent dragEvent (juce::Component& component, juce::Point<float> down,
                              0.0f, &component, &component, now, down, now, 1, false);
 }
 
-/** Counts what the host hears of one parameter's value. */
-struct HostEar : juce::AudioProcessorParameter::Listener
-{
-    void parameterValueChanged (int, float newValue) override
-    {
-        ++heard;
-        last = newValue;
-    }
-    void parameterGestureChanged (int, bool starting) override
-    {
-        (starting ? begun : ended)++;
-
-        if (! starting)
-            heardBeforeEnd = heard;
-    }
-
-    int heard = 0;
-    float last = -1.0f;
-    int begun = 0, ended = 0, heardBeforeEnd = -1;
-};
-
 /** Listens, as the host does, to one band's frequency and gain for the life of a test. */
 struct BandHostEars
 {
     BandHostEars (SarnivoTemplateAudioProcessor& processorToHear, int frequencyIndex, int gainIndex)
-        : hostFrequency (processorToHear.getParameters()[processorToHear.paramController.getHostIndexForParam (frequencyIndex)]),
-          hostGain (processorToHear.getParameters()[processorToHear.paramController.getHostIndexForParam (gainIndex)])
+        : frequency (processorToHear, frequencyIndex), gain (processorToHear, gainIndex)
     {
-        hostFrequency->addListener (&frequency);
-        hostGain->addListener (&gain);
     }
 
-    ~BandHostEars()
-    {
-        hostFrequency->removeListener (&frequency);
-        hostGain->removeListener (&gain);
-    }
-
-    juce::AudioProcessorParameter* hostFrequency;
-    juce::AudioProcessorParameter* hostGain;
-    HostEar frequency, gain;
+    editortest::HostEar frequency, gain;
 };
 } // namespace
 
@@ -217,9 +185,7 @@ TEST_F (ProductSurfaceTest, DragLabelGestureEndsWhateverTheKeysAtRelease)
 
 TEST_F (ProductSurfaceTest, ClosingTheEditorMidDragEndsTheGestures)
 {
-    auto* hostGain = processor.getParameters()[processor.paramController.getHostIndexForParam (lowBandGainParam)];
-    HostEar gainEar;
-    hostGain->addListener (&gainEar);
+    editortest::HostEar gainEar (processor, lowBandGainParam);
 
     {
         editortest::ProductEditor second (processor);
@@ -234,7 +200,6 @@ TEST_F (ProductSurfaceTest, ClosingTheEditorMidDragEndsTheGestures)
     EXPECT_FALSE (processor.paramController.isGestureActive (lowBandGainParam));
     EXPECT_EQ (gainEar.begun, 1);
     EXPECT_EQ (gainEar.ended, 1);
-    hostGain->removeListener (&gainEar);
 }
 
 TEST_F (ProductSurfaceTest, PopupClicksOnADragLabelOpenTheEditorsMenuAndMoveNothing)

@@ -119,4 +119,58 @@ public:
     std::unique_ptr<juce::AudioProcessor> owned;
     SarnivoTemplateAudioProcessor& processor;
 };
+
+/** A product editor (of type Editor) whose clock stands still, after one tick of its own. */
+template <class Editor = ProductEditor>
+class ProductEditorFixture : public SarnivoEditorTest
+{
+public:
+    ProductEditorFixture() : editor (processor)
+    {
+        editor.stopTimerThread();
+        editor.onTimerTick();
+    }
+
+    Parameter& parameter (int index) { return processor.paramController.getParamManager().getParameter (index); }
+
+    /** Sets a parameter as the host does, and lets the editor see it. */
+    void setFromHost (int index, double value)
+    {
+        auto& controller = processor.paramController;
+        controller.setNormalisedValueFromHost (controller.getHostIndexForParam (index), parameter (index).convertToNormalised (value));
+        editor.onTimerTick();
+    }
+
+    Editor editor;
+};
+
+/** Hears what the host hears of one parameter, and when, while it lives. */
+struct HostEar : juce::AudioProcessorParameter::Listener
+{
+    HostEar (SarnivoTemplateAudioProcessor& processor, int index)
+        : hosted (processor.getParameters()[processor.paramController.getHostIndexForParam (index)])
+    {
+        hosted->addListener (this);
+    }
+
+    ~HostEar() override { hosted->removeListener (this); }
+
+    void parameterValueChanged (int, float newValue) override
+    {
+        ++heard;
+        last = newValue;
+    }
+
+    void parameterGestureChanged (int, bool starting) override
+    {
+        (starting ? begun : ended)++;
+
+        if (! starting)
+            heardBeforeEnd = heard;
+    }
+
+    juce::AudioProcessorParameter* hosted;
+    int heard = 0, begun = 0, ended = 0, heardBeforeEnd = -1;
+    float last = -1.0f;
+};
 } // namespace editortest
