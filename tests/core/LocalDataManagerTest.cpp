@@ -190,7 +190,7 @@ TEST_F (LocalDataTest, RefusedPackagesLeaveTheMakerFolderByteForByteUnchanged)
     juce::MemoryBlock zeros (65 * 1024 * 1024 + 1, true);
 
     juce::ZipFile::Builder linkBuilder;
-    linkBuilder.addEntry (new juce::MemoryInputStream (validEntries[0].content, false), 0, "global.conf", juce::Time());
+    linkBuilder.addEntry (new juce::MemoryInputStream (validEntries[0].content, false), 0, "global.conf", juce::Time::getCurrentTime());
     linkBuilder.addFile (linkInPackage, 0, "settings.conf");
     juce::MemoryOutputStream linkZip;
     ASSERT_TRUE (linkBuilder.writeToStream (linkZip, nullptr));
