@@ -74,7 +74,7 @@ juce::MemoryBlock zipOf (const std::vector<Entry>& entries)
     juce::ZipFile::Builder builder;
 
     for (const auto& entry : entries)
-        builder.addEntry (new juce::MemoryInputStream (entry.content, true), entry.compression, entry.name, juce::Time::getCurrentTime());
+        builder.addEntry (new juce::MemoryInputStream (entry.content, false), entry.compression, entry.name, juce::Time::getCurrentTime());
 
     juce::MemoryOutputStream out;
     EXPECT_TRUE (builder.writeToStream (out, nullptr));
