@@ -39,7 +39,7 @@ SarnivoTemplateAudioProcessorEditor::SarnivoTemplateAudioProcessorEditor (Sarniv
       outGainKnob ("GAIN"),
       tiltFreqKnob ("CENTER"),
       tiltGainKnob ("AMOUNT"),
-      smartActionPanel (processor.learnController, processor.paramController),
+      smartActionPanel (&processor.learnController, &processor.paramController),
       panelOpenFlag (panelOpen != nullptr ? panelOpen : &processor.smartPanelOpen)
 {
     outDriveSlider.glow = 0.0f;
@@ -170,7 +170,7 @@ SarnivoTemplateAudioProcessorEditor::SarnivoTemplateAudioProcessorEditor (Sarniv
     addAndMakeVisible (darknessLayer);
     darknessLayer.setVisible (false);
 
-    for (auto* knob : { &smartActionPanel.lowestFrequencyKnob, &smartActionPanel.highestFrequencyKnob, &smartActionPanel.amountKnob })
+    for (auto* knob : { &smartActionPanel.lowestFreqSlider, &smartActionPanel.highestFreqSlider, &smartActionPanel.amountSlider })
         registeredSliders.add (knob);
 
     smartActionPanel.removeListener (this);

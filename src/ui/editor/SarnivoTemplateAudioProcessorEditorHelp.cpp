@@ -54,9 +54,9 @@ void SarnivoTemplateAudioProcessorEditor::registerHelpAreas (DynamicHelpOverlay*
 
         // The panel's buttons, its loudness switch and its target switches come with the panel
         // itself; its three knobs are there already.
-        const std::pair<const BetterSlider*, const char*> knobs[] = { { &smartActionPanel.lowestFrequencyKnob, "SORangeFrom" },
-                                                                      { &smartActionPanel.highestFrequencyKnob, "SORangeTo" },
-                                                                      { &smartActionPanel.amountKnob, "SOAmount" } };
+        const std::pair<const BetterSlider*, const char*> knobs[] = { { &smartActionPanel.lowestFreqSlider, "SORangeFrom" },
+                                                                      { &smartActionPanel.highestFreqSlider, "SORangeTo" },
+                                                                      { &smartActionPanel.amountSlider, "SOAmount" } };
 
         for (const auto& [knob, key] : knobs)
             if (knob->isShowing())

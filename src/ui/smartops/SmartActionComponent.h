@@ -1,19 +1,32 @@
 #pragma once
 
+#include "core/FrequencyParameter.h"
+#include "core/Parameter.h"
 #include "core/PresetSlot.h"
 #include "ui/frame/BetterSlider.h"
+#include "ui/frame/Plot.h"
+#include "ui/frame/PlotLayer.h"
+#include "ui/smartops/SmartActionLookAndFeels.h"
+#include "ui/smartops/SmartActionWidgets.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
 
 class LearnController;
 class ParamController;
 class PreviewSession;
 
-/** The smart-operations panel as the product editor sees it: its listeners, its three range and
-    amount knobs, the snapshot of the values taken when it opens, and the operations the editor
-    calls. This is the panel's outer shape only: it learns nothing and offers no operation yet, so
-    storing its settings requests nothing; Cancel restores the snapshot. */
-class SmartActionComponent : public juce::Component
+/** The "SMART OPERATIONS" panel of the product editor: learning, the reference, the operation
+    with its range, amount, "Match Loudness" and targets, and Apply or Cancel. Its settings live in
+    the learn controller's panelState, so a new editor of the same instance finds them again. */
+class SmartActionComponent : public juce::Component,
+                             public juce::Slider::Listener,
+                             public juce::Button::Listener,
+                             public juce::ComboBox::Listener,
+                             public juce::KeyListener,
+                             public LearnButton::Listener
 {
 public:
     class Listener
@@ -25,53 +38,121 @@ public:
         virtual void smartActionFinished (SmartActionComponent* panel) = 0;
     };
 
-    SmartActionComponent (LearnController& learnControllerToUse, ParamController& paramControllerToUse);
+    SmartActionComponent (LearnController* learnControllerToUse, ParamController* paramControllerToUse);
     ~SmartActionComponent() override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void sliderValueChanged (juce::Slider*) override {}
+    void sliderDragEnded (juce::Slider* slider) override;
+    void buttonClicked (juce::Button* button) override;
+    void comboBoxChanged (juce::ComboBox*) override {}
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+    void learnButtonRightClicked (LearnButton*) override {}
 
-    void addListener (Listener* listener) { listeners.add (listener); }
-    void removeListener (Listener* listener) { listeners.remove (listener); }
+    /** A listener already present is not added again. */
+    void addListener (Listener* listener) { listeners.addIfNotAlreadyThere (listener); }
+    void removeListener (Listener* listener) { listeners.removeAllInstancesOf (listener); }
 
     /** Writes the panel's settings for the learn controller and requests the chosen operation. */
     void storeSettings();
 
-    /** Brings the status texts in line with the learn controller. */
+    /** Brings the status display in line with the learn controller. */
     void updateStatus();
+
+    /** Shows the learned input and puts the range knobs at the range the controller suggests. */
+    void refreshFromController();
 
     /** Gives the scale to the panel's looks and lays it out again. */
     void setScale (float newScale);
-    float getScale() const noexcept { return scale; }
+    float getScale() const noexcept { return uiScale; }
 
     /** The panel's Cancel: the values of the snapshot come back (through the preview session
         when there is one), undo recording is switched on again, and every listener hears that
         the operation finished. */
     void cancelOperation();
 
-    BetterSlider lowestFrequencyKnob, highestFrequencyKnob, amountKnob;
+    /** The plain values the knobs stand at. */
+    double getLowestFrequency() const;
+    double getHighestFrequency() const;
+    double getAmount() const;
+
+    // Controls. The order of the members fixes the order of teardown.
+    juce::OwnedArray<juce::ToggleButton> targetButtons;
+    juce::StringArray sectionNames;
+    juce::ToggleButton matchLoudnessButton;
+    LearnButton learnButton, learnInstancesButton;
+    juce::TextButton applyButton, cancelButton, referenceButton, saveReferenceButton, operationButton;
+
+    BetterSlider lowestFreqSlider, highestFreqSlider, amountSlider;
+
+    juce::Label inputLabel, referenceLabel, operationLabel, fromLabel, toLabel, rangeLabel, bandsLabel, statusLabel,
+        statusDetailLabel;
+
+    SmartActionMarker inputMarker, referenceMarker, operationMarker, bandsMarker;
+    juce::ImageComponent plotBackground;
+    Spinner busySpinner;
+
+    int selectedOperation = -1;
+    juce::StringArray operationNames, otherInstanceNames, referenceHistory;
+
+    PlotLayer inputSpectrumLayer, learnedInputLayer, referenceLayer, processedInputLayer;
+    Plot plot;
+    SmartActionDisplayMarker lowestFreqMarker, highestFreqMarker;
+
+    std::vector<double> displayFrequencies, displaySpectrum;
+    std::vector<double> learnFrequencies, learnedInputCurve, referenceCurve, processedInputCurve;
+
+    SmartActionLF panelLookAndFeel;
+    SmartActionSymbolLF symbolLookAndFeel;
+    SmartActionVerticalCheckboxLF verticalCheckboxLookAndFeel;
+    SmartActionGlasButtonLF glasButtonLookAndFeel;
+    SmartActionNakedLF nakedLookAndFeel;
+    SmartActionNakedBigLF nakedBigLookAndFeel;
+    SmartActionBigRotarySliderLF bigRotarySliderLookAndFeel;
+    SmartActionSmallRotarySliderLF smallRotarySliderLookAndFeel;
+
+    // The knobs' own parameters: never in the processor's list, never seen by the host.
+    FrequencyParameter lowestFreqParam;
+    FrequencyParameter highestFreqParam;
+    Parameter amountParam;
 
     ParamController* paramController;
+    juce::Array<Listener*> listeners;
+    float uiScale = 1.0f;
     LearnController* learnController;
+    juce::AudioFormatManager formatManager;
+    juce::String analysedFileName, analysedFilePath;
 
     /** The live values from before the panel opened; a resumed panel gets the same ones. */
     PresetSlot snapshot;
 
-    /** The processor's preview session behind the snapshot, when the editor gives one: Cancel
-        ends it, which restores the values and undo recording as they were before the panel. */
-    PreviewSession* preview = nullptr;
+    juce::StringArray selectedInstanceNames;
+    bool allInstancesSelected = false;
 
     /** The reference curve is also drawn on the editor's main display. One switch for the panel
         and the editor's display menu: either side inverts it. */
     bool showReferenceOnMainDisplay = false;
 
-    /** The main display's copy of the reference is out of date; set when the switch turns on or
-        the reference changes, cleared by the editor's refresh when it copies the curve. */
+    /** The main display's copy of the reference is out of date; set when the reference changes,
+        cleared by the editor's refresh when it copies the curve. */
     bool referenceCurveChanged = false;
 
+    /** The processor's preview session behind the snapshot, when the editor gives one: Cancel
+        ends it, which restores the values and undo recording as they were before the panel. A
+        preview still open when the panel goes is the editor's to settle. */
+    PreviewSession* preview = nullptr;
+
+    /** The folder of the last file chosen in any panel of the process (message thread only). */
+    static juce::String lastChooserFolder;
+
+    /** The dark rounded frame behind the plot, at its pixel size for the scale. */
+    static juce::Image makePlotBackdrop (int width, int height);
+
 private:
-    juce::ListenerList<Listener> listeners;
-    float scale = 1.0f;
+    void restoreKnob (BetterSlider& knob, Parameter& parameter, const juce::String& key, double fallback,
+                      double minimum, double maximum);
+    void notifyFinished();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SmartActionComponent)
 };

@@ -152,9 +152,9 @@ TEST_F (ProductHelpAreasTest, TheOpenPanelTakesThePlaceOfTheSurface)
         EXPECT_FALSE (registered.contains (key)) << key;
 
     // The panel's knobs have help while they show, in its coordinates, which are the editor's.
-    const std::pair<const BetterSlider*, const char*> knobs[] = { { &editor.smartActionPanel.lowestFrequencyKnob, "SORangeFrom" },
-                                                                  { &editor.smartActionPanel.highestFrequencyKnob, "SORangeTo" },
-                                                                  { &editor.smartActionPanel.amountKnob, "SOAmount" } };
+    const std::pair<const BetterSlider*, const char*> knobs[] = { { &editor.smartActionPanel.lowestFreqSlider, "SORangeFrom" },
+                                                                  { &editor.smartActionPanel.highestFreqSlider, "SORangeTo" },
+                                                                  { &editor.smartActionPanel.amountSlider, "SOAmount" } };
 
     for (const auto& [knob, key] : knobs)
     {

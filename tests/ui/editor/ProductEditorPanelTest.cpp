@@ -134,7 +134,7 @@ TEST_F (ProductPanelTest, APanelClosingLeavesNoPreviewBehind)
     controller.setNormalisedValue (highBandGainParam, 0.9f);
 
     // Another panel, or a report while the flag is clear, closes nothing.
-    SmartActionComponent stranger (processor.learnController, controller);
+    SmartActionComponent stranger (&processor.learnController, &controller);
     e->smartActionFinished (&stranger);
     EXPECT_TRUE (processor.smartPanelOpen);
     EXPECT_TRUE (processor.smartPanelPreview.isOpen());

@@ -391,7 +391,7 @@ TEST_F (ProductEditorTest, AnOpenPanelIsResumedWithASnapshotAndUndoOff)
 
         // The panel's knobs join the registered ones, after the surface's twelve.
         EXPECT_EQ (quiet.editor.registeredSliders.size(), 15);
-        EXPECT_EQ (quiet.editor.registeredSliders[14], &quiet.editor.smartActionPanel.amountKnob);
+        EXPECT_EQ (quiet.editor.registeredSliders[14], &quiet.editor.smartActionPanel.amountSlider);
 
         // Its Cancel brings the values back and undo on.
         controller.setNormalisedValue (lowBandGainParam, 0.1f);
