@@ -227,3 +227,18 @@ TEST_F (SmartActionPanelTest, AnEditorClosedWithThePanelOpenTwentyTimesTearsDown
     EXPECT_TRUE (processor.smartPanelOpen);
     EXPECT_TRUE (processor.smartPanelPreview.isOpen());
 }
+
+TEST_F (SmartActionPanelTest, CancelInTheEditorClosesThePanelWithTheValuesFromBefore)
+{
+    editortest::ProductEditor editor (processor);
+    editor.stopTimerThread();
+    editor.buttonClicked (&editor.smartOpsButton);
+    ASSERT_TRUE (processor.smartPanelOpen);
+
+    editor.smartActionPanel.buttonClicked (&editor.smartActionPanel.cancelButton);
+
+    EXPECT_FALSE (processor.smartPanelOpen);
+    EXPECT_FALSE (editor.smartActionPanel.isVisible());
+    EXPECT_FALSE (processor.smartPanelPreview.isOpen());
+    EXPECT_TRUE (processor.paramController.isUndoEnabled());
+}
