@@ -166,7 +166,9 @@ TEST (SmartActionMarkerTest, ADisabledKeySquareIsHalfTransparent)
         const auto pixel = draw (marker).getPixelAt (5, 5);
         EXPECT_NEAR (pixel.getAlpha(), c.alpha, 1);
         if (c.colour != 0)
+        {
             EXPECT_NEAR (pixel.getBlue(), 0xFF, 3);
+        }
     }
 }
 
