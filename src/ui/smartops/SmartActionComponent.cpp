@@ -4,6 +4,8 @@
 #include "core/ParamController.h"
 #include "core/PreviewSession.h"
 
+#include <cmath>
+
 juce::String SmartActionComponent::lastChooserFolder;
 
 namespace
@@ -263,7 +265,12 @@ void SmartActionComponent::restoreKnob (BetterSlider& knob, Parameter& parameter
                                         double fallback, double minimum, double maximum)
 {
     const auto& state = learnController->panelState;
-    const double stored = state.containsKey (key) ? state[key].getDoubleValue() : fallback;
+    double stored = state.containsKey (key) ? state[key].getDoubleValue() : fallback;
+
+    // The framework reads "nan" and "inf" as numbers; here they are text without one, so 0.
+    if (! std::isfinite (stored))
+        stored = 0.0;
+
     const float position = parameter.convertToNormalised (juce::jlimit (minimum, maximum, stored));
     knob.setValue (knob.snapValue (position, juce::Slider::notDragging), juce::sendNotificationAsync);
 }

@@ -135,6 +135,11 @@ TEST_F (SmartActionPanelTest, StoredSettingsComeBackWhateverTheCaseOfTheirKeys)
         { "OP_PARAM_AMOUNT", "250", [] (SmartActionComponent& p) { EXPECT_NEAR (p.getAmount(), 100.0, 1e-4); } },
         { "Op_Param_Amount", "-40", [] (SmartActionComponent& p) { EXPECT_NEAR (p.getAmount(), -40.0, 1e-4); } },
         { "OP_PARAM_AMOUNT", "abc", [] (SmartActionComponent& p) { EXPECT_NEAR (p.getAmount(), 0.0, 1e-4); } },
+        // "nan" is no number: it reads as 0 like any other text, never as a knob position.
+        { "OP_PARAM_LOWEST_FREQ", "nan", [] (SmartActionComponent& p) { EXPECT_NEAR (p.getLowestFrequency(), 10.0, 1e-6); } },
+        { "OP_PARAM_HIGHEST_FREQ", "NaN", [] (SmartActionComponent& p) { EXPECT_NEAR (p.getHighestFrequency(), 500.0, 1e-3); } },
+        { "OP_PARAM_AMOUNT", "-nan", [] (SmartActionComponent& p) { EXPECT_NEAR (p.getAmount(), 0.0, 1e-4); } },
+        { "OP_PARAM_AMOUNT", "inf", [] (SmartActionComponent& p) { EXPECT_NEAR (p.getAmount(), 0.0, 1e-4); } },
         { "OP_PARAM_MATCH_LOUDNESS", "1", [] (SmartActionComponent& p) { EXPECT_TRUE (p.matchLoudnessButton.getToggleState()); } },
         { "op_param_match_loudness", "0", [] (SmartActionComponent& p) { EXPECT_FALSE (p.matchLoudnessButton.getToggleState()); } },
         // The fifth toggle, "HP", is target 4 though its name is the sixth entry.
