@@ -254,11 +254,17 @@ SmartActionComponent::SmartActionComponent (LearnController* learnControllerToUs
 
 SmartActionComponent::~SmartActionComponent()
 {
-    // The looks are members that go before the widgets that use them. A preview still open is
-    // settled by the editor: nothing is clicked on the way out.
-    for (auto* child : getChildren())
-        child->setLookAndFeel (nullptr);
-    setLookAndFeel (nullptr);
+    // The looks are members that go before the widgets that use them, children's children
+    // included. A preview still open is settled by the editor: nothing is clicked on the way out.
+    releaseLooks (*this);
+}
+
+void SmartActionComponent::releaseLooks (juce::Component& component)
+{
+    // Deepest first, so no widget is ever left on a look that is about to go.
+    for (auto* child : component.getChildren())
+        releaseLooks (*child);
+    component.setLookAndFeel (nullptr);
 }
 
 void SmartActionComponent::restoreKnob (BetterSlider& knob, Parameter& parameter, const juce::String& key,

@@ -153,6 +153,7 @@ private:
     void restoreKnob (BetterSlider& knob, Parameter& parameter, const juce::String& key, double fallback,
                       double minimum, double maximum);
     void notifyFinished();
+    static void releaseLooks (juce::Component& component);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SmartActionComponent)
 };

@@ -210,6 +210,28 @@ TEST_F (SmartActionPanelTest, TheSettingsDocumentSeamAnswersTheController)
     EXPECT_EQ (settings.get ("reference_history", "files"), "/tmp/b.wav");
 }
 
+TEST_F (SmartActionPanelTest, TeardownTakesThePanelLooksOffChildrenOfChildrenToo)
+{
+    // A widget inside one of the panel's widgets, on one of the panel's looks.
+    struct Probe : juce::Component
+    {
+        void lookAndFeelChanged() override { lastLook = &getLookAndFeel(); }
+        const juce::LookAndFeel* lastLook = nullptr;
+    };
+
+    Probe probe;
+    const juce::LookAndFeel* panelLook = nullptr;
+    {
+        auto panel = makePanel();
+        panel->plot.addChildComponent (probe);
+        panelLook = &panel->nakedLookAndFeel;
+        probe.setLookAndFeel (&panel->nakedLookAndFeel);
+        ASSERT_EQ (probe.lastLook, panelLook);
+    }
+
+    EXPECT_NE (probe.lastLook, panelLook);
+}
+
 //==============================================================================
 // The editor's own panel: closing the editor with the panel open leaves no widget on a dead look
 // and settles the preview through the processor, without clicking anything.
