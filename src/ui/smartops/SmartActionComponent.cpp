@@ -202,7 +202,8 @@ SmartActionComponent::SmartActionComponent (LearnController* learnControllerToUs
     learnedInputCurve.assign (learnPoints, 0.0);
     referenceCurve.assign (learnPoints, 0.0);
     processedInputCurve.assign (learnPoints, 0.0);
-    learnController->readLearnFrequencies (learnFrequencies.data());
+    if (! learnController->readLearnFrequencies (learnFrequencies.data()))
+        std::fill (learnFrequencies.begin(), learnFrequencies.end(), 0.0);
 
     if (learnController->hasLearnedInput() && ! learnController->isLearnedInputTooLow())
         refreshFromController();
@@ -212,8 +213,11 @@ SmartActionComponent::SmartActionComponent (LearnController* learnControllerToUs
     if (learnController->hasReference())
     {
         learnController->getReference (referenceCurve.data());
-        referenceLayer.setPoints (learnFrequencies.data(), referenceCurve.data(), (int) learnPoints);
-        referenceLayer.setVisible (true);
+        if (hasLearnGrid())
+        {
+            referenceLayer.setPoints (learnFrequencies.data(), referenceCurve.data(), (int) learnPoints);
+            referenceLayer.setVisible (true);
+        }
         referenceCurveChanged = true;
     }
 
@@ -279,6 +283,13 @@ void SmartActionComponent::restoreKnob (BetterSlider& knob, Parameter& parameter
 
     const float position = parameter.convertToNormalised (juce::jlimit (minimum, maximum, stored));
     knob.setValue (knob.snapValue (position, juce::Slider::notDragging), juce::sendNotificationAsync);
+}
+
+bool SmartActionComponent::hasLearnGrid() const
+{
+    // Until the controller has given its grid the buffer holds 0 Hz, which the logarithmic axis
+    // cannot place; a layer also keeps the logarithms of the first grid it was given.
+    return ! learnFrequencies.empty() && learnFrequencies.front() > 0.0;
 }
 
 double SmartActionComponent::getLowestFrequency() const
@@ -392,8 +403,11 @@ void SmartActionComponent::updateStatus()
 void SmartActionComponent::refreshFromController()
 {
     learnController->getLearnedInput (learnedInputCurve.data());
-    learnedInputLayer.setPoints (learnFrequencies.data(), learnedInputCurve.data(), (int) learnedInputCurve.size());
-    learnedInputLayer.setVisible (true);
+    if (hasLearnGrid())
+    {
+        learnedInputLayer.setPoints (learnFrequencies.data(), learnedInputCurve.data(), (int) learnedInputCurve.size());
+        learnedInputLayer.setVisible (true);
+    }
 
     double low = 10.0, high = 40000.0;
     learnController->suggestHpLpFrequencies (&low, &high);

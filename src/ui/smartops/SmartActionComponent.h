@@ -154,6 +154,7 @@ private:
                       double minimum, double maximum);
     void notifyFinished();
     static void releaseLooks (juce::Component& component);
+    bool hasLearnGrid() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SmartActionComponent)
 };

@@ -184,6 +184,20 @@ TEST_F (SmartActionPanelTest, TheLearnedInputAndReferenceShowOnlyWhenTheControll
     EXPECT_DOUBLE_EQ (panel->referenceCurve[30], -9.5);
 }
 
+TEST_F (SmartActionPanelTest, CurvesWaitForTheLearnGridWhenTheControllerCannotGiveItYet)
+{
+    learn.gridsPublished = false;
+    learn.learnedInputAvailable = true;
+    learn.referenceAvailable = true;
+    auto panel = makePanel();
+
+    // No curve is drawn against frequencies of 0 Hz on the logarithmic axis; the reference
+    // itself is known, so the main display still takes it.
+    EXPECT_FALSE (panel->learnedInputLayer.isVisible());
+    EXPECT_FALSE (panel->referenceLayer.isVisible());
+    EXPECT_TRUE (panel->referenceCurveChanged);
+}
+
 TEST_F (SmartActionPanelTest, ListenersAreAddedOnceAndHearCancelLastAddedFirst)
 {
     auto panel = makePanel();
