@@ -144,7 +144,7 @@ public:
         return finished;
     }
 
-    juce::String getReferenceFileWildcard() override { return "*.ferrowinref"; }
+    juce::String getReferenceFileWildcard() override { calls.add ("getReferenceFileWildcard"); return "*.ferrowinref"; }
     bool saveReferenceToFile (const juce::File& file) override { calls.add ("saveReferenceToFile " + file.getFullPathName()); return fileResult && referenceAvailable; }
     bool loadReferenceFile (const juce::File& file, juce::String& error) override
     {
@@ -174,10 +174,18 @@ public:
         calls.add ("getDefaultOperationControls " + juce::String (operation));
         out = OperationControls {};
     }
-    bool operationNeedsReference (int operation) override { return operation == 0 || operation == 2; }
+    bool operationNeedsReference (int operation) override
+    {
+        calls.add ("operationNeedsReference " + juce::String (operation));
+        return operation == 0 || operation == 2;
+    }
     void performOperation (int operation, const OperationParams&) override { calls.add ("performOperation " + juce::String (operation)); }
     juce::StringArray getSectionNames() override { calls.add ("getSectionNames"); return sectionNames; }
-    bool sectionHasGain (const juce::String& section) override { return section != "HP" && section != "LP"; }
+    bool sectionHasGain (const juce::String& section) override
+    {
+        calls.add ("sectionHasGain " + section);
+        return section != "HP" && section != "LP";
+    }
 
     /** Recorded, never computed: no "learn" thread starts. */
     void requestOperation (int operation, const OperationParams& params) override
@@ -185,7 +193,7 @@ public:
         calls.add ("requestOperation " + juce::String (operation));
         requests.push_back ({ operation, params });
     }
-    bool canShowReferenceOnMainDisplay() override { return true; }
+    bool canShowReferenceOnMainDisplay() override { calls.add ("canShowReferenceOnMainDisplay"); return true; }
 
 private:
     static bool copyIf (bool condition, const std::vector<double>& from, double* out)

@@ -116,6 +116,17 @@ TEST_F (SmartActionPanelTest, BuildingThePanelRequestsNothingAndWritesNoSetting)
     EXPECT_TRUE (learn.requests.empty());
     EXPECT_EQ (learn.countOf ("startLearning") + learn.countOf ("requestEqCurveUpdate"), 0);
     EXPECT_EQ (learn.panelState.size(), 1);
+
+    // It only reads: grids, curves, names and the gain of each section.
+    const juce::StringArray reads { "getSectionNames", "sectionHasGain", "getDisplayPointCount", "readDisplayFrequencies",
+                                    "getLearnPointCount", "readLearnFrequencies", "hasLearnedInput", "isLearnedInputTooLow",
+                                    "hasReference", "getReference", "getOperationNames" };
+    juce::StringArray seen;
+    for (const auto& call : learn.calls)
+        seen.addIfNotAlreadyThere (call.upToFirstOccurrenceOf (" ", false, false));
+    for (const auto& name : seen)
+        EXPECT_TRUE (reads.contains (name)) << name;
+    EXPECT_TRUE (seen.contains ("sectionHasGain"));
 }
 
 TEST_F (SmartActionPanelTest, StoredSettingsComeBackWhateverTheCaseOfTheirKeys)
