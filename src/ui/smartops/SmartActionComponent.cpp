@@ -428,7 +428,8 @@ void SmartActionComponent::setScale (float newScale)
              &nakedLookAndFeel, &nakedBigLookAndFeel, &bigRotarySliderLookAndFeel, &smallRotarySliderLookAndFeel })
         look->setScale (newScale);
 
-    plotBackground.setImage (makePlotBackdrop ((int) (368.0f * newScale), (int) (178.0f * newScale)));
+    // Rounded, not truncated: the 1.25 backdrop is 460 x 223.
+    plotBackground.setImage (makePlotBackdrop ((int) std::lround (368.0f * newScale), (int) std::lround (178.0f * newScale)));
     resized();
     repaint();
 }

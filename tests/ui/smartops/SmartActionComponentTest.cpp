@@ -209,6 +209,18 @@ TEST_F (SmartActionPanelTest, CurvesWaitForTheLearnGridWhenTheControllerCannotGi
     EXPECT_TRUE (panel->referenceCurveChanged);
 }
 
+TEST_F (SmartActionPanelTest, ThePlotBackdropHasItsPixelSizeAtEachScale)
+{
+    auto panel = makePanel();
+    const std::tuple<float, int, int> sizes[] = { { 1.0f, 368, 178 }, { 1.25f, 460, 223 }, { 1.5f, 552, 267 }, { 1.0f, 368, 178 } };
+    for (const auto& [scale, width, height] : sizes)
+    {
+        panel->setScale (scale);
+        EXPECT_EQ (panel->plotBackground.getImage().getWidth(), width) << scale;
+        EXPECT_EQ (panel->plotBackground.getImage().getHeight(), height) << scale;
+    }
+}
+
 TEST_F (SmartActionPanelTest, ListenersAreAddedOnceAndHearCancelLastAddedFirst)
 {
     auto panel = makePanel();
