@@ -138,7 +138,7 @@ SmartActionComponent::SmartActionComponent (LearnController* learnControllerToUs
     }
     amountSlider.ruler.markerValue = 0.5f;
 
-    plotBackground.setImage (makePlotBackdrop (368, 178));
+    plotBackground.setImage (getPlotBackdrop (1.0f));
     addAndMakeVisible (plotBackground);
 
     for (auto* layer : { &inputSpectrumLayer, &referenceLayer, &learnedInputLayer, &processedInputLayer })
@@ -311,69 +311,183 @@ juce::Image SmartActionComponent::makePlotBackdrop (int width, int height)
 {
     juce::Image image (juce::Image::ARGB, width, height, true);
     juce::Graphics g (image);
-    const auto area = image.getBounds().toFloat().reduced (0.5f);
-    const float corner = (float) height * 0.045f;
-    g.setColour (juce::Colour (0xFF0E0F11u));
-    g.fillRoundedRectangle (area, corner);
-    g.setColour (juce::Colour (0xFF2A2C30u));
-    g.drawRoundedRectangle (area, corner, 1.0f);
+
+    // Proportions of the 368 x 178 drawing: the screen from (6, 8) to (361, 168), a soft shadow
+    // around it.
+    const float k = (float) height / 178.0f;
+    const juce::Rectangle<float> screen (6.0f * k, 8.0f * k, (float) width - 13.0f * k, (float) height - 18.0f * k);
+    const float corner = 6.0f * k;
+
+    for (int i = 5; i > 0; --i)
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.07f * (float) (6 - i)));
+        g.fillRoundedRectangle (screen.expanded ((float) i * k).translated (0.0f, 1.0f * k), corner + (float) i * k);
+    }
+
+    g.setColour (juce::Colours::black);
+    g.fillRoundedRectangle (screen, corner);
+
+    // The highlight: lightest along the top, darker on the sides, darkest at the bottom.
+    const auto rim = screen.reduced (1.0f);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF4A4A4Au), 0.0f, rim.getY(), juce::Colour (0xFF1C1C1Cu), 0.0f,
+                                             rim.getBottom(), false));
+    g.fillRoundedRectangle (rim, corner - 1.0f);
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF0B0B0Cu), 0.0f, rim.getY(), juce::Colour (0xFF141516u), 0.0f,
+                                             rim.getBottom(), false));
+    g.fillRoundedRectangle (rim.reduced (1.0f), corner - 2.0f);
     return image;
+}
+
+juce::Image SmartActionComponent::getPlotBackdrop (float scale)
+{
+    // Drawn once per process for each of the three sizes and shared by every panel.
+    static juce::Image images[3];
+    const int index = scale == 1.5f ? 2 : (scale == 1.25f ? 1 : 0);
+    if (images[index].isNull())
+    {
+        const int sizes[3][2] = { { 368, 178 }, { 460, 223 }, { 552, 267 } };
+        images[index] = makePlotBackdrop (sizes[index][0], sizes[index][1]);
+    }
+    return images[index];
 }
 
 void SmartActionComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xFF151618u));
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    const auto s = uiScale;
+
+    g.setColour (juce::Colour (0xFF272727u));
+    g.fillRect (0.0f, 0.0f, w, h);
+
+    // Left, right and bottom edges; the top joins the editor's top bar.
+    g.setColour (juce::Colour (0xFF343434u));
+    g.drawLine (0.5f, h - 0.5f, w + 0.5f, h - 0.5f);
+    g.drawLine (w - 0.5f, 0.5f, w - 0.5f, h + 0.5f);
+    g.drawLine (0.5f, 0.5f, 0.5f, h + 0.5f);
+
     g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (16.0f * uiScale, juce::Font::bold));
-    g.drawText ("SMART OPERATIONS", juce::Rectangle<float> (0.0f, 0.0f, (float) getWidth(), 36.0f * uiScale),
-                juce::Justification::centred, false);
+    g.setFont (getSemiBoldFont (26.0f * s));
+    g.drawSingleLineText ("SMART OPERATIONS", scaled (14.5f), scaled (28.5f));
+
+    // Engraved line between the reference and operation rows, left unsnapped on purpose.
+    const float y = 265.0f * s + (float) scaled (28.5f);
+    const float x1 = 15.0f * s + 0.5f;
+    const float x2 = w - 15.0f * s + 0.5f;
+    g.setColour (juce::Colour (0xFF000000u));
+    g.drawLine (x1, y - 0.5f, x2, y - 0.5f);
+    g.setColour (juce::Colour (0x19FFFFFFu));
+    g.drawLine (x1, y + 0.5f, x2, y + 0.5f);
+}
+
+int SmartActionComponent::scaled (float designPixels) const noexcept
+{
+    return (int) (designPixels * uiScale);
+}
+
+int SmartActionComponent::targetRowY()
+{
+    int y = scaled (319.5f) + scaled (28.5f);
+    OperationControls controls;
+    learnController->getDefaultOperationControls (selectedOperation, controls);
+    if (controls.flags[0] || controls.flags[1] || controls.flags[2])
+        y += scaled (130.5f);
+    if (controls.flags[3])
+        y += scaled (20.5f);
+    return y;
 }
 
 void SmartActionComponent::resized()
 {
-    // Provisional arrangement at design pixels, scaled and truncated.
-    const auto at = [this] (juce::Component& c, float x, float y, float w, float h)
+    const int y0 = scaled (28.5f);
+    const int h = getHeight();
+    const auto at = [this] (juce::Component& c, float x, int y, float w, float ht)
+    { c.setBounds (scaled (x), y, scaled (w), scaled (ht)); };
+
+    at (learnButton, 145.5f, scaled (186.5f) + y0, 181.5f, 31.5f);
+    at (learnInstancesButton, 326.5f, scaled (186.5f) + y0, 40.5f, 31.5f);
+    at (applyButton, 228.5f, h - scaled (45.5f), 140.5f, 31.5f);
+    at (cancelButton, 146.5f, h - scaled (45.5f), 79.5f, 31.5f);
+    at (referenceButton, 145.5f, scaled (227.5f) + y0, 198.5f, 23.5f);
+    at (saveReferenceButton, 343.5f, scaled (225.5f) + y0, 23.5f, 23.5f);
+    at (operationButton, 145.5f, scaled (281.5f) + y0, 222.5f, 23.5f);
+
+    const int yB = targetRowY();
+    at (bandsMarker, 18.5f, yB + scaled (5.5f), 10.5f, 10.5f);
+    at (bandsLabel, 36.5f, yB, 80.5f, 20.5f);
+
+    // Each named section has its toggle, in order; an empty name is a half-width gap, but none
+    // at the start of the row.
+    const int rowStart = scaled (146.5f);
+    int x = rowStart, j = 0;
+    for (const auto& name : sectionNames)
     {
-        c.setBounds ((int) (x * uiScale), (int) (y * uiScale), (int) (w * uiScale), (int) (h * uiScale));
+        if (name.isEmpty())
+        {
+            if (x != rowStart)
+                x += scaled (20.5f) / 2;
+            continue;
+        }
+        if (j < targetButtons.size())
+            targetButtons[j++]->setBounds (x, yB, scaled (20.5f), scaled (43.5f));
+        x += scaled (20.5f) + scaled (2.5f);
+    }
+
+    at (matchLoudnessButton, 147.5f, scaled (435.5f) + y0, 200.5f, 23.5f);
+    at (fromLabel, 146.5f, scaled (328.5f) + y0, 51.5f, 20.5f);
+    at (toLabel, 211.5f, scaled (328.5f) + y0, 51.5f, 20.5f);
+    at (rangeLabel, 297.5f, scaled (311.5f) + y0, 70.5f, 20.5f);
+    at (lowestFreqSlider, 146.5f, scaled (349.5f) + y0, 51.5f, 75.5f);
+    at (highestFreqSlider, 211.5f, scaled (349.5f) + y0, 51.5f, 75.5f);
+    at (amountSlider, 297.5f, scaled (332.5f) + y0, 70.5f, 93.5f);
+
+    // Compared first: an unchanged style would still refresh the knob's look.
+    const int boxWidth = scaled (55.5f), boxHeight = scaled (21.5f);
+    for (auto* knob : { &lowestFreqSlider, &highestFreqSlider, &amountSlider })
+        if (knob->getTextBoxPosition() != juce::Slider::TextBoxBelow || knob->isTextBoxEditable() == false
+            || knob->getTextBoxWidth() != boxWidth || knob->getTextBoxHeight() != boxHeight)
+            knob->setTextBoxStyle (juce::Slider::TextBoxBelow, false, boxWidth, boxHeight);
+
+    const auto y0f = (float) y0;
+    at (plot, 20.0f, (int) (15.0f * uiScale + y0f), 340.0f, 152.0f);
+    at (plotBackground, 7.0f, (int) (3.0f * uiScale + y0f), 368.0f, 178.0f);
+    at (statusLabel, 14.0f, (int) (70.0f * uiScale + y0f), 360.0f, 30.0f);
+    at (statusDetailLabel, 14.0f, (int) (88.0f * uiScale + y0f), 360.0f, 30.0f);
+    statusLabel.setFont (getSemiBoldFont (20.0f * uiScale));
+    statusDetailLabel.setFont (getRegularFont (14.0f * uiScale));
+
+    at (inputLabel, 36.5f, scaled (192.5f) + y0, 80.5f, 20.5f);
+    at (referenceLabel, 36.5f, scaled (228.5f) + y0, 80.5f, 20.5f);
+    at (operationLabel, 36.5f, scaled (282.5f) + y0, 80.5f, 20.5f);
+    at (inputMarker, 18.5f, inputLabel.getY() + scaled (5.5f), 10.5f, 10.5f);
+    at (referenceMarker, 18.5f, referenceLabel.getY() + scaled (5.5f), 10.5f, 10.5f);
+    at (operationMarker, 18.5f, operationLabel.getY() + scaled (5.5f), 10.5f, 10.5f);
+
+    struct LayerOutline
+    {
+        PlotLayer* layer;
+        float margin, width;
+        juce::uint32 colour;
     };
+    const LayerOutline outlines[] = { { &processedInputLayer, 0.5f, 1.8f, 0xFFCC0066u },
+                                      { &referenceLayer, 0.5f, 1.8f, 0x66999999u },
+                                      { &learnedInputLayer, 0.5f, 1.5f, 0xFF0099FFu },
+                                      { &inputSpectrumLayer, 50.5f, 1.5f, 0x99FFFFFFu } };
+    for (const auto& o : outlines)
+    {
+        // Both compare first: an unchanged layout rebuilds no curve.
+        o.layer->setMargins (scaled (o.margin), scaled (o.margin), 0, 0);
+        o.layer->setStroke (true, o.width * uiScale, juce::Colour (o.colour));
+    }
 
-    at (plotBackground, 7.5f, 40.0f, 368.0f, 178.0f);
-    at (plot, 7.5f, 40.0f, 368.0f, 178.0f);
-    at (busySpinner, 167.5f, 105.0f, 48.0f, 48.0f);
-    at (lowestFreqMarker, 60.0f, 40.0f, 1.0f, 178.0f);
-    at (highestFreqMarker, 320.0f, 40.0f, 1.0f, 178.0f);
-    at (statusLabel, 7.5f, 222.0f, 368.0f, 24.0f);
-    at (statusDetailLabel, 7.5f, 246.0f, 368.0f, 18.0f);
+    const int spinnerSize = scaled (48.5f);
+    busySpinner.setBounds (plot.getX() + (plot.getWidth() - spinnerSize) / 2,
+                           plot.getY() + (plot.getHeight() - spinnerSize) / 2, spinnerSize, spinnerSize);
 
-    at (inputMarker, 16.0f, 285.0f, 10.0f, 10.0f);
-    at (inputLabel, 32.0f, 278.0f, 110.0f, 24.0f);
-    at (learnButton, 150.0f, 276.0f, 166.0f, 28.0f);
-    at (learnInstancesButton, 320.0f, 276.0f, 50.0f, 28.0f);
-
-    at (referenceMarker, 16.0f, 323.0f, 10.0f, 10.0f);
-    at (referenceLabel, 32.0f, 316.0f, 110.0f, 24.0f);
-    at (referenceButton, 150.0f, 314.0f, 166.0f, 28.0f);
-    at (saveReferenceButton, 320.0f, 314.0f, 50.0f, 28.0f);
-
-    at (operationMarker, 16.0f, 361.0f, 10.0f, 10.0f);
-    at (operationLabel, 32.0f, 354.0f, 110.0f, 24.0f);
-    at (operationButton, 150.0f, 352.0f, 220.0f, 28.0f);
-
-    at (rangeLabel, 16.0f, 392.0f, 150.0f, 20.0f);
-    at (fromLabel, 16.0f, 412.0f, 70.0f, 18.0f);
-    at (toLabel, 96.0f, 412.0f, 70.0f, 18.0f);
-    at (lowestFreqSlider, 21.0f, 430.0f, 60.0f, 60.0f);
-    at (highestFreqSlider, 101.0f, 430.0f, 60.0f, 60.0f);
-    at (amountSlider, 200.0f, 398.0f, 92.0f, 92.0f);
-    at (matchLoudnessButton, 150.0f, 396.0f, 220.0f, 24.0f);
-
-    at (bandsMarker, 16.0f, 507.0f, 10.0f, 10.0f);
-    at (bandsLabel, 32.0f, 500.0f, 80.0f, 24.0f);
-    for (int i = 0; i < targetButtons.size(); ++i)
-        at (*targetButtons[i], 100.0f + 45.0f * (float) i, 500.0f, 45.0f, 24.0f);
-
-    at (cancelButton, 16.0f, 556.0f, 170.0f, 32.0f);
-    at (applyButton, 198.0f, 556.0f, 170.0f, 32.0f);
+    // The range lines span the plot; their x follows the knobs.
+    for (auto* marker : { &lowestFreqMarker, &highestFreqMarker })
+        marker->setBounds (marker->getX(), plot.getY(), juce::jmax (1, marker->getWidth()), plot.getHeight());
 }
 
 void SmartActionComponent::sliderDragEnded (juce::Slider*)
@@ -428,10 +542,8 @@ void SmartActionComponent::setScale (float newScale)
              &nakedLookAndFeel, &nakedBigLookAndFeel, &bigRotarySliderLookAndFeel, &smallRotarySliderLookAndFeel })
         look->setScale (newScale);
 
-    // Rounded, not truncated: the 1.25 backdrop is 460 x 223.
-    plotBackground.setImage (makePlotBackdrop ((int) std::lround (368.0f * newScale), (int) std::lround (178.0f * newScale)));
-    resized();
-    repaint();
+    // No layout here: the editor sets the panel's new bounds right after.
+    plotBackground.setImage (getPlotBackdrop (newScale));
 }
 
 void SmartActionComponent::cancelOperation()

@@ -63,7 +63,8 @@ public:
     /** Shows the learned input and puts the range knobs at the range the controller suggests. */
     void refreshFromController();
 
-    /** Gives the scale to the panel's looks and lays it out again. */
+    /** Gives the scale to the panel's looks and picks the backdrop; the caller sets new bounds
+        after it, which lays the panel out. An equal scale changes nothing. */
     void setScale (float newScale);
     float getScale() const noexcept { return uiScale; }
 
@@ -149,12 +150,21 @@ public:
     /** The dark rounded frame behind the plot, at its pixel size for the scale. */
     static juce::Image makePlotBackdrop (int width, int height);
 
+    /** The backdrop for a scale: its own size at 1.25 and 1.5, the 1.0 size at any other. */
+    static juce::Image getPlotBackdrop (float scale);
+
 private:
     void restoreKnob (BetterSlider& knob, Parameter& parameter, const juce::String& key, double fallback,
                       double minimum, double maximum);
     void notifyFinished();
     static void releaseLooks (juce::Component& component);
     bool hasLearnGrid() const;
+
+    /** A design value at the panel's scale, truncated. */
+    int scaled (float designPixels) const noexcept;
+
+    /** The y of the target-band row: lower for each block of controls the operation shows. */
+    int targetRowY();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SmartActionComponent)
 };

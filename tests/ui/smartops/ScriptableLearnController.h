@@ -5,6 +5,8 @@
 
 #include "analysis/LearnController.h"
 
+#include <array>
+#include <map>
 #include <vector>
 
 namespace smartopstest
@@ -39,6 +41,9 @@ public:
     juce::StringArray sectionNames { "LF", "MF", "HF", "Tilt", "", "HP", "LP" };
     juce::StringArray operationNames { "Match Reference", "Deresonate", "Deresonate by Reference", "Auto HP/LP" };
     juce::StringArray otherInstances;
+    /** The first four control flags (lowest, highest, amount, loudness) by operation; none when
+        missing. */
+    std::map<int, std::array<bool, 4>> operationControls;
     std::vector<double> displayFrequencies, learnFrequencies, learnedInput, reference, displaySpectrum,
         liveLearnSpectrum, processedInput;
 
@@ -173,6 +178,10 @@ public:
     {
         calls.add ("getDefaultOperationControls " + juce::String (operation));
         out = OperationControls {};
+        const auto found = operationControls.find (operation);
+        if (found != operationControls.end())
+            for (size_t i = 0; i < found->second.size(); ++i)
+                out.flags[i] = found->second[i];
     }
     bool operationNeedsReference (int operation) override
     {

@@ -1,0 +1,203 @@
+// Where the smart-operations panel puts its children at the three interface scales, what it
+// paints under them, and what a change of scale does.
+
+#include "ScriptableLearnController.h"
+#include "ui/frame/EditorTestSupport.h"
+#include "ui/smartops/SmartActionComponent.h"
+
+#include <gtest/gtest.h>
+
+using smartopstest::ScriptableLearnController;
+
+namespace
+{
+class SmartActionLayoutTest : public editortest::SarnivoEditorTest
+{
+public:
+    /** A panel at the scale, sized as the editor sizes it. */
+    std::unique_ptr<SmartActionComponent> makePanel (float scale)
+    {
+        auto panel = std::make_unique<SmartActionComponent> (&learn, &processor.paramController);
+        panel->setScale (scale);
+        panel->setBounds (0, 0, (int) std::floor (383.0f * scale + 0.5f), heightAt (scale));
+        return panel;
+    }
+
+    static int heightAt (float scale) { return scale == 1.5f ? 903 : (scale == 1.25f ? 753 : 602); }
+
+    ScriptableLearnController learn { processor };
+};
+
+using Box = juce::Rectangle<int>;
+} // namespace
+
+//==============================================================================
+TEST_F (SmartActionLayoutTest, ChildrenSitAtTheirBoundsAtEachScale)
+{
+    struct Row
+    {
+        const char* name;
+        Box at100, at125, at150;
+    };
+    const Row rows[] = {
+        { "learn", { 145, 214, 181, 31 }, { 181, 268, 226, 39 }, { 218, 321, 272, 47 } },
+        { "apply", { 228, 557, 140, 31 }, { 285, 697, 175, 39 }, { 342, 835, 210, 47 } },
+        { "cancel", { 146, 557, 79, 31 }, { 183, 697, 99, 39 }, { 219, 835, 119, 47 } },
+        { "plot", { 20, 43, 340, 152 }, { 25, 53, 425, 190 }, { 30, 64, 510, 228 } },
+        { "backdrop", { 7, 31, 368, 178 }, { 8, 38, 460, 222 }, { 10, 46, 552, 267 } },
+        { "spinner", { 166, 95, 48, 48 }, { 207, 118, 60, 60 }, { 249, 142, 72, 72 } },
+        // The sum 70 s + y0 is truncated once: 87.5 + 35 gives 122 at 1.25.
+        { "status", { 14, 98, 360, 30 }, { 17, 122, 450, 37 }, { 21, 147, 540, 45 } },
+        { "reference", { 145, 255, 198, 23 }, { 181, 319, 248, 29 }, { 218, 383, 297, 35 } },
+        { "input marker", { 18, 225, 10, 10 }, { 23, 281, 13, 13 }, { 27, 338, 15, 15 } },
+    };
+
+    for (const float scale : { 1.0f, 1.25f, 1.5f })
+    {
+        auto panel = makePanel (scale);
+        // In the order of the rows above.
+        const juce::Component* children[] = { &panel->learnButton,     &panel->applyButton, &panel->cancelButton,
+                                               &panel->plot,            &panel->plotBackground, &panel->busySpinner,
+                                               &panel->statusLabel,     &panel->referenceButton, &panel->inputMarker };
+        for (size_t i = 0; i < std::size (rows); ++i)
+        {
+            const auto& r = rows[i];
+            const auto& expected = scale == 1.0f ? r.at100 : (scale == 1.25f ? r.at125 : r.at150);
+            EXPECT_EQ (children[i]->getBounds(), expected) << r.name << " at " << scale;
+        }
+    }
+}
+
+TEST_F (SmartActionLayoutTest, TargetTogglesFollowTheSectionNamesWithHalfGapsForSeparators)
+{
+    struct Case
+    {
+        juce::StringArray names;
+        std::vector<int> xs;
+    };
+    const Case cases[] = {
+        { { "LF", "MF", "HF", "Tilt", "", "HP", "LP" }, { 146, 168, 190, 212, 244, 266 } },
+        // No gap at the start of the row, however many separators stand there.
+        { { "", "", "LF", "MF" }, { 146, 168 } },
+        { { "LF", "", "", "HP" }, { 146, 188 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        learn.sectionNames = c.names;
+        auto panel = makePanel (1.0f);
+        ASSERT_EQ (panel->targetButtons.size(), (int) c.xs.size()) << c.names.joinIntoString (",");
+        for (size_t i = 0; i < c.xs.size(); ++i)
+            EXPECT_EQ (panel->targetButtons[(int) i]->getBounds(), Box (c.xs[i], 347, 20, 43))
+                << c.names.joinIntoString (",") << " #" << i;
+    }
+}
+
+TEST_F (SmartActionLayoutTest, TheTargetRowMovesBelowTheControlsTheOperationShows)
+{
+    learn.operationControls[0] = { true, true, true, true };  // range, amount and loudness
+    learn.operationControls[1] = { false, false, true, false }; // amount only
+    learn.operationControls[3] = { false, false, false, false };
+    learn.operationControls[-1] = { true, true, true, true };
+
+    const std::pair<int, int> cases[] = { { 3, 347 }, { 1, 477 }, { 0, 497 }, { -1, 497 } };
+    auto panel = makePanel (1.0f);
+    for (const auto& [operation, y] : cases)
+    {
+        panel->selectedOperation = operation;
+        panel->resized();
+        EXPECT_EQ (panel->bandsLabel.getY(), y) << operation;
+        EXPECT_EQ (panel->bandsMarker.getY(), y + 5) << operation;
+        EXPECT_EQ (panel->targetButtons[0]->getY(), y) << operation;
+    }
+}
+
+TEST_F (SmartActionLayoutTest, KnobsGetEditableValueBoxesAndTheLayersTheirOutlines)
+{
+    const std::tuple<float, int, int, float> cases[] = { { 1.0f, 55, 21, 1.8f }, { 1.25f, 69, 26, 2.25f }, { 1.5f, 83, 32, 2.7f } };
+    for (const auto& [scale, boxWidth, boxHeight, outline] : cases)
+    {
+        auto panel = makePanel (scale);
+        for (auto* knob : { &panel->lowestFreqSlider, &panel->highestFreqSlider, &panel->amountSlider })
+        {
+            EXPECT_EQ (knob->getTextBoxPosition(), juce::Slider::TextBoxBelow);
+            EXPECT_TRUE (knob->isTextBoxEditable());
+            EXPECT_EQ (knob->getTextBoxWidth(), boxWidth) << scale;
+            EXPECT_EQ (knob->getTextBoxHeight(), boxHeight) << scale;
+        }
+        EXPECT_FLOAT_EQ (panel->processedInputLayer.getStrokeThickness(), outline);
+        EXPECT_EQ (panel->processedInputLayer.getStrokeColour(), juce::Colour (0xFFCC0066u));
+        EXPECT_EQ (panel->referenceLayer.getStrokeColour(), juce::Colour (0x66999999u));
+        EXPECT_EQ (panel->learnedInputLayer.getStrokeColour(), juce::Colour (0xFF0099FFu));
+        EXPECT_EQ (panel->inputSpectrumLayer.getStrokeColour(), juce::Colour (0x99FFFFFFu));
+        EXPECT_EQ (panel->inputSpectrumLayer.getFadeInWidth(), (int) (50.5f * scale)) << scale;
+        EXPECT_EQ (panel->learnedInputLayer.getFadeInWidth(), 0);
+    }
+}
+
+TEST_F (SmartActionLayoutTest, AnEqualScaleChangesNothingAndOtherScalesPickTheirBackdrop)
+{
+    auto panel = makePanel (1.0f);
+    const auto image = panel->plotBackground.getImage();
+    const auto learnBounds = panel->learnButton.getBounds();
+
+    panel->setScale (1.0f);
+    EXPECT_EQ (panel->plotBackground.getImage(), image); // the same pixel data, not a new copy
+    EXPECT_FLOAT_EQ (panel->panelLookAndFeel.getScale(), 1.0f);
+
+    // The scale alone lays nothing out: the editor's new bounds do.
+    panel->setScale (2.0f);
+    EXPECT_EQ (panel->learnButton.getBounds(), learnBounds);
+    EXPECT_EQ (panel->plotBackground.getImage(), image); // any other scale shows the 1.0 drawing
+    for (auto* look : std::initializer_list<ScalableLookAndFeel*> {
+             &panel->panelLookAndFeel, &panel->symbolLookAndFeel, &panel->verticalCheckboxLookAndFeel,
+             &panel->glasButtonLookAndFeel, &panel->nakedLookAndFeel, &panel->nakedBigLookAndFeel,
+             &panel->bigRotarySliderLookAndFeel, &panel->smallRotarySliderLookAndFeel })
+        EXPECT_FLOAT_EQ (look->getScale(), 2.0f);
+
+    panel->setBounds (0, 0, 766, 1204);
+    EXPECT_EQ (panel->learnButton.getBounds(), Box (291, 430, 363, 63));
+
+    // Each size is drawn once and shared between panels and scale changes.
+    panel->setScale (1.25f);
+    const auto at125 = panel->plotBackground.getImage();
+    EXPECT_EQ (at125.getHeight(), 223);
+    auto other = makePanel (1.25f);
+    EXPECT_EQ (other->plotBackground.getImage(), at125);
+}
+
+TEST_F (SmartActionLayoutTest, PaintingShowsTheFillEdgesTitleAndSeparator)
+{
+    auto panel = makePanel (1.0f);
+    for (auto* child : panel->getChildren())
+        child->setVisible (false);
+
+    const auto image = panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f);
+    const auto at = [&image] (int x, int y) { return image.getPixelAt (x, y).getARGB(); };
+    // The renderer's line coverage may fall a hair short of full.
+    const auto near = [&image] (int x, int y, juce::uint32 argb)
+    {
+        const auto c = image.getPixelAt (x, y);
+        const juce::Colour e (argb);
+        return std::abs (c.getRed() - e.getRed()) <= 2 && std::abs (c.getGreen() - e.getGreen()) <= 2
+               && std::abs (c.getBlue() - e.getBlue()) <= 2;
+    };
+
+    EXPECT_EQ (at (200, 400), 0xFF272727u); // background
+    EXPECT_TRUE (near (0, 300, 0xFF343434u));   // left edge
+    EXPECT_TRUE (near (382, 300, 0xFF343434u)); // right edge
+    EXPECT_TRUE (near (200, 601, 0xFF343434u)); // bottom edge
+    EXPECT_EQ (at (200, 0), 0xFF272727u);   // no top edge
+    EXPECT_TRUE (near (100, 292, 0xFF000000u)); // the separator's dark line at 265 + 28 - 0.5
+    EXPECT_TRUE (near (100, 293, juce::Colour (0xFF272727u).interpolatedWith (juce::Colours::white, 0x19 / 255.0f).getARGB()));
+    EXPECT_EQ (at (10, 292), 0xFF272727u);  // it starts 15 pixels in
+
+    // The title is white text left of x = 14 + its width, on the baseline 28.
+    int white = 0;
+    for (int y = 5; y < 28; ++y)
+        for (int x = 14; x < 250; ++x)
+            white += at (x, y) == 0xFFFFFFFFu ? 1 : 0;
+    EXPECT_GT (white, 100);
+    for (int x = 0; x < 383; ++x)
+        EXPECT_NE (at (x, 31), 0xFFFFFFFFu) << x; // nothing white below the baseline's descent-free caps
+}
