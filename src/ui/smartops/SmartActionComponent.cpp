@@ -3,6 +3,7 @@
 #include "analysis/LearnController.h"
 #include "core/ParamController.h"
 #include "core/PreviewSession.h"
+#include "resources/EmbeddedImages.h"
 
 #include <cmath>
 
@@ -138,7 +139,7 @@ SmartActionComponent::SmartActionComponent (LearnController* learnControllerToUs
     }
     amountSlider.ruler.markerValue = 0.5f;
 
-    plotBackground.setImage (getPlotBackdrop (1.0f));
+    plotBackground.setImage (EmbeddedImages::smartOpsDisplay (1.0f));
     addAndMakeVisible (plotBackground);
 
     for (auto* layer : { &inputSpectrumLayer, &referenceLayer, &learnedInputLayer, &processedInputLayer })
@@ -305,51 +306,6 @@ double SmartActionComponent::getHighestFrequency() const
 double SmartActionComponent::getAmount() const
 {
     return amountParam.convertFromNormalised ((float) amountSlider.getValue());
-}
-
-juce::Image SmartActionComponent::makePlotBackdrop (int width, int height)
-{
-    juce::Image image (juce::Image::ARGB, width, height, true);
-    juce::Graphics g (image);
-
-    // Proportions of the 368 x 178 drawing: the screen from (6, 8) to (361, 168), a soft shadow
-    // around it.
-    const float k = (float) height / 178.0f;
-    const juce::Rectangle<float> screen (6.0f * k, 8.0f * k, (float) width - 13.0f * k, (float) height - 18.0f * k);
-    const float corner = 6.0f * k;
-
-    for (int i = 5; i > 0; --i)
-    {
-        g.setColour (juce::Colours::black.withAlpha (0.07f * (float) (6 - i)));
-        g.fillRoundedRectangle (screen.expanded ((float) i * k).translated (0.0f, 1.0f * k), corner + (float) i * k);
-    }
-
-    g.setColour (juce::Colours::black);
-    g.fillRoundedRectangle (screen, corner);
-
-    // The highlight: lightest along the top, darker on the sides, darkest at the bottom.
-    const auto rim = screen.reduced (1.0f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF4A4A4Au), 0.0f, rim.getY(), juce::Colour (0xFF1C1C1Cu), 0.0f,
-                                             rim.getBottom(), false));
-    g.fillRoundedRectangle (rim, corner - 1.0f);
-
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF0B0B0Cu), 0.0f, rim.getY(), juce::Colour (0xFF141516u), 0.0f,
-                                             rim.getBottom(), false));
-    g.fillRoundedRectangle (rim.reduced (1.0f), corner - 2.0f);
-    return image;
-}
-
-juce::Image SmartActionComponent::getPlotBackdrop (float scale)
-{
-    // Drawn once per process for each of the three sizes and shared by every panel.
-    static juce::Image images[3];
-    const int index = scale == 1.5f ? 2 : (scale == 1.25f ? 1 : 0);
-    if (images[index].isNull())
-    {
-        const int sizes[3][2] = { { 368, 178 }, { 460, 223 }, { 552, 267 } };
-        images[index] = makePlotBackdrop (sizes[index][0], sizes[index][1]);
-    }
-    return images[index];
 }
 
 void SmartActionComponent::paint (juce::Graphics& g)
@@ -543,7 +499,7 @@ void SmartActionComponent::setScale (float newScale)
         look->setScale (newScale);
 
     // No layout here: the editor sets the panel's new bounds right after.
-    plotBackground.setImage (getPlotBackdrop (newScale));
+    plotBackground.setImage (EmbeddedImages::smartOpsDisplay (newScale));
 }
 
 void SmartActionComponent::cancelOperation()

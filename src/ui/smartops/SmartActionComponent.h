@@ -147,11 +147,6 @@ public:
     /** The folder of the last file chosen in any panel of the process (message thread only). */
     static juce::String lastChooserFolder;
 
-    /** The dark rounded frame behind the plot, at its pixel size for the scale. */
-    static juce::Image makePlotBackdrop (int width, int height);
-
-    /** The backdrop for a scale: its own size at 1.25 and 1.5, the 1.0 size at any other. */
-    static juce::Image getPlotBackdrop (float scale);
 
 private:
     void restoreKnob (BetterSlider& knob, Parameter& parameter, const juce::String& key, double fallback,
