@@ -502,6 +502,27 @@ void SmartActionComponent::setScale (float newScale)
     plotBackground.setImage (EmbeddedImages::smartOpsDisplay (newScale));
 }
 
+void SmartActionComponent::showPanelMenu (juce::PopupMenu menu, juce::Component& target,
+                                          std::function<void (int)> onResult)
+{
+    auto look = std::make_shared<SmartActionLF>();
+    look->setScale (uiScale);
+    menu.setLookAndFeel (look.get());
+
+    // The callback outlives the menu's window, so the look it keeps does too.
+    juce::Component::SafePointer<SmartActionComponent> alive (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
+                        [alive, look, onResult = std::move (onResult)] (int result)
+                        {
+                            if (alive == nullptr)
+                                return;
+                            if (onResult)
+                                onResult (result);
+                            if (alive != nullptr)
+                                alive->resized();
+                        });
+}
+
 void SmartActionComponent::cancelOperation()
 {
     if (preview != nullptr && preview->isOpen())

@@ -12,6 +12,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 class LearnController;
@@ -72,6 +74,12 @@ public:
         when there is one), undo recording is switched on again, and every listener hears that
         the operation finished. */
     void cancelOperation();
+
+    /** Shows a menu of the panel under the target, drawn in the panel's look at its present
+        scale. The menu holds its own copy of the look, so a menu still open when the panel goes
+        never draws with a look that is gone. The result arrives only while the panel exists, and
+        the panel lays itself out again after it (the choice may move its rows). */
+    void showPanelMenu (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> onResult);
 
     /** The plain values the knobs stand at. */
     double getLowestFrequency() const;

@@ -2,6 +2,7 @@
 // paints under them, and what a change of scale does.
 
 #include "ScriptableLearnController.h"
+#include "support/TestEnvironment.h"
 #include "ui/frame/EditorTestSupport.h"
 #include "ui/smartops/SmartActionComponent.h"
 
@@ -200,4 +201,80 @@ TEST_F (SmartActionLayoutTest, PaintingShowsTheFillEdgesTitleAndSeparator)
     EXPECT_GT (white, 100);
     for (int x = 0; x < 383; ++x)
         EXPECT_NE (at (x, 31), 0xFFFFFFFFu) << x; // nothing white below the baseline's descent-free caps
+}
+
+//==============================================================================
+namespace
+{
+/** The open popup menu window on the desktop, if any. */
+juce::Component* findMenuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->getNumChildComponents() > 0
+                                               && dynamic_cast<SmartActionLF*> (&c->getLookAndFeel()) != nullptr)
+            return c;
+    return nullptr;
+}
+
+juce::PopupMenu twoItems()
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, "Match Reference");
+    menu.addSeparator();
+    menu.addItem (2, "Deresonate", true, true);
+    return menu;
+}
+} // namespace
+
+TEST_F (SmartActionLayoutTest, AMenuKeepsThePanelLookAfterThePanelIsGone)
+{
+    auto panel = makePanel (1.5f);
+    panel->addToDesktop (0);
+    panel->setVisible (true);
+
+    int results = 0;
+    panel->showPanelMenu (twoItems(), panel->operationButton, [&results] (int) { ++results; });
+    ASSERT_TRUE (testenv::pumpMessagesUntil ([] { return findMenuWindow() != nullptr; }, 2000));
+
+    panel.reset();
+    auto* window = findMenuWindow();
+    ASSERT_NE (window, nullptr);
+    auto* look = dynamic_cast<SmartActionLF*> (&window->getLookAndFeel());
+    ASSERT_NE (look, nullptr);
+    EXPECT_FLOAT_EQ (look->getScale(), 1.5f);
+
+    // Painting the menu with its panel gone draws with the look the menu holds.
+    const auto picture = window->createComponentSnapshot (window->getLocalBounds());
+    EXPECT_EQ (picture.getPixelAt (window->getWidth() / 2, window->getHeight() - 3).getARGB(), 0xFF323232u);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    testenv::pumpMessagesUntil ([] { return findMenuWindow() == nullptr; }, 2000);
+    EXPECT_EQ (findMenuWindow(), nullptr);
+    EXPECT_EQ (results, 0); // nobody left to hear it
+}
+
+TEST_F (SmartActionLayoutTest, AMenuResultReachesTheLivePanelWhichLaysItselfOutAgain)
+{
+    learn.operationControls[-1] = { true, true, true, true };
+    learn.operationControls[1] = { false, false, false, false };
+    auto panel = makePanel (1.0f);
+    ASSERT_EQ (panel->bandsLabel.getY(), 497);
+    panel->addToDesktop (0);
+    panel->setVisible (true);
+
+    int chosen = -1;
+    auto* p = panel.get();
+    panel->showPanelMenu (twoItems(), panel->operationButton,
+                          [&chosen, p] (int result)
+                          {
+                              chosen = result;
+                              p->selectedOperation = 1;
+                          });
+    ASSERT_TRUE (testenv::pumpMessagesUntil ([] { return findMenuWindow() != nullptr; }, 2000));
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (testenv::pumpMessagesUntil ([&chosen] { return chosen != -1; }, 2000));
+    EXPECT_EQ (chosen, 0);
+    EXPECT_EQ (panel->bandsLabel.getY(), 347); // laid out for the operation the callback chose
 }
