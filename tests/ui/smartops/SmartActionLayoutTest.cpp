@@ -278,3 +278,57 @@ TEST_F (SmartActionLayoutTest, AMenuResultReachesTheLivePanelWhichLaysItselfOutA
     EXPECT_EQ (chosen, 0);
     EXPECT_EQ (panel->bandsLabel.getY(), 347); // laid out for the operation the callback chose
 }
+
+//==============================================================================
+TEST_F (SmartActionLayoutTest, TheLearnedPanelWithMatchReferenceLooksWhole)
+{
+    learn.learnedInputAvailable = true;
+    learn.referenceAvailable = true;
+    for (size_t i = 0; i < learn.learnedInput.size(); ++i)
+    {
+        learn.learnedInput[i] = -24.0 - 8.0 * std::sin ((double) i * 0.2);
+        learn.reference[i] = -20.0 - 0.15 * (double) i;
+    }
+    learn.operationControls[0] = { true, true, true, true };
+
+    // Where to leave the pictures for a person to look at; none are written without it.
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("FERROWIN_PANEL_PICTURES", {});
+
+    for (const float scale : { 1.0f, 1.25f, 1.5f })
+    {
+        auto panel = makePanel (scale);
+        panel->selectedOperation = 0;
+        panel->operationButton.setButtonText ("Match Reference");
+        panel->referenceButton.setButtonText ("Reference mix of the album master - final.wav");
+        panel->statusLabel.setText ("Input learned", juce::dontSendNotification);
+        panel->statusDetailLabel.setText ("Choose an operation and press Apply", juce::dontSendNotification);
+        for (auto* c : std::initializer_list<juce::Component*> { &panel->lowestFreqSlider, &panel->highestFreqSlider,
+                                                                 &panel->amountSlider, &panel->matchLoudnessButton,
+                                                                 &panel->fromLabel, &panel->toLabel, &panel->rangeLabel })
+            c->setVisible (true);
+        panel->resized();
+        panel->refreshFromController();
+
+        const auto image = panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f);
+        if (folder.isNotEmpty())
+        {
+            juce::File file (juce::File (folder).getChildFile ("smart-panel-" + juce::String (scale, 2) + ".png"));
+            juce::FileOutputStream out (file);
+            if (out.openedOk())
+            {
+                out.setPosition (0);
+                out.truncate();
+                juce::PNGImageFormat().writeImageToStream (image, out);
+            }
+        }
+
+        if (scale == 1.0f)
+        {
+            // The backdrop's dark screen behind the plot, and the panel grey where no child is.
+            const auto screen = image.getPixelAt (30, 180);
+            EXPECT_LT (screen.getBrightness(), 0.12f);
+            EXPECT_EQ (image.getPixelAt (100, 570).getARGB(), 0xFF272727u);
+            EXPECT_EQ (panel->bandsLabel.getY(), 497);
+        }
+    }
+}
