@@ -19,6 +19,22 @@ int textWidth (const juce::Font& font, const juce::String& text)
 {
     return (int) std::ceil (font.getStringWidthFloat (text));
 }
+
+/** A button's text, centred in at most two lines, over its shadow one pixel right and down, in
+    the colour of its toggle state; a disabled button's text at half its alpha. */
+void drawShadowedButtonText (juce::Graphics& g, juce::Button& button, int yIndent)
+{
+    const int w = button.getWidth(), h = button.getHeight();
+    const auto text = button.getButtonText();
+
+    g.setColour (juce::Colour (0x55000000u));
+    g.drawFittedText (text, 2, yIndent + 1, w - 2, h - 2 * yIndent, juce::Justification::centred, 2);
+
+    const auto colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                                   : juce::TextButton::textColourOffId);
+    g.setColour (colour.withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.drawFittedText (text, 1, yIndent, w - 2, h - 2 * yIndent, juce::Justification::centred, 2);
+}
 } // namespace
 
 const SmartActionLF::ColourTable& SmartActionLF::colourTable()
@@ -169,18 +185,7 @@ void SmartActionLF::drawButtonBackground (juce::Graphics& g, juce::Button& butto
 void SmartActionLF::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     g.setFont (getPanelFont (button).withHeight (juce::jlimit (0.1f, 10000.0f, 14.0f * scale)));
-
-    const int w = button.getWidth(), h = button.getHeight();
-    const int yIndent = juce::jmin (4, juce::roundToInt (0.3 * h));
-    const auto text = button.getButtonText();
-
-    g.setColour (juce::Colour (0x55000000u));
-    g.drawFittedText (text, 2, yIndent + 1, w - 2, h - 2 * yIndent, juce::Justification::centred, 2);
-
-    const auto colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
-                                                                   : juce::TextButton::textColourOffId);
-    g.setColour (colour.withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
-    g.drawFittedText (text, 1, yIndent, w - 2, h - 2 * yIndent, juce::Justification::centred, 2);
+    drawShadowedButtonText (g, button, juce::jmin (4, juce::roundToInt (0.3 * button.getHeight())));
 }
 
 void SmartActionLF::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool down)
@@ -566,16 +571,7 @@ void SmartActionSymbolLF::drawButtonBackground (juce::Graphics& g, juce::Button&
 
     // The text is one or more code points of the icon font.
     g.setFont (juce::Font (getIconTypeface()).withHeight (juce::jlimit (0.1f, 10000.0f, 13.0f * scale)));
-    const int yIndent = juce::jmin (2, juce::roundToInt (0.3 * h));
-    const auto text = button.getButtonText();
-
-    g.setColour (juce::Colour (0x55000000u));
-    g.drawFittedText (text, 2, yIndent + 1, w - 2, h - 2 * yIndent, juce::Justification::centred, 2);
-
-    const auto colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
-                                                                   : juce::TextButton::textColourOffId);
-    g.setColour (colour.withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
-    g.drawFittedText (text, 1, yIndent, w - 2, h - 2 * yIndent, juce::Justification::centred, 2);
+    drawShadowedButtonText (g, button, juce::jmin (2, juce::roundToInt (0.3 * h)));
 }
 
 //==============================================================================
