@@ -394,14 +394,21 @@ juce::ColourGradient PlotLayer::makeStrokeGradient (int width) const
     const auto colourA = gradient.getColourAtPosition (pA);
     const auto colourB = gradient.getColourAtPosition (pB);
 
+    // A side without a fade keeps its full colour to the edge: a clear stop at the same place as
+    // the full one would clear the whole curve.
+    const bool fadesIn = pA > p0 || p0 > 0.0;
+    const bool fadesOut = pE > pB || pE < 1.0;
+
     for (int i = 0; i < gradient.getNumColours(); ++i)
-        if (gradient.getColourPosition (i) == 0.0 || gradient.getColourPosition (i) == 1.0)
+        if ((gradient.getColourPosition (i) == 0.0 && fadesIn) || (gradient.getColourPosition (i) == 1.0 && fadesOut))
             gradient.setColour (i, gradient.getColour (i).withAlpha ((juce::uint8) 0));
 
     gradient.addColour (pA, colourA);
     gradient.addColour (pB, colourB);
-    gradient.addColour (p0, colourA.withAlpha ((juce::uint8) 0));
-    gradient.addColour (pE, colourB.withAlpha ((juce::uint8) 0));
+    if (fadesIn)
+        gradient.addColour (p0, colourA.withAlpha ((juce::uint8) 0));
+    if (fadesOut)
+        gradient.addColour (pE, colourB.withAlpha ((juce::uint8) 0));
 
     for (int i = 0; i < gradient.getNumColours(); ++i)
     {

@@ -190,3 +190,21 @@ TEST (PlotLayer, ALayerNarrowerThanItsStartGetsEqualMargins)
     EXPECT_GT (image.getPixelAt (50, 120).getAlpha(), 200);
     EXPECT_EQ (image.getPixelAt (80, 120).getAlpha(), 0);
 }
+
+TEST (PlotLayer, AnOutlineWithoutFadesIsDrawnAcrossTheWholeWidth)
+{
+    // Margins of 0: the outline is at full colour from the first column to the last.
+    PlotFixture f;
+    std::vector<double> x { 10.0, 10000.0 }, y { 0.0, 0.0 };
+    f.layer.setStroke (true, 2.0f, juce::Colour (0xFF0099FFu));
+    f.layer.setPoints (x.data(), y.data(), 2);
+    f.layer.setMargins (0, 0, 0, 0);
+
+    juce::Image image (juce::Image::ARGB, 400, 240, true);
+    {
+        juce::Graphics g (image);
+        f.layer.paintEntireComponent (g, false);
+    }
+    for (const int column : { 2, 200, 396 })
+        EXPECT_GT (image.getPixelAt (column, (int) std::round (f.drawnY (column))).getAlpha(), 200) << column;
+}
