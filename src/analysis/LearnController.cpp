@@ -35,6 +35,7 @@ void LearnController::requestOperation (int operation, const OperationParams& pa
         const RecursiveMutex::ScopedLock sl (requestMutex);
         pendingOperation = operation;
         pendingParams = params;
+        pendingGeneration = ++requestGeneration;
         isBusy.exchange (1);
     }
 
@@ -54,6 +55,7 @@ void LearnController::run()
             const RecursiveMutex::ScopedLock sl (requestMutex);
             operation = pendingOperation;
             params = pendingParams;
+            runningGeneration = pendingGeneration;
             pendingOperation = noOperation;
         }
 
@@ -68,6 +70,19 @@ void LearnController::run()
     }
 
     isBusy.exchange (0);
+}
+
+void LearnController::supersedeRequests()
+{
+    const RecursiveMutex::ScopedLock sl (requestMutex);
+    ++requestGeneration;
+    pendingOperation = noOperation;
+}
+
+juce::String LearnController::getInstanceName() const
+{
+    const RecursiveMutex::ScopedLock sl (registryLock);
+    return processor.getInstanceName();
 }
 
 juce::StringArray LearnController::getOtherInstanceNames()

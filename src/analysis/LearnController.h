@@ -168,6 +168,19 @@ public:
         pending request (replacing one not yet taken), sets the busy flag and wakes the thread. */
     virtual void requestOperation (int operation, const OperationParams& params);
 
+    /** Results of every request made so far are dropped instead of applied: the panel calls it
+        before it puts its snapshot back, so a preview computed for a choice the user has left
+        never lands on the restored values. A pending request is forgotten. */
+    void supersedeRequests();
+
+    /** For performOperation on "learn": whether the running request is still the newest. Call
+        it under the parameter controller's lock, the one the panel restores its snapshot under,
+        and apply the result within the same lock. */
+    bool isRunningRequestCurrent() const noexcept { return runningGeneration == requestGeneration.load(); }
+
+    /** The name of the processor this controller belongs to. */
+    juce::String getInstanceName() const;
+
     /** Whether the panel may offer to show the reference on the main display (false here). */
     virtual bool canShowReferenceOnMainDisplay();
 
@@ -208,6 +221,9 @@ private:
     RecursiveMutex requestMutex;
     int32_t pendingOperation = noOperation;
     OperationParams pendingParams;
+    uint32_t pendingGeneration = 0;          // guarded by requestMutex
+    uint32_t runningGeneration = 0;          // "learn" only
+    std::atomic<uint32_t> requestGeneration { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LearnController)
 };

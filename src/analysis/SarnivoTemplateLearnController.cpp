@@ -174,7 +174,13 @@ void SarnivoTemplateLearnController::performOperation (int operation, const Oper
     const auto text = runSmartOperation (operation, params, inputs, resultCache, &controllerMutex);
 
     if (const auto element = parseOperationResult (text))
-        processor.paramController.applyPresetXml (*element, false);
+    {
+        // Checked under the lock the panel restores its snapshot under: a result for a choice
+        // the user has left is never applied over the restored values.
+        const RecursiveMutex::ScopedLock sl (processor.paramController.getLock());
+        if (isRunningRequestCurrent())
+            processor.paramController.applyPresetXml (*element, false);
+    }
 
     processor.notifyHostOfChangedParameters();
 }

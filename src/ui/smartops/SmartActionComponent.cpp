@@ -453,17 +453,249 @@ void SmartActionComponent::sliderDragEnded (juce::Slider*)
 
 void SmartActionComponent::buttonClicked (juce::Button* button)
 {
-    if (button == &cancelButton)
+    if (button == &learnButton)
+        toggleLearning();
+    else if (button == &learnInstancesButton)
+        showPanelMenu (buildLearnInstancesMenu(), learnInstancesButton,
+                       [this] (int result) { handleLearnInstancesResult (result); }, referenceButton.getWidth());
+    else if (button == &operationButton)
+        showPanelMenu (buildOperationMenu(), operationButton,
+                       [this] (int result) { handleOperationResult (result); }, operationButton.getWidth());
+    else if (button == &applyButton)
+        applyOperation();
+    else if (button == &cancelButton)
         cancelOperation();
+    else if (button == &matchLoudnessButton)
+        storeSettings();
+
+    for (auto* toggle : targetButtons)
+        if (button == toggle)
+            storeSettings();
+
+    if (button == &learnInstancesButton || button == &learnButton)
+        repaint();
 }
 
 bool SmartActionComponent::keyPressed (const juce::KeyPress&, juce::Component*)
 {
-    return false;
+    // The panel swallows every key it is given, so none reaches the host through it.
+    return true;
+}
+
+void SmartActionComponent::toggleLearning()
+{
+    if (learnController->getAnalysisProgress() != -1 && ! learnController->isAnalysisFinished())
+    {
+        // A running file analysis goes first: this click only stops it.
+        learnController->cancelAudioFileAnalysis();
+        return;
+    }
+
+    if (learnController->isLearning())
+    {
+        LearnController::visitLearnControllers ([] (LearnController& c)
+                                                {
+                                                    if (c.isLearning())
+                                                        c.stopLearning();
+                                                });
+
+        if (learnController->hasLearnedInput() && ! learnController->isLearnedInputTooLow())
+        {
+            refreshFromController();
+            if (selectedOperation != -1)
+                storeSettings();
+        }
+        return;
+    }
+
+    if (allInstancesSelected)
+    {
+        LearnController::visitLearnControllers ([] (LearnController& c) { c.startLearning(); });
+    }
+    else
+    {
+        learnController->startLearning();
+        if (! selectedInstanceNames.isEmpty())
+        {
+            const auto chosen = selectedInstanceNames;
+            auto* own = learnController;
+            LearnController::visitLearnControllers ([&chosen, own] (LearnController& c)
+                                                    {
+                                                        // Started above already, whatever its name.
+                                                        if (&c != own && chosen.contains (c.getInstanceName()))
+                                                            c.startLearning();
+                                                    });
+        }
+    }
+
+    plot.setVisible (true);
+    for (auto* toggle : targetButtons)
+    {
+        toggle->setEnabled (false);
+        toggle->setVisible (false);
+    }
+}
+
+juce::PopupMenu SmartActionComponent::buildLearnInstancesMenu()
+{
+    learnMenuInstanceNames = learnController->getOtherInstanceNames();
+    if (learnMenuInstanceNames == selectedInstanceNames)
+        allInstancesSelected = true;
+
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Trigger LEARN for plugin instances:");
+    menu.addItem (8001, learnController->getInstanceName() + " (this plugin)", false, true);
+    for (int k = 0; k < learnMenuInstanceNames.size(); ++k)
+        menu.addItem (8002 + k, learnMenuInstanceNames[k], true,
+                      allInstancesSelected || selectedInstanceNames.contains (learnMenuInstanceNames[k]));
+    menu.addSeparator();
+    menu.addItem (8000, "Select All", true, allInstancesSelected);
+    return menu;
+}
+
+void SmartActionComponent::handleLearnInstancesResult (int result)
+{
+    if (result == 8000)
+    {
+        allInstancesSelected = true;
+    }
+    else if (result >= 8002 && result <= 8999)
+    {
+        // The names the menu showed, not a list read again: an instance that came or went while
+        // the menu was open must not shift the choice onto its neighbour.
+        const int k = result - 8002;
+        if (! juce::isPositiveAndBelow (k, learnMenuInstanceNames.size()))
+            return;
+
+        allInstancesSelected = false;
+        const auto name = learnMenuInstanceNames[k];
+        const int at = selectedInstanceNames.indexOf (name);
+        if (at >= 0)
+            selectedInstanceNames.remove (at);
+        else
+            selectedInstanceNames.add (name);
+    }
+}
+
+void SmartActionComponent::addOperationEntry (juce::PopupMenu& menu, int k)
+{
+    const bool blocked = learnController->operationNeedsReference (k) && ! learnController->hasReference();
+    auto text = operationNames[k];
+    if (text.contains (" > "))
+        text = text.fromFirstOccurrenceOf (" > ", false, false);
+    menu.addItem (5000 + k, blocked ? text + " (reference required)" : text, ! blocked, selectedOperation == k);
+}
+
+juce::PopupMenu SmartActionComponent::buildOperationMenu()
+{
+    operationNames = learnController->getOperationNames();
+
+    juce::PopupMenu menu;
+    menu.addItem (6000, "None", true, false);
+    menu.addSeparator();
+
+    for (int k = 0; k < operationNames.size();)
+    {
+        const auto& name = operationNames[k];
+        if (name.isEmpty())
+        {
+            menu.addSeparator(); // the menu itself never shows two in a row
+            ++k;
+        }
+        else if (! name.contains (" > "))
+        {
+            addOperationEntry (menu, k);
+            ++k;
+        }
+        else
+        {
+            const auto title = name.upToFirstOccurrenceOf (" > ", false, false);
+            juce::PopupMenu group;
+            int last = k;
+            for (; last < operationNames.size() && operationNames[last].contains (" > ")
+                   && operationNames[last].upToFirstOccurrenceOf (" > ", false, false) == title;
+                 ++last)
+                addOperationEntry (group, last);
+
+            const bool usable = ! learnController->operationNeedsReference (last - 1) || learnController->hasReference();
+            menu.addSubMenu (title, group, group.getNumItems() > 0 && usable);
+            k = last;
+        }
+    }
+    return menu;
+}
+
+void SmartActionComponent::handleOperationResult (int result)
+{
+    if (result >= 5000 && result < 6000)
+    {
+        const int k = result - 5000;
+        if (! juce::isPositiveAndBelow (k, operationNames.size()))
+            return;
+
+        selectedOperation = k;
+        if (operationButton.getButtonText() != operationNames[k])
+            operationButton.setButtonText (operationNames[k]);
+    }
+    else if (result == 6000)
+    {
+        selectedOperation = -1;
+        for (juce::Component* c : std::initializer_list<juce::Component*> {
+                 &lowestFreqSlider, &highestFreqSlider, &amountSlider, &fromLabel, &toLabel, &rangeLabel,
+                 &matchLoudnessButton, &bandsLabel, &bandsMarker })
+            c->setVisible (false);
+        if (operationButton.getButtonText() != "None")
+            operationButton.setButtonText ("None");
+        applyButton.setEnabled (false);
+        for (auto* toggle : targetButtons)
+        {
+            toggle->setEnabled (false);
+            toggle->setVisible (false);
+        }
+    }
+    else
+    {
+        return;
+    }
+
+    // Previews never stack: the next one starts from the values from before the panel.
+    restoreSnapshot();
+    storeSettings();
+    statusLabel.setText ({}, juce::dontSendNotification);
+    statusDetailLabel.setText ({}, juce::dontSendNotification);
 }
 
 void SmartActionComponent::storeSettings()
 {
+    auto& state = learnController->panelState;
+    state.set ("selectedOperation", juce::String (selectedOperation));
+    state.set ("OP_PARAM_LOWEST_FREQ", juce::String (getLowestFrequency()));
+    state.set ("OP_PARAM_HIGHEST_FREQ", juce::String (getHighestFrequency()));
+    state.set ("OP_PARAM_AMOUNT", juce::String (getAmount()));
+    state.set ("OP_PARAM_MATCH_LOUDNESS", matchLoudnessButton.getToggleState() ? "1" : "0");
+    for (int k = 0; k < targetButtons.size(); ++k)
+        state.set (juce::String::formatted ("OP_PARAM_TARGET_%d", k), targetButtons[k]->getToggleState() ? "1" : "0");
+
+    if (selectedOperation == -1)
+        return;
+    if (learnController->operationNeedsReference (selectedOperation) && ! learnController->hasReference())
+        return;
+
+    OperationParams params;
+    params[OperationParams::lowestFrequencyIndex] = getLowestFrequency();
+    params[OperationParams::highestFrequencyIndex] = getHighestFrequency();
+    params[OperationParams::amountIndex] = getAmount() / 100.0;
+    params[OperationParams::matchLoudnessIndex] = matchLoudnessButton.getToggleState() ? 1.0 : 0.0;
+
+    OperationControls controls;
+    learnController->getDefaultOperationControls (selectedOperation, controls);
+    for (int k = 0; k < targetButtons.size() && OperationParams::firstTargetIndex + k < OperationParams::numValues; ++k)
+    {
+        const int field = OperationParams::firstTargetIndex + k;
+        params[field] = controls.flags[(size_t) field] && targetButtons[k]->getToggleState() ? 1.0 : 0.0;
+    }
+
+    learnController->requestOperation (selectedOperation, params);
 }
 
 void SmartActionComponent::updateStatus()
@@ -503,7 +735,7 @@ void SmartActionComponent::setScale (float newScale)
 }
 
 void SmartActionComponent::showPanelMenu (juce::PopupMenu menu, juce::Component& target,
-                                          std::function<void (int)> onResult)
+                                          std::function<void (int)> onResult, int minimumWidth)
 {
     auto look = std::make_shared<SmartActionLF>();
     look->setScale (uiScale);
@@ -511,7 +743,10 @@ void SmartActionComponent::showPanelMenu (juce::PopupMenu menu, juce::Component&
 
     // The callback outlives the menu's window, so the look it keeps does too.
     juce::Component::SafePointer<SmartActionComponent> alive (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
+    menu.showMenuAsync (juce::PopupMenu::Options()
+                            .withTargetComponent (&target)
+                            .withMinimumWidth (minimumWidth)
+                            .withStandardItemHeight (getMenuItemHeight()),
                         [alive, look, onResult = std::move (onResult)] (int result)
                         {
                             if (alive == nullptr)
@@ -523,17 +758,48 @@ void SmartActionComponent::showPanelMenu (juce::PopupMenu menu, juce::Component&
                         });
 }
 
+void SmartActionComponent::restoreSnapshot()
+{
+    learnController->supersedeRequests();
+
+    // The session's snapshot when the editor gave one; a snapshot never captured holds no
+    // parameter, and applying it changes nothing.
+    const auto& values = preview != nullptr && preview->isOpen() ? preview->getSnapshot() : snapshot;
+    const RecursiveMutex::ScopedLock sl (paramController->getLock());
+    if (values.valueCount > 0)
+        paramController->applyValuesWithUndo (values);
+}
+
 void SmartActionComponent::cancelOperation()
 {
+    learnController->supersedeRequests();
+
+    if (preview != nullptr && preview->isOpen())
+        preview->cancel();
+    else
+        restoreSnapshot();
+
+    paramController->setUndoEnabled (true);
+    notifyFinished();
+}
+
+void SmartActionComponent::applyOperation()
+{
+    // A result still on its way would land after the step was recorded, outside it.
+    learnController->supersedeRequests();
+
     if (preview != nullptr && preview->isOpen())
     {
-        preview->cancel();
+        preview->apply();
     }
     else
     {
-        // A snapshot never captured holds no parameter, and applying it changes nothing.
         const RecursiveMutex::ScopedLock sl (paramController->getLock());
-        paramController->getParamManager().applyValues (snapshot);
+        PresetSlot previewed (paramController->getParameterCount());
+        paramController->captureValuesInto (previewed);
+        restoreSnapshot();
+        paramController->setUndoEnabled (true);
+        paramController->applyValuesWithUndo (previewed);
     }
 
     paramController->setUndoEnabled (true);

@@ -79,7 +79,25 @@ public:
         scale. The menu holds its own copy of the look, so a menu still open when the panel goes
         never draws with a look that is gone. The result arrives only while the panel exists, and
         the panel lays itself out again after it (the choice may move its rows). */
-    void showPanelMenu (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> onResult);
+    void showPanelMenu (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> onResult,
+                        int minimumWidth = 0);
+
+    /** The standard item height of the panel's menus at its scale. */
+    int getMenuItemHeight() const noexcept { return (int) (uiScale * 24.5f); }
+
+    /** The learn-instances and operation menus as the buttons show them. */
+    juce::PopupMenu buildLearnInstancesMenu();
+    juce::PopupMenu buildOperationMenu();
+
+    /** What a choice in those menus does (0: dismissed, nothing changes). */
+    void handleLearnInstancesResult (int result);
+    void handleOperationResult (int result);
+
+    /** The panel's LEARN click. */
+    void toggleLearning();
+
+    /** The panel's Apply: the preview becomes one undo step; undo recording on; listeners told. */
+    void applyOperation();
 
     /** The plain values the knobs stand at. */
     double getLowestFrequency() const;
@@ -139,6 +157,10 @@ public:
     juce::StringArray selectedInstanceNames;
     bool allInstancesSelected = false;
 
+    /** The other instances as the learn-instances menu listed them when it was built: its
+        entries stand for these names, whatever came or went while it was open. */
+    juce::StringArray learnMenuInstanceNames;
+
     /** The reference curve is also drawn on the editor's main display. One switch for the panel
         and the editor's display menu: either side inverts it. */
     bool showReferenceOnMainDisplay = false;
@@ -160,6 +182,10 @@ private:
     void restoreKnob (BetterSlider& knob, Parameter& parameter, const juce::String& key, double fallback,
                       double minimum, double maximum);
     void notifyFinished();
+    /** The values from before the panel opened come back, without an undo step while recording
+        is off; results still on their way are dropped first. */
+    void restoreSnapshot();
+    void addOperationEntry (juce::PopupMenu& menu, int k);
     static void releaseLooks (juce::Component& component);
     bool hasLearnGrid() const;
 
