@@ -35,7 +35,7 @@ void LearnController::requestOperation (int operation, const OperationParams& pa
         const RecursiveMutex::ScopedLock sl (requestMutex);
         pendingOperation = operation;
         pendingParams = params;
-        pendingGeneration = ++requestGeneration;
+        pendingGeneration = beginRequestGeneration();
         isBusy.exchange (1);
     }
 
@@ -75,7 +75,7 @@ void LearnController::run()
 void LearnController::supersedeRequests()
 {
     const RecursiveMutex::ScopedLock sl (requestMutex);
-    ++requestGeneration;
+    beginRequestGeneration();
     pendingOperation = noOperation;
 }
 

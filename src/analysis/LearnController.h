@@ -176,7 +176,7 @@ public:
     /** For performOperation on "learn": whether the running request is still the newest. Call
         it under the parameter controller's lock, the one the panel restores its snapshot under,
         and apply the result within the same lock. */
-    bool isRunningRequestCurrent() const noexcept { return runningGeneration == requestGeneration.load(); }
+    bool isRunningRequestCurrent() const noexcept { return isGenerationCurrent (runningGeneration); }
 
     /** The name of the processor this controller belongs to. */
     juce::String getInstanceName() const;
@@ -207,6 +207,10 @@ public:
     juce::StringPairArray panelState { true };
 
 protected:
+    /** A new request generation; every result of an older one is then stale. */
+    uint32_t beginRequestGeneration() noexcept { return ++requestGeneration; }
+    bool isGenerationCurrent (uint32_t generation) const noexcept { return generation == requestGeneration.load(); }
+
     /** Calls visit with the first other live, reachable instance named name, holding registryLock
         while it runs; false when there is none. */
     bool visitOtherInstance (const juce::String& name, const std::function<void (SarnivoAudioProcessor&)>& visit) const;

@@ -4,6 +4,7 @@
 // so the panel can be driven through each state without audio or a "learn" thread.
 
 #include "analysis/LearnController.h"
+#include "core/ParamController.h"
 
 #include <array>
 #include <map>
@@ -44,6 +45,8 @@ public:
     /** The first four control flags (lowest, highest, amount, loudness) by operation; none when
         missing. */
     std::map<int, std::array<bool, 4>> operationControls;
+    /** Every flag of an operation; takes precedence over operationControls. */
+    std::map<int, OperationControls> fullOperationControls;
     std::vector<double> displayFrequencies, learnFrequencies, learnedInput, reference, displaySpectrum,
         liveLearnSpectrum, processedInput;
 
@@ -178,6 +181,11 @@ public:
     {
         calls.add ("getDefaultOperationControls " + juce::String (operation));
         out = OperationControls {};
+        if (const auto full = fullOperationControls.find (operation); full != fullOperationControls.end())
+        {
+            out = full->second;
+            return;
+        }
         const auto found = operationControls.find (operation);
         if (found != operationControls.end())
             for (size_t i = 0; i < found->second.size(); ++i)
@@ -201,7 +209,22 @@ public:
     {
         calls.add ("requestOperation " + juce::String (operation));
         requests.push_back ({ operation, params });
+        latestGeneration = beginRequestGeneration();
     }
+
+    /** Plays the "learn" thread finishing the newest request: sets a normalised value the way a
+        result is applied, under the parameter lock and only while the request is still current.
+        False when the result was dropped. */
+    bool deliverResult (ParamController& params, int index, float normalised)
+    {
+        const RecursiveMutex::ScopedLock sl (params.getLock());
+        if (! isGenerationCurrent (latestGeneration))
+            return false;
+        params.setNormalisedValue (index, normalised);
+        return true;
+    }
+
+    uint32_t latestGeneration = 0;
     bool canShowReferenceOnMainDisplay() override { calls.add ("canShowReferenceOnMainDisplay"); return true; }
 
 private:
