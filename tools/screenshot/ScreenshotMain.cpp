@@ -427,6 +427,26 @@ std::map<juce::String, Action> makeActionTable()
               product->smartOpsButton.triggerClick();
               return true;
           } },
+        { "operation-menu", [] (juce::AudioProcessorEditor& editor)
+          {
+              // The smart panel opened, then its operation button clicked once the window has
+              // taken the panel's size; the menu shown before that ends up under the window. Needs a
+              // wait of over 800 ms.
+              auto* product = dynamic_cast<SarnivoTemplateAudioProcessorEditor*> (&editor);
+
+              if (product == nullptr)
+                  return false;
+
+              if (! product->smartActionPanel.isVisible())
+                  product->buttonClicked (&product->smartOpsButton);
+              juce::Component::SafePointer<SarnivoTemplateAudioProcessorEditor> safe (product);
+              juce::Timer::callAfterDelay (800, [safe]
+                                           {
+                                               if (safe != nullptr)
+                                                   safe->smartActionPanel.buttonClicked (&safe->smartActionPanel.operationButton);
+                                           });
+              return product->smartActionPanel.isVisible();
+          } },
         { "display-menu", [] (juce::AudioProcessorEditor& editor)
           {
               // A right click on the display's curve area: its items over the context menu's.
