@@ -306,3 +306,36 @@ TEST_F (SmartActionPanelTest, CancelInTheEditorClosesThePanelWithTheValuesFromBe
     EXPECT_FALSE (processor.smartPanelPreview.isOpen());
     EXPECT_TRUE (processor.paramController.isUndoEnabled());
 }
+
+TEST_F (SmartActionPanelTest, ApplyInTheEditorKeepsThePreviewAsOneUndoStepAndClosesThePanel)
+{
+    editortest::ProductEditor editor (processor);
+    editor.stopTimerThread();
+    auto& controller = processor.paramController;
+    auto& gain = controller.getParamManager().getParameter (0);
+    const float before = gain.getNormalisedValue();
+    editor.buttonClicked (&editor.smartOpsButton);
+    ASSERT_TRUE (processor.smartPanelOpen);
+
+    const auto steps = [&controller]
+    {
+        const RecursiveMutex::ScopedLock sl (controller.getLock());
+        return controller.getUndoHistory().getUndoableCount();
+    };
+    const int stepsBefore = steps();
+
+    // A preview, as a result lands while recording is off.
+    controller.setNormalisedValue (0, before > 0.5f ? 0.1f : 0.9f);
+    const float previewed = gain.getNormalisedValue();
+    EXPECT_EQ (steps(), stepsBefore);
+
+    editor.smartActionPanel.buttonClicked (&editor.smartActionPanel.applyButton);
+
+    EXPECT_FALSE (processor.smartPanelOpen);
+    EXPECT_FALSE (processor.smartPanelPreview.isOpen());
+    EXPECT_TRUE (controller.isUndoEnabled());
+    EXPECT_EQ (steps(), stepsBefore + 1);
+    EXPECT_FLOAT_EQ (gain.getNormalisedValue(), previewed);
+    ASSERT_TRUE (controller.undo());
+    EXPECT_FLOAT_EQ (gain.getNormalisedValue(), before);
+}
