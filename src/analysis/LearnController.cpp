@@ -74,9 +74,10 @@ void LearnController::run()
 
 void LearnController::supersedeRequests()
 {
+    // A pending request still runs, so the busy flag it set is cleared as usual; its result is
+    // dropped like that of the one running now.
     const RecursiveMutex::ScopedLock sl (requestMutex);
     beginRequestGeneration();
-    pendingOperation = noOperation;
 }
 
 juce::String LearnController::getInstanceName() const

@@ -170,7 +170,7 @@ public:
 
     /** Results of every request made so far are dropped instead of applied: the panel calls it
         before it puts its snapshot back, so a preview computed for a choice the user has left
-        never lands on the restored values. A pending request is forgotten. */
+        never lands on the restored values. */
     void supersedeRequests();
 
     /** For performOperation on "learn": whether the running request is still the newest. Call

@@ -37,6 +37,8 @@ public:
             while (! released)
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
+
+        lastWasCurrent = isRunningRequestCurrent() ? 1 : 0;
     }
 
     std::vector<std::pair<int, double>> ran()
@@ -46,6 +48,8 @@ public:
     }
 
     std::atomic<bool> holding { false }, released { false };
+    /** Whether the last operation was still the newest request when it finished (-1: none ran). */
+    std::atomic<int> lastWasCurrent { -1 };
 
 private:
     std::mutex lock;
@@ -102,6 +106,27 @@ TEST_F (LearnControllerTest, RequestsArrivingDuringAnOperationCollapseIntoTheNew
 
     ASSERT_TRUE (testenv::waitUntil ([&] { return controller.ran().size() == 2 && controller.isBusy.load() == 0; }));
     EXPECT_EQ (controller.ran(), (std::vector<std::pair<int, double>> { { 0, 1.0 }, { 3, 3.0 } }));
+}
+
+TEST_F (LearnControllerTest, ResultsOfSupersededRequestsAreNotCurrentAndTheBusyFlagStillClears)
+{
+    for (const bool supersede : { false, true })
+    {
+        RecordingController controller (processor);
+        controller.requestOperation (0, paramsWith (1.0));
+        ASSERT_TRUE (testenv::waitUntil ([&] { return controller.holding.load(); }));
+
+        if (supersede)
+        {
+            controller.requestOperation (2, paramsWith (2.0));
+            controller.supersedeRequests();
+        }
+        controller.released = true;
+
+        const size_t runs = supersede ? 2u : 1u;
+        ASSERT_TRUE (testenv::waitUntil ([&] { return controller.ran().size() == runs && controller.isBusy.load() == 0; }));
+        EXPECT_EQ (controller.lastWasCurrent.load(), supersede ? 0 : 1);
+    }
 }
 
 TEST_F (LearnControllerTest, StoppingWaitsForTheOperationInProgress)
