@@ -6,11 +6,23 @@
 #include "resources/EmbeddedImages.h"
 
 #include <cmath>
+#include <locale>
+#include <sstream>
 
 juce::String SmartActionComponent::lastChooserFolder;
 
 namespace
 {
+/** Six significant digits with a point, as the panel keys are read back; the framework's own
+    conversion follows the process-wide locale, which a host may have set to a decimal comma. */
+juce::String numberText (double value)
+{
+    std::ostringstream out;
+    out.imbue (std::locale::classic());
+    out << value;
+    return juce::String (out.str());
+}
+
 juce::String glyphText (juce::juce_wchar glyph)
 {
     return juce::String::charToString (glyph);
@@ -669,9 +681,9 @@ void SmartActionComponent::storeSettings()
 {
     auto& state = learnController->panelState;
     state.set ("selectedOperation", juce::String (selectedOperation));
-    state.set ("OP_PARAM_LOWEST_FREQ", juce::String (getLowestFrequency()));
-    state.set ("OP_PARAM_HIGHEST_FREQ", juce::String (getHighestFrequency()));
-    state.set ("OP_PARAM_AMOUNT", juce::String (getAmount()));
+    state.set ("OP_PARAM_LOWEST_FREQ", numberText (getLowestFrequency()));
+    state.set ("OP_PARAM_HIGHEST_FREQ", numberText (getHighestFrequency()));
+    state.set ("OP_PARAM_AMOUNT", numberText (getAmount()));
     state.set ("OP_PARAM_MATCH_LOUDNESS", matchLoudnessButton.getToggleState() ? "1" : "0");
     for (int k = 0; k < targetButtons.size(); ++k)
         state.set (juce::String::formatted ("OP_PARAM_TARGET_%d", k), targetButtons[k]->getToggleState() ? "1" : "0");

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <locale>
+
 using smartopstest::ScriptableLearnController;
 using namespace ProductParams;
 
@@ -121,6 +123,28 @@ TEST_F (SmartActionCommandsTest, KnobPositionsAreStoredAsTextAndSentAsValues)
         else
             EXPECT_NEAR (sent[juce::String (c.key) == "OP_PARAM_LOWEST_FREQ" ? 0 : 1], expected, expected * 1e-5);
     }
+}
+
+TEST_F (SmartActionCommandsTest, StoredTextsKeepAPointWhateverTheProcessLocale)
+{
+    // A host or another plug-in may switch the process-wide C++ locale to one with a decimal
+    // comma; the texts are read back with a point, so "316,228" would come back as 316.
+    struct CommaPoint : std::numpunct<char>
+    {
+        char do_decimal_point() const override { return ','; }
+        std::string do_grouping() const override { return "\3"; }
+        char do_thousands_sep() const override { return '.'; }
+    };
+    const auto before = std::locale::global (std::locale (std::locale::classic(), new CommaPoint));
+
+    auto panel = makePanel();
+    panel->lowestFreqSlider.setValue (0.5, juce::dontSendNotification);
+    panel->highestFreqSlider.setValue (1.0, juce::dontSendNotification);
+    panel->storeSettings();
+    std::locale::global (before);
+
+    EXPECT_EQ (stored ("OP_PARAM_LOWEST_FREQ"), "316.228");
+    EXPECT_EQ (stored ("OP_PARAM_HIGHEST_FREQ"), "40000");
 }
 
 TEST_F (SmartActionCommandsTest, TheRequestCarriesWhatEachOperationUsesAndNothingRunsWithoutItsNeeds)
