@@ -179,6 +179,25 @@ TEST_F (LearnControllerEndToEndTest, ALearnedSignalIsMatchedAndItsFiltersPlacedT
     EXPECT_EQ (controller.getCachedResultCount(), 1u);
 }
 
+TEST_F (LearnControllerEndToEndTest, AResultOfASupersededRequestLeavesTheParametersAlone)
+{
+    auto& controller = processor.learnController;
+    learn (processor, 1);
+    ASSERT_TRUE (controller.hasLearnedInput());
+
+    auto& manager = processor.paramController.getParamManager();
+    PresetSlot before (manager.getParameterCount());
+    processor.paramController.captureValuesInto (before);
+
+    // Superseded before or while "learn" runs it: either way the result is computed and dropped.
+    controller.requestOperation (smartOperationAutoHpLp, everyTarget (20.0, 20000.0));
+    controller.supersedeRequests();
+    ASSERT_TRUE (testenv::waitUntil ([&] { return controller.isBusy.load() == 0; }));
+
+    for (int i = 0; i < manager.getParameterCount(); ++i)
+        EXPECT_EQ (manager.getParameter (i).getValue(), before.values[(size_t) i]) << manager.getParameter (i).getId();
+}
+
 TEST_F (LearnControllerEndToEndTest, NothingRunsWithoutALearnedInputOrWithOneTooLow)
 {
     auto& controller = processor.learnController;
