@@ -254,6 +254,44 @@ TEST_F (SmartActionLayoutTest, AMenuKeepsThePanelLookAfterThePanelIsGone)
     EXPECT_EQ (results, 0); // nobody left to hear it
 }
 
+TEST_F (SmartActionLayoutTest, MenuRowsFollowTheScaleAndSeparatorsTheStandardHeight)
+{
+    // The panel asks for 24/30/36-pixel rows; items keep the look's own height, separators take half.
+    const struct
+    {
+        float scale;
+        int item, separator;
+    } cases[] = { { 1.0f, 21, 12 }, { 1.25f, 26, 15 }, { 1.5f, 32, 18 } };
+
+    for (const auto& c : cases)
+    {
+        auto panel = makePanel (c.scale);
+        panel->addToDesktop (0);
+        panel->setVisible (true);
+        auto* own = panel.get();
+        const auto menuWindow = [own]() -> juce::Component*
+        {
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* w = desktop.getComponent (i); w != nullptr && w != own && w->getNumChildComponents() >= 3
+                                                         && dynamic_cast<SmartActionLF*> (&w->getLookAndFeel()) != nullptr)
+                    return w;
+            return nullptr;
+        };
+
+        panel->showPanelMenu (twoItems(), panel->operationButton, [] (int) {});
+        ASSERT_TRUE (testenv::pumpMessagesUntil ([&] { return menuWindow() != nullptr; }, 2000)) << c.scale;
+
+        std::vector<int> heights;
+        for (auto* row : menuWindow()->getChildren())
+            heights.push_back (row->getHeight());
+        EXPECT_EQ (heights, (std::vector<int> { c.item, c.separator, c.item })) << c.scale;
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        testenv::pumpMessagesUntil ([&] { return menuWindow() == nullptr; }, 2000);
+    }
+}
+
 TEST_F (SmartActionLayoutTest, AMenuResultReachesTheLivePanelWhichLaysItselfOutAgain)
 {
     learn.operationControls[-1] = { true, true, true, true };
