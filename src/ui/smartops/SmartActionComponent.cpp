@@ -727,8 +727,14 @@ void SmartActionComponent::refreshFromController()
     learnController->suggestHpLpFrequencies (&low, &high);
     for (auto [knob, param, value] : { std::tuple<BetterSlider*, Parameter*, double> { &lowestFreqSlider, &lowestFreqParam, low },
                                        std::tuple<BetterSlider*, Parameter*, double> { &highestFreqSlider, &highestFreqParam, high } })
-        knob->setValue (knob->snapValue (param->convertToNormalised (value), juce::Slider::notDragging),
-                        juce::sendNotificationAsync);
+    {
+        const float position = param->convertToNormalised (value);
+        knob->setValue (knob->snapValue (position, juce::Slider::notDragging), juce::sendNotificationAsync);
+
+        // A double click, or a click with Option, brings the knob back to the suggestion rather
+        // than to the parameter's default.
+        knob->setDoubleClickReturnValue (true, position, juce::ModifierKeys::altModifier);
+    }
 }
 
 void SmartActionComponent::setScale (float newScale)

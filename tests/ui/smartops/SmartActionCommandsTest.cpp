@@ -5,6 +5,7 @@
 #include "InMemorySettings.h"
 #include "ScriptableLearnController.h"
 #include "core/ProductParameters.h"
+#include "ui/frame/ControlEvents.h"
 #include "ui/frame/EditorTestSupport.h"
 #include "ui/smartops/SmartActionComponent.h"
 
@@ -194,6 +195,35 @@ TEST_F (SmartActionCommandsTest, TheRequestCarriesWhatEachOperationUsesAndNothin
             EXPECT_EQ (r.params[3 + i], c.fields3to9[(size_t) i]) << "operation " << c.operation << " field " << 3 + i;
         for (int i = 10; i < OperationParams::numValues; ++i)
             EXPECT_EQ (r.params[i], 0.0);
+    }
+}
+
+TEST_F (SmartActionCommandsTest, ADoubleClickOnARangeKnobReturnsItToTheLastSuggestedFrequency)
+{
+    auto panel = makePanel();
+    panel->selectedOperation = 1;
+    learn.learnedInputAvailable = true;
+    learn.suggestedLow = 40.0;
+    learn.suggestedHigh = 16000.0;
+    panel->refreshFromController();
+
+    struct Case
+    {
+        BetterSlider SmartActionComponent::*knob;
+        double suggested;
+    };
+    for (const auto& c : { Case { &SmartActionComponent::lowestFreqSlider, 40.0 },
+                           Case { &SmartActionComponent::highestFreqSlider, 16000.0 } })
+    {
+        auto& knob = panel.get()->*c.knob;
+        knob.setValue (0.9, juce::dontSendNotification);
+        learn.requests.clear();
+
+        knob.mouseDoubleClick (controlevents::at (knob, { 5.0f, 5.0f }, juce::ModifierKeys::leftButtonModifier, nullptr, 2));
+
+        const double frequency = &knob == &panel->lowestFreqSlider ? panel->getLowestFrequency() : panel->getHighestFrequency();
+        EXPECT_NEAR (frequency, c.suggested, c.suggested * 1e-5);
+        EXPECT_EQ (learn.requests.size(), 1u);
     }
 }
 
