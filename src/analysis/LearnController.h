@@ -131,6 +131,19 @@ public:
     /** On failure error holds the message for the user and nothing changes. */
     virtual bool loadReferenceFile (const juce::File& file, juce::String& error) = 0;
     virtual bool saveLearnedInputToFile (const juce::File& file) = 0;
+    /** Writes the reference as the analysis cache of an audio file: never over a file that is
+        not an earlier cache, nor through a link. */
+    virtual bool saveAnalysisCache (const juce::File& file) = 0;
+
+    /** The audio file whose analysis was started last, kept here rather than in a panel, so the
+        panel of a reopened editor still names and caches it. stoppedByUser tells a cut-short
+        analysis, whose partial spectrum is not cached. Message thread only. */
+    struct AnalysedAudioFile
+    {
+        juce::String name, path;
+        bool stoppedByUser = false;
+    };
+    AnalysedAudioFile analysedAudioFile;
 
     /** The names of the other live instances of the process (those already reachable), in the
         registry's order, without any that carry this instance's own name. */
@@ -177,6 +190,9 @@ public:
         it under the parameter controller's lock, the one the panel restores its snapshot under,
         and apply the result within the same lock. */
     bool isRunningRequestCurrent() const noexcept { return isGenerationCurrent (runningGeneration); }
+
+    /** The processor this controller belongs to. */
+    SarnivoAudioProcessor& getProcessor() const noexcept { return processor; }
 
     /** The name of the processor this controller belongs to. */
     juce::String getInstanceName() const;

@@ -3,7 +3,9 @@
 #include "analysis/MonotoneCubic.h"
 #include "core/NumberText.h"
 
+#include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -99,10 +101,12 @@ const std::array<double, ReferenceFile::numPoints / 2 + 1>& ReferenceFile::getRe
     return table;
 }
 
-juce::String ReferenceFile::toText (const double* levels, const double* gridFrequencies)
+juce::String ReferenceFile::toText (const double* levels, const double* gridFrequencies, bool asCache)
 {
     const double* grid = gridOrDefault (gridFrequencies);
     juce::XmlElement root (rootTag);
+    if (asCache)
+        root.setAttribute (cacheAttribute, "yes");
 
     for (int i = 0; i < numPoints; ++i)
     {
@@ -127,6 +131,43 @@ bool ReferenceFile::save (const juce::File& file, const double* levels, const do
         return false;
 
     const auto text = toText (levels, gridFrequencies);
+    return text.isNotEmpty() && SafeXml::writeFileAtomically (file, text);
+}
+
+namespace
+{
+/** What lstat says is at the path, without following a link. */
+enum class PathKind { none, regular, other };
+
+PathKind pathKind (const juce::File& file)
+{
+    struct stat info {};
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return errno == ENOENT ? PathKind::none : PathKind::other;
+    return S_ISREG (info.st_mode) ? PathKind::regular : PathKind::other;
+}
+} // namespace
+
+bool ReferenceFile::isCacheFile (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || pathKind (file) != PathKind::regular)
+        return false;
+
+    const auto root = SafeXml::parseFile (file, maxFileBytes, maxNestingDepth);
+    return root != nullptr && root->getTagName().equalsIgnoreCase (rootTag)
+           && root->getStringAttribute (cacheAttribute) == "yes";
+}
+
+bool ReferenceFile::saveCache (const juce::File& file, const double* levels, const double* gridFrequencies)
+{
+    if (file.getFullPathName().isEmpty() || levels == nullptr)
+        return false;
+
+    const auto kind = pathKind (file);
+    if (kind == PathKind::other || (kind == PathKind::regular && ! isCacheFile (file)))
+        return false;
+
+    const auto text = toText (levels, gridFrequencies, true);
     return text.isNotEmpty() && SafeXml::writeFileAtomically (file, text);
 }
 

@@ -35,6 +35,9 @@ public:
     static constexpr const char* entryTag = "Entry";
     static constexpr const char* frequencyAttribute = "freq";
     static constexpr const char* valueAttribute = "value";
+    /** Set to "yes" on the root of an analysis cache written beside an audio file, so that a later
+        analysis may replace it; readers ignore it. */
+    static constexpr const char* cacheAttribute = "analysisCache";
 
     /** A point without data: missing in the file, or beyond the file's last entry. */
     static constexpr double missingLevelDb = -200.0;
@@ -59,12 +62,20 @@ public:
 
     /** The document text for 63 levels (dB) at the grid frequencies (a ReferenceCurve's or a
         LearnedInput's levels); empty when a value is not finite. */
-    static juce::String toText (const double* levels, const double* gridFrequencies = nullptr);
+    static juce::String toText (const double* levels, const double* gridFrequencies = nullptr, bool asCache = false);
 
     /** Writes the document through a temporary file that then replaces `file`, so a failed write
         leaves any old file as it was. False when the text cannot be made (a value is not finite)
         or the write fails (folder not writable, disk full). */
     static bool save (const juce::File& file, const double* levels, const double* gridFrequencies = nullptr);
+
+    /** Writes an analysis cache (marked as one) the way save does, but never over a file of the
+        user's: only where nothing of that name exists or an earlier cache is; a link, a folder or
+        any other non-regular file there is left alone and the call answers false. */
+    static bool saveCache (const juce::File& file, const double* levels, const double* gridFrequencies = nullptr);
+
+    /** Whether the path names a regular file (not a link) that was written by saveCache. */
+    static bool isCacheFile (const juce::File& file);
 
     /** Reads a file: "File doesn't exist" when the path is empty or the file cannot be read;
         "Invalid file format" when it is larger than 64 KiB, nests deeper than 16 elements, is no

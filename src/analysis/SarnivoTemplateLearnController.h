@@ -100,6 +100,7 @@ public:
     bool saveReferenceToFile (const juce::File& file) override;
     bool loadReferenceFile (const juce::File& file, juce::String& error) override;
     bool saveLearnedInputToFile (const juce::File& file) override;
+    bool saveAnalysisCache (const juce::File& file) override;
 
     /** True when the named other instance is an equaliser that has processed audio while
         learning. */
@@ -146,6 +147,8 @@ private:
     /** The learned input replaced as a whole, under the controller mutex. */
     void setLearnedInput (const LearnLevels& levels);
     LearnedInput copyLearnedInput();
+    /** A copy of the reference, taken under the mutex; false without one. */
+    bool copyReference (ReferenceCurve& out);
 
     /** A new reference from any source but the flat default: available, changed (when asked),
         not the flat default, and the cached results dropped. */

@@ -37,22 +37,31 @@ juce::String SarnivoTemplateLearnController::getReferenceFileWildcard()
     return ReferenceFile::wildcard;
 }
 
+bool SarnivoTemplateLearnController::copyReference (ReferenceCurve& out)
+{
+    const RecursiveMutex::ScopedLock sl (controllerMutex);
+
+    if (! referenceAvailable.load())
+        return false;
+
+    out = reference;
+    return true;
+}
+
 bool SarnivoTemplateLearnController::saveReferenceToFile (const juce::File& file)
 {
     const auto frequencies = fetchLearnFrequencies();
     ReferenceCurve curve;
 
-    {
-        const RecursiveMutex::ScopedLock sl (controllerMutex);
-
-        if (! referenceAvailable.load())
-            return false;
-
-        curve = reference;
-    }
-
     // Written from a copy, so the mutex is never held while the file is.
-    return ReferenceFile::save (file, curve.levels.data(), frequencies.data());
+    return copyReference (curve) && ReferenceFile::save (file, curve.levels.data(), frequencies.data());
+}
+
+bool SarnivoTemplateLearnController::saveAnalysisCache (const juce::File& file)
+{
+    const auto frequencies = fetchLearnFrequencies();
+    ReferenceCurve curve;
+    return copyReference (curve) && ReferenceFile::saveCache (file, curve.levels.data(), frequencies.data());
 }
 
 bool SarnivoTemplateLearnController::saveLearnedInputToFile (const juce::File& file)

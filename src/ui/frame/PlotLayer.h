@@ -42,6 +42,14 @@ public:
     /** An outline colour over the band between the insets, reached through linear fades. */
     void setAccent (juce::Colour colour, int leftInset, int rightInset, int leftFade, int rightFade);
 
+    /** Whether the accent already stands as setAccent with these values would put it, so a
+        caller refreshing at frame rate can skip the rebuild. */
+    bool hasAccent (juce::Colour colour, int leftInset, int rightInset, int leftFade, int rightFade) const noexcept
+    {
+        return accentEnabled && accentColour == colour && accentLeftInset == leftInset && accentRightInset == rightInset
+               && requestedLeftFade == leftFade && requestedRightFade == rightFade;
+    }
+
     /** Builds one piece [from, to) of the curve: an open outline, or an area closed along the
         layer's bottom edge. Columns on a straight line between their neighbours are left out. */
     void buildCurvePath (juce::Path& path, int from, int to, bool openStroke) const;

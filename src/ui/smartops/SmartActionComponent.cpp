@@ -3,6 +3,7 @@
 #include "analysis/LearnController.h"
 #include "core/ParamController.h"
 #include "core/PreviewSession.h"
+#include "platform/FileSystemType.h"
 #include "resources/EmbeddedImages.h"
 
 #include <cmath>
@@ -266,6 +267,24 @@ SmartActionComponent::SmartActionComponent (LearnController* learnControllerToUs
         ++k;
     }
 
+    // An analysis started by an earlier panel of this instance is still this panel's to name.
+    analysedFileName = learnController->analysedAudioFile.name;
+    analysedFilePath = learnController->analysedAudioFile.path;
+
+    chooseFile = [this] (const FileRequest& request, FileChosen chosen)
+    {
+        fileChooser = std::make_unique<juce::FileChooser> (request.title, request.initialFile, request.patterns, true,
+                                                           false, nullptr);
+        const int flags = request.saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                               | juce::FileBrowserComponent::warnAboutOverwriting
+                                         : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+        fileChooser->launchAsync (flags, [chosen = std::move (chosen)] (const juce::FileChooser& chooser)
+                                  { chosen (chooser.getResult()); });
+    };
+    showAlert = [] (const juce::String& message)
+    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Ferrowin", message); };
+    fileSystemTypeOf = [] (const juce::String& path) { return FileSystemType::of (path); };
+
     juce::Component::unfocusAllComponents();
 }
 
@@ -473,6 +492,12 @@ void SmartActionComponent::buttonClicked (juce::Button* button)
     else if (button == &operationButton)
         showPanelMenu (buildOperationMenu(), operationButton,
                        [this] (int result) { handleOperationResult (result); }, operationButton.getWidth());
+    else if (button == &referenceButton)
+        showPanelMenu (buildReferenceMenu(), referenceButton, [this] (int result) { handleMenuResult (result); },
+                       referenceButton.getWidth());
+    else if (button == &saveReferenceButton)
+        showPanelMenu (buildReferenceFileMenu(), referenceButton, [this] (int result) { handleMenuResult (result); },
+                       referenceButton.getWidth());
     else if (button == &applyButton)
         applyOperation();
     else if (button == &cancelButton)
@@ -499,6 +524,7 @@ void SmartActionComponent::toggleLearning()
     if (learnController->getAnalysisProgress() != -1 && ! learnController->isAnalysisFinished())
     {
         // A running file analysis goes first: this click only stops it.
+        learnController->analysedAudioFile.stoppedByUser = true;
         learnController->cancelAudioFileAnalysis();
         return;
     }

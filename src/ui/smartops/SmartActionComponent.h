@@ -94,6 +94,67 @@ public:
     void handleLearnInstancesResult (int result);
     void handleOperationResult (int result);
 
+    /** The reference menu and the reference-file menu as the buttons show them. Building the
+        reference menu takes the other instances' names and the history as it shows them; a
+        choice stands for what was shown, whatever changed while the menu was open. */
+    juce::PopupMenu buildReferenceMenu();
+    juce::PopupMenu buildReferenceFileMenu();
+
+    /** The one result handler of the panel's menus: does nothing when the component is gone or
+        is no panel; otherwise handles the number and lays the panel out again (also for 0). */
+    static void onReferenceMenuResult (int result, juce::Component* component);
+
+    /** What a number of any of the panel's menus does. */
+    void handleMenuResult (int result);
+
+    /** Makes the file the reference source: a reference file is read, an audio file is read
+        from its newer cache file or analysed. False after an alert. */
+    bool openReferenceFile (const juce::File& file);
+
+    /** Shows the controller's reference under the name, stores the name and the settings. */
+    void setReferenceName (const juce::String& name);
+
+    /** Puts the file first in the shared history, then drops duplicates, entries past the 16th
+        and entries that are no longer existing files; an empty file only cleans. */
+    void addToReferenceHistory (const juce::File& file);
+
+    /** The history as stored, split at "|" (no duplicates removed). */
+    juce::StringArray readReferenceHistory();
+
+    /** The name a save dialog offers for a text: without path separators, wildcards, quotes,
+        angle brackets or full stops. */
+    static juce::String makeSuggestedFileName (const juce::String& text);
+
+    /** The reference-file extension, ".ferrowinref". */
+    juce::String getReferenceFileExtension();
+
+    /** The analysis cache of an audio file: beside it, under its name without extension. */
+    juce::File getCacheFileFor (const juce::File& audioFile);
+
+    /** Whether an analysis cache may be written for the audio file: writable where it goes, and
+        the audio file on a local disk. */
+    bool mayWriteCacheFor (const juce::File& audioFile, const juce::File& cacheFile);
+
+    /** A file dialog as the panel asks for one. */
+    struct FileRequest
+    {
+        juce::String title;
+        juce::File initialFile;
+        juce::String patterns;
+        bool saving = false;
+    };
+    using FileChosen = std::function<void (const juce::File&)>;
+
+    /** Shows the dialog and later calls back with the chosen file, or with none when cancelled.
+        The default opens a juce::FileChooser asynchronously; tests answer themselves. */
+    std::function<void (const FileRequest&, FileChosen)> chooseFile;
+
+    /** Shows a warning with the product's title; the default does not wait for the user. */
+    std::function<void (const juce::String& message)> showAlert;
+
+    /** The file-system type of the volume of a path; the default reads the mount table. */
+    std::function<juce::String (const juce::String& path)> fileSystemTypeOf;
+
     /** The panel's LEARN click. */
     void toggleLearning();
 
@@ -175,6 +236,9 @@ public:
         preview still open when the panel goes is the editor's to settle. */
     PreviewSession* preview = nullptr;
 
+    /** The dialog the default chooseFile has open. */
+    std::unique_ptr<juce::FileChooser> fileChooser;
+
     /** The folder of the last file chosen in any panel of the process (message thread only). */
     static juce::String lastChooserFolder;
 
@@ -189,6 +253,16 @@ private:
     void addOperationEntry (juce::PopupMenu& menu, int k);
     static void releaseLooks (juce::Component& component);
     bool hasLearnGrid() const;
+
+    void showLoadDialog();
+    void showSaveDialog (bool learnedCurve);
+    void toggleCachePreference();
+    void openHistoryEntry (int k);
+    void takeFinishedAnalysis();
+    void updateRangeMarkers();
+    void updateHighlightBands();
+    void showReferenceCurve();
+    bool readCachePreference();
 
     /** A design value at the panel's scale, truncated. */
     int scaled (float designPixels) const noexcept;

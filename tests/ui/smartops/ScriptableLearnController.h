@@ -4,6 +4,7 @@
 // so the panel can be driven through each state without audio or a "learn" thread.
 
 #include "analysis/LearnController.h"
+#include "analysis/ReferenceFile.h"
 #include "core/ParamController.h"
 
 #include <array>
@@ -162,6 +163,13 @@ public:
         else
             referenceAvailable = true;
         return fileResult;
+    }
+    /** Writes a real cache file with the scripted reference, so the rules about what it may
+        replace are the product's. */
+    bool saveAnalysisCache (const juce::File& file) override
+    {
+        calls.add ("saveAnalysisCache " + file.getFullPathName());
+        return fileResult && referenceAvailable && ReferenceFile::saveCache (file, reference.data());
     }
     bool saveLearnedInputToFile (const juce::File& file) override { calls.add ("saveLearnedInputToFile " + file.getFullPathName()); return fileResult && learnedInputAvailable; }
 

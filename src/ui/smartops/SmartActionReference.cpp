@@ -1,0 +1,374 @@
+// The panel's reference: its menus, reference files and audio files with their analysis cache,
+// the reference's name and the history of reference files that every instance shares.
+
+#include "ui/smartops/SmartActionComponent.h"
+
+#include "analysis/LearnController.h"
+#include "core/GlobalParamList.h"
+#include "core/ParamController.h"
+#include "core/SarnivoAudioProcessor.h"
+#include "platform/FileSystemType.h"
+
+namespace
+{
+const juce::String historySection ("reference_history");
+const juce::String historyKey ("files");
+constexpr int maxHistoryEntries = 16;
+} // namespace
+
+juce::String SmartActionComponent::getReferenceFileExtension()
+{
+    return learnController->getReferenceFileWildcard().removeCharacters ("*");
+}
+
+juce::File SmartActionComponent::getCacheFileFor (const juce::File& audioFile)
+{
+    return audioFile.getParentDirectory().getChildFile (audioFile.getFileNameWithoutExtension()
+                                                        + getReferenceFileExtension());
+}
+
+juce::String SmartActionComponent::makeSuggestedFileName (const juce::String& text)
+{
+    return text.removeCharacters ("/\\?%*:|\"<>.");
+}
+
+//==============================================================================
+juce::PopupMenu SmartActionComponent::buildReferenceMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (2, "From File...", true, false);
+
+    otherInstanceNames = learnController->getOtherInstanceNames();
+    juce::PopupMenu instances;
+    for (int k = 0; k < otherInstanceNames.size(); ++k)
+        instances.addItem (1000 + k, otherInstanceNames[k], learnController->hasPluginInstanceLearnData (otherInstanceNames[k]),
+                           false);
+    menu.addSubMenu ("From Plugin Instance", instances, instances.getNumItems() > 0);
+
+    menu.addItem (4, "Pink Noise", true, false);
+    menu.addSeparator();
+
+    const bool learnedUsable = learnController->hasLearnedInput() && ! learnController->isLearnedInputTooLow();
+    menu.addItem (3, "Use Learned Input As Reference", learnedUsable, false);
+    menu.addItem (5, "Set Reference As Learned Input", learnController->hasReference(), false);
+
+    if (learnController->canShowReferenceOnMainDisplay())
+    {
+        menu.addSeparator();
+        menu.addItem (7, "Show Reference On The Main Display", true, showReferenceOnMainDisplay);
+    }
+
+    menu.addSeparator();
+    menu.addSectionHeader ("Last References");
+
+    referenceHistory = readReferenceHistory();
+    referenceHistory.removeDuplicates (false);
+    for (int k = 0; k < referenceHistory.size(); ++k)
+        menu.addItem (2000 + k, juce::File::isAbsolutePath (referenceHistory[k])
+                                    ? juce::File (referenceHistory[k]).getFileNameWithoutExtension()
+                                    : referenceHistory[k],
+                      true, false);
+    return menu;
+}
+
+juce::PopupMenu SmartActionComponent::buildReferenceFileMenu()
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Create reference file from:");
+    menu.addItem (7001, "Learned Curve", learnController->hasLearnedInput() && ! learnController->isLearnedInputTooLow(),
+                  false);
+    menu.addItem (7002, "Active Reference", learnController->hasReference(), false);
+    menu.addSeparator();
+    menu.addSectionHeader ("Preferences");
+    menu.addItem (7003, "Automatically cache analyzed audio files", true, readCachePreference());
+    return menu;
+}
+
+void SmartActionComponent::onReferenceMenuResult (int result, juce::Component* component)
+{
+    auto* panel = dynamic_cast<SmartActionComponent*> (component);
+    if (panel == nullptr)
+        return;
+
+    juce::Component::SafePointer<SmartActionComponent> alive (panel);
+    panel->handleMenuResult (result);
+    if (alive != nullptr)
+        alive->resized();
+}
+
+void SmartActionComponent::handleMenuResult (int result)
+{
+    if (result >= 5000 && result <= 6000)
+    {
+        handleOperationResult (result);
+        return;
+    }
+    if (result >= 8000 && result <= 8999)
+    {
+        handleLearnInstancesResult (result);
+        return;
+    }
+
+    switch (result)
+    {
+        case 2:
+            showLoadDialog();
+            break;
+        case 3:
+            learnController->useLearnedInputAsReference();
+            if (learnController->hasReference())
+                setReferenceName ("Learned Input");
+            break;
+        case 4:
+            learnController->resetReference();
+            if (learnController->hasReference())
+                setReferenceName ("Pink Noise");
+            break;
+        case 5:
+            if (learnController->setReferenceAsLearnedInput())
+            {
+                refreshFromController();
+                learnController->clearReference();
+                referenceLayer.setVisible (false);
+                if (referenceButton.getButtonText() != "None")
+                    referenceButton.setButtonText ("None");
+                storeSettings();
+            }
+            break;
+        case 7:
+            showReferenceOnMainDisplay = ! showReferenceOnMainDisplay;
+            if (showReferenceOnMainDisplay)
+                referenceCurveChanged = true;
+            break;
+        case 7001:
+        case 7002:
+            showSaveDialog (result == 7001);
+            break;
+        case 7003:
+            toggleCachePreference();
+            break;
+        default:
+            if (result >= 1000 && result < 2000)
+            {
+                // The names the menu showed: an instance gone since then is no longer found.
+                const auto name = otherInstanceNames[result - 1000];
+                if (name.isNotEmpty() && learnController->setReferenceFromPluginInstance (name)
+                    && learnController->hasReference())
+                    setReferenceName (name);
+            }
+            else if (result >= 2000 && result < 3000)
+            {
+                openHistoryEntry (result - 2000);
+            }
+            break;
+    }
+}
+
+void SmartActionComponent::openHistoryEntry (int k)
+{
+    // The entry the menu showed, not the k-th of a history another instance may have changed
+    // since.
+    const auto path = referenceHistory[k];
+    const bool opened = juce::File::isAbsolutePath (path) && openReferenceFile (juce::File (path));
+    if (! opened)
+    {
+        if (! juce::File::isAbsolutePath (path))
+            showAlert ("File doesn't exist\n" + path);
+        addToReferenceHistory ({});
+        storeSettings();
+    }
+}
+
+//==============================================================================
+void SmartActionComponent::showLoadDialog()
+{
+    const auto patterns = learnController->getReferenceFileWildcard() + ";" + formatManager.getWildcardForAllFormats();
+    juce::Component::SafePointer<SmartActionComponent> alive (this);
+    chooseFile ({ "Load Reference from File", juce::File (lastChooserFolder), patterns, false },
+                [alive] (const juce::File& file)
+                {
+                    if (file == juce::File())
+                        return;
+                    lastChooserFolder = file.getParentDirectory().getFullPathName();
+                    if (alive != nullptr)
+                    {
+                        alive->openReferenceFile (file);
+                        if (alive != nullptr)
+                            alive->resized();
+                    }
+                });
+}
+
+void SmartActionComponent::showSaveDialog (bool learnedCurve)
+{
+    // A name with a slash would put the suggestion into another folder, or out of this one.
+    const auto name = makeSuggestedFileName (learnedCurve ? learnController->getInstanceName()
+                                                          : referenceButton.getButtonText());
+    const auto initial = juce::File (lastChooserFolder).getChildFile (name.isEmpty() ? juce::String ("Reference") : name);
+
+    juce::Component::SafePointer<SmartActionComponent> alive (this);
+    chooseFile ({ learnedCurve ? "Save Learned Curve" : "Save Reference File", initial,
+                  learnController->getReferenceFileWildcard(), true },
+                [alive, learnedCurve] (const juce::File& chosen)
+                {
+                    if (chosen == juce::File())
+                        return;
+                    lastChooserFolder = chosen.getParentDirectory().getFullPathName();
+                    if (alive == nullptr)
+                        return;
+
+                    auto& panel = *alive;
+                    auto file = chosen;
+                    if (file.getFileExtension().isEmpty())
+                        file = file.withFileExtension (panel.getReferenceFileExtension());
+
+                    const bool written = learnedCurve ? panel.learnController->saveLearnedInputToFile (file)
+                                                      : panel.learnController->saveReferenceToFile (file);
+                    if (! written)
+                    {
+                        panel.showAlert ("Can't create file.\n" + file.getFileName());
+                        return;
+                    }
+
+                    if (! learnedCurve && panel.referenceButton.getButtonText() != file.getFileNameWithoutExtension())
+                        panel.referenceButton.setButtonText (file.getFileNameWithoutExtension());
+                    panel.addToReferenceHistory (file);
+                });
+}
+
+bool SmartActionComponent::readCachePreference()
+{
+    auto& globals = learnController->getProcessor().globalParamList;
+    return globals.getParameter (GlobalParamList::cacheAnalyzedAudioFilesIndex).getIntValue() == 1;
+}
+
+void SmartActionComponent::toggleCachePreference()
+{
+    auto& globals = learnController->getProcessor().globalParamList;
+    auto& setting = globals.getParameter (GlobalParamList::cacheAnalyzedAudioFilesIndex);
+    const double next = setting.getIntValue() == 1 ? 0.0 : 1.0;
+    setting.setNormalisedValue (true, 0xffff, setting.convertToNormalised (next));
+
+    // What this panel wrote is not read back as another instance's change.
+    if (globals.writeSettingsFile (globals.fileName))
+        globals.fileTimeMs = GlobalParamList::getModificationTimeMs (globals.filePath);
+}
+
+//==============================================================================
+bool SmartActionComponent::openReferenceFile (const juce::File& file)
+{
+    juce::String error;
+    const auto fileName = file.getFileName();
+
+    if ("*" + file.getFileExtension() == learnController->getReferenceFileWildcard())
+    {
+        if (! learnController->loadReferenceFile (file, error))
+        {
+            showAlert (error + "\n" + fileName);
+            return false;
+        }
+        setReferenceName (file.getFileNameWithoutExtension());
+        addToReferenceHistory (file);
+        return true;
+    }
+
+    const auto cacheFile = getCacheFileFor (file);
+    if (cacheFile.existsAsFile() && ! cacheFile.isSymbolicLink() && learnController->loadReferenceFile (cacheFile, error))
+    {
+        const auto timeOf = [] (const juce::File& f) { return f.exists() ? f.getLastModificationTime().toMilliseconds() : (juce::int64) 0; };
+        if (timeOf (cacheFile) > timeOf (file))
+        {
+            setReferenceName (file.getFileNameWithoutExtension());
+            addToReferenceHistory (file);
+            return true;
+        }
+    }
+
+    if (! learnController->analyseAudioFile (file))
+    {
+        // The analysis that may still run keeps its own name and cache path.
+        showAlert (error + "\n" + fileName);
+        return false;
+    }
+
+    analysedFileName = file.getFileNameWithoutExtension();
+    analysedFilePath = file.getFullPathName();
+    learnController->analysedAudioFile = { analysedFileName, analysedFilePath, false };
+    return true;
+}
+
+void SmartActionComponent::showReferenceCurve()
+{
+    learnController->getReference (referenceCurve.data());
+    if (hasLearnGrid())
+    {
+        referenceLayer.setPoints (learnFrequencies.data(), referenceCurve.data(), (int) referenceCurve.size());
+        referenceLayer.setVisible (true);
+    }
+    referenceCurveChanged = true;
+}
+
+void SmartActionComponent::setReferenceName (const juce::String& name)
+{
+    showReferenceCurve();
+    if (referenceButton.getButtonText() != name)
+        referenceButton.setButtonText (name);
+    learnController->panelState.set ("reference_name", name);
+    storeSettings();
+}
+
+juce::StringArray SmartActionComponent::readReferenceHistory()
+{
+    juce::String text;
+    paramController->getSetting (historySection, historyKey, {}, text);
+
+    juce::StringArray entries;
+    if (text.isNotEmpty())
+        entries.addTokens (text, "|", {});
+    return entries;
+}
+
+void SmartActionComponent::addToReferenceHistory (const juce::File& file)
+{
+    auto entries = readReferenceHistory();
+    if (file.getFullPathName().isNotEmpty())
+        entries.insert (0, file.getFullPathName());
+    entries.removeDuplicates (false);
+
+    for (int i = entries.size(); --i >= 0;)
+        if (i >= maxHistoryEntries || ! juce::File::isAbsolutePath (entries[i]) || ! juce::File (entries[i]).existsAsFile())
+            entries.remove (i);
+
+    paramController->setSetting (historySection, historyKey, entries.joinIntoString ("|"));
+}
+
+//==============================================================================
+bool SmartActionComponent::mayWriteCacheFor (const juce::File& audioFile, const juce::File& cacheFile)
+{
+    const bool writable = cacheFile.exists() ? cacheFile.hasWriteAccess()
+                                             : cacheFile.getParentDirectory().hasWriteAccess();
+    return writable && FileSystemType::isLocalDisk (fileSystemTypeOf (audioFile.getFullPathName()));
+}
+
+void SmartActionComponent::takeFinishedAnalysis()
+{
+    // The controller keeps what was analysed: a panel built while the analysis ran knows it too.
+    const auto analysed = learnController->analysedAudioFile;
+    learnController->analysedAudioFile = {};
+    analysedFileName = analysed.name;
+    analysedFilePath = analysed.path;
+
+    if (analysed.path.isEmpty() || ! juce::File::isAbsolutePath (analysed.path))
+        return;
+
+    setReferenceName (analysed.name);
+
+    // A stopped analysis holds only part of the file: not worth keeping as its analysis.
+    if (analysed.stoppedByUser || ! readCachePreference())
+        return;
+
+    const juce::File audioFile (analysed.path);
+    const auto cacheFile = getCacheFileFor (audioFile);
+    if (mayWriteCacheFor (audioFile, cacheFile) && learnController->saveAnalysisCache (cacheFile))
+        addToReferenceHistory (cacheFile);
+}
