@@ -148,6 +148,13 @@ PathKind pathKind (const juce::File& file)
 }
 } // namespace
 
+bool ReferenceFile::isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return file.getFullPathName().isNotEmpty() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0
+           && S_ISREG (info.st_mode);
+}
+
 bool ReferenceFile::isCacheFile (const juce::File& file)
 {
     if (file.getFullPathName().isEmpty() || pathKind (file) != PathKind::regular)
@@ -173,7 +180,7 @@ bool ReferenceFile::saveCache (const juce::File& file, const double* levels, con
 
 ReferenceFile::LoadResult ReferenceFile::load (const juce::File& file, const double* gridFrequencies)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || ! file.hasReadAccess())
+    if (! isRegularFile (file) || ! file.hasReadAccess())
         return failure ("File doesn't exist");
 
     auto root = SafeXml::parseFile (file, maxFileBytes, maxNestingDepth);

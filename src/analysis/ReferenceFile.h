@@ -74,6 +74,10 @@ public:
         any other non-regular file there is left alone and the call answers false. */
     static bool saveCache (const juce::File& file, const double* levels, const double* gridFrequencies = nullptr);
 
+    /** Whether the path names a regular file, through links: a pipe or device would block or
+        never end when read. */
+    static bool isRegularFile (const juce::File& file);
+
     /** Whether the path names a regular file (not a link) that was written by saveCache. */
     static bool isCacheFile (const juce::File& file);
 

@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace
 {
@@ -49,6 +51,8 @@ juce::String resolvedPath (const juce::String& path)
     if (::realpath (at.getFullPathName().toRawUTF8(), buffer) == nullptr)
         return path;
     const juce::String resolved { juce::CharPointer_UTF8 (buffer) };
+    if (rest.isEmpty())
+        return resolved;
     return (resolved == "/" ? juce::String() : resolved) + rest;
 }
 } // namespace
@@ -82,8 +86,11 @@ juce::String findInMountInfo (const juce::String& mountInfo, const juce::String&
 
 juce::String of (const juce::String& path)
 {
-    const juce::File table ("/proc/self/mountinfo");
-    return findInMountInfo (table.loadFileAsString(), resolvedPath (path));
+    // The kernel reports a size of 0 for the table, so it is read to its end, not to its size.
+    std::ifstream in ("/proc/self/mountinfo");
+    std::stringstream text;
+    text << in.rdbuf();
+    return findInMountInfo (juce::String::fromUTF8 (text.str().c_str()), resolvedPath (path));
 }
 
 bool isLocalDisk (const juce::String& type)

@@ -4,6 +4,7 @@
 #include "ui/smartops/SmartActionComponent.h"
 
 #include "analysis/LearnController.h"
+#include "analysis/ReferenceFile.h"
 #include "core/GlobalParamList.h"
 #include "core/ParamController.h"
 #include "core/SarnivoAudioProcessor.h"
@@ -273,7 +274,7 @@ bool SmartActionComponent::openReferenceFile (const juce::File& file)
     }
 
     const auto cacheFile = getCacheFileFor (file);
-    if (cacheFile.existsAsFile() && ! cacheFile.isSymbolicLink() && learnController->loadReferenceFile (cacheFile, error))
+    if (ReferenceFile::isRegularFile (cacheFile) && learnController->loadReferenceFile (cacheFile, error))
     {
         const auto timeOf = [] (const juce::File& f) { return f.exists() ? f.getLastModificationTime().toMilliseconds() : (juce::int64) 0; };
         if (timeOf (cacheFile) > timeOf (file))
@@ -284,10 +285,17 @@ bool SmartActionComponent::openReferenceFile (const juce::File& file)
         }
     }
 
+    // A pipe or device would block the reader; a missing file says so rather than nothing.
+    if (! ReferenceFile::isRegularFile (file))
+    {
+        showAlert ((error.isNotEmpty() ? error : juce::String ("File doesn't exist")) + "\n" + fileName);
+        return false;
+    }
+
     if (! learnController->analyseAudioFile (file))
     {
         // The analysis that may still run keeps its own name and cache path.
-        showAlert (error + "\n" + fileName);
+        showAlert ((error.isNotEmpty() ? error : juce::String ("Invalid file format")) + "\n" + fileName);
         return false;
     }
 
@@ -336,7 +344,7 @@ void SmartActionComponent::addToReferenceHistory (const juce::File& file)
     entries.removeDuplicates (false);
 
     for (int i = entries.size(); --i >= 0;)
-        if (i >= maxHistoryEntries || ! juce::File::isAbsolutePath (entries[i]) || ! juce::File (entries[i]).existsAsFile())
+        if (i >= maxHistoryEntries || ! juce::File::isAbsolutePath (entries[i]) || ! ReferenceFile::isRegularFile (juce::File (entries[i])))
             entries.remove (i);
 
     paramController->setSetting (historySection, historyKey, entries.joinIntoString ("|"));
