@@ -736,10 +736,6 @@ void SmartActionComponent::storeSettings()
     learnController->requestOperation (selectedOperation, params);
 }
 
-void SmartActionComponent::updateStatus()
-{
-}
-
 void SmartActionComponent::refreshFromController()
 {
     learnController->getLearnedInput (learnedInputCurve.data());

@@ -123,7 +123,8 @@ void SmartActionComponent::updateStatus()
     setUsable (lowestFreqMarker, ! busy);
     setUsable (highestFreqMarker, ! busy);
     const float alpha = busy ? 0.5f : 1.0f;
-    if (plot.getAlpha() != alpha)
+    // The framework keeps alpha in eight bits, so 0.5 reads back as 128 / 255.
+    if (std::abs (plot.getAlpha() - alpha) > 0.01f)
         plot.setAlpha (alpha);
     setUsable (applyButton, ! busy && operationSelected);
     setUsable (cancelButton, ! busy);

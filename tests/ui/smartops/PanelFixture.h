@@ -1,0 +1,59 @@
+#pragma once
+
+// A panel at scale 1.0 on the scriptable learn controller, whose file dialogs and alerts are
+// answered and recorded by the test, and whose files lie on a volume type the test chooses.
+
+#include "ScriptableLearnController.h"
+#include "support/TestEnvironment.h"
+#include "ui/frame/EditorTestSupport.h"
+#include "ui/smartops/SmartActionComponent.h"
+
+#include <deque>
+
+namespace smartopstest
+{
+class PanelFixture : public editortest::SarnivoEditorTest
+{
+public:
+    std::unique_ptr<SmartActionComponent> makePanel()
+    {
+        auto panel = std::make_unique<SmartActionComponent> (&learn, &processor.paramController);
+        panel->setBounds (0, 0, 383, 602);
+        panel->chooseFile = [this] (const SmartActionComponent::FileRequest& request, SmartActionComponent::FileChosen chosen)
+        {
+            requests.push_back (request);
+            const auto answer = answers.empty() ? juce::File() : answers.front();
+            if (! answers.empty())
+                answers.pop_front();
+            chosen (answer);
+        };
+        panel->showAlert = [this] (const juce::String& message) { alerts.add (message); };
+        panel->fileSystemTypeOf = [this] (const juce::String&) { return volumeType; };
+        return panel;
+    }
+
+    /** A fresh folder of its own under the test's home. */
+    juce::File folder (const juce::String& name)
+    {
+        auto f = testenv::homeFolder().getChildFile ("panel-files").getChildFile (name);
+        f.deleteRecursively();
+        f.createDirectory();
+        return f;
+    }
+
+    static juce::File makeFile (const juce::File& file, const juce::String& text = "x")
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (text);
+        return file;
+    }
+
+    juce::String history() { return setting ("reference_history", "files"); }
+
+    ScriptableLearnController learn { processor };
+    std::deque<juce::File> answers;
+    std::vector<SmartActionComponent::FileRequest> requests;
+    juce::StringArray alerts;
+    juce::String volumeType { "ext4" };
+};
+} // namespace smartopstest

@@ -1,0 +1,432 @@
+// The panel's reference: both menus with their numbers, loading and saving through the file
+// dialog, the alerts, the shared history of reference files, and audio files read from their
+// analysis cache or analysed again.
+
+#include "PanelFixture.h"
+
+#include "analysis/ReferenceFile.h"
+#include "core/GlobalParamList.h"
+
+#include <gtest/gtest.h>
+
+using smartopstest::PanelFixture;
+
+namespace
+{
+struct MenuEntry
+{
+    int id;
+    juce::String text;
+    bool enabled, ticked, header, subMenu;
+};
+
+std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu)
+{
+    std::vector<MenuEntry> out;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (! item.isSeparator)
+            out.push_back ({ item.itemID, item.text, item.isEnabled, item.isTicked, item.isSectionHeader,
+                             item.subMenu != nullptr });
+    }
+    return out;
+}
+
+class SmartActionReferenceTest : public PanelFixture
+{
+public:
+    /** Existing files named 0.ferrowinref .. n-1.ferrowinref, in that order. */
+    juce::StringArray makeReferenceFiles (int n)
+    {
+        const auto base = folder ("history");
+        juce::StringArray paths;
+        for (int i = 0; i < n; ++i)
+            paths.add (makeFile (base.getChildFile (juce::String (i) + ".ferrowinref")).getFullPathName());
+        return paths;
+    }
+};
+} // namespace
+
+TEST_F (SmartActionReferenceTest, TheReferenceMenuHasItsNumbersAndTheHistoryAsStored)
+{
+    learn.otherInstances = { "Bass", "Vocals" };
+    learn.learnedInputAvailable = true;
+    learn.referenceAvailable = false;
+    store ("reference_history", "files", "/a/Mix one.ferrowinref|/b/song.wav|/a/Mix one.ferrowinref|/gone/x.y.wav");
+
+    auto panel = makePanel();
+    const auto entries = entriesOf (panel->buildReferenceMenu());
+
+    const std::vector<std::pair<int, juce::String>> expected {
+        { 2, "From File..." },
+        { 0, "From Plugin Instance" },
+        { 1000, "Bass" },
+        { 1001, "Vocals" },
+        { 4, "Pink Noise" },
+        { 3, "Use Learned Input As Reference" },
+        { 5, "Set Reference As Learned Input" },
+        { 7, "Show Reference On The Main Display" },
+        { 0, "Last References" },
+        { 2000, "Mix one" },
+        { 2001, "song" },
+        { 2002, "x.y" },
+    };
+    ASSERT_EQ (entries.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (entries[i].id, expected[i].first) << i;
+        EXPECT_EQ (entries[i].text, expected[i].second) << i;
+        EXPECT_EQ (entries[i].ticked, false) << i;
+    }
+    EXPECT_TRUE (entries[1].subMenu);
+    EXPECT_TRUE (entries[8].header);
+    EXPECT_TRUE (entries[5].enabled);  // a usable learned input
+    EXPECT_FALSE (entries[6].enabled); // no reference
+    EXPECT_EQ (panel->referenceHistory.size(), 3);
+
+    // The main-display entry is ticked while the switch is on.
+    panel->handleMenuResult (7);
+    EXPECT_TRUE (panel->showReferenceOnMainDisplay);
+    EXPECT_TRUE (panel->referenceCurveChanged);
+    EXPECT_TRUE (entriesOf (panel->buildReferenceMenu())[7].ticked);
+
+    // Without other instances the sub-menu is there but disabled.
+    learn.otherInstances.clear();
+    const auto none = entriesOf (panel->buildReferenceMenu());
+    EXPECT_EQ (none[1].text, "From Plugin Instance");
+    EXPECT_FALSE (none[1].enabled);
+}
+
+TEST_F (SmartActionReferenceTest, TheReferenceFileMenuHasItsNumbersAndTheCachingPreference)
+{
+    learn.learnedInputAvailable = true;
+    learn.learnedInputTooLow = true;
+    learn.referenceAvailable = true;
+    auto panel = makePanel();
+
+    auto entries = entriesOf (panel->buildReferenceFileMenu());
+    ASSERT_EQ (entries.size(), 5u);
+    EXPECT_TRUE (entries[0].header);
+    EXPECT_EQ (entries[0].text, "Create reference file from:");
+    EXPECT_EQ (entries[1].id, 7001);
+    EXPECT_EQ (entries[1].text, "Learned Curve");
+    EXPECT_FALSE (entries[1].enabled); // too low
+    EXPECT_EQ (entries[2].id, 7002);
+    EXPECT_EQ (entries[2].text, "Active Reference");
+    EXPECT_TRUE (entries[2].enabled);
+    EXPECT_EQ (entries[3].text, "Preferences");
+    EXPECT_EQ (entries[4].id, 7003);
+    EXPECT_EQ (entries[4].text, "Automatically cache analyzed audio files");
+    EXPECT_FALSE (entries[4].ticked);
+
+    // Toggled twice: the setting and the maker-wide file follow each time.
+    auto& globals = processor.globalParamList;
+    const juce::File file (globals.filePath);
+    for (const bool expectedOn : { true, false })
+    {
+        panel->handleMenuResult (7003);
+        EXPECT_EQ (globals.getParameter (GlobalParamList::cacheAnalyzedAudioFilesIndex).getIntValue(), expectedOn ? 1 : 0);
+        EXPECT_EQ (entriesOf (panel->buildReferenceFileMenu())[4].ticked, expectedOn);
+        EXPECT_TRUE (file.loadFileAsString().contains (expectedOn ? ">yes<" : ">no<")) << file.loadFileAsString();
+        EXPECT_EQ (globals.fileTimeMs, GlobalParamList::getModificationTimeMs (globals.filePath));
+    }
+}
+
+TEST_F (SmartActionReferenceTest, MenuChoicesNameTheReference)
+{
+    learn.learnedInputAvailable = true;
+    learn.otherInstances = { "Bass" };
+    auto panel = makePanel();
+
+    panel->handleMenuResult (4);
+    EXPECT_EQ (panel->referenceButton.getButtonText(), "Pink Noise");
+    EXPECT_EQ (learn.panelState["reference_name"], "Pink Noise");
+    EXPECT_TRUE (panel->referenceLayer.isVisible());
+    EXPECT_DOUBLE_EQ (panel->referenceCurve[30], -16.317);
+
+    panel->handleMenuResult (3);
+    EXPECT_EQ (panel->referenceButton.getButtonText(), "Learned Input");
+
+    // An instance closed after the menu was built is no longer found: nothing changes.
+    panel->buildReferenceMenu();
+    learn.otherInstances.clear();
+    panel->handleMenuResult (1000);
+    EXPECT_EQ (panel->referenceButton.getButtonText(), "Learned Input");
+    panel->handleMenuResult (1005); // beyond the list
+    EXPECT_EQ (panel->referenceButton.getButtonText(), "Learned Input");
+
+    learn.otherInstances = { "Bass" };
+    panel->buildReferenceMenu();
+    panel->handleMenuResult (1000);
+    EXPECT_EQ (panel->referenceButton.getButtonText(), "Bass");
+
+    // The reference moves into the learned input: no reference, "None", the stored name kept.
+    panel->handleMenuResult (5);
+    EXPECT_EQ (panel->referenceButton.getButtonText(), "None");
+    EXPECT_FALSE (learn.referenceAvailable);
+    EXPECT_FALSE (panel->referenceLayer.isVisible());
+    EXPECT_EQ (learn.panelState["reference_name"], "Bass");
+}
+
+TEST_F (SmartActionReferenceTest, TheResultHandlerIgnoresAGonePanelAndLaysOutAfterEveryNumber)
+{
+    SmartActionComponent::onReferenceMenuResult (4, nullptr);
+    juce::Component other;
+    SmartActionComponent::onReferenceMenuResult (4, &other);
+    EXPECT_EQ (learn.countOf ("resetReference"), 0);
+
+    auto panel = makePanel();
+    for (const int result : { 0, 9, 4 })
+    {
+        panel->learnButton.setBounds ({});
+        SmartActionComponent::onReferenceMenuResult (result, panel.get());
+        EXPECT_FALSE (panel->learnButton.getBounds().isEmpty()) << result;
+    }
+    EXPECT_EQ (learn.countOf ("resetReference"), 1);
+}
+
+//==============================================================================
+TEST_F (SmartActionReferenceTest, LoadingGoesThroughTheDialogAndRemembersItsFolder)
+{
+    auto panel = makePanel();
+    const auto file = makeFile (folder ("load").getChildFile ("Warm master.ferrowinref"));
+
+    answers.push_back ({}); // cancelled
+    panel->handleMenuResult (2);
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].title, "Load Reference from File");
+    EXPECT_FALSE (requests[0].saving);
+    EXPECT_TRUE (requests[0].patterns.startsWith ("*.ferrowinref;"));
+    EXPECT_TRUE (requests[0].patterns.contains ("*.wav"));
+    EXPECT_EQ (learn.countOf ("loadReferenceFile " + file.getFullPathName()), 0);
+
+    const juce::File startFolder (SmartActionComponent::lastChooserFolder);
+    answers.push_back (file);
+    panel->handleMenuResult (2);
+    EXPECT_EQ (requests[1].initialFile, startFolder);
+    EXPECT_EQ (SmartActionComponent::lastChooserFolder, file.getParentDirectory().getFullPathName());
+    EXPECT_EQ (panel->referenceButton.getButtonText(), "Warm master");
+    EXPECT_EQ (history(), file.getFullPathName());
+    EXPECT_TRUE (alerts.isEmpty());
+}
+
+TEST_F (SmartActionReferenceTest, AReferenceFileThatDoesNotLoadAlertsAndChangesNothing)
+{
+    // The product's controller reading real files: hostile texts get the reader's message.
+    auto& real = processor.learnController;
+    SmartActionComponent panel (&real, &processor.paramController);
+    panel.showAlert = [this] (const juce::String& message) { alerts.add (message); };
+    const auto base = folder ("bad");
+
+    juce::String huge ("<Reference>");
+    while (huge.length() < 70000)
+        huge << "<Entry freq=\"8.27\" value=\"-16.317\"/>";
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "missing", {}, "File doesn't exist\nmissing.ferrowinref" },
+        { "not-xml", "just text", "Invalid file format\nnot-xml.ferrowinref" },
+        { "entity", "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaa\">]><Reference>&a;</Reference>",
+          "Invalid file format\nentity.ferrowinref" },
+        { "huge", huge + "</Reference>", "Invalid file format\nhuge.ferrowinref" },
+        { "no-attributes", "<Reference><Entry freq=\"8.27\"/></Reference>", "No frequency/value attributes\nno-attributes.ferrowinref" },
+    };
+
+    store ("reference_history", "files", "");
+    panel.handleMenuResult (4);
+    const auto storedName = real.panelState["reference_name"];
+    for (const auto& c : cases)
+    {
+        const auto file = base.getChildFile (juce::String (c.name) + ".ferrowinref");
+        if (c.text.isNotEmpty())
+            file.replaceWithText (c.text);
+        alerts.clear();
+        EXPECT_FALSE (panel.openReferenceFile (file)) << c.name;
+        ASSERT_EQ (alerts.size(), 1) << c.name;
+        EXPECT_EQ (alerts[0], c.message) << c.name;
+        EXPECT_EQ (panel.referenceButton.getButtonText(), "Pink Noise") << c.name;
+        EXPECT_EQ (real.panelState["reference_name"], storedName) << c.name;
+        EXPECT_EQ (history(), "") << c.name;
+    }
+}
+
+TEST_F (SmartActionReferenceTest, SavingSuggestsASafeNameAndReportsAFailedWrite)
+{
+    learn.learnedInputAvailable = true;
+    learn.referenceAvailable = true;
+    processor.setInstanceName ("My.Inst/1:*", false);
+    auto panel = makePanel();
+    panel->referenceButton.setButtonText ("Kick ../../etc");
+    const auto base = folder ("save");
+    SmartActionComponent::lastChooserFolder = base.getFullPathName();
+
+    answers.push_back (base.getChildFile ("learned.ferrowinref"));
+    panel->handleMenuResult (7001);
+    EXPECT_EQ (requests.back().title, "Save Learned Curve");
+    EXPECT_TRUE (requests.back().saving);
+    EXPECT_EQ (requests.back().patterns, "*.ferrowinref");
+    EXPECT_EQ (requests.back().initialFile, base.getChildFile ("MyInst1"));
+    EXPECT_EQ (learn.countOf ("saveLearnedInputToFile " + base.getChildFile ("learned.ferrowinref").getFullPathName()), 1);
+
+    answers.push_back (base.getChildFile ("ref"));
+    panel->handleMenuResult (7002);
+    EXPECT_EQ (requests.back().title, "Save Reference File");
+    EXPECT_EQ (requests.back().initialFile, base.getChildFile ("Kick etc"));
+    EXPECT_EQ (panel->referenceButton.getButtonText(), "ref");
+
+    learn.fileResult = false;
+    answers.push_back (base.getChildFile ("nowhere.ferrowinref"));
+    panel->handleMenuResult (7002);
+    ASSERT_EQ (alerts.size(), 1);
+    EXPECT_EQ (alerts[0], "Can't create file.\nnowhere.ferrowinref");
+    EXPECT_EQ (panel->referenceButton.getButtonText(), "ref");
+
+    struct Name
+    {
+        const char* text;
+        const char* suggested;
+    };
+    for (const auto& n : { Name { "My.Inst/1:*", "MyInst1" }, Name { "a\\b?c%d|e\"f<g>h", "abcdefgh" },
+                           Name { "..", "" }, Name { "Plain Name", "Plain Name" } })
+        EXPECT_EQ (SmartActionComponent::makeSuggestedFileName (n.text), n.suggested) << n.text;
+}
+
+//==============================================================================
+TEST_F (SmartActionReferenceTest, TheHistoryKeepsSixteenNewestExistingFilesWithoutDuplicates)
+{
+    const auto files = makeReferenceFiles (18);
+    auto panel = makePanel();
+
+    struct Case
+    {
+        const char* name;
+        juce::String storedBefore;
+        juce::String added;
+        juce::String expected;
+    };
+    juce::StringArray sixteen, seventeenth, reopened, missingThenNew;
+    for (int i = 15; i >= 0; --i)
+        sixteen.add (files[i]);
+    seventeenth = sixteen;
+    seventeenth.insert (0, files[16]);
+    seventeenth.remove (16);
+    reopened = sixteen;
+    reopened.move (5, 0);
+    missingThenNew = sixteen;
+    missingThenNew.set (3, files[0] + ".deleted");
+    juce::StringArray fifteen = missingThenNew;
+    fifteen.insert (0, files[17]);
+    fifteen.remove (4);  // the missing one
+    fifteen.remove (15); // the oldest existing one, past the sixteenth place
+
+    const auto upper = files[2].replace ("history", "HISTORY");
+    const Case cases[] = {
+        { "a 17th file", sixteen.joinIntoString ("|"), files[16], seventeenth.joinIntoString ("|") },
+        { "opened again", sixteen.joinIntoString ("|"), sixteen[5], reopened.joinIntoString ("|") },
+        { "letter case differs", files[2], upper, files[2] }, // the other spelling names no file
+        { "a missing file and a new one", missingThenNew.joinIntoString ("|"), files[17], fifteen.joinIntoString ("|") },
+        { "clean-up only", files[1] + "||" + files[0] + ".deleted|" + files[1], {}, files[1] },
+        { "empty", {}, {}, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        store ("reference_history", "files", c.storedBefore);
+        panel->addToReferenceHistory (c.added.isEmpty() ? juce::File() : juce::File (c.added));
+        EXPECT_EQ (history(), c.expected) << c.name;
+    }
+    EXPECT_EQ (juce::StringArray::fromTokens (fifteen.joinIntoString ("|"), "|", {}).size(), 15);
+
+    // Letter case counts: two existing spellings are two entries.
+    const auto a = makeFile (folder ("case").getChildFile ("Take.ferrowinref"));
+    const auto b = makeFile (a.getSiblingFile ("take.ferrowinref"));
+    store ("reference_history", "files", a.getFullPathName());
+    panel->addToReferenceHistory (b);
+    EXPECT_EQ (history(), b.getFullPathName() + "|" + a.getFullPathName());
+}
+
+TEST_F (SmartActionReferenceTest, LastReferencesOpensTheEntryTheMenuShowed)
+{
+    const auto files = makeReferenceFiles (3);
+    store ("reference_history", "files", files[0] + "|" + files[1]);
+    auto panel = makePanel();
+    panel->buildReferenceMenu();
+
+    // Another instance puts a file first while the menu is open.
+    store ("reference_history", "files", files[2] + "|" + files[0] + "|" + files[1]);
+    panel->handleMenuResult (2001);
+    EXPECT_EQ (learn.countOf ("loadReferenceFile " + files[1]), 1);
+    EXPECT_EQ (panel->referenceButton.getButtonText(), "1");
+    EXPECT_EQ (history(), files[1] + "|" + files[2] + "|" + files[0]);
+}
+
+TEST_F (SmartActionReferenceTest, AHistoryEntryThatNoLongerOpensAlertsAndIsDropped)
+{
+    const auto files = makeReferenceFiles (2);
+    const auto gone = files[0].replace ("0.ferrowinref", "gone.wav");
+    store ("reference_history", "files", gone + "|" + files[1]);
+    auto panel = makePanel();
+    panel->buildReferenceMenu();
+
+    panel->handleMenuResult (2000);
+    ASSERT_EQ (alerts.size(), 1);
+    EXPECT_EQ (alerts[0], "File doesn't exist\ngone.wav");
+    EXPECT_EQ (history(), files[1]);
+    EXPECT_EQ (learn.countOf ("analyseAudioFile " + gone), 0);
+
+    // Beyond the list shown: nothing opens, the history is only cleaned.
+    panel->handleMenuResult (2050);
+    EXPECT_EQ (history(), files[1]);
+}
+
+//==============================================================================
+TEST_F (SmartActionReferenceTest, AnAudioFileIsReadFromItsCacheOnlyWhenTheCacheIsNewer)
+{
+    struct Case
+    {
+        const char* name;
+        const char* audio;
+        const char* cache;
+        int cacheAgeSeconds; // relative to the audio file; negative: newer
+        bool analysed;
+    };
+    const Case cases[] = {
+        { "newer cache", "song.wav", "song.ferrowinref", -60, false },
+        { "equal times", "song.wav", "song.ferrowinref", 0, true },
+        { "older cache", "song.wav", "song.ferrowinref", 60, true },
+        { "no extension in a dotted folder", "a.b/song", "a.b/song.ferrowinref", -60, false },
+        { "extension of another letter case", "song.FerrowinRef", "song.ferrowinref", -60, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto base = folder (juce::String (c.name).replaceCharacter (' ', '-'));
+        const auto audio = makeFile (base.getChildFile (c.audio));
+        const auto cache = makeFile (base.getChildFile (c.cache));
+        const auto audioTime = juce::Time::getCurrentTime() - juce::RelativeTime::hours (2);
+        audio.setLastModificationTime (audioTime);
+        cache.setLastModificationTime (audioTime - juce::RelativeTime::seconds (c.cacheAgeSeconds));
+        store ("reference_history", "files", "");
+        learn.calls.clear();
+
+        auto panel = makePanel();
+        EXPECT_TRUE (panel->openReferenceFile (audio)) << c.name;
+        EXPECT_EQ (learn.countOf ("loadReferenceFile " + cache.getFullPathName()), 1) << c.name;
+        EXPECT_EQ (learn.countOf ("analyseAudioFile " + audio.getFullPathName()), c.analysed ? 1 : 0) << c.name;
+        if (c.analysed)
+        {
+            EXPECT_EQ (history(), "") << c.name;
+            EXPECT_EQ (panel->analysedFilePath, audio.getFullPathName()) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ (panel->referenceButton.getButtonText(), "song") << c.name;
+            EXPECT_EQ (history(), audio.getFullPathName()) << c.name;
+        }
+    }
+}
