@@ -12,6 +12,32 @@
 
 namespace smartopstest
 {
+/** The open popup menu window of a panel on the desktop, if any. */
+inline juce::Component* findMenuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->getNumChildComponents() > 0
+                                               && dynamic_cast<SmartActionComponent*> (c) == nullptr
+                                               && dynamic_cast<SmartActionLF*> (&c->getLookAndFeel()) != nullptr)
+            return c;
+    return nullptr;
+}
+
+/** Writes a picture for a person to look at when FERROWIN_PANEL_PICTURES names a folder. */
+inline void writePicture (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("FERROWIN_PANEL_PICTURES", {});
+    if (folder.isEmpty())
+        return;
+
+    const auto file = juce::File (folder).getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
 class PanelFixture : public editortest::SarnivoEditorTest
 {
 public:

@@ -1,6 +1,7 @@
 // Where the smart-operations panel puts its children at the three interface scales, what it
 // paints under them, and what a change of scale does.
 
+#include "PanelFixture.h"
 #include "ScriptableLearnController.h"
 #include "support/TestEnvironment.h"
 #include "ui/frame/EditorTestSupport.h"
@@ -206,16 +207,7 @@ TEST_F (SmartActionLayoutTest, PaintingShowsTheFillEdgesTitleAndSeparator)
 //==============================================================================
 namespace
 {
-/** The open popup menu window on the desktop, if any. */
-juce::Component* findMenuWindow()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c->getNumChildComponents() > 0
-                                               && dynamic_cast<SmartActionLF*> (&c->getLookAndFeel()) != nullptr)
-            return c;
-    return nullptr;
-}
+using smartopstest::findMenuWindow;
 
 juce::PopupMenu twoItems()
 {

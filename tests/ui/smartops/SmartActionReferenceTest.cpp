@@ -430,3 +430,43 @@ TEST_F (SmartActionReferenceTest, AnAudioFileIsReadFromItsCacheOnlyWhenTheCacheI
         }
     }
 }
+
+//==============================================================================
+TEST_F (SmartActionReferenceTest, TheReferenceMenuWithAFilledHistoryIsDrawnWhole)
+{
+    learn.learnedInputAvailable = true;
+    learn.referenceAvailable = true;
+    learn.otherInstances = { "Bass Bus", "Lead Vocal" };
+    const auto base = folder ("picture");
+    juce::StringArray paths;
+    for (const auto* name : { "Album master.ferrowinref", "Warm pop mix.wav", "Kick reference.ferrowinref",
+                              "Podcast voice.flac", "Mastered single v3.ferrowinref", "Live room.aiff" })
+        paths.add (makeFile (base.getChildFile (name)).getFullPathName());
+    store ("reference_history", "files", paths.joinIntoString ("|"));
+
+    auto panel = makePanel();
+    panel->referenceButton.setButtonText ("Album master");
+    panel->addToDesktop (0);
+    panel->setVisible (true);
+    panel->buttonClicked (&panel->referenceButton);
+    ASSERT_TRUE (testenv::pumpMessagesUntil ([]
+                                             {
+                                                 auto* w = smartopstest::findMenuWindow();
+                                                 return w != nullptr && ! w->getLocalBounds().isEmpty();
+                                             },
+                                             2000));
+    auto* window = smartopstest::findMenuWindow();
+
+    const auto image = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+    smartopstest::writePicture (image, "reference-menu");
+
+    // As wide as the reference button at least, and tall enough for 11 rows, 4 separators and
+    // the header: nothing clipped.
+    EXPECT_GE (window->getWidth(), panel->referenceButton.getWidth());
+    EXPECT_GE (window->getHeight(), 12 * panel->getMenuItemHeight());
+    EXPECT_EQ (panel->referenceHistory.size(), 6);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    testenv::pumpMessagesUntil ([] { return smartopstest::findMenuWindow() == nullptr; }, 2000);
+    panel->removeFromDesktop();
+}

@@ -368,3 +368,62 @@ TEST_F (SmartActionStatusTest, AReopenedEditorTakesOverTheAnalysisUnderItsName)
     panel->updateStatus();
     EXPECT_EQ (learn.countOf ("getReference"), names);
 }
+
+//==============================================================================
+namespace
+{
+/** Whether the rectangle of the picture holds near-white text pixels. */
+bool hasBrightText (const juce::Image& image, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getBrightness() > 0.8f)
+                return true;
+    return false;
+}
+} // namespace
+
+TEST_F (SmartActionStatusTest, EachStatusIsDrawnOverThePlot)
+{
+    for (size_t i = 0; i < learn.reference.size(); ++i)
+        learn.reference[i] = -22.0 - 0.12 * (double) i + 3.0 * std::sin ((double) i * 0.3);
+
+    struct Picture
+    {
+        const char* name;
+        std::function<void()> state;
+        const char* line;
+        const char* detail;
+    };
+    const Picture pictures[] = {
+        { "status-ready-to-learn", [] {}, "READY TO LEARN", "Press \"Learn\" to analyze incoming audio" },
+        { "status-analyzing-file", [this] { learn.analysisProgress = 37; }, "ANALYZING FILE", "Progress 35%" },
+        { "status-no-audio", [this]
+          {
+              learn.learnedInputAvailable = true;
+              learn.learnedInputTooLow = true;
+          },
+          "NO AUDIO DETECTED", "Maybe a routing problem?" },
+    };
+
+    for (const auto& p : pictures)
+    {
+        learn.analysisProgress = -1;
+        learn.learnedInputAvailable = learn.learnedInputTooLow = false;
+        p.state();
+        auto panel = makePanel();
+        panel->updateStatus();
+        EXPECT_EQ (panel->statusLabel.getText(), p.line);
+        EXPECT_EQ (panel->statusDetailLabel.getText(), p.detail);
+
+        const auto image = panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f);
+        smartopstest::writePicture (image, p.name);
+
+        // Both lines drawn inside the plot's screen, centred; the screen stays dark beside them.
+        EXPECT_TRUE (hasBrightText (image, panel->statusLabel.getBounds().reduced (0, 4))) << p.name;
+        EXPECT_TRUE (hasBrightText (image, panel->statusDetailLabel.getBounds().reduced (0, 4))) << p.name;
+        EXPECT_TRUE (panel->plot.getBounds().contains (panel->statusDetailLabel.getBounds().getCentre()));
+        EXPECT_FALSE (hasBrightText (image, { panel->plot.getX() + 2, panel->statusLabel.getY() + 8, 8, 8 })) << p.name;
+        EXPECT_EQ (panel->learnButton.getButtonText(), juce::String (p.line) == "ANALYZING FILE" ? "STOP" : "LEARN");
+    }
+}
