@@ -62,8 +62,11 @@ juce::PopupMenu SmartActionComponent::buildReferenceMenu()
     menu.addSeparator();
     menu.addSectionHeader ("Last References");
 
+    // The settings file is shared and may have been edited by hand: the menu never lists more
+    // than a written history can hold.
     referenceHistory = readReferenceHistory();
     referenceHistory.removeDuplicates (false);
+    referenceHistory.removeRange (maxHistoryEntries, referenceHistory.size());
     for (int k = 0; k < referenceHistory.size(); ++k)
         menu.addItem (2000 + k, juce::File::isAbsolutePath (referenceHistory[k])
                                     ? juce::File (referenceHistory[k]).getFileNameWithoutExtension()

@@ -91,6 +91,15 @@ TEST_F (SmartActionReferenceTest, TheReferenceMenuHasItsNumbersAndTheHistoryAsSt
     EXPECT_TRUE (panel->referenceCurveChanged);
     EXPECT_TRUE (entriesOf (panel->buildReferenceMenu())[7].ticked);
 
+    // A hand-edited history of thousands of entries still gives a menu of sixteen.
+    juce::StringArray many;
+    for (int i = 0; i < 5000; ++i)
+        many.add ("/a/" + juce::String (i) + ".ferrowinref");
+    store ("reference_history", "files", many.joinIntoString ("|"));
+    const auto capped = entriesOf (panel->buildReferenceMenu());
+    EXPECT_EQ (capped.back().id, 2015);
+    EXPECT_EQ (panel->referenceHistory.size(), 16);
+
     // Without other instances the sub-menu is there but disabled.
     learn.otherInstances.clear();
     const auto none = entriesOf (panel->buildReferenceMenu());
