@@ -44,6 +44,12 @@ public:
     void analyseToTheEnd (SmartActionComponent& panel, const juce::File& audio)
     {
         ASSERT_TRUE (panel.openReferenceFile (audio));
+        finishAnalysis (panel);
+    }
+
+    /** The controller reports the end of the analysis; the panel's next refresh sees it. */
+    void finishAnalysis (SmartActionComponent& panel)
+    {
         learn.analysisProgress = 100;
         learn.analysisFinished = true;
         learn.referenceAvailable = true;
@@ -311,9 +317,7 @@ TEST_F (SmartActionStatusTest, AnAnalysisStoppedWithLearnIsNamedButNotCached)
 
     panel->toggleLearning();
     EXPECT_EQ (learn.countOf ("cancelAudioFileAnalysis"), 1);
-    learn.analysisFinished = true;
-    learn.referenceAvailable = true;
-    panel->updateStatus();
+    finishAnalysis (*panel);
 
     EXPECT_EQ (panel->referenceButton.getButtonText(), "song");
     EXPECT_FALSE (audio.withFileExtension ("ferrowinref").exists());
@@ -335,10 +339,7 @@ TEST_F (SmartActionStatusTest, AFailedStartLeavesTheRunningAnalysisItsNameAndCac
     ASSERT_EQ (alerts.size(), 1);
     EXPECT_EQ (alerts[0], "Invalid file format\nsecond.xyz");
 
-    learn.analysisProgress = 100;
-    learn.analysisFinished = true;
-    learn.referenceAvailable = true;
-    panel->updateStatus();
+    finishAnalysis (*panel);
     EXPECT_EQ (panel->referenceButton.getButtonText(), "first");
     EXPECT_TRUE (base.getChildFile ("first.ferrowinref").existsAsFile());
     EXPECT_FALSE (base.getChildFile ("second.ferrowinref").exists());
@@ -354,10 +355,7 @@ TEST_F (SmartActionStatusTest, AReopenedEditorTakesOverTheAnalysisUnderItsName)
     }
 
     auto panel = makePanel();
-    learn.analysisProgress = 100;
-    learn.analysisFinished = true;
-    learn.referenceAvailable = true;
-    panel->updateStatus();
+    finishAnalysis (*panel);
 
     EXPECT_EQ (panel->referenceButton.getButtonText(), "song");
     EXPECT_TRUE (audio.withFileExtension ("ferrowinref").existsAsFile());
