@@ -281,8 +281,8 @@ SmartActionComponent::SmartActionComponent (LearnController* learnControllerToUs
         fileChooser->launchAsync (flags, [chosen = std::move (chosen)] (const juce::FileChooser& chooser)
                                   { chosen (chooser.getResult()); });
     };
-    showAlert = [] (const juce::String& message)
-    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Ferrowin", message); };
+    showAlert = [] (const juce::String& title, const juce::String& message)
+    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message); };
     fileSystemTypeOf = [] (const juce::String& path) { return FileSystemType::of (path); };
 
     juce::Component::unfocusAllComponents();

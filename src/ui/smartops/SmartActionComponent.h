@@ -149,8 +149,11 @@ public:
         The default opens a juce::FileChooser asynchronously; tests answer themselves. */
     std::function<void (const FileRequest&, FileChosen)> chooseFile;
 
-    /** Shows a warning with the product's title; the default does not wait for the user. */
-    std::function<void (const juce::String& message)> showAlert;
+    /** Shows a warning; the default does not wait for the user. */
+    std::function<void (const juce::String& title, const juce::String& message)> showAlert;
+
+    /** A warning under the product's name. */
+    void alert (const juce::String& message) { showAlert ("Ferrowin", message); }
 
     /** The file-system type of the volume of a path; the default reads the mount table. */
     std::function<juce::String (const juce::String& path)> fileSystemTypeOf;

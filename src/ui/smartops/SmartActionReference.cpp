@@ -177,7 +177,7 @@ void SmartActionComponent::openHistoryEntry (int k)
     if (! opened)
     {
         if (! juce::File::isAbsolutePath (path))
-            showAlert ("File doesn't exist\n" + path);
+            alert ("File doesn't exist\n" + path);
         addToReferenceHistory ({});
         storeSettings();
     }
@@ -230,7 +230,7 @@ void SmartActionComponent::showSaveDialog (bool learnedCurve)
                                                       : panel.learnController->saveReferenceToFile (file);
                     if (! written)
                     {
-                        panel.showAlert ("Can't create file.\n" + file.getFileName());
+                        panel.alert ("Can't create file.\n" + file.getFileName());
                         return;
                     }
 
@@ -268,7 +268,7 @@ bool SmartActionComponent::openReferenceFile (const juce::File& file)
     {
         if (! learnController->loadReferenceFile (file, error))
         {
-            showAlert (error + "\n" + fileName);
+            alert (error + "\n" + fileName);
             return false;
         }
         setReferenceName (file.getFileNameWithoutExtension());
@@ -291,14 +291,14 @@ bool SmartActionComponent::openReferenceFile (const juce::File& file)
     // A pipe or device would block the reader; a missing file says so rather than nothing.
     if (! ReferenceFile::isRegularFile (file))
     {
-        showAlert ((error.isNotEmpty() ? error : juce::String ("File doesn't exist")) + "\n" + fileName);
+        alert ((error.isNotEmpty() ? error : juce::String ("File doesn't exist")) + "\n" + fileName);
         return false;
     }
 
     if (! learnController->analyseAudioFile (file))
     {
         // The analysis that may still run keeps its own name and cache path.
-        showAlert ((error.isNotEmpty() ? error : juce::String ("Invalid file format")) + "\n" + fileName);
+        alert ((error.isNotEmpty() ? error : juce::String ("Invalid file format")) + "\n" + fileName);
         return false;
     }
 

@@ -53,9 +53,18 @@ public:
                 answers.pop_front();
             chosen (answer);
         };
-        panel->showAlert = [this] (const juce::String& message) { alerts.add (message); };
+        recordAlerts (*panel);
         panel->fileSystemTypeOf = [this] (const juce::String&) { return volumeType; };
         return panel;
+    }
+
+    void recordAlerts (SmartActionComponent& panel)
+    {
+        panel.showAlert = [this] (const juce::String& title, const juce::String& message)
+        {
+            alertTitles.add (title);
+            alerts.add (message);
+        };
     }
 
     /** A fresh folder of its own under the test's home. */
@@ -79,7 +88,7 @@ public:
     ScriptableLearnController learn { processor };
     std::deque<juce::File> answers;
     std::vector<SmartActionComponent::FileRequest> requests;
-    juce::StringArray alerts;
+    juce::StringArray alerts, alertTitles;
     juce::String volumeType { "ext4" };
 };
 } // namespace smartopstest

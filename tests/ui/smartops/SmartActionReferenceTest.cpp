@@ -225,7 +225,7 @@ TEST_F (SmartActionReferenceTest, AReferenceFileThatDoesNotLoadAlertsAndChangesN
     // The product's controller reading real files: hostile texts get the reader's message.
     auto& real = processor.learnController;
     SmartActionComponent panel (&real, &processor.paramController);
-    panel.showAlert = [this] (const juce::String& message) { alerts.add (message); };
+    recordAlerts (panel);
     const auto base = folder ("bad");
 
     juce::String huge ("<Reference>");
@@ -293,6 +293,7 @@ TEST_F (SmartActionReferenceTest, SavingSuggestsASafeNameAndReportsAFailedWrite)
     panel->handleMenuResult (7002);
     ASSERT_EQ (alerts.size(), 1);
     EXPECT_EQ (alerts[0], "Can't create file.\nnowhere.ferrowinref");
+    EXPECT_EQ (alertTitles[0], "Ferrowin");
     EXPECT_EQ (panel->referenceButton.getButtonText(), "ref");
 
     struct Name
