@@ -10,11 +10,23 @@
 #include "core/SarnivoAudioProcessor.h"
 #include "platform/FileSystemType.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 const juce::String historySection ("reference_history");
 const juce::String historyKey ("files");
 constexpr int maxHistoryEntries = 16;
+
+/** In milliseconds, 0 when it cannot be read. The framework's own reading keeps whole seconds
+    on Linux, so a cache written in the same second as its audio file would not count as newer. */
+juce::int64 modificationTimeMs (const juce::File& file)
+{
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return 0;
+    return (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) (info.st_mtim.tv_nsec / 1000000);
+}
 } // namespace
 
 juce::String SmartActionComponent::getReferenceFileExtension()
@@ -279,8 +291,7 @@ bool SmartActionComponent::openReferenceFile (const juce::File& file)
     const auto cacheFile = getCacheFileFor (file);
     if (ReferenceFile::isRegularFile (cacheFile) && learnController->loadReferenceFile (cacheFile, error))
     {
-        const auto timeOf = [] (const juce::File& f) { return f.exists() ? f.getLastModificationTime().toMilliseconds() : (juce::int64) 0; };
-        if (timeOf (cacheFile) > timeOf (file))
+        if (modificationTimeMs (cacheFile) > modificationTimeMs (file))
         {
             setReferenceName (file.getFileNameWithoutExtension());
             addToReferenceHistory (file);

@@ -425,3 +425,50 @@ TEST_F (SmartActionStatusTest, EachStatusIsDrawnOverThePlot)
         EXPECT_EQ (panel->learnButton.getButtonText(), juce::String (p.line) == "ANALYZING FILE" ? "STOP" : "LEARN");
     }
 }
+
+//==============================================================================
+TEST_F (SmartActionStatusTest, TheProductsControllerAnalysesAWaveFileAndCachesItBesideIt)
+{
+    setCaching (true);
+    const auto audio = folder ("real-analysis").getChildFile ("noise take.wav");
+    {
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::FileOutputStream> (audio);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        juce::AudioBuffer<float> noise (1, 48000);
+        juce::Random random (7);
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (0, i, random.nextFloat() * 0.5f - 0.25f);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (noise, 0, noise.getNumSamples()));
+    }
+
+    auto& real = processor.learnController;
+    SmartActionComponent panel (&real, &processor.paramController);
+    panel.setBounds (0, 0, 383, 602);
+    recordAlerts (panel);
+    panel.fileSystemTypeOf = [] (const juce::String&) { return juce::String ("ext4"); };
+
+    ASSERT_TRUE (panel.openReferenceFile (audio));
+    ASSERT_TRUE (testenv::waitUntil ([&]
+                                     {
+                                         panel.updateStatus();
+                                         return real.getAnalysisProgress() == -1;
+                                     }));
+
+    const auto cache = audio.withFileExtension ("ferrowinref");
+    EXPECT_TRUE (alerts.isEmpty());
+    EXPECT_EQ (panel.referenceButton.getButtonText(), "noise take");
+    EXPECT_TRUE (ReferenceFile::isCacheFile (cache));
+    const auto read = ReferenceFile::load (cache);
+    ASSERT_TRUE (read.ok) << read.error;
+    EXPECT_GT (read.curve.levels[40], -100.0); // white noise fills the audible bands
+    EXPECT_EQ (history(), cache.getFullPathName());
+
+    // Opened again, the newer cache stands in for the analysis (the recording is an hour older).
+    audio.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1));
+    EXPECT_TRUE (panel.openReferenceFile (audio));
+    EXPECT_EQ (real.getAnalysisProgress(), -1);
+    EXPECT_EQ (history(), audio.getFullPathName() + "|" + cache.getFullPathName());
+}
