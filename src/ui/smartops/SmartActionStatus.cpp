@@ -49,7 +49,7 @@ void SmartActionComponent::updateStatus()
     const int progress = lc.getAnalysisProgress();
     const bool analysing = progress != -1 && ! lc.isAnalysisFinished();
 
-    // 1. The audio-file analysis hides the learn states while it runs.
+    // The audio-file analysis hides the learn states while it runs.
     if (analysing)
     {
         setLabel (statusLabel, "ANALYZING FILE");
@@ -67,7 +67,7 @@ void SmartActionComponent::updateStatus()
         if (lc.releaseFinishedAnalysis (true))
             takeFinishedAnalysis();
 
-        // 2. The learn state.
+        // The learn state.
         struct Status
         {
             const char* line;
@@ -95,7 +95,7 @@ void SmartActionComponent::updateStatus()
         setCaption (learnButton, status.caption);
     }
 
-    // 3. Enabling and visibility.
+    // What may be used and what shows.
     const bool usable = lc.hasLearnedInput() && ! lc.isLearnedInputTooLow() && ! analysing;
     const bool operationSelected = selectedOperation != -1;
     const bool busy = lc.isBusy.load() != 0;
@@ -137,10 +137,9 @@ void SmartActionComponent::updateStatus()
     setShown (amountSlider, controls.flags[2]);
     setShown (matchLoudnessButton, controls.flags[3]);
 
-    // 4. Range markers.
     updateRangeMarkers();
 
-    // 5. Target toggles.
+    // Target toggles show only where an operation can use the learned input.
     const bool showTargets = operationSelected && ! lc.isLearnedInputTooLow() && ! lc.isNoAudioDetected() && ! lc.isLearning();
     for (int k = 0; k < targetButtons.size(); ++k)
     {
@@ -149,13 +148,11 @@ void SmartActionComponent::updateStatus()
         setShown (*targetButtons[k], showTargets);
     }
 
-    // 6.
     setUsable (saveReferenceButton, lc.hasLearnedInput() || lc.hasReference());
 
-    // 7. Highlights of the chosen range.
     updateHighlightBands();
 
-    // 8. Curves.
+    // Live curves, only when the controller has new ones.
     if (! analysing)
     {
         if (lc.isLearning())
@@ -190,7 +187,7 @@ void SmartActionComponent::updateStatus()
         setShown (processedInputLayer, false);
     }
 
-    // 9.
+    // Moves the controller's stability and silence detection on, once per refresh.
     lc.pollLearnStatus (selectedOperation);
 }
 
