@@ -289,9 +289,11 @@ bool SmartActionComponent::openReferenceFile (const juce::File& file)
     }
 
     const auto cacheFile = getCacheFileFor (file);
-    if (ReferenceFile::isRegularFile (cacheFile) && learnController->loadReferenceFile (cacheFile, error))
+    // An out-of-date cache is not read at all: the reference keeps its curve and name unless
+    // the new analysis starts.
+    if (ReferenceFile::isRegularFile (cacheFile) && modificationTimeMs (cacheFile) > modificationTimeMs (file))
     {
-        if (modificationTimeMs (cacheFile) > modificationTimeMs (file))
+        if (learnController->loadReferenceFile (cacheFile, error))
         {
             setReferenceName (file.getFileNameWithoutExtension());
             addToReferenceHistory (file);

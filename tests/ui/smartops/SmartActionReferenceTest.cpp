@@ -426,7 +426,8 @@ TEST_F (SmartActionReferenceTest, AnAudioFileIsReadFromItsCacheOnlyWhenTheCacheI
 
         auto panel = makePanel();
         EXPECT_TRUE (panel->openReferenceFile (audio)) << c.name;
-        EXPECT_EQ (learn.countOf ("loadReferenceFile " + cache.getFullPathName()), 1) << c.name;
+        // An out-of-date cache is not even read: the reference stays as it was until the analysis.
+        EXPECT_EQ (learn.countOf ("loadReferenceFile " + cache.getFullPathName()), c.analysed ? 0 : 1) << c.name;
         EXPECT_EQ (learn.countOf ("analyseAudioFile " + audio.getFullPathName()), c.analysed ? 1 : 0) << c.name;
         if (c.analysed)
         {
@@ -439,6 +440,17 @@ TEST_F (SmartActionReferenceTest, AnAudioFileIsReadFromItsCacheOnlyWhenTheCacheI
             EXPECT_EQ (history(), audio.getFullPathName()) << c.name;
         }
     }
+
+    // A deleted audio file whose cache is still there: read from the cache, and its entry is
+    // dropped by the same history update.
+    const auto base = folder ("deleted-audio");
+    makeFile (base.getChildFile ("song.ferrowinref"));
+    store ("reference_history", "files", "");
+    auto panel = makePanel();
+    EXPECT_TRUE (panel->openReferenceFile (base.getChildFile ("song.wav")));
+    EXPECT_EQ (panel->referenceButton.getButtonText(), "song");
+    EXPECT_EQ (history(), "");
+    EXPECT_TRUE (alerts.isEmpty());
 }
 
 //==============================================================================
