@@ -93,7 +93,8 @@ TEST (ReferenceFileCache, WhatIsNotAnEarlierCacheIsLeftAlone)
         {
             juce::MemoryBlock after;
             file.loadFileAsData (after);
-            EXPECT_EQ (before, after) << c.name;
+            // As text: comparing two empty blocks would hand a null pointer to memcmp.
+            EXPECT_EQ (before.toBase64Encoding(), after.toBase64Encoding()) << c.name;
         }
     }
     EXPECT_EQ (target.loadFileAsString(), "the user's own notes");
