@@ -283,6 +283,13 @@ SmartActionComponent::SmartActionComponent (LearnController* learnControllerToUs
     };
     showAlert = [] (const juce::String& title, const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message); };
+    askToReplace = [] (const juce::String& message, std::function<void (bool)> answered)
+    {
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "Ferrowin", message, "Replace",
+                                            "Cancel", nullptr,
+                                            juce::ModalCallbackFunction::create ([answered] (int button)
+                                                                                 { answered (button != 0); }));
+    };
     fileSystemTypeOf = [] (const juce::String& path) { return FileSystemType::of (path); };
 
     juce::Component::unfocusAllComponents();

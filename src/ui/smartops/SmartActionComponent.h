@@ -152,6 +152,9 @@ public:
     /** Shows a warning; the default does not wait for the user. */
     std::function<void (const juce::String& title, const juce::String& message)> showAlert;
 
+    /** Asks whether to go on (true) or not; the default asks in a window that does not wait. */
+    std::function<void (const juce::String& message, std::function<void (bool)> answered)> askToReplace;
+
     /** A warning under the product's name. */
     void alert (const juce::String& message) { showAlert ("Ferrowin", message); }
 
@@ -259,6 +262,7 @@ private:
 
     void showLoadDialog();
     void showSaveDialog (bool learnedCurve);
+    void writeReferenceFile (bool learnedCurve, const juce::File& file);
     void toggleCachePreference();
     void openHistoryEntry (int k);
     void takeFinishedAnalysis();

@@ -233,23 +233,43 @@ void SmartActionComponent::showSaveDialog (bool learnedCurve)
                     if (alive == nullptr)
                         return;
 
-                    auto& panel = *alive;
-                    auto file = chosen;
-                    if (file.getFileExtension().isEmpty())
-                        file = file.withFileExtension (panel.getReferenceFileExtension());
-
-                    const bool written = learnedCurve ? panel.learnController->saveLearnedInputToFile (file)
-                                                      : panel.learnController->saveReferenceToFile (file);
-                    if (! written)
+                    if (chosen.getFileExtension().isNotEmpty())
                     {
-                        panel.alert ("Can't create file.\n" + file.getFileName());
+                        alive->writeReferenceFile (learnedCurve, chosen);
                         return;
                     }
 
-                    if (! learnedCurve && panel.referenceButton.getButtonText() != file.getFileNameWithoutExtension())
-                        panel.referenceButton.setButtonText (file.getFileNameWithoutExtension());
-                    panel.addToReferenceHistory (file);
+                    // The dialog asked about the name as typed, not about the one with the
+                    // extension: a file already there is replaced only when the user says so.
+                    const auto file = chosen.withFileExtension (alive->getReferenceFileExtension());
+                    if (! file.exists())
+                    {
+                        alive->writeReferenceFile (learnedCurve, file);
+                        return;
+                    }
+
+                    alive->askToReplace (file.getFileName() + " already exists.\nDo you want to replace it?",
+                                         [alive, learnedCurve, file] (bool replace)
+                                         {
+                                             if (replace && alive != nullptr)
+                                                 alive->writeReferenceFile (learnedCurve, file);
+                                         });
                 });
+}
+
+void SmartActionComponent::writeReferenceFile (bool learnedCurve, const juce::File& file)
+{
+    const bool written = learnedCurve ? learnController->saveLearnedInputToFile (file)
+                                      : learnController->saveReferenceToFile (file);
+    if (! written)
+    {
+        alert ("Can't create file.\n" + file.getFileName());
+        return;
+    }
+
+    if (! learnedCurve && referenceButton.getButtonText() != file.getFileNameWithoutExtension())
+        referenceButton.setButtonText (file.getFileNameWithoutExtension());
+    addToReferenceHistory (file);
 }
 
 bool SmartActionComponent::readCachePreference()

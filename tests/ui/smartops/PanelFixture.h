@@ -54,6 +54,11 @@ public:
             chosen (answer);
         };
         recordAlerts (*panel);
+        panel->askToReplace = [this] (const juce::String& message, std::function<void (bool)> answered)
+        {
+            questions.add (message);
+            answered (replaceAnswer);
+        };
         panel->fileSystemTypeOf = [this] (const juce::String&) { return volumeType; };
         return panel;
     }
@@ -88,7 +93,8 @@ public:
     ScriptableLearnController learn { processor };
     std::deque<juce::File> answers;
     std::vector<SmartActionComponent::FileRequest> requests;
-    juce::StringArray alerts, alertTitles;
+    juce::StringArray alerts, alertTitles, questions;
+    bool replaceAnswer = false;
     juce::String volumeType { "ext4" };
 };
 } // namespace smartopstest

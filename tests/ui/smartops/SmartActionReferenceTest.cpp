@@ -306,6 +306,38 @@ TEST_F (SmartActionReferenceTest, SavingSuggestsASafeNameAndReportsAFailedWrite)
         EXPECT_EQ (SmartActionComponent::makeSuggestedFileName (n.text), n.suggested) << n.text;
 }
 
+TEST_F (SmartActionReferenceTest, ANameTypedWithoutExtensionReplacesAFileOnlyWhenTheUserAgrees)
+{
+    learn.learnedInputAvailable = true;
+    learn.referenceAvailable = true;
+    auto panel = makePanel();
+    const auto base = folder ("save-extension");
+    SmartActionComponent::lastChooserFolder = base.getFullPathName();
+    const auto mine = makeFile (base.getChildFile ("mine.ferrowinref"), "<Reference/>");
+    const auto saveOfMine = "saveReferenceToFile " + mine.getFullPathName();
+
+    struct Case
+    {
+        const char* typed;
+        bool replace;
+        int questionsAfter, savesOfMineAfter;
+    };
+    // The dialog warned about "mine" only; "mine.ferrowinref" is another file.
+    for (const auto& c : { Case { "mine", false, 1, 0 }, Case { "mine", true, 2, 1 },
+                           Case { "mine.ferrowinref", false, 2, 2 }, Case { "fresh", false, 2, 2 } })
+    {
+        replaceAnswer = c.replace;
+        answers.push_back (base.getChildFile (c.typed));
+        panel->handleMenuResult (7002);
+        EXPECT_EQ (questions.size(), c.questionsAfter) << c.typed;
+        EXPECT_EQ (learn.countOf (saveOfMine), c.savesOfMineAfter) << c.typed;
+    }
+    EXPECT_EQ (questions[0], "mine.ferrowinref already exists.\nDo you want to replace it?");
+    EXPECT_EQ (learn.countOf ("saveReferenceToFile " + base.getChildFile ("fresh.ferrowinref").getFullPathName()), 1);
+    EXPECT_EQ (mine.loadFileAsString(), "<Reference/>");
+    EXPECT_TRUE (alerts.isEmpty());
+}
+
 //==============================================================================
 TEST_F (SmartActionReferenceTest, TheHistoryKeepsSixteenNewestExistingFilesWithoutDuplicates)
 {
