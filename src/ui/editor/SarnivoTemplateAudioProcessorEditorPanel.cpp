@@ -38,6 +38,8 @@ void SarnivoTemplateAudioProcessorEditor::openSmartPanel()
     beginPanelPreview();
     templateProcessor.learnController.requestEqCurveUpdate();
     smartActionPanel.storeSettings();
+    // Its first picture already shows the status, not the controls as built until the next tick.
+    smartActionPanel.updateStatus();
 
     lastPanelOpenState = true;
     updateEditorSize();

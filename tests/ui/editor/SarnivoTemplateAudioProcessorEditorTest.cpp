@@ -405,6 +405,23 @@ TEST_F (ProductEditorTest, AnOpenPanelIsResumedWithASnapshotAndUndoOff)
     EXPECT_TRUE (controller.isUndoEnabled());
 }
 
+TEST_F (ProductEditorTest, APanelOpenedByTheUserShowsItsStatusBeforeTheNextTick)
+{
+    QuietEditor quiet (processor);
+    auto& panel = quiet.editor.smartActionPanel;
+    quiet.editor.openSmartPanel();
+
+    // Nothing learned and no operation chosen: no target toggle shows and APPLY cannot be used.
+    EXPECT_TRUE (panel.isVisible());
+    EXPECT_EQ (panel.statusLabel.getText(), "READY TO LEARN");
+    EXPECT_FALSE (panel.applyButton.isEnabled());
+    ASSERT_FALSE (panel.targetButtons.isEmpty());
+    for (auto* toggle : panel.targetButtons)
+        EXPECT_FALSE (toggle->isVisible());
+
+    processor.smartPanelOpen = false;
+}
+
 TEST_F (ProductEditorTest, TheAudioThreadSeesAnEditorOpenWhileAnyIsOpen)
 {
     EXPECT_FALSE (processor.isEditorOpen());
