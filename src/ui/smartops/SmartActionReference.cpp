@@ -363,6 +363,9 @@ void SmartActionComponent::setReferenceName (const juce::String& name)
 
 juce::StringArray SmartActionComponent::readReferenceHistory()
 {
+    // The file is shared with instances in other processes: what they added since this one last
+    // read it is kept, not written over with an older list.
+    paramController->reloadSettingsDocument();
     juce::String text;
     paramController->getSetting (historySection, historyKey, {}, text);
 

@@ -392,6 +392,27 @@ TEST_F (SmartActionReferenceTest, TheHistoryKeepsSixteenNewestExistingFilesWitho
     EXPECT_EQ (history(), b.getFullPathName() + "|" + a.getFullPathName());
 }
 
+TEST_F (SmartActionReferenceTest, TheHistoryKeepsWhatAnInstanceInAnotherProcessAdded)
+{
+    const auto files = makeReferenceFiles (3);
+    auto panel = makePanel();
+    panel->addToReferenceHistory (juce::File (files[0]));
+    ASSERT_EQ (history(), files[0]);
+
+    // Another process writes the shared settings file; this one still holds the document it read.
+    const juce::File settings (processor.paramController.getSettingsFilePath());
+    const auto before = settings.loadFileAsString();
+    ASSERT_TRUE (before.contains (files[0]));
+    ASSERT_TRUE (settings.replaceWithText (before.replace (files[0], files[1] + "|" + files[0])));
+    settings.setLastModificationTime (settings.getLastModificationTime() + juce::RelativeTime::seconds (5));
+
+    const auto menu = panel->buildReferenceMenu();
+    EXPECT_EQ (panel->referenceHistory.joinIntoString ("|"), files[1] + "|" + files[0]);
+
+    panel->addToReferenceHistory (juce::File (files[2]));
+    EXPECT_EQ (history(), files[2] + "|" + files[1] + "|" + files[0]);
+}
+
 TEST_F (SmartActionReferenceTest, LastReferencesOpensTheEntryTheMenuShowed)
 {
     const auto files = makeReferenceFiles (3);
