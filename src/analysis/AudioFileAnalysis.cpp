@@ -66,6 +66,7 @@ void AudioFileAnalysis::AnalyzerThread::run()
 
             if (onUpdate)
                 onUpdate (update);
+            updated = true;
         }
     }
 
@@ -135,7 +136,10 @@ bool AudioFileAnalysis::releaseFinished (bool release)
     const bool finished = isFinished();
 
     if (finished && release)
+    {
+        releasedHadUpdates = current->hasUpdated();
         current.reset();
+    }
 
     return finished;
 }

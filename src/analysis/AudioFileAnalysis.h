@@ -60,10 +60,14 @@ public:
             (also after a cancel or a failed read). */
         int getProgress() const noexcept { return progress.load(); }
 
+        /** Whether any block reached the callback: an empty or unreadable file sends none. */
+        bool hasUpdated() const noexcept { return updated.load(); }
+
     private:
         std::unique_ptr<juce::AudioFormatReader> reader;
         UpdateCallback onUpdate;
         std::atomic<int> progress { 0 };
+        std::atomic<bool> updated { false };
 
         JUCE_DECLARE_NON_COPYABLE (AnalyzerThread)
     };
@@ -96,6 +100,10 @@ public:
         destroyed (getProgress then reads -1). */
     bool releaseFinished (bool release);
 
+    /** Whether the analysis last destroyed by releaseFinished sent any update; false before
+        the first. */
+    bool releasedAnalysisHadUpdates() const noexcept { return releasedHadUpdates; }
+
     /** A reader fit to analyse: a finite sample rate within 8 kHz .. 768 kHz and at least one
         channel (audio files come from anywhere). */
     static bool isAnalysable (const juce::AudioFormatReader& reader);
@@ -104,6 +112,7 @@ private:
     juce::AudioFormatManager& formats;
     UpdateCallback onUpdate;
     std::unique_ptr<AnalyzerThread> current;
+    bool releasedHadUpdates = false;
 
     JUCE_DECLARE_NON_COPYABLE (AudioFileAnalysis)
 };

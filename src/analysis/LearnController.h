@@ -125,6 +125,9 @@ public:
     virtual bool isAnalysisFinished() = 0;
     /** Whether the analysis finished; when it did and release is true, it is let go. */
     virtual bool releaseFinishedAnalysis (bool release) = 0;
+    /** Whether the analysis let go last put any of its file into the reference: one that read
+        nothing (an empty or unreadable file, or stopped at once) left the previous curve there. */
+    virtual bool releasedAnalysisHadData() = 0;
 
     virtual juce::String getReferenceFileWildcard() = 0;
     virtual bool saveReferenceToFile (const juce::File& file) = 0;

@@ -95,6 +95,7 @@ public:
     int getAnalysisProgress() override;
     bool isAnalysisFinished() override;
     bool releaseFinishedAnalysis (bool release) override;
+    bool releasedAnalysisHadData() override { return audioFileAnalysis.releasedAnalysisHadUpdates(); }
 
     juce::String getReferenceFileWildcard() override;
     bool saveReferenceToFile (const juce::File& file) override;

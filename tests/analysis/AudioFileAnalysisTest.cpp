@@ -202,6 +202,33 @@ TEST_F (AudioFileAnalysisTest, AnEmptyFileEndsWithoutACurve)
     EXPECT_EQ (analysis.getProgress(), 100);
 }
 
+TEST_F (AudioFileAnalysisTest, TellsWhetherTheReleasedAnalysisReadAnything)
+{
+    AudioFileAnalysis analysis (formats, [] (const Update&) {});
+    EXPECT_FALSE (analysis.releasedAnalysisHadUpdates());
+
+    juce::WavAudioFormat wav;
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> start;
+        bool hadUpdates;
+    };
+    const Case cases[] = {
+        { "a file of 4096 frames", [&] { return analysis.start (writeAudio (wav, "4096.wav", 48000.0, { noise (4096, 5) })); }, true },
+        { "an empty file", [&] { return analysis.start (writeAudio (wav, "empty.wav", 44100.0, { {} })); }, false },
+        { "a failed first read", [&] { return analysis.start (std::make_unique<ScriptedReader> (44100.0, 1, 4 * 2048, 0)); }, false },
+        { "a failed second read", [&] { return analysis.start (std::make_unique<ScriptedReader> (44100.0, 1, 4 * 2048, 1)); }, true },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (c.start()) << c.name;
+        ASSERT_TRUE (waitUntilFinished (analysis)) << c.name;
+        ASSERT_TRUE (analysis.releaseFinished (true)) << c.name;
+        EXPECT_EQ (analysis.releasedAnalysisHadUpdates(), c.hadUpdates) << c.name;
+    }
+}
+
 TEST_F (AudioFileAnalysisTest, CancelStopsBeforeTheNextBlock)
 {
     juce::WaitableEvent inFirstUpdate, mayContinue;

@@ -408,6 +408,15 @@ void SmartActionComponent::takeFinishedAnalysis()
     if (analysed.path.isEmpty() || ! juce::File::isAbsolutePath (analysed.path))
         return;
 
+    // Nothing was read (an empty or unreadable file): the reference still holds the previous
+    // curve, which is neither this file's to name nor its analysis to cache.
+    if (! learnController->releasedAnalysisHadData())
+    {
+        if (! analysed.stoppedByUser)
+            alert ("Invalid file format\n" + juce::File (analysed.path).getFileName());
+        return;
+    }
+
     setReferenceName (analysed.name);
 
     // A stopped analysis holds only part of the file: not worth keeping as its analysis.

@@ -38,6 +38,8 @@ public:
          liveSpectrumFresh = false, processedInputFresh = false, analysisFinished = false, analyseResult = true,
          fileResult = true, instanceHasData = true, gridsPublished = true;
     int analysisProgress = -1;
+    /** Whether the analysis that ends put any of its file into the reference. */
+    bool analysisHadData = true;
     double suggestedLow = 40.0, suggestedHigh = 16000.0;
     juce::String loadError;
     juce::StringArray sectionNames { "LF", "MF", "HF", "Tilt", "", "HP", "LP" };
@@ -152,6 +154,7 @@ public:
         }
         return finished;
     }
+    bool releasedAnalysisHadData() override { return analysisHadData; }
 
     juce::String getReferenceFileWildcard() override { calls.add ("getReferenceFileWildcard"); return "*.ferrowinref"; }
     bool saveReferenceToFile (const juce::File& file) override { calls.add ("saveReferenceToFile " + file.getFullPathName()); return fileResult && referenceAvailable; }

@@ -324,6 +324,33 @@ TEST_F (SmartActionStatusTest, AnAnalysisStoppedWithLearnIsNamedButNotCached)
     EXPECT_EQ (learn.countOf ("saveAnalysisCache " + audio.withFileExtension ("ferrowinref").getFullPathName()), 0);
 }
 
+TEST_F (SmartActionStatusTest, AnAnalysisThatReadNothingKeepsTheReferenceItsNameAndWritesNoCache)
+{
+    setCaching (true);
+    const auto audio = makeFile (folder ("read-nothing").getChildFile ("song.wav"));
+    const auto cache = audio.withFileExtension ("ferrowinref");
+    auto panel = makePanel();
+    panel->setReferenceName ("Pink Noise");
+    learn.analysisHadData = false;
+
+    for (const bool stopped : { false, true })
+    {
+        ASSERT_TRUE (panel->openReferenceFile (audio));
+        learn.analysisProgress = 0;
+        panel->updateStatus();
+        if (stopped)
+            panel->toggleLearning();
+        finishAnalysis (*panel);
+
+        EXPECT_EQ (panel->referenceButton.getButtonText(), "Pink Noise") << stopped;
+        EXPECT_EQ (learn.panelState["reference_name"], "Pink Noise") << stopped;
+        EXPECT_EQ (learn.countOf ("saveAnalysisCache " + cache.getFullPathName()), 0) << stopped;
+        EXPECT_EQ (history(), "") << stopped;
+    }
+    // Told once: a stop the user asked for needs no message.
+    EXPECT_EQ (alerts, juce::StringArray ("Invalid file format\nsong.wav"));
+}
+
 TEST_F (SmartActionStatusTest, AFailedStartLeavesTheRunningAnalysisItsNameAndCache)
 {
     setCaching (true);
