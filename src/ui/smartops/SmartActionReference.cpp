@@ -288,6 +288,8 @@ void SmartActionComponent::toggleCachePreference()
     // What this panel wrote is not read back as another instance's change.
     if (globals.writeSettingsFile (globals.fileName))
         globals.fileTimeMs = GlobalParamList::getModificationTimeMs (globals.filePath);
+    else
+        alert ("Can't create file.\n" + globals.fileName);
 }
 
 //==============================================================================

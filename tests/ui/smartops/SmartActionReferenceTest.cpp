@@ -6,6 +6,7 @@
 
 #include "analysis/ReferenceFile.h"
 #include "core/GlobalParamList.h"
+#include "core/MakerDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,17 @@ TEST_F (SmartActionReferenceTest, TheReferenceFileMenuHasItsNumbersAndTheCaching
         EXPECT_TRUE (file.loadFileAsString().contains (expectedOn ? ">yes<" : ">no<")) << file.loadFileAsString();
         EXPECT_EQ (globals.fileTimeMs, GlobalParamList::getModificationTimeMs (globals.filePath));
     }
+    EXPECT_TRUE (alerts.isEmpty());
+
+    // A file that cannot be written (a folder stands in its place) is not passed over in silence.
+    const auto timeBefore = globals.fileTimeMs;
+    const auto blocked = juce::File (getMakerDataFile ("blocked.conf"));
+    ASSERT_TRUE (blocked.getChildFile ("inside").create().wasOk());
+    const auto realName = std::exchange (globals.fileName, "blocked.conf");
+    panel->handleMenuResult (7003);
+    globals.fileName = realName;
+    EXPECT_EQ (alerts, juce::StringArray ("Can't create file.\nblocked.conf"));
+    EXPECT_EQ (globals.fileTimeMs, timeBefore);
 }
 
 TEST_F (SmartActionReferenceTest, MenuChoicesNameTheReference)
