@@ -115,6 +115,11 @@ bool AudioFileAnalysis::start (std::unique_ptr<juce::AudioFormatReader> reader)
     return true;
 }
 
+void AudioFileAnalysis::discard()
+{
+    current.reset();
+}
+
 void AudioFileAnalysis::cancel()
 {
     if (current != nullptr)

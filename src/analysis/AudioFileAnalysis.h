@@ -90,6 +90,10 @@ public:
     /** Asks the current analysis to stop before its next block; nothing without one. */
     void cancel();
 
+    /** Stops the current analysis and waits for its thread: no update follows, and its end is
+        never reported (getProgress reads -1). */
+    void discard();
+
     /** The current analysis's progress in percent, or -1 when there is none. */
     int getProgress() const;
 

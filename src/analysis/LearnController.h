@@ -120,6 +120,9 @@ public:
     /** Starts analysing the file into the reference curve; false when no format reads it. */
     virtual bool analyseAudioFile (const juce::File& file) = 0;
     virtual void cancelAudioFileAnalysis() = 0;
+    /** Stops the audio-file analysis and waits until it has: it writes no more into the
+        reference and its end is never reported. Not while holding the controller mutex. */
+    virtual void discardAudioFileAnalysis() = 0;
     /** Percent, or -1 without an analysis. */
     virtual int getAnalysisProgress() = 0;
     virtual bool isAnalysisFinished() = 0;

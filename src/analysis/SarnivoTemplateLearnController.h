@@ -92,6 +92,7 @@ public:
     //==============================================================================
     bool analyseAudioFile (const juce::File& file) override;
     void cancelAudioFileAnalysis() override;
+    void discardAudioFileAnalysis() override { audioFileAnalysis.discard(); }
     int getAnalysisProgress() override;
     bool isAnalysisFinished() override;
     bool releaseFinishedAnalysis (bool release) override;

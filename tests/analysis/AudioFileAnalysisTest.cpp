@@ -255,6 +255,31 @@ TEST_F (AudioFileAnalysisTest, CancelStopsBeforeTheNextBlock)
     EXPECT_EQ (analysis.getProgress(), 100);
 }
 
+TEST_F (AudioFileAnalysisTest, DiscardWaitsForTheThreadAndReportsNoEnd)
+{
+    juce::WaitableEvent inFirstUpdate, mayContinue;
+    std::atomic<int> count { 0 };
+    AudioFileAnalysis analysis (formats, [&] (const Update&)
+    {
+        if (count++ == 0)
+        {
+            inFirstUpdate.signal();
+            mayContinue.wait (10000);
+        }
+    });
+
+    ASSERT_TRUE (analysis.start (std::make_unique<ScriptedReader> (44100.0, 2, 100 * 2048)));
+    ASSERT_TRUE (inFirstUpdate.wait (10000));
+    mayContinue.signal();
+    analysis.discard();
+
+    // Stopped short of the file's end, and its end is never taken over.
+    EXPECT_LT (count.load(), 100);
+    EXPECT_EQ (analysis.getProgress(), -1);
+    EXPECT_FALSE (analysis.isFinished());
+    EXPECT_FALSE (analysis.releaseFinished (true));
+}
+
 TEST_F (AudioFileAnalysisTest, StopsAtTheFirstFailedRead)
 {
     Updates updates;

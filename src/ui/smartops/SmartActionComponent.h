@@ -265,6 +265,7 @@ private:
     void writeReferenceFile (bool learnedCurve, const juce::File& file);
     void toggleCachePreference();
     void openHistoryEntry (int k);
+    void dropFileAnalysis();
     void takeFinishedAnalysis();
     void updateRangeMarkers();
     void updateHighlightBands();

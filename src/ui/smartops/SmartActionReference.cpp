@@ -131,16 +131,19 @@ void SmartActionComponent::handleMenuResult (int result)
             showLoadDialog();
             break;
         case 3:
+            dropFileAnalysis();
             learnController->useLearnedInputAsReference();
             if (learnController->hasReference())
                 setReferenceName ("Learned Input");
             break;
         case 4:
+            dropFileAnalysis();
             learnController->resetReference();
             if (learnController->hasReference())
                 setReferenceName ("Pink Noise");
             break;
         case 5:
+            dropFileAnalysis();
             if (learnController->setReferenceAsLearnedInput())
             {
                 refreshFromController();
@@ -168,6 +171,8 @@ void SmartActionComponent::handleMenuResult (int result)
             {
                 // The names the menu showed: an instance gone since then is no longer found.
                 const auto name = otherInstanceNames[result - 1000];
+                if (name.isNotEmpty() && learnController->hasPluginInstanceLearnData (name))
+                    dropFileAnalysis();
                 if (name.isNotEmpty() && learnController->setReferenceFromPluginInstance (name)
                     && learnController->hasReference())
                     setReferenceName (name);
@@ -300,6 +305,8 @@ bool SmartActionComponent::openReferenceFile (const juce::File& file)
 
     if ("*" + file.getFileExtension() == learnController->getReferenceFileWildcard())
     {
+        if (learnController->getAnalysisProgress() != -1 && ReferenceFile::load (file).ok)
+            dropFileAnalysis();
         if (! learnController->loadReferenceFile (file, error))
         {
             alert (error + "\n" + fileName);
@@ -315,6 +322,8 @@ bool SmartActionComponent::openReferenceFile (const juce::File& file)
     // the new analysis starts.
     if (ReferenceFile::isRegularFile (cacheFile) && modificationTimeMs (cacheFile) > modificationTimeMs (file))
     {
+        if (learnController->getAnalysisProgress() != -1 && ReferenceFile::load (cacheFile).ok)
+            dropFileAnalysis();
         if (learnController->loadReferenceFile (cacheFile, error))
         {
             setReferenceName (file.getFileNameWithoutExtension());
@@ -341,6 +350,16 @@ bool SmartActionComponent::openReferenceFile (const juce::File& file)
     analysedFilePath = file.getFullPathName();
     learnController->analysedAudioFile = { analysedFileName, analysedFilePath, false };
     return true;
+}
+
+void SmartActionComponent::dropFileAnalysis()
+{
+    // The user's new reference stands: the analysis would write over it and, at its end, name
+    // it after its file. A file that does not load leaves the analysis running.
+    if (learnController->getAnalysisProgress() == -1)
+        return;
+    learnController->discardAudioFileAnalysis();
+    learnController->analysedAudioFile = {};
 }
 
 void SmartActionComponent::showReferenceCurve()

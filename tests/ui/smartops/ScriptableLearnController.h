@@ -141,6 +141,12 @@ public:
 
     bool analyseAudioFile (const juce::File& file) override { calls.add ("analyseAudioFile " + file.getFullPathName()); return analyseResult; }
     void cancelAudioFileAnalysis() override { calls.add ("cancelAudioFileAnalysis"); }
+    void discardAudioFileAnalysis() override
+    {
+        calls.add ("discardAudioFileAnalysis");
+        analysisProgress = -1;
+        analysisFinished = false;
+    }
     int getAnalysisProgress() override { calls.add ("getAnalysisProgress"); return analysisProgress; }
     bool isAnalysisFinished() override { calls.add ("isAnalysisFinished"); return analysisFinished; }
     bool releaseFinishedAnalysis (bool release) override

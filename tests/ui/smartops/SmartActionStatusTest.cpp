@@ -351,6 +351,77 @@ TEST_F (SmartActionStatusTest, AnAnalysisThatReadNothingKeepsTheReferenceItsName
     EXPECT_EQ (alerts, juce::StringArray ("Invalid file format\nsong.wav"));
 }
 
+TEST_F (SmartActionStatusTest, AnotherReferenceChosenDuringAnAnalysisEndsItAndKeepsItsName)
+{
+    setCaching (true);
+    learn.learnedInputAvailable = true;
+    learn.referenceAvailable = true;
+    learn.otherInstances = { "Bass Bus" };
+    const auto base = folder ("chosen-during-analysis");
+    const auto audio = makeFile (base.getChildFile ("song.wav"));
+    std::array<double, ReferenceFile::numPoints> flat {};
+    flat.fill (-12.0);
+    const auto goodFile = base.getChildFile ("good.ferrowinref");
+    ASSERT_TRUE (ReferenceFile::save (goodFile, flat.data()));
+    const auto badFile = makeFile (base.getChildFile ("bad.ferrowinref"), "<Reference><Entry");
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (SmartActionComponent&)> choose;
+        const char* shownAfter;
+        bool analysisEnds;
+    };
+    const Case cases[] = {
+        { "Pink Noise", [] (SmartActionComponent& p) { p.handleMenuResult (4); }, "Pink Noise", true },
+        { "learned input", [] (SmartActionComponent& p) { p.handleMenuResult (3); }, "Learned Input", true },
+        { "another instance", [] (SmartActionComponent& p)
+          {
+              p.buildReferenceMenu();
+              p.handleMenuResult (1000);
+          },
+          "Bass Bus", true },
+        { "a reference file", [goodFile] (SmartActionComponent& p) { p.openReferenceFile (goodFile); }, "good", true },
+        // A file that does not load changes nothing: the analysis goes on under its own name.
+        { "a file that does not load", [this, badFile] (SmartActionComponent& p)
+          {
+              learn.fileResult = false;
+              p.openReferenceFile (badFile);
+              learn.fileResult = true;
+          },
+          "ANALYZING FILE", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto panel = makePanel();
+        ASSERT_TRUE (panel->openReferenceFile (audio));
+        learn.analysisProgress = 40;
+        learn.analysisFinished = false;
+        panel->updateStatus();
+        const int discardsBefore = learn.countOf ("discardAudioFileAnalysis");
+
+        c.choose (*panel);
+        panel->updateStatus();
+        EXPECT_EQ (learn.countOf ("discardAudioFileAnalysis") - discardsBefore, c.analysisEnds ? 1 : 0) << c.name;
+
+        if (c.analysisEnds)
+        {
+            EXPECT_EQ (panel->referenceButton.getButtonText(), c.shownAfter) << c.name;
+            EXPECT_NE (panel->statusLabel.getText(), "ANALYZING FILE") << c.name;
+            EXPECT_TRUE (learn.analysedAudioFile.path.isEmpty()) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ (panel->statusLabel.getText(), c.shownAfter) << c.name;
+            EXPECT_EQ (learn.analysedAudioFile.path, audio.getFullPathName()) << c.name;
+        }
+        EXPECT_EQ (learn.countOf ("saveAnalysisCache " + audio.withFileExtension ("ferrowinref").getFullPathName()), 0)
+            << c.name;
+        learn.analysisProgress = -1;
+    }
+}
+
 TEST_F (SmartActionStatusTest, AFailedStartLeavesTheRunningAnalysisItsNameAndCache)
 {
     setCaching (true);
