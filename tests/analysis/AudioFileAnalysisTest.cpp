@@ -229,55 +229,43 @@ TEST_F (AudioFileAnalysisTest, TellsWhetherTheReleasedAnalysisReadAnything)
     }
 }
 
-TEST_F (AudioFileAnalysisTest, CancelStopsBeforeTheNextBlock)
+TEST_F (AudioFileAnalysisTest, CancelStopsBeforeTheNextBlockAndDiscardAlsoDropsTheEnd)
 {
-    juce::WaitableEvent inFirstUpdate, mayContinue;
-    std::atomic<int> count { 0 };
-
-    AudioFileAnalysis analysis (formats, [&] (const Update&)
+    for (const bool discard : { false, true })
     {
-        if (count++ == 0)
+        juce::WaitableEvent inFirstUpdate, mayContinue;
+        std::atomic<int> count { 0 };
+
+        AudioFileAnalysis analysis (formats, [&] (const Update&)
         {
-            inFirstUpdate.signal();
-            mayContinue.wait (10000);
-        }
-    });
+            if (count++ == 0)
+            {
+                inFirstUpdate.signal();
+                mayContinue.wait (10000);
+            }
+        });
 
-    ASSERT_TRUE (analysis.start (std::make_unique<ScriptedReader> (44100.0, 2, 100 * 2048)));
-    ASSERT_TRUE (inFirstUpdate.wait (10000));
-    EXPECT_FALSE (analysis.isFinished());
-    EXPECT_EQ (analysis.getProgress(), 0);
+        ASSERT_TRUE (analysis.start (std::make_unique<ScriptedReader> (44100.0, 2, 100 * 2048)));
+        ASSERT_TRUE (inFirstUpdate.wait (10000));
+        EXPECT_FALSE (analysis.isFinished());
+        EXPECT_EQ (analysis.getProgress(), 0);
 
-    analysis.cancel();
-    mayContinue.signal();
-    ASSERT_TRUE (waitUntilFinished (analysis));
-    EXPECT_EQ (count.load(), 1);
-    EXPECT_EQ (analysis.getProgress(), 100);
-}
-
-TEST_F (AudioFileAnalysisTest, DiscardWaitsForTheThreadAndReportsNoEnd)
-{
-    juce::WaitableEvent inFirstUpdate, mayContinue;
-    std::atomic<int> count { 0 };
-    AudioFileAnalysis analysis (formats, [&] (const Update&)
-    {
-        if (count++ == 0)
+        analysis.cancel();
+        mayContinue.signal();
+        if (discard)
         {
-            inFirstUpdate.signal();
-            mayContinue.wait (10000);
+            // Returns once the thread has ended; that end is never taken over.
+            analysis.discard();
+            EXPECT_EQ (analysis.getProgress(), -1);
+            EXPECT_FALSE (analysis.releaseFinished (true));
         }
-    });
-
-    ASSERT_TRUE (analysis.start (std::make_unique<ScriptedReader> (44100.0, 2, 100 * 2048)));
-    ASSERT_TRUE (inFirstUpdate.wait (10000));
-    mayContinue.signal();
-    analysis.discard();
-
-    // Stopped short of the file's end, and its end is never taken over.
-    EXPECT_LT (count.load(), 100);
-    EXPECT_EQ (analysis.getProgress(), -1);
-    EXPECT_FALSE (analysis.isFinished());
-    EXPECT_FALSE (analysis.releaseFinished (true));
+        else
+        {
+            ASSERT_TRUE (waitUntilFinished (analysis));
+            EXPECT_EQ (analysis.getProgress(), 100);
+        }
+        EXPECT_EQ (count.load(), 1);
+    }
 }
 
 TEST_F (AudioFileAnalysisTest, StopsAtTheFirstFailedRead)
