@@ -238,15 +238,18 @@ void SmartActionComponent::showSaveDialog (bool learnedCurve)
                     if (alive == nullptr)
                         return;
 
-                    if (chosen.getFileExtension().isNotEmpty())
+                    const auto extension = alive->getReferenceFileExtension();
+                    if (chosen.getFileExtension() == extension)
                     {
                         alive->writeReferenceFile (learnedCurve, chosen);
                         return;
                     }
 
-                    // The dialog asked about the name as typed, not about the one with the
-                    // extension: a file already there is replaced only when the user says so.
-                    const auto file = chosen.withFileExtension (alive->getReferenceFileExtension());
+                    // Any other name ("Mix v1.2") would be opened as an audio file later, so it
+                    // gets the extension. The dialog asked about the name as typed, not about the
+                    // one with the extension: a file already there is replaced only when the user
+                    // says so.
+                    const juce::File file (chosen.getFullPathName() + extension);
                     if (! file.exists())
                     {
                         alive->writeReferenceFile (learnedCurve, file);

@@ -348,6 +348,17 @@ TEST_F (SmartActionReferenceTest, ANameTypedWithoutExtensionReplacesAFileOnlyWhe
     EXPECT_EQ (learn.countOf ("saveReferenceToFile " + base.getChildFile ("fresh.ferrowinref").getFullPathName()), 1);
     EXPECT_EQ (mine.loadFileAsString(), "<Reference/>");
     EXPECT_TRUE (alerts.isEmpty());
+
+    // A name with a full stop of its own still gets the extension that opens it as a reference
+    // file later, not a file that reads as audio.
+    for (const auto* typed : { "Mix v1.2", "take.wav", "mine.FERROWINREF" })
+    {
+        answers.push_back (base.getChildFile (typed));
+        panel->handleMenuResult (7002);
+        EXPECT_EQ (learn.countOf ("saveReferenceToFile " + base.getChildFile (typed).getFullPathName() + ".ferrowinref"), 1)
+            << typed;
+    }
+    EXPECT_EQ (panel->referenceButton.getButtonText(), "mine.FERROWINREF");
 }
 
 //==============================================================================
