@@ -27,6 +27,21 @@ juce::int64 modificationTimeMs (const juce::File& file)
         return 0;
     return (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) (info.st_mtim.tv_nsec / 1000000);
 }
+/** The first `limit` entries that differ (case-sensitively), in order. One pass that stops
+    there: a hand-edited history of many thousands of entries would keep the message thread in
+    a quadratic search for duplicates for half a minute. */
+juce::StringArray firstDistinct (const juce::StringArray& entries, int limit)
+{
+    juce::StringArray kept;
+    for (const auto& entry : entries)
+    {
+        if (kept.size() >= limit)
+            break;
+        if (! kept.contains (entry))
+            kept.add (entry);
+    }
+    return kept;
+}
 } // namespace
 
 juce::String SmartActionComponent::getReferenceFileExtension()
@@ -76,9 +91,7 @@ juce::PopupMenu SmartActionComponent::buildReferenceMenu()
 
     // The settings file is shared and may have been edited by hand: the menu never lists more
     // than a written history can hold.
-    referenceHistory = readReferenceHistory();
-    referenceHistory.removeDuplicates (false);
-    referenceHistory.removeRange (maxHistoryEntries, referenceHistory.size());
+    referenceHistory = firstDistinct (readReferenceHistory(), maxHistoryEntries);
     for (int k = 0; k < referenceHistory.size(); ++k)
         menu.addItem (2000 + k, juce::File::isAbsolutePath (referenceHistory[k])
                                     ? juce::File (referenceHistory[k]).getFileNameWithoutExtension()
@@ -401,13 +414,13 @@ juce::StringArray SmartActionComponent::readReferenceHistory()
 
 void SmartActionComponent::addToReferenceHistory (const juce::File& file)
 {
-    auto entries = readReferenceHistory();
+    auto stored = readReferenceHistory();
     if (file.getFullPathName().isNotEmpty())
-        entries.insert (0, file.getFullPathName());
-    entries.removeDuplicates (false);
+        stored.insert (0, file.getFullPathName());
 
+    auto entries = firstDistinct (stored, maxHistoryEntries);
     for (int i = entries.size(); --i >= 0;)
-        if (i >= maxHistoryEntries || ! juce::File::isAbsolutePath (entries[i]) || ! ReferenceFile::isRegularFile (juce::File (entries[i])))
+        if (! juce::File::isAbsolutePath (entries[i]) || ! ReferenceFile::isRegularFile (juce::File (entries[i])))
             entries.remove (i);
 
     paramController->setSetting (historySection, historyKey, entries.joinIntoString ("|"));

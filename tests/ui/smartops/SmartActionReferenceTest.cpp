@@ -415,6 +415,27 @@ TEST_F (SmartActionReferenceTest, TheHistoryKeepsSixteenNewestExistingFilesWitho
     EXPECT_EQ (history(), b.getFullPathName() + "|" + a.getFullPathName());
 }
 
+TEST_F (SmartActionReferenceTest, AHistoryAsLongAsTheSettingsFileMayHoldIsReadInOnePass)
+{
+    // A hand-edited or damaged settings file: close to its size limit in short, distinct
+    // entries. Only the first sixteen distinct ones can matter to the menu or the clean-up.
+    const auto files = makeReferenceFiles (2);
+    juce::StringArray many { files[1], files[1] };
+    for (int i = 0; i < 90000; ++i)
+        many.add ("/h/" + juce::String (i));
+    many.add (files[0]);
+    store ("reference_history", "files", many.joinIntoString ("|"));
+    auto panel = makePanel();
+
+    const auto menu = panel->buildReferenceMenu();
+    ASSERT_EQ (panel->referenceHistory.size(), 16);
+    EXPECT_EQ (panel->referenceHistory[0], files[1]);
+    EXPECT_EQ (panel->referenceHistory[15], "/h/14");
+
+    panel->addToReferenceHistory (juce::File (files[0]));
+    EXPECT_EQ (history(), files[0] + "|" + files[1]);
+}
+
 TEST_F (SmartActionReferenceTest, TheHistoryKeepsWhatAnInstanceInAnotherProcessAdded)
 {
     const auto files = makeReferenceFiles (3);
