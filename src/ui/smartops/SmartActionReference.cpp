@@ -30,14 +30,14 @@ juce::int64 modificationTimeMs (const juce::File& file)
 /** The first `limit` entries that differ (case-sensitively), in order. One pass that stops
     there: a hand-edited history of many thousands of entries would keep the message thread in
     a quadratic search for duplicates for half a minute. */
-juce::StringArray firstDistinct (const juce::StringArray& entries, int limit)
+juce::StringArray firstDistinct (const juce::StringArray& entries, int limit, bool skipBlank = false)
 {
     juce::StringArray kept;
     for (const auto& entry : entries)
     {
         if (kept.size() >= limit)
             break;
-        if (! kept.contains (entry))
+        if (! (skipBlank && entry.trim().isEmpty()) && ! kept.contains (entry))
             kept.add (entry);
     }
     return kept;
@@ -91,7 +91,8 @@ juce::PopupMenu SmartActionComponent::buildReferenceMenu()
 
     // The settings file is shared and may have been edited by hand: the menu never lists more
     // than a written history can hold.
-    referenceHistory = firstDistinct (readReferenceHistory(), maxHistoryEntries);
+    // A blank entry of a hand-edited history ("||") names no file: no empty row for it.
+    referenceHistory = firstDistinct (readReferenceHistory(), maxHistoryEntries, true);
     for (int k = 0; k < referenceHistory.size(); ++k)
         menu.addItem (2000 + k, juce::File::isAbsolutePath (referenceHistory[k])
                                     ? juce::File (referenceHistory[k]).getFileNameWithoutExtension()

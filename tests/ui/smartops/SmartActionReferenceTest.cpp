@@ -101,6 +101,13 @@ TEST_F (SmartActionReferenceTest, TheReferenceMenuHasItsNumbersAndTheHistoryAsSt
     EXPECT_EQ (capped.back().id, 2015);
     EXPECT_EQ (panel->referenceHistory.size(), 16);
 
+    // Empty entries of a hand-edited history ("||", a separator at either end) are no rows.
+    store ("reference_history", "files", "|/a/one.ferrowinref||/b/two.wav|");
+    const auto gaps = entriesOf (panel->buildReferenceMenu());
+    EXPECT_EQ (gaps.back().id, 2001);
+    EXPECT_EQ (gaps.back().text, "two");
+    EXPECT_EQ (panel->referenceHistory.joinIntoString ("|"), "/a/one.ferrowinref|/b/two.wav");
+
     // Without other instances the sub-menu is there but disabled.
     learn.otherInstances.clear();
     const auto none = entriesOf (panel->buildReferenceMenu());
