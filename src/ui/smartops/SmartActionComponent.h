@@ -132,7 +132,7 @@ public:
     juce::File getCacheFileFor (const juce::File& audioFile);
 
     /** Whether an analysis cache may be written for the audio file: writable where it goes, and
-        the audio file on a local disk. */
+        the audio file and the folder the cache goes into on local disks. */
     bool mayWriteCacheFor (const juce::File& audioFile, const juce::File& cacheFile);
 
     /** A file dialog as the panel asks for one. */

@@ -432,7 +432,10 @@ bool SmartActionComponent::mayWriteCacheFor (const juce::File& audioFile, const 
 {
     const bool writable = cacheFile.exists() ? cacheFile.hasWriteAccess()
                                              : cacheFile.getParentDirectory().hasWriteAccess();
-    return writable && FileSystemType::isLocalDisk (fileSystemTypeOf (audioFile.getFullPathName()));
+    // The cache goes beside the name the user chose, which may be a link from a share to a
+    // file on a local disk: the folder it is written into counts too.
+    return writable && FileSystemType::isLocalDisk (fileSystemTypeOf (audioFile.getFullPathName()))
+           && FileSystemType::isLocalDisk (fileSystemTypeOf (cacheFile.getParentDirectory().getFullPathName()));
 }
 
 void SmartActionComponent::takeFinishedAnalysis()

@@ -278,6 +278,30 @@ TEST_F (SmartActionStatusTest, AFinishedAnalysisNamesTheReferenceAndCachesItOnly
     }
 }
 
+TEST_F (SmartActionStatusTest, NoCacheGoesOntoANetworkShareThroughALinkToALocalAudioFile)
+{
+    setCaching (true);
+    const auto base = folder ("linked");
+    const auto local = makeFile (base.getChildFile ("local/song.wav"));
+    const auto share = base.getChildFile ("share");
+    share.createDirectory();
+    const auto link = share.getChildFile ("song.wav");
+    ASSERT_TRUE (local.createSymbolicLink (link, true));
+
+    auto panel = makePanel();
+    // As the mount table answers: a link counts for the volume it leads to.
+    panel->fileSystemTypeOf = [share] (const juce::String& path)
+    {
+        const auto resolved = juce::File (path).getLinkedTarget();
+        return juce::String (resolved == share || resolved.isAChildOf (share) ? "nfs4" : "ext4");
+    };
+    analyseToTheEnd (*panel, link);
+
+    EXPECT_EQ (panel->referenceButton.getButtonText(), "song");
+    EXPECT_FALSE (share.getChildFile ("song.ferrowinref").exists());
+    EXPECT_EQ (history(), "");
+}
+
 TEST_F (SmartActionStatusTest, AUsersOwnFileNamedLikeTheCacheSurvivesByteForByte)
 {
     setCaching (true);
