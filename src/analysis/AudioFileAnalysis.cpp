@@ -4,6 +4,26 @@
 
 #include <cmath>
 
+namespace
+{
+/** The frames to read. An uncompressed file cut short (an interrupted copy or download) still
+    promises every frame in its header, and the framework reads the missing ones as silence,
+    which would pull the whole spectrum down: such a file ends where its bytes do. A compressed
+    file's size tells nothing of its length. */
+juce::int64 framesToAnalyse (juce::AudioFormatReader& reader)
+{
+    auto length = juce::jmax ((juce::int64) 0, reader.lengthInSamples);
+    const auto format = reader.getFormatName();
+    const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
+
+    if ((format == "WAV file" || format == "AIFF file") && reader.input != nullptr && bytesPerFrame > 0)
+        if (const auto bytes = reader.input->getTotalLength(); bytes >= 0)
+            length = juce::jmin (length, bytes / bytesPerFrame);
+
+    return length;
+}
+} // namespace
+
 AudioFileAnalysis::AnalyzerThread::AnalyzerThread (std::unique_ptr<juce::AudioFormatReader> fileReader,
                                                    UpdateCallback callback)
     : juce::Thread ("analyzer"), reader (std::move (fileReader)), onUpdate (std::move (callback))
@@ -20,7 +40,7 @@ void AudioFileAnalysis::AnalyzerThread::run()
 {
     // Two channels are read as left and right, one as mono; further channels are ignored.
     const int numChannels = reader->numChannels >= 2 ? 2 : 1;
-    const juce::int64 length = juce::jmax ((juce::int64) 0, reader->lengthInSamples);
+    const juce::int64 length = framesToAnalyse (*reader);
 
     auto analyser = std::make_unique<SpectrumAnalyser>();
     analyser->setRawDisplay (true); // nobody watches this display

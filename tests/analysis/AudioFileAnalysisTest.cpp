@@ -282,6 +282,37 @@ TEST_F (AudioFileAnalysisTest, StopsAtTheFirstFailedRead)
     EXPECT_EQ (analysis.getProgress(), 100);
 }
 
+TEST_F (AudioFileAnalysisTest, ACutOffFileIsAnalysedOnlyAsFarAsItsSamplesReach)
+{
+    // An interrupted copy or download: the header still promises every sample, and the
+    // framework reads the missing ones as silence.
+    const int kept = 8192;
+    const auto x = noise (44100, 11);
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    const std::pair<juce::AudioFormat*, const char*> writers[] = { { &wav, "cut.wav" }, { &aiff, "cut.aiff" } };
+
+    for (const auto& [format, name] : writers)
+    {
+        const auto file = writeAudio (*format, name, 44100.0, { x, x }, 16);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes)) << name;
+        const auto headerBytes = bytes.getSize() - x.size() * 4;
+        bytes.setSize (headerBytes + kept * 4);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize())) << name;
+
+        Updates updates;
+        AudioFileAnalysis analysis (formats, updates.callback());
+        ASSERT_TRUE (analysis.start (file)) << name;
+        ASSERT_TRUE (waitUntilFinished (analysis)) << name;
+
+        const auto list = updates.get();
+        ASSERT_FALSE (list.empty()) << name;
+        EXPECT_LE (list.back().totalFrames, (juce::int64) (kept + headerBytes / 4)) << name;
+        EXPECT_EQ (list.back().framesAnalysed, list.back().totalFrames) << name;
+    }
+}
+
 TEST_F (AudioFileAnalysisTest, RefusesReadersItCannotAnalyseAndKeepsTheCurrentAnalysis)
 {
     Updates updates;
