@@ -106,6 +106,16 @@ class AudioFileAnalysisTest : public ::testing::Test
 protected:
     AudioFileAnalysisTest() { formats.registerBasicFormats(); }
 
+    /** Every update of a whole analysis of the file; none when it does not start or end. */
+    std::vector<Update> analyseToTheEnd (const juce::File& file)
+    {
+        Updates updates;
+        AudioFileAnalysis analysis (formats, updates.callback());
+        if (! analysis.start (file) || ! waitUntilFinished (analysis))
+            return {};
+        return updates.get();
+    }
+
     juce::AudioFormatManager formats;
 };
 
@@ -301,12 +311,7 @@ TEST_F (AudioFileAnalysisTest, ACutOffFileIsAnalysedOnlyAsFarAsItsSamplesReach)
         bytes.setSize (headerBytes + kept * 4);
         ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize())) << name;
 
-        Updates updates;
-        AudioFileAnalysis analysis (formats, updates.callback());
-        ASSERT_TRUE (analysis.start (file)) << name;
-        ASSERT_TRUE (waitUntilFinished (analysis)) << name;
-
-        const auto list = updates.get();
+        const auto list = analyseToTheEnd (file);
         ASSERT_FALSE (list.empty()) << name;
         EXPECT_LE (list.back().totalFrames, (juce::int64) (kept + headerBytes / 4)) << name;
         EXPECT_EQ (list.back().framesAnalysed, list.back().totalFrames) << name;
@@ -379,12 +384,7 @@ TEST_F (AudioFileAnalysisTest, ReadsTheFrameworksFormats)
     for (const auto& [format, name] : writers)
     {
         const auto file = writeAudio (*format, name, 44100.0, { x, x }, format == &ogg ? 16 : 24);
-        Updates updates;
-        AudioFileAnalysis analysis (formats, updates.callback());
-        ASSERT_TRUE (analysis.start (file)) << name;
-        ASSERT_TRUE (waitUntilFinished (analysis)) << name;
-
-        const auto list = updates.get();
+        const auto list = analyseToTheEnd (file);
         ASSERT_FALSE (list.empty()) << name;
         EXPECT_GT (list.back().curve.levels[30], -60.0) << name; // 641 Hz
     }
