@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace
 {
@@ -55,11 +57,28 @@ juce::String resolvedPath (const juce::String& path)
         return resolved;
     return (resolved == "/" ? juce::String() : resolved) + rest;
 }
+
+/** "major:minor" of the device that holds the path or, when it does not exist yet, its nearest
+    existing folder; empty when none can be read. */
+juce::String deviceOf (const juce::String& path)
+{
+    juce::File at (path);
+    while (! at.exists() && at.getParentDirectory() != at)
+        at = at.getParentDirectory();
+
+    struct stat info {};
+    if (::stat (at.getFullPathName().toRawUTF8(), &info) != 0)
+        return {};
+    return juce::String (major (info.st_dev)) + ":" + juce::String (minor (info.st_dev));
+}
 } // namespace
 
 namespace FileSystemType
 {
-juce::String findInMountInfo (const juce::String& mountInfo, const juce::String& path)
+/** The longest mount point that holds the path, only among the mounts of device when
+    onDeviceOnly is true. */
+static juce::String longestMountType (const juce::String& mountInfo, const juce::String& path, const juce::String& device,
+                                      bool onDeviceOnly)
 {
     juce::String best, bestType;
     bool found = false;
@@ -70,6 +89,8 @@ juce::String findInMountInfo (const juce::String& mountInfo, const juce::String&
         auto fields = juce::StringArray::fromTokens (line, " ", {});
         const int dash = fields.indexOf ("-");
         if (fields.size() < 5 || dash < 5 || dash + 1 >= fields.size())
+            continue;
+        if (onDeviceOnly && fields[2] != device)
             continue;
 
         const auto mountPoint = unescapeMountField (fields[4]);
@@ -84,13 +105,24 @@ juce::String findInMountInfo (const juce::String& mountInfo, const juce::String&
     return bestType;
 }
 
+juce::String findInMountInfo (const juce::String& mountInfo, const juce::String& path, const juce::String& device)
+{
+    // A mount of the path's own device is the one the path lies on, also where a later mount
+    // above hides a deeper one; without such a line, the longest mount point decides.
+    if (device.isNotEmpty())
+        if (auto type = longestMountType (mountInfo, path, device, true); type.isNotEmpty())
+            return type;
+    return longestMountType (mountInfo, path, {}, false);
+}
+
 juce::String of (const juce::String& path)
 {
     // The kernel reports a size of 0 for the table, so it is read to its end, not to its size.
     std::ifstream in ("/proc/self/mountinfo");
     std::stringstream text;
     text << in.rdbuf();
-    return findInMountInfo (juce::String::fromUTF8 (text.str().c_str()), resolvedPath (path));
+    const auto resolved = resolvedPath (path);
+    return findInMountInfo (juce::String::fromUTF8 (text.str().c_str()), resolved, deviceOf (resolved));
 }
 
 bool isLocalDisk (const juce::String& type)

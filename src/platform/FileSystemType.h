@@ -7,9 +7,11 @@
     shared or gone after a restart. */
 namespace FileSystemType
 {
-/** The type of the mount that holds path (the longest mount point that is a leading part of
-    it), from a mount table in the form of /proc/self/mountinfo; empty when none matches. */
-juce::String findInMountInfo (const juce::String& mountInfo, const juce::String& path);
+/** The type of the mount that holds path, from a mount table in the form of
+    /proc/self/mountinfo: of the mounts of device ("major:minor", as stat reports the path's)
+    whose mount point is a leading part of the path, the longest; without one, the longest of
+    all such mounts. Empty when none matches. */
+juce::String findInMountInfo (const juce::String& mountInfo, const juce::String& path, const juce::String& device = {});
 
 /** The type of the volume path lies on, from /proc/self/mountinfo; empty when unknown. */
 juce::String of (const juce::String& path);

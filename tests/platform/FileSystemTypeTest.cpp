@@ -41,6 +41,32 @@ TEST (FileSystemType, TheLongestMountPointHoldingThePathGivesTheType)
     EXPECT_EQ (FileSystemType::findInMountInfo ({}, "/home/song.wav"), "");
 }
 
+TEST (FileSystemType, TheDeviceOfThePathTellsAMountHiddenByALaterOneAbove)
+{
+    // A local disk mounted below /mnt/nas, then a share mounted over /mnt/nas itself: the
+    // path now lies on the share, whose device the file reports.
+    const char* const table =
+        "22 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+        "40 22 8:17 / /mnt/nas/local rw - xfs /dev/sdb1 rw\n"
+        "41 22 0:50 / /mnt/nas rw - nfs4 server:/export rw\n"
+        "42 22 8:17 /music /srv/music rw - xfs /dev/sdb1 rw\n";
+
+    struct Case
+    {
+        const char* path;
+        const char* device;
+        const char* type;
+    };
+    const Case cases[] = {
+        { "/mnt/nas/local/song.wav", "0:50", "nfs4" },
+        { "/srv/music/song.wav", "8:17", "xfs" },  // a bind mount of a folder of that disk
+        { "/mnt/nas/local/song.wav", "", "xfs" },  // device unknown: the longest mount point
+        { "/mnt/nas/local/song.wav", "0:99", "xfs" }, // a device the table does not list there
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (FileSystemType::findInMountInfo (table, c.path, c.device), c.type) << c.path << " " << c.device;
+}
+
 TEST (FileSystemType, OpticalNetworkAndMemoryVolumesAreNotLocalDisks)
 {
     for (const auto* type : { "cd9660", "CDFS", "cddafs", "udf", "iso9660", "nfs", "nfs4", "smbfs", "cifs", "ramfs",
