@@ -2,6 +2,7 @@
 
 #include "core/DiscreteParameter.h"
 #include "core/MakerDataFolder.h"
+#include "platform/FileTime.h"
 #include "platform/RecursiveMutex.h"
 
 namespace
@@ -38,11 +39,7 @@ GlobalParamList::GlobalParamList()
 
 juce::int64 GlobalParamList::getModificationTimeMs (const juce::String& path)
 {
-    if (path.isEmpty())
-        return 0;
-
-    const juce::File file (path);
-    return file.exists() ? file.getLastModificationTime().toMilliseconds() : 0;
+    return FileTime::modificationMs (path);
 }
 
 bool GlobalParamList::checkForFileChange (juce::int64 nowMs)

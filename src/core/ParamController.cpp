@@ -3,6 +3,7 @@
 #include "core/MakerDataFolder.h"
 #include "core/ProductSettings.h"
 #include "core/SafeXml.h"
+#include "platform/FileTime.h"
 
 namespace
 {
@@ -268,7 +269,7 @@ void ParamController::reloadSettingsDocument()
     {
         const juce::File file (settingsFilePath);
 
-        if (file.existsAsFile() && file.getLastModificationTime().toMilliseconds() == productSettingsFileTime())
+        if (file.existsAsFile() && FileTime::modificationMs (settingsFilePath) == productSettingsFileTime())
             return;
     }
 
@@ -304,8 +305,7 @@ void ParamController::reloadSettingsDocument()
 
     if (loaded)
     {
-        const auto time = file.getLastModificationTime().toMilliseconds();
-        productSettingsFileTime() = file.existsAsFile() ? time : 0;
+        productSettingsFileTime() = file.existsAsFile() ? FileTime::modificationMs (file.getFullPathName()) : 0;
         ++productSettingsChangeCounter;
     }
 }

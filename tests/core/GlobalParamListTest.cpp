@@ -2,6 +2,7 @@
 #include "core/SafeXml.h"
 
 #include "ScopedConfigFolder.h"
+#include "support/FileTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,24 @@ TEST_F (GlobalParamListTest, ChangeCheckReReadsAFileChangedElsewhereAtMostOnceAS
     EXPECT_EQ (settings.fileTimeMs, globalFile().getLastModificationTime().toMilliseconds());
 
     EXPECT_FALSE (settings.checkForFileChange (start + 3000));
+}
+
+TEST_F (GlobalParamListTest, AFileRewrittenWithinTheSameSecondIsReadAgain)
+{
+    GlobalParamList settings;
+    const juce::int64 second = 1700000000000;
+    ASSERT_TRUE (setModificationTimeMs (globalFile(), second + 100));
+    const auto start = juce::Time::currentTimeMillis();
+    ASSERT_TRUE (settings.checkForFileChange (start));
+
+    // Another product writes the file six tenths of a second later.
+    GlobalParamList other;
+    other.getParameter (GlobalParamList::mouseSensitivityIndex).setValueFromText ("150");
+    ASSERT_TRUE (other.writeSettingsFile ("global.conf"));
+    ASSERT_TRUE (setModificationTimeMs (globalFile(), second + 700));
+
+    EXPECT_TRUE (settings.checkForFileChange (start + 1000));
+    EXPECT_EQ (settings.getParameter (GlobalParamList::mouseSensitivityIndex).getIntValue(), 150);
 }
 
 TEST_F (GlobalParamListTest, WritingFailsWhenTheMakerFolderCannotBeMade)

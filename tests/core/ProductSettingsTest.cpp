@@ -4,6 +4,7 @@
 #include "core/ProductSettings.h"
 #include "core/SafeXml.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
+#include "support/FileTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,24 @@ TEST_F (ProductSettingsTest, SnapOverridesNeverWaitForTheDocument)
 
     EXPECT_TRUE (finished);
     EXPECT_EQ (gain.getSnapValues(), (std::vector<double> { -18.0, -6.0, 6.0, 18.0 }));
+}
+
+TEST_F (ProductSettingsTest, AFileRewrittenWithinTheSameSecondIsReadAgain)
+{
+    writeSettingsFile ("<Sarnivo><ui scale=\"1\"/></Sarnivo>");
+    auto controller = makeController();
+    const juce::int64 second = 1700000000000;
+    ASSERT_TRUE (setModificationTimeMs (settingsFile(), second + 100));
+    controller->reloadSettingsDocument();
+
+    // Another process writes the file six tenths of a second later.
+    writeSettingsFile ("<Sarnivo><ui scale=\"2\"/></Sarnivo>");
+    ASSERT_TRUE (setModificationTimeMs (settingsFile(), second + 700));
+    controller->reloadSettingsDocument();
+
+    juce::String value;
+    EXPECT_TRUE (controller->getSetting ("ui", "scale", {}, value));
+    EXPECT_EQ (value, "2");
 }
 
 TEST_F (ProductSettingsTest, ReleasingTheDocumentReadsTheFileAgain)

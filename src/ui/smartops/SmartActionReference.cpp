@@ -9,8 +9,7 @@
 #include "core/ParamController.h"
 #include "core/SarnivoAudioProcessor.h"
 #include "platform/FileSystemType.h"
-
-#include <sys/stat.h>
+#include "platform/FileTime.h"
 
 namespace
 {
@@ -18,15 +17,6 @@ const juce::String historySection ("reference_history");
 const juce::String historyKey ("files");
 constexpr int maxHistoryEntries = 16;
 
-/** In milliseconds, 0 when it cannot be read. The framework's own reading keeps whole seconds
-    on Linux, so a cache written in the same second as its audio file would not count as newer. */
-juce::int64 modificationTimeMs (const juce::File& file)
-{
-    struct stat info {};
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-        return 0;
-    return (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) (info.st_mtim.tv_nsec / 1000000);
-}
 /** The first `limit` entries that differ (case-sensitively), in order. One pass that stops
     there: a hand-edited history of many thousands of entries would keep the message thread in
     a quadratic search for duplicates for half a minute. */
@@ -337,7 +327,8 @@ bool SmartActionComponent::openReferenceFile (const juce::File& file)
     const auto cacheFile = getCacheFileFor (file);
     // An out-of-date cache is not read at all: the reference keeps its curve and name unless
     // the new analysis starts.
-    if (ReferenceFile::isRegularFile (cacheFile) && modificationTimeMs (cacheFile) > modificationTimeMs (file))
+    if (ReferenceFile::isRegularFile (cacheFile)
+        && FileTime::modificationMs (cacheFile.getFullPathName()) > FileTime::modificationMs (file.getFullPathName()))
     {
         if (learnController->getAnalysisProgress() != -1 && ReferenceFile::load (cacheFile).ok)
             dropFileAnalysis();
