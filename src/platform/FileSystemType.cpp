@@ -12,12 +12,12 @@ namespace
 /** Mount points escape space, tab, line feed and backslash as three octal digits. */
 juce::String unescapeMountField (const juce::String& field)
 {
+    const auto isOctal = [] (juce::juce_wchar c) { return c >= '0' && c <= '7'; };
     juce::String out;
     for (int i = 0; i < field.length(); ++i)
     {
         const auto c = field[i];
-        if (c == '\\' && i + 3 < field.length() && juce::String ("01234567").containsChar (field[i + 1])
-            && juce::String ("01234567").containsChar (field[i + 2]) && juce::String ("01234567").containsChar (field[i + 3]))
+        if (c == '\\' && i + 3 < field.length() && isOctal (field[i + 1]) && isOctal (field[i + 2]) && isOctal (field[i + 3]))
         {
             out += (juce::juce_wchar) ((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
             i += 3;

@@ -267,10 +267,6 @@ SmartActionComponent::SmartActionComponent (LearnController* learnControllerToUs
         ++k;
     }
 
-    // An analysis started by an earlier panel of this instance is still this panel's to name.
-    analysedFileName = learnController->analysedAudioFile.name;
-    analysedFilePath = learnController->analysedAudioFile.path;
-
     chooseFile = [this] (const FileRequest& request, FileChosen chosen)
     {
         fileChooser = std::make_unique<juce::FileChooser> (request.title, request.initialFile, request.patterns, true,

@@ -217,7 +217,6 @@ public:
     float uiScale = 1.0f;
     LearnController* learnController;
     juce::AudioFormatManager formatManager;
-    juce::String analysedFileName, analysedFilePath;
 
     /** The live values from before the panel opened; a resumed panel gets the same ones. */
     PresetSlot snapshot;

@@ -354,9 +354,8 @@ bool SmartActionComponent::openReferenceFile (const juce::File& file)
         return false;
     }
 
-    analysedFileName = file.getFileNameWithoutExtension();
-    analysedFilePath = file.getFullPathName();
-    learnController->analysedAudioFile = { analysedFileName, analysedFilePath, false };
+    // Kept by the controller, so the panel of a reopened editor still names and caches it.
+    learnController->analysedAudioFile = { file.getFileNameWithoutExtension(), file.getFullPathName(), false };
     return true;
 }
 
@@ -434,8 +433,6 @@ void SmartActionComponent::takeFinishedAnalysis()
     // The controller keeps what was analysed: a panel built while the analysis ran knows it too.
     const auto analysed = learnController->analysedAudioFile;
     learnController->analysedAudioFile = {};
-    analysedFileName = analysed.name;
-    analysedFilePath = analysed.path;
 
     if (analysed.path.isEmpty() || ! juce::File::isAbsolutePath (analysed.path))
         return;

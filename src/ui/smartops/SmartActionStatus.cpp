@@ -54,8 +54,7 @@ void SmartActionComponent::updateStatus()
     {
         setLabel (statusLabel, "ANALYZING FILE");
         setCaption (learnButton, "STOP");
-        const int p = lc.getAnalysisProgress();
-        const auto text = "Progress " + juce::String (5 * (p / 5)) + "%";
+        const auto text = "Progress " + juce::String (5 * (progress / 5)) + "%";
         if (statusDetailLabel.getText() != text)
         {
             statusDetailLabel.setText (text, juce::dontSendNotification);

@@ -536,7 +536,7 @@ TEST_F (SmartActionReferenceTest, AnAudioFileIsReadFromItsCacheOnlyWhenTheCacheI
         if (c.analysed)
         {
             EXPECT_EQ (history(), "") << c.name;
-            EXPECT_EQ (panel->analysedFilePath, audio.getFullPathName()) << c.name;
+            EXPECT_EQ (learn.analysedAudioFile.path, audio.getFullPathName()) << c.name;
         }
         else
         {
