@@ -127,21 +127,22 @@ juce::String of (const juce::String& path)
 
 bool isLocalDisk (const juce::String& type)
 {
-    if (type.isEmpty())
-        return false;
-
-    static const char* const notLocal[] = {
-        // optical discs
-        "iso9660", "udf", "cd9660", "cdfs", "cddafs",
-        // network shares
-        "nfs", "nfs4", "smbfs", "smb3", "cifs", "ncpfs", "afs", "9p", "ceph", "glusterfs", "fuse.sshfs",
-        "sshfs", "fuse.davfs2", "davfs", "fuse.rclone", "fuse.gvfsd-fuse",
-        // memory
-        "ramfs", "tmpfs"
+    // Only types known to sit on a disk of this machine count: a type not listed here may be a
+    // share, a cloud bucket or a host folder (fuse.sshfs, fuse.s3fs, virtiofs), so it does not.
+    static const char* const localTypes[] = {
+        // Linux disk file systems
+        "ext2", "ext3", "ext4", "xfs", "btrfs", "f2fs", "jfs", "reiserfs", "nilfs2", "zfs", "bcachefs",
+        // disks formatted elsewhere
+        "vfat", "msdos", "exfat", "ntfs", "ntfs3", "hfs", "hfsplus",
+        // user-space drivers of a local block device (ntfs-3g, exfat-fuse)
+        "fuseblk",
+        // a container's writable layer, itself on a local disk
+        "overlay"
     };
-    for (const auto* t : notLocal)
+
+    for (const auto* t : localTypes)
         if (type.equalsIgnoreCase (t))
-            return false;
-    return true;
+            return true;
+    return false;
 }
 } // namespace FileSystemType

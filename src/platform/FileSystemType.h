@@ -16,7 +16,7 @@ juce::String findInMountInfo (const juce::String& mountInfo, const juce::String&
 /** The type of the volume path lies on, from /proc/self/mountinfo; empty when unknown. */
 juce::String of (const juce::String& path);
 
-/** False for optical discs, network shares and memory file systems (types compared without
-    regard to case), and for a volume whose type cannot be told. */
+/** True only for the written-down types of disk file systems (compared without regard to case):
+    optical discs, network shares, memory file systems and every type not known are not local. */
 bool isLocalDisk (const juce::String& type);
 } // namespace FileSystemType

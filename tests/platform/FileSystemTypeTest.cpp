@@ -67,13 +67,16 @@ TEST (FileSystemType, TheDeviceOfThePathTellsAMountHiddenByALaterOneAbove)
         EXPECT_EQ (FileSystemType::findInMountInfo (table, c.path, c.device), c.type) << c.path << " " << c.device;
 }
 
-TEST (FileSystemType, OpticalNetworkAndMemoryVolumesAreNotLocalDisks)
+TEST (FileSystemType, OnlyKnownDiskTypesAreLocalDisks)
 {
+    // Unknown types (user-space shares, cloud buckets, a virtual machine's host folder) count
+    // as not local: a cache must not land on one by default.
     for (const auto* type : { "cd9660", "CDFS", "cddafs", "udf", "iso9660", "nfs", "nfs4", "smbfs", "cifs", "ramfs",
-                              "tmpfs", "fuse.sshfs", "" })
+                              "tmpfs", "fuse.sshfs", "fuse.s3fs", "virtiofs", "fuse.gcsfuse", "fuse", "lustre",
+                              "proc", "ext", "ext4x", "" })
         EXPECT_FALSE (FileSystemType::isLocalDisk (type)) << type;
 
-    for (const auto* type : { "ext4", "xfs", "btrfs", "vfat", "exfat", "ntfs3", "fuseblk" })
+    for (const auto* type : { "ext4", "EXT4", "xfs", "btrfs", "vfat", "exfat", "ntfs3", "fuseblk", "overlay" })
         EXPECT_TRUE (FileSystemType::isLocalDisk (type)) << type;
 }
 
