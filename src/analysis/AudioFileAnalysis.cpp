@@ -1,5 +1,6 @@
 #include "analysis/AudioFileAnalysis.h"
 
+#include "analysis/DecodedAudioReaders.h"
 #include "analysis/FftAnalyser.h"
 
 #include <cmath>
@@ -9,7 +10,8 @@ namespace
 /** The frames to read. An uncompressed file cut short (an interrupted copy or download) still
     promises every frame in its header, and the framework reads the missing ones as silence,
     which would pull the whole spectrum down: such a file ends where its bytes do. A compressed
-    file's size tells nothing of its length. */
+    file's size tells nothing of its length: its reader finds where the audio ends while it
+    decodes (see the analysis loop). */
 juce::int64 framesToAnalyse (juce::AudioFormatReader& reader)
 {
     auto length = juce::jmax ((juce::int64) 0, reader.lengthInSamples);
@@ -40,7 +42,7 @@ void AudioFileAnalysis::AnalyzerThread::run()
 {
     // Two channels are read as left and right, one as mono; further channels are ignored.
     const int numChannels = reader->numChannels >= 2 ? 2 : 1;
-    const juce::int64 length = framesToAnalyse (*reader);
+    juce::int64 length = framesToAnalyse (*reader);
 
     auto analyser = std::make_unique<SpectrumAnalyser>();
     analyser->setRawDisplay (true); // nobody watches this display
@@ -58,9 +60,18 @@ void AudioFileAnalysis::AnalyzerThread::run()
             if (threadShouldExit())
                 break;
 
-            const int n = (int) juce::jmin ((juce::int64) blockSize, length - pos);
+            int n = (int) juce::jmin ((juce::int64) blockSize, length - pos);
 
             if (! reader->read (buffer.getArrayOfWritePointers(), numChannels, pos, n))
+                break;
+
+            // A compressed file's reader shortens its length where decoding ended (a file cut
+            // short, damaged audio): what lies beyond is not part of the file's sound.
+            length = juce::jmin (length, reader->lengthInSamples);
+            n = (int) juce::jmin ((juce::int64) n, length - pos);
+            update.totalFrames = length;
+
+            if (n <= 0)
                 break;
 
             // Frame by frame, so each hop's update runs and no completed frame is skipped at any
@@ -120,7 +131,14 @@ bool AudioFileAnalysis::start (const juce::File& file)
 
     // The framework tries the formats that claim the extension in registration order, each on a
     // fresh stream, and the first reader wins.
-    return start (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)));
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    // The framework's readers of compressed formats read what does not decode as silence; these
+    // are read by readers that know where the audio ends.
+    if (reader != nullptr && DecodedAudioReaders::handles (reader->getFormatName()))
+        reader = DecodedAudioReaders::create (file, reader->getFormatName());
+
+    return start (std::move (reader));
 }
 
 bool AudioFileAnalysis::start (std::unique_ptr<juce::AudioFormatReader> reader)

@@ -318,6 +318,67 @@ TEST_F (AudioFileAnalysisTest, ACutOffFileIsAnalysedOnlyAsFarAsItsSamplesReach)
     }
 }
 
+TEST_F (AudioFileAnalysisTest, ACutOffCompressedFileIsAnalysedOnlyAsFarAsItDecodes)
+{
+    // The framework's readers of these formats give the missing end as silence, to the length
+    // the header promises; half a file of silence pulls the curve down by 3 dB.
+    const int frames = 2 * 44100;
+    const auto x = noise ((size_t) frames, 13);
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+    const std::pair<juce::AudioFormat*, const char*> writers[] = { { &flac, "cut.flac" }, { &ogg, "cut.ogg" } };
+
+    for (const auto& [format, name] : writers)
+    {
+        const auto file = writeAudio (*format, name, 44100.0, { x, x }, 16);
+        const auto whole = analyseToTheEnd (file);
+        ASSERT_FALSE (whole.empty()) << name;
+        EXPECT_EQ (whole.back().framesAnalysed, frames) << name;
+
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes)) << name;
+        bytes.setSize (bytes.getSize() / 2);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize())) << name;
+
+        const auto cut = analyseToTheEnd (file);
+        ASSERT_FALSE (cut.empty()) << name;
+        EXPECT_GT (cut.back().framesAnalysed, frames / 4) << name;
+        EXPECT_LT (cut.back().framesAnalysed, frames * 3 / 4) << name;
+        EXPECT_NEAR (cut.back().curve.levels[30], whole.back().curve.levels[30], 1.0) << name; // 641 Hz
+    }
+}
+
+TEST_F (AudioFileAnalysisTest, AFlacFromWhichNothingDecodesGivesNoCurve)
+{
+    // A valid header promising a second of audio, followed by bytes that are no audio frames.
+    juce::FlacAudioFormat flac;
+    const auto file = writeAudio (flac, "damaged.flac", 44100.0, { noise (44100, 17) }, 16);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto* data = static_cast<const unsigned char*> (bytes.getData());
+    ASSERT_EQ (std::string ((const char*) data, 4), "fLaC");
+
+    // "fLaC", then metadata blocks of a 4-byte head each, up to the one marked last.
+    size_t audioStart = 4;
+    for (bool last = false; ! last && audioStart + 4 <= bytes.getSize();)
+    {
+        last = (data[audioStart] & 0x80) != 0;
+        audioStart += 4 + (size_t) ((data[audioStart + 1] << 16) | (data[audioStart + 2] << 8) | data[audioStart + 3]);
+    }
+
+    for (const unsigned char filler : { (unsigned char) 0x00, (unsigned char) 0x5a })
+    {
+        SCOPED_TRACE ((int) filler);
+        juce::MemoryBlock damaged (bytes.getData(), audioStart);
+        std::vector<unsigned char> junk (bytes.getSize() - audioStart, filler);
+        damaged.append (junk.data(), junk.size());
+        ASSERT_TRUE (file.replaceWithData (damaged.getData(), damaged.getSize()));
+
+        // Either it does not start or it ends without an update: never a curve of silence.
+        EXPECT_TRUE (analyseToTheEnd (file).empty());
+    }
+}
+
 TEST_F (AudioFileAnalysisTest, RefusesReadersItCannotAnalyseAndKeepsTheCurrentAnalysis)
 {
     Updates updates;
