@@ -22,22 +22,43 @@ LoopbackHttpServer::~LoopbackHttpServer()
     listener.close();
 }
 
-void LoopbackHttpServer::respondWith (int status, const std::string& body)
+void LoopbackHttpServer::respondWith (int status, const std::string& body, const std::string& extraHeaders)
 {
     const juce::ScopedLock sl (lock);
     replyStatus = status;
     replyBody = body;
+    replyHeaders = extraHeaders;
     largeBodyBytes = 0;
-    hang = false;
+    announcedBytes = body.size();
+    hang = holdAfterReply = trickling = false;
 }
 
 void LoopbackHttpServer::respondWithLargeBody (int status, size_t bytes)
 {
+    respondWith (status, {});
     const juce::ScopedLock sl (lock);
-    replyStatus = status;
-    replyBody.clear();
-    largeBodyBytes = bytes;
-    hang = false;
+    largeBodyBytes = announcedBytes = bytes;
+}
+
+void LoopbackHttpServer::redirect (const std::string& pathPrefix, const std::string& location)
+{
+    const juce::ScopedLock sl (lock);
+    redirectPrefix = pathPrefix;
+    redirectLocation = location;
+}
+
+void LoopbackHttpServer::respondCutShort (const std::string& body, size_t announcedLength, bool holdOpen)
+{
+    respondWith (200, body);
+    const juce::ScopedLock sl (lock);
+    announcedBytes = announcedLength;
+    holdAfterReply = holdOpen;
+}
+
+void LoopbackHttpServer::trickleHeaders()
+{
+    const juce::ScopedLock sl (lock);
+    trickling = true;
 }
 
 void LoopbackHttpServer::hangAfterAccepting()
@@ -83,7 +104,7 @@ void LoopbackHttpServer::run()
 
         const juce::ScopedLock sl (lock);
 
-        if (hang)
+        if (hang || holdAfterReply)
             heldConnections.push_back (std::move (client));
     }
 }
@@ -107,8 +128,8 @@ void LoopbackHttpServer::serve (juce::StreamingSocket& client)
     }
 
     int status;
-    std::string body;
-    size_t largeBytes;
+    std::string body, headers;
+    size_t largeBytes, length;
     {
         const juce::ScopedLock sl (lock);
         lastRequestLine = juce::String (request.substr (0, request.find ("\r\n")));
@@ -119,12 +140,33 @@ void LoopbackHttpServer::serve (juce::StreamingSocket& client)
 
         status = replyStatus;
         body = replyBody;
+        headers = replyHeaders;
         largeBytes = largeBodyBytes;
+        length = announcedBytes;
+
+        const auto path = request.substr (4, request.find (' ', 4) - 4);
+
+        if (! redirectPrefix.empty() && path.rfind (redirectPrefix, 0) == 0)
+        {
+            status = 302;
+            body.clear();
+            largeBytes = length = 0;
+            headers = "Location: " + redirectLocation + "\r\n";
+        }
+        else if (trickling)
+        {
+            status = 0;
+        }
     }
 
-    const auto length = largeBytes > 0 ? largeBytes : body.size();
+    if (status == 0)
+    {
+        trickle (client);
+        return;
+    }
+
     const auto head = "HTTP/1.1 " + std::to_string (status) + " Canned\r\nContent-Type: text/plain\r\nContent-Length: "
-                      + std::to_string (length) + "\r\nConnection: close\r\n\r\n";
+                      + std::to_string (length) + "\r\n" + headers + "Connection: close\r\n\r\n";
 
     if (! sendAll (client, head.data(), head.size()))
         return;
@@ -146,6 +188,18 @@ void LoopbackHttpServer::serve (juce::StreamingSocket& client)
 
         sent += part;
     }
+}
+
+void LoopbackHttpServer::trickle (juce::StreamingSocket& client)
+{
+    // Fast enough for any stall time-out, slow enough never to finish.
+    const std::string status = "HTTP/1.1 200 Canned\r\n", line = "X-Padding: waiting for the body to come\r\n";
+
+    if (! sendAll (client, status.data(), status.size()))
+        return;
+
+    while (! threadShouldExit() && sendAll (client, line.data(), line.size()))
+        wait (50);
 }
 
 bool LoopbackHttpServer::sendAll (juce::StreamingSocket& client, const char* data, size_t size)

@@ -17,8 +17,19 @@ public:
     LoopbackHttpServer();
     ~LoopbackHttpServer() override;
 
-    /** Every request from now on gets this status and body. */
-    void respondWith (int status, const std::string& body);
+    /** Every request from now on gets this status and body, with any extra header lines (each
+        ending in "\r\n"). */
+    void respondWith (int status, const std::string& body, const std::string& extraHeaders = {});
+
+    /** Requests whose path starts with pathPrefix get a 302 to location instead. */
+    void redirect (const std::string& pathPrefix, const std::string& location);
+
+    /** Every request from now on gets a head announcing announcedLength bytes but only body;
+        the connection is then closed, or held open until the server goes (a stalled transfer). */
+    void respondCutShort (const std::string& body, size_t announcedLength, bool holdOpen);
+
+    /** Every request from now on gets its head one short line every 50 ms, never ending. */
+    void trickleHeaders();
 
     /** Every request from now on gets this status and a body of this many 'x'. */
     void respondWithLargeBody (int status, size_t bytes);
@@ -44,6 +55,7 @@ public:
 private:
     void run() override;
     void serve (juce::StreamingSocket& client);
+    void trickle (juce::StreamingSocket& client);
     bool sendAll (juce::StreamingSocket& client, const char* data, size_t size);
 
     juce::StreamingSocket listener;
@@ -51,9 +63,10 @@ private:
 
     mutable juce::CriticalSection lock;
     int replyStatus = 200;
-    std::string replyBody;
+    std::string replyBody, replyHeaders, redirectPrefix, redirectLocation;
     size_t largeBodyBytes = 0;
-    bool hang = false;
+    size_t announcedBytes = 0;
+    bool hang = false, holdAfterReply = false, trickling = false;
     juce::String lastRequestLine;
     std::vector<std::unique_ptr<juce::StreamingSocket>> heldConnections;
     std::atomic<int> requests { 0 };

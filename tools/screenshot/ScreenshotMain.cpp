@@ -364,6 +364,24 @@ bool refusedImport (juce::AudioProcessorEditor& editor)
     return localDataButton ([] (SettingsOverlay& dialog) -> juce::Button& { return dialog.importZipButton; }) (editor);
 }
 
+/** The page "Updates" showing a failed check, with the longest of the failure texts. */
+bool failedUpdateCheck (juce::AudioProcessorEditor& editor)
+{
+    if (! settingsPage (SettingsOverlay::updatesPage) (editor))
+        return false;
+
+    juce::Component::SafePointer<juce::AudioProcessorEditor> safe (&editor);
+    juce::Timer::callAfterDelay (500,
+                                 [safe]
+                                 {
+                                     auto* base = dynamic_cast<SarnivoEditor*> (safe.getComponent());
+
+                                     if (auto* dialog = base != nullptr ? dynamic_cast<SettingsOverlay*> (base->getCurrentOverlay()) : nullptr)
+                                         dialog->refreshUpdateStatus ("the server knows no version of this product");
+                                 });
+    return true;
+}
+
 std::map<juce::String, Action> makeActionTable()
 {
     std::map<juce::String, Action> table {
@@ -486,6 +504,7 @@ std::map<juce::String, Action> makeActionTable()
               plot->setBounds (editor.getLocalBounds().withTrimmedTop (base->getTopBarHeight()));
               return true;
           } },
+        { "update-check-failed", failedUpdateCheck },
     };
     addSettingsPageActions (table);
     return table;

@@ -149,6 +149,9 @@ public:
         most 32 characters. */
     static bool isPlainVersionText (const juce::String& text);
 
+    /** What the settings dialog says after a failed lookup, after "Can't check update, ". */
+    static juce::String describeFailure (AsyncUrl::Failure failure, const juce::String& status);
+
     /** The decimal integer at the start of a text; 0 when there is none. */
     static juce::int64 leadingInteger (const juce::String& text);
 

@@ -279,12 +279,45 @@ bool SarnivoEditor::isPlainVersionText (const juce::String& text)
     return std::regex_match (text.toStdString(), versionPattern);
 }
 
-void SarnivoEditor::urlLoaded (AsyncUrl*, const juce::String& text)
+juce::String SarnivoEditor::describeFailure (AsyncUrl::Failure failure, const juce::String& status)
 {
-    // The reply comes from the network: only a plain version number is kept.
-    if (! isPlainVersionText (text))
+    switch (failure)
+    {
+        case AsyncUrl::Failure::timedOut:        return "no reply within " + juce::String (AsyncUrl::deadlineMs / 1000) + " seconds";
+        case AsyncUrl::Failure::cutShort:        return "the reply was cut short";
+        case AsyncUrl::Failure::tooLong:         return "the reply is not a version number";
+        case AsyncUrl::Failure::refusedRedirect: return "the server redirected to an unsafe address";
+        case AsyncUrl::Failure::none:
+        case AsyncUrl::Failure::status:          break;
+    }
+
+    return "http error status: " + status;
+}
+
+void SarnivoEditor::urlLoaded (AsyncUrl*, const juce::String& reply)
+{
+    auto* settings = dynamic_cast<SettingsOverlay*> (currentOverlay);
+    // A line end after the number is common server output; it is not part of the version.
+    const auto text = reply.trim();
+
+    // The server does not know the product: no newer version is known.
+    if (text.isEmpty() || text.startsWith ("Unknown"))
     {
         updateAvailable = false;
+
+        if (settings != nullptr)
+            settings->refreshUpdateStatus ("the server knows no version of this product");
+
+        return;
+    }
+
+    // The reply comes from the network: only a plain version number is kept. Anything else (an
+    // error page of a proxy, say) tells nothing, so the stored state stays as it is.
+    if (! isPlainVersionText (text))
+    {
+        if (settings != nullptr)
+            settings->refreshUpdateStatus (describeFailure (AsyncUrl::Failure::tooLong, {}));
+
         return;
     }
 
@@ -292,14 +325,14 @@ void SarnivoEditor::urlLoaded (AsyncUrl*, const juce::String& text)
     paramController->setSetting ("last_update_check", "time", juce::String (juce::Time::currentTimeMillis()));
     refreshUpdateState();
 
-    if (auto* settings = dynamic_cast<SettingsOverlay*> (currentOverlay))
+    if (settings != nullptr)
         settings->refreshUpdateStatus ({});
 }
 
-void SarnivoEditor::urlFailed (AsyncUrl*, const juce::String& status)
+void SarnivoEditor::urlFailed (AsyncUrl* source, const juce::String& status)
 {
     if (auto* settings = dynamic_cast<SettingsOverlay*> (currentOverlay))
-        settings->refreshUpdateStatus ("http error status: " + status);
+        settings->refreshUpdateStatus (describeFailure (source != nullptr ? source->getFailure() : AsyncUrl::Failure::status, status));
 }
 
 void SarnivoEditor::imageLoaded (AsyncUrl*, const juce::Image&) {}

@@ -10,8 +10,9 @@
 class AsyncUrl::Worker : public juce::Thread
 {
 public:
-    Worker (AsyncUrl& ownerToReport, const juce::URL& address, int modeToUse)
-        : juce::Thread ("url"), owner (&ownerToReport), url (address), mode (modeToUse)
+    Worker (AsyncUrl& ownerToReport, const juce::URL& address, int modeToUse, int stallMs, int overallMs)
+        : juce::Thread ("url"), owner (&ownerToReport), url (address), mode (modeToUse), stallTimeoutMs (stallMs),
+          deadline (*this, overallMs)
     {
     }
 
@@ -26,22 +27,26 @@ public:
         cancelled = true;
         // Also gives up a wait for the message-manager lock.
         signalThreadShouldExit();
+        abortTransfer();
     }
 
     void run() override
     {
+        deadline.startThread();
+
         int status = 0;
+        Failure why = Failure::none;
         juce::String text;
         juce::Image image;
 
         if (mode == textMode)
-            text = fetchText (status);
+            text = fetchText (status, why);
         else if (mode == imageMode)
             image = fetchImage();
-        else
-            return;
 
-        if (isCancelled())
+        deadline.finish();
+
+        if (isCancelled() || (mode != textMode && mode != imageMode))
             return;
 
         const juce::MessageManagerLock lock (this);
@@ -49,45 +54,143 @@ public:
         if (! lock.lockWasGained() || isCancelled())
             return;
 
-        owner->deliver (status, text, image);
+        owner->deliver (status, why, text, image);
     }
 
 private:
-    bool isCancelled() const { return cancelled.load() || threadShouldExit(); }
-
-    juce::URL::InputStreamOptions options (int* status) const
+    /** Aborts the transfer under way when the fetch's time is up. */
+    class Deadline : public juce::Thread
     {
-        return juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-            .withConnectionTimeoutMs (timeoutMs)
-            .withNumRedirectsToFollow (maxRedirects)
-            .withStatusCode (status);
+    public:
+        Deadline (Worker& workerToWatch, int ms) : juce::Thread ("url deadline"), worker (workerToWatch), periodMs (ms) {}
+
+        ~Deadline() override { finish(); }
+
+        void run() override
+        {
+            if (! done.wait ((double) periodMs))
+            {
+                worker.timedOut = true;
+                worker.abortTransfer();
+            }
+        }
+
+        /** Ends the watch; returns once it has stopped. */
+        void finish()
+        {
+            done.signal();
+            waitForThreadToExit (-1);
+        }
+
+    private:
+        Worker& worker;
+        const int periodMs;
+        juce::WaitableEvent done;
+    };
+
+    bool isCancelled() const { return cancelled.load() || threadShouldExit(); }
+    bool isAborted() const { return isCancelled() || timedOut.load(); }
+
+    void abortTransfer()
+    {
+        const juce::ScopedLock sl (streamLock);
+
+        if (stream != nullptr)
+            stream->cancel();
     }
 
-    /** Reads at most limit bytes; false when the stream had more than that. */
-    bool readBody (juce::InputStream& stream, juce::MemoryBlock& body, size_t limit, bool moreIsAnError)
+    /** Opens address, following redirects itself. Null on failure, with the reason in why. */
+    std::unique_ptr<juce::WebInputStream> open (juce::URL address, int& status, Failure& why)
     {
-        const auto total = stream.getTotalLength();
+        for (int hop = 0;; ++hop)
+        {
+            auto opened = std::make_unique<juce::WebInputStream> (address, false);
+            opened->withConnectionTimeout (stallTimeoutMs).withNumRedirectsToFollow (0);
+            {
+                const juce::ScopedLock sl (streamLock);
+
+                if (isAborted())
+                    break;
+
+                stream = opened.get();
+            }
+
+            // A transfer that ended before any status line (refused, stalled) is no answer.
+            const bool connected = opened->connect (nullptr) && opened->getStatusCode() > 0;
+            status = connected ? opened->getStatusCode() : 0;
+            const auto location = connected && status >= 300 && status <= 399 ? opened->getResponseHeaders()["Location"].trim()
+                                                                             : juce::String();
+
+            if (! connected || isAborted())
+            {
+                forget (opened);
+                break;
+            }
+
+            // A redirect without a target keeps its own body as the reply.
+            if (location.isEmpty())
+                return opened;
+
+            const auto target = redirectTarget (address, location);
+
+            if (target.isEmpty() || hop >= maxRedirects)
+            {
+                why = Failure::refusedRedirect;
+                forget (opened);
+                return {};
+            }
+
+            forget (opened);
+            address = target;
+        }
+
+        why = timedOut.load() ? Failure::timedOut : Failure::status;
+        return {};
+    }
+
+    /** The stream is no longer one to abort; it may then be deleted. */
+    void forget (std::unique_ptr<juce::WebInputStream>& opened)
+    {
+        {
+            const juce::ScopedLock sl (streamLock);
+            stream = nullptr;
+        }
+        opened.reset();
+    }
+
+    /** Reads the whole body, but never more than limit bytes; tooLong when there is more,
+        cutShort when it ended early. */
+    Failure readBody (juce::WebInputStream& from, juce::MemoryBlock& body, size_t limit)
+    {
+        const auto total = from.getTotalLength();
         char buffer[16384];
 
-        while (body.getSize() < limit && ! isCancelled())
+        for (;;)
         {
-            const auto wanted = (int) juce::jmin (sizeof (buffer), limit - body.getSize());
-            const int got = stream.read (buffer, wanted);
+            // One byte beyond the limit tells a reply that is too long.
+            const auto wanted = (int) juce::jmin (sizeof (buffer), limit + 1 - body.getSize());
+            const int got = from.read (buffer, wanted);
+
+            if (timedOut.load())
+                return Failure::timedOut;
 
             if (got <= 0)
-                return true;
+                break;
 
             body.append (buffer, (size_t) got);
+
+            if (body.getSize() > limit)
+                return Failure::tooLong;
 
             if (total > 0)
                 reportProgress ((float) body.getSize() / (float) total);
         }
 
-        if (! moreIsAnError || isCancelled())
-            return true;
+        // A stall, a dropped connection or an abort ends the read like the end of the reply.
+        if (from.isError() || (total >= 0 && (juce::int64) body.getSize() < total))
+            return Failure::cutShort;
 
-        char extra = 0;
-        return stream.read (&extra, 1) <= 0;
+        return Failure::none;
     }
 
     void reportProgress (float progress)
@@ -98,31 +201,48 @@ private:
             owner->deliverProgress (progress);
     }
 
-    juce::String fetchText (int& status)
+    juce::String fetchText (int& status, Failure& why)
     {
-        auto stream = url.createInputStream (options (&status));
+        auto opened = open (url, status, why);
 
-        if (stream == nullptr)
+        if (opened == nullptr)
             return {};
 
         juce::MemoryBlock body;
-        readBody (*stream, body, (size_t) maxTextBytes, false);
+        why = readBody (*opened, body, (size_t) maxTextBytes);
+        forget (opened);
+
+        if (why != Failure::none)
+            return {};
+
         return decodeText (static_cast<const char*> (body.getData()), body.getSize());
     }
 
     juce::Image fetchImage()
     {
-        int status = 0;
-        std::unique_ptr<juce::InputStream> stream;
-
-        if (url.isLocalFile())
-            stream = url.getLocalFile().createInputStream();
-        else
-            stream = url.createInputStream (options (&status));
-
         juce::MemoryBlock data;
 
-        if (stream == nullptr || ! readBody (*stream, data, (size_t) maxImageBytes, true) || data.getSize() < 5)
+        if (url.isLocalFile())
+        {
+            if (auto file = url.getLocalFile().createInputStream(); file != nullptr)
+                if (file->getTotalLength() > maxImageBytes || file->readIntoMemoryBlock (data) <= 0)
+                    data.reset();
+        }
+        else
+        {
+            int status = 0;
+            Failure why = Failure::none;
+
+            if (auto opened = open (url, status, why))
+            {
+                if (readBody (*opened, data, (size_t) maxImageBytes) != Failure::none)
+                    data.reset();
+
+                forget (opened);
+            }
+        }
+
+        if (data.getSize() < 5)
             return {};
 
         return juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
@@ -131,7 +251,11 @@ private:
     AsyncUrl* const owner;
     const juce::URL url;
     const int mode;
-    std::atomic<bool> cancelled { false };
+    const int stallTimeoutMs;
+    std::atomic<bool> cancelled { false }, timedOut { false };
+    juce::CriticalSection streamLock;
+    juce::WebInputStream* stream = nullptr;
+    Deadline deadline;
 };
 
 //==============================================================================
@@ -154,8 +278,11 @@ public:
     {
         const juce::ScopedLock sl (lock);
 
+        // Each was aborted when given up and ends within its deadline at the latest. One that
+        // still runs after that is left alone rather than waited for without end.
         for (auto& fetch : fetches)
-            fetch->waitForThreadToExit (-1);
+            if (! fetch->waitForThreadToExit (AsyncUrl::deadlineMs + AsyncUrl::timeoutMs))
+                fetch.release();
 
         fetches.clear();
     }
@@ -236,7 +363,9 @@ bool AsyncUrl::start (const juce::URL& address, int modeToUse)
     statusCode = -1;
     resultText.clear();
 
-    worker = std::make_unique<Worker> (*this, url, mode);
+    failure = Failure::none;
+
+    worker = std::make_unique<Worker> (*this, url, mode, stallTimeoutMs, overallDeadlineMs);
     return worker->startThread();
 }
 
@@ -251,6 +380,33 @@ void AsyncUrl::cancel()
         worker.reset();
     else
         abandonedFetches().add (std::move (worker));
+}
+
+void AsyncUrl::setTimeouts (int stallMs, int overallMs) noexcept
+{
+    stallTimeoutMs = juce::jmax (1, stallMs);
+    overallDeadlineMs = juce::jmax (1, overallMs);
+}
+
+juce::URL AsyncUrl::redirectTarget (const juce::URL& address, const juce::String& location)
+{
+    const auto schemeOf = [] (const juce::String& text) { return text.upToFirstOccurrenceOf ("://", false, false).toLowerCase(); };
+    const auto from = schemeOf (address.toString (false));
+    juce::String target = location;
+
+    // A target on the same server may be given by its path alone.
+    if (location.startsWithChar ('/') && ! location.startsWith ("//"))
+        target = from + "://" + address.getDomain() + (address.getPort() > 0 ? ":" + juce::String (address.getPort()) : juce::String())
+                 + location;
+    else if (! location.contains ("://"))
+        return {};
+
+    const auto to = schemeOf (target);
+
+    if (to == "https" || (to == "http" && from == "http"))
+        return juce::URL (target);
+
+    return {};
 }
 
 int AsyncUrl::getAbandonedFetchCount()
@@ -291,7 +447,7 @@ void AsyncUrl::callListeners (Call&& call)
     }
 }
 
-void AsyncUrl::deliver (int status, const juce::String& text, const juce::Image& image)
+void AsyncUrl::deliver (int status, Failure why, const juce::String& text, const juce::Image& image)
 {
     statusCode = status;
 
@@ -303,10 +459,14 @@ void AsyncUrl::deliver (int status, const juce::String& text, const juce::Image&
 
     resultText = text;
 
-    if (resultText.isNotEmpty() && isSuccessStatus (statusCode))
+    if (why == Failure::none && resultText.isNotEmpty() && isSuccessStatus (statusCode))
+    {
         callListeners ([this] (Listener& l) { l.urlLoaded (this, resultText); });
-    else
-        callListeners ([this] (Listener& l) { l.urlFailed (this, juce::String (statusCode)); });
+        return;
+    }
+
+    failure = why == Failure::none ? Failure::status : why;
+    callListeners ([this] (Listener& l) { l.urlFailed (this, juce::String (statusCode)); });
 }
 
 void AsyncUrl::deliverProgress (float progress)

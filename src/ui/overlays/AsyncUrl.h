@@ -11,9 +11,14 @@
     Listeners are called on the "url" thread while it holds the message-manager lock, so they may
     touch components as if they ran on the message thread; they must not wait for it.
 
+    Every fetch ends within one overall deadline, whatever the server does (a server trickling its
+    headers included). A text reply counts only when it arrived whole. Redirects are followed by
+    the fetcher itself and never from https to plain http.
+
     The owner lives on the message thread. Cancelling (and destroying) returns at once even while a
-    request hangs: the cancelled thread calls nobody and ends by itself at its time-outs, and is
-    joined then or, at the latest, when the code is unloaded. No thread is ever killed. */
+    request hangs: the cancelled transfer is aborted, calls nobody and ends by itself; it is joined
+    then or, at the latest and for a bounded time, when the code is unloaded. No thread is ever
+    killed. */
 class AsyncUrl : public juce::ChangeBroadcaster
 {
 public:
@@ -44,10 +49,28 @@ public:
         imageMode = 1
     };
 
+    /** Why a fetch failed, beyond its HTTP status. */
+    enum class Failure
+    {
+        none,
+        /** No answer, or an HTTP error status; the status says which. */
+        status,
+        /** The whole fetch took longer than its deadline. */
+        timedOut,
+        /** The reply ended before all its bytes arrived (a stall or a dropped connection). */
+        cutShort,
+        /** The reply is longer than a fetch of its mode ever reads. */
+        tooLong,
+        /** A redirect to another scheme than https (or plain http from plain http). */
+        refusedRedirect
+    };
+
     /** Both the connection and a stalled transfer give up after this long. */
     static constexpr int timeoutMs = 3000;
+    /** No fetch, redirects included, takes longer than this. */
+    static constexpr int deadlineMs = 10000;
     static constexpr int maxRedirects = 5;
-    /** A text reply is only ever a short version number: more than this is never read. */
+    /** A text reply is only ever a short version number: a longer one is refused unread. */
     static constexpr int maxTextBytes = 64;
     static constexpr int maxImageBytes = 8 * 1024 * 1024;
 
@@ -69,8 +92,13 @@ public:
         thread. */
     void cancel();
 
+    /** The time-outs of later fetches (tests use short ones). */
+    void setTimeouts (int stallMs, int overallMs) noexcept;
+
     /** The last fetch's HTTP status: -1 while it runs, 0 when nothing answered. */
     int getStatusCode() const noexcept { return statusCode; }
+    /** Why the last fetch failed; none while it runs and after a success. */
+    Failure getFailure() const noexcept { return failure; }
     const juce::String& getResultText() const noexcept { return resultText; }
     const juce::URL& getUrl() const noexcept { return url; }
     int getMode() const noexcept { return mode; }
@@ -82,13 +110,18 @@ public:
     /** Whether an HTTP status counts as an answer. */
     static bool isSuccessStatus (int status) noexcept { return status >= 200 && status <= 399; }
 
+    /** Where a redirect from address to location leads: location resolved against address, or
+        an empty address when it may not be followed (another scheme than https, or plain http
+        reached from anything but plain http). */
+    static juce::URL redirectTarget (const juce::URL& address, const juce::String& location);
+
     /** Fetches still winding down after their owners gave them up. */
     static int getAbandonedFetchCount();
 
 private:
     class Worker;
 
-    void deliver (int status, const juce::String& text, const juce::Image& image);
+    void deliver (int status, Failure why, const juce::String& text, const juce::Image& image);
     void deliverProgress (float progress);
 
     template <typename Call>
@@ -100,6 +133,9 @@ private:
     juce::String resultText;
     int mode = textMode;
     int statusCode = 0;
+    Failure failure = Failure::none;
+    int stallTimeoutMs = timeoutMs;
+    int overallDeadlineMs = deadlineMs;
 
     JUCE_DECLARE_NON_COPYABLE (AsyncUrl)
 };

@@ -470,20 +470,25 @@ TEST_F (EditorBehaviourTest, UpdateRemindersAtMostOnceADay)
 
 TEST_F (EditorBehaviourTest, UpdateReplyTable)
 {
-    struct Case { const char* reply; bool stored; bool available; };
+    // stored: what "version" holds afterwards (it held "1.3.8"); available: the flag, set before.
+    struct Case { const char* reply; const char* stored; bool available; };
     const Case cases[] = {
-        { "1.4.0", true, true },
-        { "1.3.8", true, false },
-        { "2", true, true },
-        { "1.3.8.1", true, true },
-        { "Unknown product", false, false },
-        { "", false, false },
-        { "<html><body>502 Bad Gateway</body></html>", false, false },
-        { "1.4.0\n", false, false },
-        { "1.4.0.0.1", false, false },
-        { "1.4.0; rm -rf ~", false, false },
-        { "123456789012345678901234567890.1", true, true },  // 32 characters
-        { "1234567890123456789012345678901.1", false, false }, // 33
+        { "1.4.0", "1.4.0", true },
+        { "1.3.8", "1.3.8", false },
+        { "2", "2", true },
+        { "1.3.8.1", "1.3.8.1", true },
+        { "1.4.0\n", "1.4.0", true },
+        { "\t1.4.0\r\n", "1.4.0", true },
+        { "Unknown product", "1.3.8", false },
+        { "", "1.3.8", false },
+        { " \r\n", "1.3.8", false },
+        // Not a version: tells nothing, so nothing changes.
+        { "<html><body>502 Bad Gateway</body></html>", "1.3.8", true },
+        { "1.4.0.0.1", "1.3.8", true },
+        { "1.4. 0", "1.3.8", true },
+        { "1.4.0; rm -rf ~", "1.3.8", true },
+        { "123456789012345678901234567890.1", "123456789012345678901234567890.1", true },  // 32 characters
+        { "1234567890123456789012345678901.1", "1.3.8", true }, // 33
     };
 
     for (const auto& c : cases)
@@ -494,7 +499,7 @@ TEST_F (EditorBehaviourTest, UpdateReplyTable)
 
         editor->urlLoaded (nullptr, c.reply);
 
-        EXPECT_EQ (setting ("last_update_check", "version"), c.stored ? juce::String (c.reply) : juce::String ("1.3.8"));
+        EXPECT_EQ (setting ("last_update_check", "version"), c.stored);
         EXPECT_EQ (editor->updateAvailable, c.available);
     }
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 using namespace editortest;
 
@@ -92,15 +93,27 @@ TEST_F (EditorUpdateCheck, ServerRepliesAsTheOpenSettingsDialogShowsThem)
         const char* name;
         std::function<void (testenv::LoopbackHttpServer&)> serve;
         const char* status;
+        const char* stored;
     };
 
+    const char* upToDate = "Product is up to date.\nSearched for updates just a moment ago.";
     const Case cases[] = {
-        { "404", [] (auto& s) { s.respondWith (404, "1.4.0"); }, "Can't check update, http error status: 404\n" },
-        { "empty body", [] (auto& s) { s.respondWith (200, ""); }, "Can't check update, http error status: 200\n" },
-        { "10 MB body", [] (auto& s) { s.respondWithLargeBody (200, 10 * 1024 * 1024); }, "Haven't searched for updates yet" },
-        { "Unknown", [] (auto& s) { s.respondWith (200, "Unknown product"); }, "Haven't searched for updates yet" },
-        { "1.3.8", [] (auto& s) { s.respondWith (200, "1.3.8"); },
-          "Product is up to date.\nSearched for updates just a moment ago." },
+        { "404", [] (auto& s) { s.respondWith (404, "1.4.0"); }, "Can't check update, http error status: 404\n", "1.3.8" },
+        { "empty body", [] (auto& s) { s.respondWith (200, ""); }, "Can't check update, http error status: 200\n", "1.3.8" },
+        { "10 MB body", [] (auto& s) { s.respondWithLargeBody (200, 10 * 1024 * 1024); },
+          "Can't check update, the reply is not a version number\n", "1.3.8" },
+        { "HTML", [] (auto& s) { s.respondWith (200, "<html><body>Bad gateway</body></html>"); },
+          "Can't check update, the reply is not a version number\n", "1.3.8" },
+        { "cut short", [] (auto& s) { s.respondCutShort ("1", 5, false); }, "Can't check update, the reply was cut short\n",
+          "1.3.8" },
+        { "redirect to ftp", [] (auto& s) { s.redirect ("/api", "ftp://127.0.0.1/version"); },
+          "Can't check update, the server redirected to an unsafe address\n", "1.3.8" },
+        { "Unknown", [] (auto& s) { s.respondWith (200, "Unknown product"); },
+          "Can't check update, the server knows no version of this product\n", "1.3.8" },
+        { "1.3.8", [] (auto& s) { s.respondWith (200, "1.3.8"); }, upToDate, "1.3.8" },
+        { "1.3.8 and a line end", [] (auto& s) { s.respondWith (200, "1.3.8\r\n"); }, upToDate, "1.3.8" },
+        { "1.4.0 and a line end", [] (auto& s) { s.respondWith (200, " 1.4.0\n"); },
+          "A product update is available!\nPlease download version 1.4.0", "1.4.0" },
     };
 
     for (const auto& c : cases)
@@ -108,17 +121,24 @@ TEST_F (EditorUpdateCheck, ServerRepliesAsTheOpenSettingsDialogShowsThem)
         SCOPED_TRACE (c.name);
         store ("last_update_check", "version", "1.3.8");
         store ("last_update_check", "time", "");
+        editor->refreshUpdateState();
         auto* settings = openSettings();
         ASSERT_NE (settings, nullptr);
         ASSERT_EQ (settings->getUpdateStatusText(), "Haven't searched for updates yet");
         EXPECT_FALSE (settings->downloadLatestButton.isEnabled());
+        server.redirect ({}, {});
         c.serve (server);
 
-        lookUp();
+        // As the user starts it: the page says "Searching..." until the lookup ends.
+        const int before = server.getRequestCount();
+        settings->checkForUpdatesButton.triggerClick();
+        ASSERT_TRUE (testenv::pumpMessagesUntil ([&] { return server.getRequestCount() > before && ! lookupRunning(); },
+                                                 20000));
+        pump (50);
 
         EXPECT_EQ (settings->getUpdateStatusText(), c.status);
-        EXPECT_EQ (setting ("last_update_check", "version"), "1.3.8");
-        EXPECT_FALSE (editor->updateAvailable);
+        EXPECT_EQ (setting ("last_update_check", "version"), c.stored);
+        EXPECT_EQ (editor->updateAvailable, juce::String (c.stored) == "1.4.0");
     }
 }
 
@@ -193,8 +213,8 @@ TEST_F (EditorUpdateCheckThreading, TheEditorClosesAtOnceWhileTheServerNeverAnsw
 
     EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (took).count(), 1000);
 
-    // The given-up lookup ends at its time-out, stores nothing and touches no editor.
-    EXPECT_TRUE (testenv::pumpMessagesUntil ([] { return AsyncUrl::getAbandonedFetchCount() == 0; }, AsyncUrl::timeoutMs * 4));
+    // The given-up lookup is aborted at once, stores nothing and touches no editor.
+    EXPECT_TRUE (testenv::pumpMessagesUntil ([] { return AsyncUrl::getAbandonedFetchCount() == 0; }, 2000));
     EXPECT_EQ (setting ("last_update_check", "time"), "");
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 namespace
 {
@@ -99,14 +100,93 @@ TEST_F (AsyncUrlTest, RepliesAreReportedByStatusAndBody)
     EXPECT_EQ (server.getLastRequestLine(), "GET /api/version.php?p=Ferrowin HTTP/1.1");
 }
 
-TEST_F (AsyncUrlTest, ALargeReplyIsReadOnlyAsFarAsAVersionCanReach)
+TEST_F (AsyncUrlTest, RepliesThatDoNotArriveWholeFail)
 {
-    server.respondWithLargeBody (200, 10 * 1024 * 1024);
+    struct Case
+    {
+        const char* name;
+        std::function<void (testenv::LoopbackHttpServer&)> serve;
+        AsyncUrl::Failure failure;
+        int status;
+        bool deadlineFirst = false;
+    };
+
+    const Case cases[] = {
+        // Read only as far as a version can reach, and then refused.
+        { "10 MB", [] (auto& s) { s.respondWithLargeBody (200, 10 * 1024 * 1024); }, AsyncUrl::Failure::tooLong, 200 },
+        { "dropped after one byte", [] (auto& s) { s.respondCutShort ("1", 5, false); },
+          AsyncUrl::Failure::cutShort, 200 },
+        { "stalled after one byte", [] (auto& s) { s.respondCutShort ("1", 5, true); }, AsyncUrl::Failure::cutShort, 200 },
+        // Header bytes do not count against the stall limit: only the deadline ends this one.
+        { "headers trickling", [] (auto& s) { s.trickleHeaders(); }, AsyncUrl::Failure::timedOut, 0, true },
+        { "redirect to another scheme", [] (auto& s) { s.redirect ("/api", "ftp://127.0.0.1/version"); },
+          AsyncUrl::Failure::refusedRedirect, 302 },
+        { "redirect to a file", [] (auto& s) { s.redirect ("/api", "file:///etc/hostname"); },
+          AsyncUrl::Failure::refusedRedirect, 302 },
+        { "redirect loop", [] (auto& s) { s.redirect ("/api", "/api/version.php"); }, AsyncUrl::Failure::refusedRedirect, 302 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        server.redirect ({}, {});
+        c.serve (server);
+        log.clear();
+
+        // Shortened time-outs; where the deadline comes first, the fetch must end at it.
+        const int deadlineMs = c.deadlineFirst ? 1500 : 10000;
+        fetcher.setTimeouts (c.deadlineFirst ? 4000 : 1000, deadlineMs);
+
+        const auto begin = std::chrono::steady_clock::now();
+        fetch (address());
+        const auto took = std::chrono::steady_clock::now() - begin;
+
+        ASSERT_EQ (log.size(), 1u);
+        EXPECT_EQ (log[0], "failed:" + juce::String (c.status));
+        EXPECT_EQ (fetcher.getFailure(), c.failure);
+        EXPECT_TRUE (fetcher.getResultText().isEmpty());
+        EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (took).count(), juce::jmin (deadlineMs, 3500) + 1000);
+    }
+}
+
+TEST_F (AsyncUrlTest, RedirectsAreFollowedToTheirTarget)
+{
+    server.respondWith (200, "1.4.0");
+    server.redirect ("/api", server.getAddress().toStdString() + "/moved/version.php");
 
     fetch (address());
 
-    ASSERT_EQ (log.size(), 1u);
-    EXPECT_EQ (fetcher.getResultText(), juce::String::repeatedString ("x", AsyncUrl::maxTextBytes));
+    EXPECT_EQ (log, (std::vector<juce::String> { "loaded:1.4.0" }));
+    EXPECT_EQ (fetcher.getFailure(), AsyncUrl::Failure::none);
+    EXPECT_EQ (server.getLastRequestLine(), "GET /moved/version.php HTTP/1.1");
+}
+
+TEST (AsyncUrlRedirects, NeverFromHttpsToPlainHttp)
+{
+    struct Case
+    {
+        const char* from;
+        const char* location;
+        const char* target;
+    };
+
+    const Case cases[] = {
+        { "https://store.example.com/api/version.php", "https://cdn.example.com/v", "https://cdn.example.com/v" },
+        { "https://store.example.com/api/version.php", "http://store.example.com/v", "" },
+        { "https://store.example.com/api/version.php", "HTTP://store.example.com/v", "" },
+        { "https://store.example.com:8443/api/version.php", "/v2/version.php", "https://store.example.com:8443/v2/version.php" },
+        { "https://store.example.com/api/version.php", "//evil.example.com/v", "" },
+        { "https://store.example.com/api/version.php", "file:///etc/passwd", "" },
+        { "https://store.example.com/api/version.php", "version.php", "" },
+        { "http://127.0.0.1:8080/api/version.php", "http://127.0.0.1:8080/v", "http://127.0.0.1:8080/v" },
+        { "http://127.0.0.1:8080/api/version.php", "https://store.example.com/v", "https://store.example.com/v" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.from) + " -> " + c.location);
+        EXPECT_EQ (AsyncUrl::redirectTarget (juce::URL (c.from), c.location).toString (true), c.target);
+    }
 }
 
 TEST_F (AsyncUrlTest, AFailedFetchNeverReportsTheResultOfTheOneBefore)
@@ -223,9 +303,8 @@ TEST_F (AsyncUrlThreading, DestroyingAHangingFetchReturnsAtOnceAndReportsNothing
 
     EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (took).count(), 1000);
 
-    // The given-up fetch ends by itself at its time-out and calls nobody.
-    EXPECT_TRUE (testenv::pumpMessagesUntil ([] { return AsyncUrl::getAbandonedFetchCount() == 0; },
-                                             AsyncUrl::timeoutMs * 4));
+    // The given-up transfer is aborted: it ends well before its time-out and calls nobody.
+    EXPECT_TRUE (testenv::pumpMessagesUntil ([] { return AsyncUrl::getAbandonedFetchCount() == 0; }, 2000));
     EXPECT_TRUE (log.empty());
 }
 
@@ -269,7 +348,8 @@ TEST (AsyncUrlThreadingDeathTest, AFetchGivenUpJustBeforeExitIsJoinedCleanly)
                 std::exit (2);
 
             fetcher.reset();
-            std::exit (AsyncUrl::getAbandonedFetchCount() == 1 ? 0 : 3);
+            // The aborted transfer may already have ended.
+            std::exit (AsyncUrl::getAbandonedFetchCount() <= 1 ? 0 : 3);
         },
         ::testing::ExitedWithCode (0), "");
 }
