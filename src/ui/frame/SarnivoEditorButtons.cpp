@@ -22,13 +22,25 @@ const char* const credits = "Ferrowin is designed and programmed by the Sarnivo 
 
 const char* const notice = "Ferrowin is free software under the GNU General Public License, version 3 or later.";
 
-#if JUCE_INTEL
-const char* const architecture = " 64bit (Intel)";
-#elif JUCE_ARM
-const char* const architecture = " 64bit (ARM)";
+#if JUCE_64BIT
+ #define FERROWIN_WORD_SIZE " 64bit"
 #else
-const char* const architecture = " 64bit";
+ #define FERROWIN_WORD_SIZE " 32bit"
 #endif
+
+#if JUCE_INTEL && JUCE_64BIT
+const char* const architecture = FERROWIN_WORD_SIZE " (x86-64)";
+#elif JUCE_INTEL
+const char* const architecture = FERROWIN_WORD_SIZE " (x86)";
+#elif JUCE_ARM && JUCE_64BIT
+const char* const architecture = FERROWIN_WORD_SIZE " (ARM64)";
+#elif JUCE_ARM
+const char* const architecture = FERROWIN_WORD_SIZE " (ARM)";
+#else
+const char* const architecture = FERROWIN_WORD_SIZE;
+#endif
+
+#undef FERROWIN_WORD_SIZE
 } // namespace
 
 void SarnivoEditor::buttonClicked (juce::Button* button)
@@ -131,6 +143,10 @@ juce::String SarnivoEditor::getFormatWord (juce::AudioProcessor::WrapperType wra
         case juce::AudioProcessor::wrapperType_VST3: return " VST3";
         case juce::AudioProcessor::wrapperType_AudioUnit: return " AU";
         case juce::AudioProcessor::wrapperType_AAX: return " AAX";
+        case juce::AudioProcessor::wrapperType_LV2: return " LV2";
+        case juce::AudioProcessor::wrapperType_Standalone: return " Standalone";
+        case juce::AudioProcessor::wrapperType_AudioUnitv3: return " AUv3";
+        case juce::AudioProcessor::wrapperType_Unity: return " Unity";
         default: return {};
     }
 }
