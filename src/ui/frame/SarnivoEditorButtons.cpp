@@ -22,25 +22,19 @@ const char* const credits = "Ferrowin is designed and programmed by the Sarnivo 
 
 const char* const notice = "Ferrowin is free software under the GNU General Public License, version 3 or later.";
 
-#if JUCE_64BIT
- #define FERROWIN_WORD_SIZE " 64bit"
-#else
- #define FERROWIN_WORD_SIZE " 32bit"
-#endif
-
 #if JUCE_INTEL && JUCE_64BIT
-const char* const architecture = FERROWIN_WORD_SIZE " (x86-64)";
+const char* const architecture = " 64bit (x86-64)";
 #elif JUCE_INTEL
-const char* const architecture = FERROWIN_WORD_SIZE " (x86)";
+const char* const architecture = " 32bit (x86)";
 #elif JUCE_ARM && JUCE_64BIT
-const char* const architecture = FERROWIN_WORD_SIZE " (ARM64)";
+const char* const architecture = " 64bit (ARM64)";
 #elif JUCE_ARM
-const char* const architecture = FERROWIN_WORD_SIZE " (ARM)";
+const char* const architecture = " 32bit (ARM)";
+#elif JUCE_64BIT
+const char* const architecture = " 64bit";
 #else
-const char* const architecture = FERROWIN_WORD_SIZE;
+const char* const architecture = " 32bit";
 #endif
-
-#undef FERROWIN_WORD_SIZE
 } // namespace
 
 void SarnivoEditor::buttonClicked (juce::Button* button)
