@@ -246,6 +246,37 @@ bool restOnControlWithHelp (juce::AudioProcessorEditor& editor, const ControlPic
     dialog or a menu, choosing a page. Each returns false when it could not be done. */
 using Action = std::function<bool (juce::AudioProcessorEditor&)>;
 
+/** The smart panel opened, then something done to it once the window has taken the panel's size
+    (what is shown before that ends up under the window). Needs a wait of over 800 ms. */
+Action withPanelOpen (std::function<void (SarnivoTemplateAudioProcessorEditor&)> then)
+{
+    return [then] (juce::AudioProcessorEditor& editor)
+    {
+        auto* product = dynamic_cast<SarnivoTemplateAudioProcessorEditor*> (&editor);
+
+        if (product == nullptr)
+            return false;
+
+        if (! product->smartActionPanel.isVisible())
+            product->buttonClicked (&product->smartOpsButton);
+
+        juce::Component::SafePointer<SarnivoTemplateAudioProcessorEditor> safe (product);
+        juce::Timer::callAfterDelay (800, [safe, then]
+                                     {
+                                         if (safe != nullptr)
+                                             then (*safe);
+                                     });
+        return product->smartActionPanel.isVisible();
+    };
+}
+
+/** Help mode on with the pointer resting on one of the open panel's controls. */
+Action restOnPanelControlWithHelp (std::function<juce::Component& (SmartActionComponent&)> pick)
+{
+    return withPanelOpen ([pick] (SarnivoTemplateAudioProcessorEditor& e)
+                          { restOnControlWithHelp (e, [pick] (SarnivoTemplateAudioProcessorEditor& p) -> juce::Component& { return pick (p.smartActionPanel); }); });
+}
+
 /** Chooses a menu item that opens a dialog, as the editor's menus deliver it. */
 Action dialogFromMenu (int menuId)
 {
@@ -423,6 +454,19 @@ std::map<juce::String, Action> makeActionTable()
               // asks for the left side and is flipped to the right.
               return restOnControlWithHelp (editor, [] (SarnivoTemplateAudioProcessorEditor& e) -> juce::Component& { return e.lowFreqKnob; });
           } },
+        { "panel-help-learn", restOnPanelControlWithHelp ([] (SmartActionComponent& p) -> juce::Component& { return p.learnButton; }) },
+        { "panel-help-apply", restOnPanelControlWithHelp ([] (SmartActionComponent& p) -> juce::Component& { return p.applyButton; }) },
+        { "expression-error-banner", [] (juce::AudioProcessorEditor& editor)
+          {
+              // An equaliser expression that does not parse, as the refresh reports it.
+              auto* product = dynamic_cast<SarnivoTemplateAudioProcessorEditor*> (&editor);
+
+              if (product == nullptr)
+                  return false;
+
+              product->showInfoBanner (juce::Colour (0xffff0000), "parse error: Unexpected \")\" at 14", "Data_GUI_ExpressionError", 0, false);
+              return true;
+          } },
         { "preset-menu", openPresetMenu },
         { "alert-window", openAlertWindow },
         { "share-dialog", dialogFromMenu (7) },
@@ -445,26 +489,9 @@ std::map<juce::String, Action> makeActionTable()
               product->smartOpsButton.triggerClick();
               return true;
           } },
-        { "operation-menu", [] (juce::AudioProcessorEditor& editor)
-          {
-              // The smart panel opened, then its operation button clicked once the window has
-              // taken the panel's size; the menu shown before that ends up under the window. Needs a
-              // wait of over 800 ms.
-              auto* product = dynamic_cast<SarnivoTemplateAudioProcessorEditor*> (&editor);
-
-              if (product == nullptr)
-                  return false;
-
-              if (! product->smartActionPanel.isVisible())
-                  product->buttonClicked (&product->smartOpsButton);
-              juce::Component::SafePointer<SarnivoTemplateAudioProcessorEditor> safe (product);
-              juce::Timer::callAfterDelay (800, [safe]
-                                           {
-                                               if (safe != nullptr)
-                                                   safe->smartActionPanel.buttonClicked (&safe->smartActionPanel.operationButton);
-                                           });
-              return product->smartActionPanel.isVisible();
-          } },
+        // The smart panel's operation button clicked.
+        { "operation-menu", withPanelOpen ([] (SarnivoTemplateAudioProcessorEditor& e)
+                                           { e.smartActionPanel.buttonClicked (&e.smartActionPanel.operationButton); }) },
         { "display-menu", [] (juce::AudioProcessorEditor& editor)
           {
               // A right click on the display's curve area: its items over the context menu's.

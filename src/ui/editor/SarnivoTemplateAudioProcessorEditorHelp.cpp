@@ -50,17 +50,32 @@ void SarnivoTemplateAudioProcessorEditor::registerHelpAreas (DynamicHelpOverlay*
 
     if (isPanelOpen())
     {
-        add (at (darknessLayer), "SOlockedArea", left, 0);
+        auto& panel = smartActionPanel;
+        const auto panelArea = [&] (const juce::Component& c, const char* key, HelpTipPlacement placement) {
+            add (at (c), key, placement, 0);
+        };
 
-        // The panel's buttons, its loudness switch and its target switches come with the panel
-        // itself; its three knobs are there already.
-        const std::pair<const BetterSlider*, const char*> knobs[] = { { &smartActionPanel.lowestFreqSlider, "SORangeFrom" },
-                                                                      { &smartActionPanel.highestFreqSlider, "SORangeTo" },
-                                                                      { &smartActionPanel.amountSlider, "SOAmount" } };
+        panelArea (darknessLayer, "SOlockedArea", left);
+        panelArea (panel.learnButton, "SOLearnButton", right);
+        panelArea (panel.applyButton, "SOApplyButton", above);
+        panelArea (panel.cancelButton, "SOCancelButton", above);
+        panelArea (panel.referenceButton, "SOReferenceButton", above);
+        panelArea (panel.saveReferenceButton, "SOSaveReferenceButton", above);
+        panelArea (panel.operationButton, "SOOperationButton", above);
 
-        for (const auto& [knob, key] : knobs)
-            if (knob->isShowing())
-                add (at (*knob), key, above, 0);
+        // The operation's own controls come and go with the chosen operation.
+        const std::pair<const juce::Component*, const char*> optional[] = { { &panel.lowestFreqSlider, "SORangeFrom" },
+                                                                             { &panel.highestFreqSlider, "SORangeTo" },
+                                                                             { &panel.amountSlider, "SOAmount" },
+                                                                             { &panel.matchLoudnessButton, "SOMatchLoudness" } };
+
+        for (const auto& [control, key] : optional)
+            if (control->isShowing())
+                panelArea (*control, key, above);
+
+        // One area over the whole row of target switches, hidden ones between included.
+        if (! panel.targetButtons.isEmpty() && panel.targetButtons.getFirst()->isShowing())
+            add (united (at (*panel.targetButtons.getFirst()), at (*panel.targetButtons.getLast())), "SOBands", above, 0);
     }
     else
     {

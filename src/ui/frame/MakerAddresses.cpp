@@ -54,7 +54,11 @@ juce::String twitterPage (ParamController& controller)
 
 juce::String supportMail (ParamController& controller, const juce::String& productName)
 {
-    const auto address = read (controller, "support_mail", "support@sarnivo.example");
+    auto address = read (controller, "support_mail", "support@sarnivo.example");
+
+    // The setting may be written as a link already.
+    if (address.startsWithIgnoreCase ("mailto:"))
+        address = address.substring (7).trimStart();
 
     // Blanks in the name are escaped as in the rest of the subject, so the link stays one word.
     return "mailto:" + address + "?subject=Technical%20support%20for%20" + juce::URL::addEscapeChars (productName, true);

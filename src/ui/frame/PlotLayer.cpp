@@ -394,10 +394,7 @@ juce::ColourGradient PlotLayer::makeStrokeGradient (int width) const
     const auto colourA = gradient.getColourAtPosition (pA);
     const auto colourB = gradient.getColourAtPosition (pB);
 
-    // A side without a fade keeps its full colour to the edge: a clear stop at the same place as
-    // the full one would clear the whole curve.
-    const bool fadesIn = pA > p0 || p0 > 0.0;
-    const bool fadesOut = pE > pB || pE < 1.0;
+    const bool fadesIn = fadesInFromLeft(), fadesOut = fadesOutToRight();
 
     for (int i = 0; i < gradient.getNumColours(); ++i)
         if ((gradient.getColourPosition (i) == 0.0 && fadesIn) || (gradient.getColourPosition (i) == 1.0 && fadesOut))
@@ -445,7 +442,8 @@ void PlotLayer::paint (juce::Graphics& g)
     if (fillEnabled)
     {
         const auto clear = fillColour.withAlpha ((juce::uint8) 0);
-        juce::ColourGradient gradient (clear, (float) startX, 0.0f, clear, (float) (width - endMargin), 0.0f, false);
+        juce::ColourGradient gradient (fadesInFromLeft() ? clear : fillColour, (float) startX, 0.0f,
+                                       fadesOutToRight() ? clear : fillColour, (float) (width - endMargin), 0.0f, false);
         gradient.addColour ((startX + fadeInWidth) / (double) width, fillColour);
         gradient.addColour ((width - endMargin - fadeOutWidth) / (double) width, fillColour);
         g.setGradientFill (gradient);

@@ -78,6 +78,11 @@ private:
     void repaintMovedStrips (int width, int height);
     juce::ColourGradient makeStrokeGradient (int width) const;
 
+    // A side without a fade keeps its full colour to the edge: a clear stop at the same place as
+    // the full one would clear the whole curve.
+    bool fadesInFromLeft() const noexcept { return fadeInWidth > 0 || startX > 0; }
+    bool fadesOutToRight() const noexcept { return fadeOutWidth > 0 || endMargin > 0; }
+
     bool geometryChanged = false;
     bool accentGeometryChanged = false;
     bool accentEnabled = false;

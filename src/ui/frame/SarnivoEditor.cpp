@@ -184,10 +184,14 @@ void SarnivoEditor::readVersionSettings()
         latestVersion = lastChecked;
 }
 
-float SarnivoEditor::parseStoredScale (const juce::String& text, float maximum)
+float SarnivoEditor::snapScale (float requested) noexcept
 {
-    const auto value = (float) text.replaceCharacter (',', '.').getDoubleValue();
-    return value < 1.0f ? 1.0f : juce::jmin (value, maximum);
+    return requested == 1.25f || requested == 1.5f ? requested : 1.0f;
+}
+
+float SarnivoEditor::parseStoredScale (const juce::String& text)
+{
+    return snapScale ((float) text.replaceCharacter (',', '.').getDoubleValue());
 }
 
 void SarnivoEditor::readStoredScale()
@@ -355,21 +359,8 @@ void SarnivoEditor::setScaleFactor (float)
 //==============================================================================
 void SarnivoEditor::setUIScale (float newScale)
 {
-    if (newScale == 1.25f)
-    {
-        uiScale = 1.25f;
-        topBarHeight = 35;
-    }
-    else if (newScale == 1.5f)
-    {
-        uiScale = 1.5f;
-        topBarHeight = 42;
-    }
-    else
-    {
-        uiScale = 1.0f;
-        topBarHeight = 28;
-    }
+    uiScale = snapScale (newScale);
+    topBarHeight = uiScale == 1.25f ? 35 : uiScale == 1.5f ? 42 : 28;
 
     applyUIScale();
     updateEditorSize();

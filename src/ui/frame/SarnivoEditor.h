@@ -167,9 +167,13 @@ public:
     juce::String getCurrentPresetName() const;
 
     //==============================================================================
-    /** The stored interface scale text as the editor reads it when it opens: a decimal comma is
-        read as a point, below 1 (or no number) gives 1.0, above 1.5 gives 1.5. */
-    static float parseStoredScale (const juce::String& text, float maximum = 1.5f);
+    /** The stored interface scale text, as the editor reads it when it opens and whenever the
+        settings change: a decimal comma is read as a point, and only the offered scales 1.25
+        and 1.5 are kept; anything else (no number included) gives 1.0. */
+    static float parseStoredScale (const juce::String& text);
+
+    /** The interface scale for a requested value: 1.25 or 1.5 exactly, otherwise 1.0. */
+    static float snapScale (float requested) noexcept;
 
     /** The stored refresh rate: its leading integer, 5 to 100 refreshes per second; a negative
         number reads as a large one and so gives 100. */

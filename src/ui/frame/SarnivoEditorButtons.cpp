@@ -22,12 +22,18 @@ const char* const credits = "Ferrowin is designed and programmed by the Sarnivo 
 
 const char* const notice = "Ferrowin is free software under the GNU General Public License, version 3 or later.";
 
-#if JUCE_INTEL
-const char* const architecture = " 64bit (Intel)";
+#if JUCE_INTEL && JUCE_64BIT
+const char* const architecture = " 64bit (x86-64)";
+#elif JUCE_INTEL
+const char* const architecture = " 32bit (x86)";
+#elif JUCE_ARM && JUCE_64BIT
+const char* const architecture = " 64bit (ARM64)";
 #elif JUCE_ARM
-const char* const architecture = " 64bit (ARM)";
-#else
+const char* const architecture = " 32bit (ARM)";
+#elif JUCE_64BIT
 const char* const architecture = " 64bit";
+#else
+const char* const architecture = " 32bit";
 #endif
 } // namespace
 
@@ -131,6 +137,10 @@ juce::String SarnivoEditor::getFormatWord (juce::AudioProcessor::WrapperType wra
         case juce::AudioProcessor::wrapperType_VST3: return " VST3";
         case juce::AudioProcessor::wrapperType_AudioUnit: return " AU";
         case juce::AudioProcessor::wrapperType_AAX: return " AAX";
+        case juce::AudioProcessor::wrapperType_LV2: return " LV2";
+        case juce::AudioProcessor::wrapperType_Standalone: return " Standalone";
+        case juce::AudioProcessor::wrapperType_AudioUnitv3: return " AUv3";
+        case juce::AudioProcessor::wrapperType_Unity: return " Unity";
         default: return {};
     }
 }

@@ -49,9 +49,8 @@ void SarnivoEditor::onTimerTick()
         juce::String text;
         float scale = 1.0f;
 
-        // Read up to 2.0 here; setUIScale keeps only the scales it offers.
         if (paramController->getSetting ("ui_scale", "scale", {}, text))
-            scale = parseStoredScale (text, 2.0f);
+            scale = parseStoredScale (text);
 
         setUIScale (scale);
     }

@@ -128,15 +128,34 @@ DynamicHelpTip::Placement DynamicHelpTip::place (juce::Rectangle<int> a,
         switch (used)
         {
             case below: x = centredX + dx; y = ay - tipH - g + 1; break;
-            // Flipped below the area it must not move further down by the overhang at the top:
-            // that would open a gap between the control and its tip.
-            case above: x = centredX + dx; y = ay + ah + g; break;
-            // Beside the area only the vertical shift applies: a horizontal overhang has been
-            // settled by the side chosen above.
-            case left: x = ax - tipW - g; y = middleY + dy; break;
-            case right: x = ax + aw + g; y = middleY + dy; break;
+            case above: x = centredX + dx; y = ay + ah + g + dy; break;
+            case left: x = ax - tipW - g + dx; y = middleY + dy; break;
+            case right: x = ax + aw + g + dx; y = middleY + dy; break;
             default: break;
         }
+    }
+
+    // A tip that lay wholly beside every display had no overhang to be shifted by, so near a
+    // corner it can still stick out: it goes onto the display of its control, and the arrow
+    // keeps pointing at the control.
+    const juce::Rectangle<int> moved (x + ownerScreenOrigin.x, y + ownerScreenOrigin.y, tipW, tipH);
+
+    if (! displayAreas.isEmpty() && ! screen.containsRectangle (moved))
+    {
+        const auto centre = a.getCentre() + ownerScreenOrigin;
+        const auto distance = [centre] (juce::Rectangle<int> d) { return d.getConstrainedPoint (centre).getDistanceSquaredFrom (centre); };
+        auto target = displayAreas.getFirst();
+
+        for (const auto& d : displayAreas)
+            if (distance (d) < distance (target))
+                target = d;
+
+        const int ex = juce::jmax (target.getX(), juce::jmin (moved.getX(), target.getRight() - tipW)) - moved.getX();
+        const int ey = juce::jmax (target.getY(), juce::jmin (moved.getY(), target.getBottom() - tipH)) - moved.getY();
+        x += ex;
+        y += ey;
+        dx += ex;
+        dy += ey;
     }
 
     return { { x, y, tipW, tipH }, { dx, dy } };

@@ -173,7 +173,7 @@ TEST_F (ProductHelpAreasTest, TheOpenPanelTakesThePlaceOfTheSurface)
     EXPECT_EQ (tail, common);
 }
 
-TEST_F (ProductHelpAreasTest, EveryRegisteredKeyHasHelpButTheProductPage)
+TEST_F (ProductHelpAreasTest, EveryRegisteredKeyHasHelp)
 {
     for (bool open : { false, true })
     {
@@ -181,7 +181,7 @@ TEST_F (ProductHelpAreasTest, EveryRegisteredKeyHasHelpButTheProductPage)
         showDisplay (true);
 
         for (const auto& key : keys())
-            EXPECT_EQ (layer.documents.lookUp (key).title.isEmpty(), key == "productPage") << key;
+            EXPECT_FALSE (layer.documents.lookUp (key).title.isEmpty()) << key;
     }
 }
 
@@ -217,6 +217,83 @@ TEST_F (ProductHelpAreasTest, HelpModeShowsAKnobsTipBesideIt)
     const auto tip = overlay.tip.getScreenBounds();
     EXPECT_LE (tip.getBottom(), knob.getY());
     EXPECT_FALSE (tip.intersects (knob));
+
+    window.removeChildComponent (&editor);
+}
+
+TEST_F (ProductHelpAreasTest, EveryPanelControlShowsItsTipAtEveryScale)
+{
+    const struct
+    {
+        const char* key;
+        const char* title;
+    } panelAreas[] = {
+        { "SOlockedArea", "Blocked Area" },      { "SOLearnButton", "Learn Button" },
+        { "SOApplyButton", "Apply" },            { "SOCancelButton", "Cancel" },
+        { "SOReferenceButton", "Reference" },    { "SOSaveReferenceButton", "Save Learned Input/Reference" },
+        { "SOOperationButton", "Operation" },    { "SORangeFrom", "Range From" },
+        { "SORangeTo", "Range To" },             { "SOAmount", "Amount" },
+        { "SOMatchLoudness", "Match Loudness" }, { "SOBands", "Target Bands" },
+    };
+
+    // On the desktop, so that the panel's controls count as showing.
+    juce::Component window;
+    window.setBounds (100, 100, 1200, 1000);
+    window.addAndMakeVisible (editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    processor.smartPanelOpen = true;
+
+    // A learned input, so that the operation's controls are offered, and a reference of its own,
+    // so that there is a loudness to match.
+    auto& learn = processor.learnController;
+    learn.resetReference();
+    ASSERT_TRUE (learn.setReferenceAsLearnedInput());
+    ASSERT_TRUE (learn.useLearnedInputAsReference());
+
+    auto& panel = editor.smartActionPanel;
+    panel.buildOperationMenu();
+    panel.handleOperationResult (5000); // "Match Reference" shows every control of the panel
+
+    for (float scale : { 1.0f, 1.25f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        editor.setUIScale (scale);
+        editor.onTimerTick();
+
+        juce::StringArray expected;
+        for (const auto& a : panelAreas)
+            expected.add (a.key);
+        EXPECT_EQ (keys(), joined ({ topBar, expected, common }));
+
+        editor.helpButton.setToggleState (true, juce::sendNotificationSync);
+        ASSERT_NE (editor.helpOverlay, nullptr);
+        auto& overlay = *editor.helpOverlay;
+        editor.registerHelpAreas (&overlay);
+
+        DynamicHelpOverlay::PointerState state;
+        state.windowActive = true;
+
+        for (const auto& a : panelAreas)
+        {
+            // Away from every control first, then resting on this one.
+            state.screenPosition = { 5, 5 };
+            for (int i = 0; i < 4; ++i)
+                overlay.tick (state);
+
+            const auto bounds = area (a.key).area;
+            ASSERT_FALSE (bounds.isEmpty()) << a.key;
+            state.screenPosition = overlay.localPointToGlobal (bounds.getCentre());
+
+            for (int i = 0; i < 7; ++i)
+                overlay.tick (state);
+
+            ASSERT_TRUE (overlay.isTipShowing()) << a.key;
+            EXPECT_EQ (overlay.tip.title, a.title) << a.key;
+        }
+
+        editor.helpButton.setToggleState (false, juce::sendNotificationSync);
+    }
 
     window.removeChildComponent (&editor);
 }

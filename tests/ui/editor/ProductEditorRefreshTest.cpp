@@ -244,6 +244,28 @@ TEST_F (ProductEditorRefreshTest, RangeFollowsTheCurveWithoutItsFiltersOrTheChos
     EXPECT_DOUBLE_EQ (e.magnitudeDisplay.range, 24.0);
 }
 
+TEST_F (ProductEditorRefreshTest, AFlatCurveLiesOnTheGridsZeroLineAtEveryRange)
+{
+    // The curve's range sits 0.9 dB above the grid's; the layer measures values from its centre,
+    // so 0 dB stays on the grid's 0 dB line whatever the range.
+    auto& e = *editor;
+    const auto& display = e.magnitudeDisplay;
+
+    for (const int scale : { 0, 2, 6 })
+    {
+        set (displayScaleParam, scale);
+        processor.publish (responseCurvesData, PublishingProcessor::curvePairs ([] (int) { return 0.0; }, [] (int) { return 0.0; }));
+        e.ticks (1);
+
+        const float zeroLine = 7.0f + ((float) display.getHeight() - 25.0f) / 2.0f;
+        const auto& curve = display.curveLayer.getPixelCurve();
+        ASSERT_FALSE (curve.empty());
+
+        for (const size_t column : { (size_t) 0, curve.size() / 2, curve.size() - 1 })
+            EXPECT_NEAR ((float) display.plot.getY() + curve[column] - 1.0f, zeroLine, 1.0f) << "range " << display.range;
+    }
+}
+
 TEST_F (ProductEditorRefreshTest, CurveIsNeitherAskedForNorRedrawnWhileTheDisplayIsOff)
 {
     auto& e = *editor;
@@ -442,6 +464,18 @@ TEST_F (ProductEditorRefreshTest, ExpressionErrorIsARedBannerAndTheNextWaitsUnti
     EXPECT_EQ (e.banner->getColour(), juce::Colour (0xFFFF0000));
     EXPECT_EQ (e.banner->getTimeoutMs(), 0);
     EXPECT_FALSE (processor.isRequested (expressionErrorData));
+
+    // Red is the banner's base colour, lightened like every banner's, so the black text reads
+    // well on it: light red beside the text, dark strokes in it.
+    {
+        const auto image = e.banner->createComponentSnapshot (e.banner->getLocalBounds(), false);
+        EXPECT_EQ (image.getPixelAt (image.getWidth() - 45, 1), juce::Colour (0xFFFFAAAA));
+        float darkest = 1.0f;
+        for (int x = 6; x < 200; ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                darkest = juce::jmin (darkest, image.getPixelAt (x, y).getPerceivedBrightness());
+        EXPECT_LT (darkest, 0.2f);
+    }
 
     // The engine keeps the second error while the first is shown.
     processor.publish (expressionErrorData, "Invalid band 4");

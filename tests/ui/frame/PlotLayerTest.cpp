@@ -191,20 +191,26 @@ TEST (PlotLayer, ALayerNarrowerThanItsStartGetsEqualMargins)
     EXPECT_EQ (image.getPixelAt (80, 120).getAlpha(), 0);
 }
 
-TEST (PlotLayer, AnOutlineWithoutFadesIsDrawnAcrossTheWholeWidth)
+TEST (PlotLayer, AnOutlineOrAFillWithoutFadesIsDrawnAcrossTheWholeWidth)
 {
-    // Margins of 0: the outline is at full colour from the first column to the last.
-    PlotFixture f;
-    std::vector<double> x { 10.0, 10000.0 }, y { 0.0, 0.0 };
-    f.layer.setStroke (true, 2.0f, juce::Colour (0xFF0099FFu));
-    f.layer.setPoints (x.data(), y.data(), 2);
-    f.layer.setMargins (0, 0, 0, 0);
-
-    juce::Image image (juce::Image::ARGB, 400, 240, true);
+    // Margins of 0: the outline, and the area under the curve, are at full colour from the first
+    // column to the last.
+    for (const bool fill : { false, true })
     {
-        juce::Graphics g (image);
-        f.layer.paintEntireComponent (g, false);
+        SCOPED_TRACE (fill ? "fill" : "outline");
+        PlotFixture f;
+        std::vector<double> x { 10.0, 10000.0 }, y { 0.0, 0.0 };
+        f.layer.setStroke (! fill, 2.0f, juce::Colour (0xFF0099FFu));
+        f.layer.setFill (fill, juce::Colour (0xFF0099FFu));
+        f.layer.setPoints (x.data(), y.data(), 2);
+        f.layer.setMargins (0, 0, 0, 0);
+
+        juce::Image image (juce::Image::ARGB, 400, 240, true);
+        {
+            juce::Graphics g (image);
+            f.layer.paintEntireComponent (g, false);
+        }
+        for (const int column : { 2, 200, 396 })
+            EXPECT_GT (image.getPixelAt (column, (int) std::round (f.drawnY (column)) + (fill ? 20 : 0)).getAlpha(), 200) << column;
     }
-    for (const int column : { 2, 200, 396 })
-        EXPECT_GT (image.getPixelAt (column, (int) std::round (f.drawnY (column))).getAlpha(), 200) << column;
 }

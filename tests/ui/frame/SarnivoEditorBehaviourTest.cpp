@@ -302,14 +302,26 @@ TEST_F (EditorBehaviourTest, RefreshFollowsChangesMadeElsewhereWithoutEchoToTheH
     }
 }
 
-TEST_F (EditorBehaviourTest, StoredScaleIsReadWithTheRefreshRules)
+TEST_F (EditorBehaviourTest, AnEditorOpensAtTheStoredScaleAndKeepsItWhenTheSettingsAreReadAgain)
 {
     struct Case { const char* stored; float scale; };
-    const Case cases[] = { { "1.5", 1.5f }, { "0.5", 1.0f }, { "1.7", 1.0f }, { "abc", 1.0f }, { "1,25", 1.25f } };
+    const Case cases[] = { { "1.5", 1.5f }, { "1.50", 1.5f }, { "0.5", 1.0f }, { "1.7", 1.0f }, { "2", 1.0f },
+                           { "abc", 1.0f }, { "1,25", 1.25f }, { "1.1", 1.0f } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.stored);
+        store ("ui_scale", "scale", c.stored);
+        refresh();
+        EXPECT_EQ (editor->getUIScale(), c.scale);
+
+        editor.reset();
+        store ("ui_scale", "scale", c.stored);
+        editor = std::make_unique<BaseEditor> (processor);
+        editor->stopTimerThread();
+        EXPECT_EQ (editor->getUIScale(), c.scale);
+
+        // A later re-read of the same text (another editor touched the settings) changes nothing.
         store ("ui_scale", "scale", c.stored);
         refresh();
         EXPECT_EQ (editor->getUIScale(), c.scale);
@@ -567,8 +579,8 @@ TEST (SarnivoEditorTexts, AboutTextNamesTheRunningFormat)
 {
     using W = juce::AudioProcessor;
     const std::pair<W::WrapperType, const char*> cases[] = {
-        { W::wrapperType_VST3, "Format:  VST3 64bit" }, { W::wrapperType_LV2, "Format:  64bit" },
-        { W::wrapperType_Standalone, "Format:  64bit" }, { W::wrapperType_AudioUnit, "Format:  AU 64bit" },
+        { W::wrapperType_VST3, "Format:  VST3 64bit" }, { W::wrapperType_LV2, "Format:  LV2 64bit" },
+        { W::wrapperType_Standalone, "Format:  Standalone 64bit" }, { W::wrapperType_AudioUnit, "Format:  AU 64bit" },
     };
 
     for (const auto& [wrapper, formatLine] : cases)
@@ -582,6 +594,13 @@ TEST (SarnivoEditorTexts, AboutTextNamesTheRunningFormat)
         EXPECT_TRUE (lines[4].isNotEmpty());
         EXPECT_TRUE (lines[5].isEmpty());
     }
+
+    // The architecture is named as built: x86-64 is not one maker's.
+    const auto format = juce::StringArray::fromLines (SarnivoEditor::buildAboutText ("1.3.8", W::wrapperType_LV2))[2];
+#if JUCE_INTEL && JUCE_64BIT
+    EXPECT_EQ (format, "Format:  LV2 64bit (x86-64)");
+#endif
+    EXPECT_FALSE (format.contains ("Intel")) << format;
 
     // "Mar 28 2023, 21:23:22"
     const auto date = juce::StringArray::fromLines (SarnivoEditor::buildAboutText ("1.3.8", W::wrapperType_VST3))[1];

@@ -26,7 +26,7 @@ TEST_F (SarnivoEditorTest, ProductEditorSizeFollowsTheStoredScale)
     const Case cases[] = { { "1.0", 1.0f, 650, 376, 28 },
                            { "1,25", 1.25f, 813, 470, 35 },
                            { "1.50", 1.5f, 975, 564, 42 },
-                           { "2", 1.5f, 975, 564, 42 },
+                           { "2", 1.0f, 650, 376, 28 },
                            { "1.1", 1.0f, 650, 376, 28 },
                            { "0.5", 1.0f, 650, 376, 28 },
                            { "large", 1.0f, 650, 376, 28 } };
@@ -60,9 +60,9 @@ TEST_F (SarnivoEditorTest, MissingOrEmptyScaleOpensAtOneAndIsWritten)
 
 TEST (SarnivoEditorScale, StoredScaleTextTable)
 {
-    const std::pair<const char*, float> cases[] = { { "1,25", 1.25f }, { "1.25", 1.25f }, { "2", 1.5f },
-                                                    { "0.5", 1.0f }, { "no number", 1.0f }, { "1.1", 1.1f },
-                                                    { "-4", 1.0f }, { "1.5", 1.5f } };
+    const std::pair<const char*, float> cases[] = { { "1,25", 1.25f }, { "1.25", 1.25f }, { "2", 1.0f },
+                                                    { "0.5", 1.0f }, { "no number", 1.0f }, { "1.1", 1.0f },
+                                                    { "-4", 1.0f }, { "1.5", 1.5f }, { "1,50", 1.5f } };
 
     for (const auto& [text, expected] : cases)
         EXPECT_EQ (SarnivoEditor::parseStoredScale (text), expected) << text;

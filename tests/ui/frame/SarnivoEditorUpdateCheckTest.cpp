@@ -172,11 +172,16 @@ TEST_F (EditorUpdateCheck, TheStatusAgeFollowsTheDialogsClock)
     settings->refreshUpdateStatus ({});
     EXPECT_EQ (settings->getUpdateStatusText(), "Product is up to date.\nSearched for updates 45 day(s) ago.");
 
+    // With nothing to download the button stays in its place, greyed out.
+    EXPECT_TRUE (settings->downloadLatestButton.isVisible());
+    EXPECT_FALSE (settings->downloadLatestButton.isEnabled());
+
     store ("last_update_check", "version", "1.4.0");
     editor->refreshUpdateState();
     settings->refreshUpdateStatus ({});
     EXPECT_EQ (settings->getUpdateStatusText(), "A product update is available!\nPlease download version 1.4.0");
     EXPECT_TRUE (settings->downloadLatestButton.isEnabled());
+    EXPECT_TRUE (settings->downloadLatestButton.isVisible());
 }
 
 //==============================================================================

@@ -325,19 +325,48 @@ TEST (HelpTipPlacement, AtTheScreenEdgesTheTipFlipsOrShifts)
     const juce::Rectangle<int> atBottom (400, 850, 650, 350);
     EXPECT_EQ (placed ({ 300, 300, 40, 20 }, 0, atBottom.getPosition(), atBottom, &offset), juce::Rectangle<int> (220, 187, 200, 100));
 
-    // Top edge: above turns into below, right under the area with the usual gap.
+    // Top edge: above turns into below, lowered by the overhang it had above.
     const juce::Rectangle<int> atTop (400, 0, 650, 350);
-    EXPECT_EQ (placed ({ 300, 20, 40, 20 }, 2, atTop.getPosition(), atTop, &offset), juce::Rectangle<int> (220, 54, 200, 100));
+    EXPECT_EQ (placed ({ 300, 20, 40, 20 }, 2, atTop.getPosition(), atTop, &offset), juce::Rectangle<int> (220, 147, 200, 100));
 
     // Left edge with the tip below: shifted onto the screen, the arrow kept on the area.
     EXPECT_EQ (placed ({ 10, 100, 40, 20 }, 0, atLeft.getPosition(), atLeft, &offset), juce::Rectangle<int> (0, 134, 200, 100));
     EXPECT_EQ (offset, juce::Point<int> (70, 0));
 
-    // Right of the area at the bottom-right corner: to the left, up onto the screen and still
-    // right beside the area.
+    // Right of the area at the bottom-right corner: to the left, shifted by both overhangs.
     const juce::Rectangle<int> corner (950, 850, 650, 350);
-    EXPECT_EQ (placed ({ 560, 320, 40, 20 }, 3, corner.getPosition(), corner, &offset), juce::Rectangle<int> (346, 250, 200, 100));
+    EXPECT_EQ (placed ({ 560, 320, 40, 20 }, 3, corner.getPosition(), corner, &offset), juce::Rectangle<int> (182, 250, 200, 100));
     EXPECT_EQ (offset, juce::Point<int> (-164, -30));
+}
+
+TEST (HelpTipPlacement, NearEveryScreenCornerTheTipIsWhollyOnTheScreenAndBesideTheArea)
+{
+    // Small areas right in the corners of windows in the corners of the screen, where a tip can
+    // lie wholly beside the screen before it is flipped.
+    const juce::Rectangle<int> screen (0, 0, 1600, 1200);
+    const struct
+    {
+        const char* corner;
+        juce::Rectangle<int> window;
+        juce::Rectangle<int> area;
+    } cases[] = {
+        { "top left", { 0, 0, 650, 350 }, { 0, 0, 40, 20 } },
+        { "top left, inset", { 0, 0, 650, 350 }, { 6, 9, 40, 20 } },
+        { "top right", { 950, 0, 650, 350 }, { 610, 0, 40, 20 } },
+        { "bottom left", { 0, 850, 650, 350 }, { 0, 330, 40, 20 } },
+        { "bottom right", { 950, 850, 650, 350 }, { 610, 330, 40, 20 } },
+        { "bottom right, tall area", { 950, 850, 650, 350 }, { 590, 200, 60, 150 } },
+    };
+
+    for (const auto& c : cases)
+        for (int code : { -1, 0, 1, 2, 3 })
+        {
+            juce::Point<int> offset;
+            const auto bubble = placed (c.area, code, c.window.getPosition(), c.window, &offset) + c.window.getPosition();
+            const auto area = c.area + c.window.getPosition();
+            EXPECT_TRUE (screen.contains (bubble)) << c.corner << ", placement " << code << ": " << bubble.toString();
+            EXPECT_FALSE (bubble.intersects (area)) << c.corner << ", placement " << code << ": " << bubble.toString();
+        }
 }
 
 TEST_F (HelpLayerTest, TheTipWindowSitsBesideTheAreaOnTheScreenAndPointsAtIt)

@@ -40,7 +40,7 @@ TEST (HelpDocuments, EveryKeyHasItsTitleAndADescriptionOfOneToFourParagraphs)
 {
     const std::pair<const char*, const char*> titles[] = {
         { "abStates", "A/B States" }, { "help", "Dynamic help mode" }, { "presetManagement", "Preset management" },
-        { "settings", "Settings" }, { "undoRedo", "Undo/Redo" },
+        { "productPage", "Product page" }, { "settings", "Settings" }, { "undoRedo", "Undo/Redo" },
         { "autoGain", "Auto Gain" }, { "bypass", "Bypass" }, { "eqModel", "EQ Model" }, { "eqSat", "EQ Saturation" },
         { "frequencyMagnitude", "Show/Hide Magnitude Display" }, { "frequencyMagnitudeAnalyzer", "Analyzer On/Off" },
         { "frequencyMagnitudeDisplay", "Frequency Magnitude Display" }, { "leftRuler", "Equalizer Frequency Magnitude Ruler" },
@@ -61,7 +61,7 @@ TEST (HelpDocuments, EveryKeyHasItsTitleAndADescriptionOfOneToFourParagraphs)
         { "SORangeFrom", "Range From" }, { "SORangeTo", "Range To" }, { "SOAmount", "Amount" },
         { "SOMatchLoudness", "Match Loudness" }, { "SOBands", "Target Bands" },
     };
-    ASSERT_EQ (std::size (titles), 57u);
+    ASSERT_EQ (std::size (titles), 58u);
 
     const HelpDocuments documents;
 

@@ -466,6 +466,13 @@ TEST_F (SettingsDialogTest, LinksOpenThroughTheArgumentListLauncher)
 
     // A blank in the name is escaped like the rest of the subject.
     EXPECT_TRUE (makerAddresses::supportMail (controller(), "Ferrowin Pro").endsWith ("for%20Ferrowin%20Pro"));
+
+    // An address stored as a link already gets its scheme once.
+    for (const auto* stored : { "help@sarnivo.example", "mailto:help@sarnivo.example", "MAILTO:help@sarnivo.example" })
+    {
+        controller().setSetting ("addresses", "support_mail", stored);
+        EXPECT_TRUE (makerAddresses::supportMail (controller(), "Ferrowin").startsWith ("mailto:help@sarnivo.example?subject=")) << stored;
+    }
 }
 
 TEST_F (SettingsDialogTest, LegacyPluginIdFlagIsStoredAndTheHostCacheRemoved)
