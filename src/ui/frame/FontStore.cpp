@@ -22,10 +22,11 @@ bool creating = false;
 /** One of our embedded faces, drawn with its outlines fitted to the pixel grid. The framework
     rasterises embedded TrueType outlines as they are, at fractional positions, so at the small
     sizes of a 100 % editor the dot of an "i" blurs into its stem and the letter reads as "l".
-    Here the baseline, the lower-case height and the capital height fall on pixel rows, every
+    Here the baseline, the lower-case height and the capital height fall on pixel rows, and every
     detached mark (the dots of "i" and "j", umlauts, rings) sits at least one clear pixel row
-    above the body below it, and each glyph starts on a whole pixel. Measures and outlines are
-    the face's own, so layout is unchanged. */
+    above the body below it. Glyphs keep their fractional horizontal places: rounding each to a
+    whole pixel left uneven gaps inside words. Measures and outlines are the face's own, so
+    layout is unchanged. */
 class PixelFittedTypeface final : public juce::Typeface
 {
 public:
@@ -49,9 +50,6 @@ public:
     }
 
     bool getOutlineForGlyph (int glyphNumber, juce::Path& path) override { return face->getOutlineForGlyph (glyphNumber, path); }
-
-    // Glyph origins are rounded to whole pixels when drawn.
-    bool isHinted() const override { return true; }
 
     juce::EdgeTable* getEdgeTableForGlyph (int glyphNumber, const juce::AffineTransform& transform, float fontHeight) override
     {

@@ -126,19 +126,27 @@ TEST (FontStore, TheDotOfEveryIStandsApartFromItsStemAtSmallSizes)
                     SCOPED_TRACE (juce::String (f.semibold ? "semibold " : "regular ") + juce::String (f.height) + " at +"
                                   + juce::String (dx) + ",+" + juce::String (dy) + ", letter " + juce::String (k));
 
-                    // The stem's columns: where the lone "i" is drawn at least half bright.
+                    // The lone "i"'s brightest pixel, and its columns: those at least half as bright.
+                    const int left = (int) glyph.getLeft() - 1, right = (int) glyph.getRight() + 1;
+                    float peak = 0.0f;
+
+                    for (int x = left; x <= right; ++x)
+                        for (int y = 0; y < onlyI.getHeight(); ++y)
+                            peak = juce::jmax (peak, brightness (onlyI, x, y));
+
                     juce::Array<int> columns;
 
-                    for (int x = (int) glyph.getLeft() - 1; x <= (int) glyph.getRight() + 1; ++x)
-                        for (int y = 0; y < whole.getHeight(); ++y)
-                            if (brightness (onlyI, x, y) >= 0.5f)
+                    for (int x = left; x <= right; ++x)
+                        for (int y = 0; y < onlyI.getHeight(); ++y)
+                            if (brightness (onlyI, x, y) >= 0.5f * peak)
                             {
                                 columns.addIfNotAlreadyThere (x);
                                 break;
                             }
 
-                    ASSERT_FALSE (columns.isEmpty());
+                    ASSERT_GT (peak, 0.4f);
 
+                    // The whole text in those columns, row by row.
                     const auto rowLevel = [&] (int y)
                     {
                         float level = 0.0f;
@@ -149,15 +157,15 @@ TEST (FontStore, TheDotOfEveryIStandsApartFromItsStemAtSmallSizes)
 
                     // Up from the baseline: the stem, then a row of background, then the dot.
                     int y = (int) baseline - 1;
-                    while (y > 0 && rowLevel (y) >= 0.5f)
+                    while (y > 0 && rowLevel (y) >= 0.5f * peak)
                         --y;
 
                     const int gapRow = y;
-                    EXPECT_LT (rowLevel (gapRow), 0.2f) << "row " << gapRow;
+                    EXPECT_LT (rowLevel (gapRow), 0.25f * peak) << "row " << gapRow;
 
                     bool dotAbove = false;
                     for (int up = gapRow - 1; up > gapRow - 6 && up >= 0; --up)
-                        dotAbove = dotAbove || rowLevel (up) >= 0.5f;
+                        dotAbove = dotAbove || rowLevel (up) >= 0.5f * peak;
 
                     EXPECT_TRUE (dotAbove) << "row " << gapRow;
                 }
