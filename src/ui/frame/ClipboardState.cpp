@@ -34,6 +34,26 @@ bool readPastedValue (const Parameter& parameter, const juce::String& text, doub
 }
 } // namespace
 
+juce::String ClipboardState::commandShortcutText (juce::juce_wchar key)
+{
+   #if JUCE_MAC
+    const juce::String command ("Cmd+");
+   #else
+    const juce::String command ("Ctrl+");
+   #endif
+    return command + juce::String::charToString (juce::CharacterFunctions::toUpperCase (key));
+}
+
+juce::String ClipboardState::copyMenuText()
+{
+    return "Copy State (" + commandShortcutText ('C') + ")";
+}
+
+juce::String ClipboardState::pasteMenuText()
+{
+    return "Paste State (" + commandShortcutText ('V') + ")";
+}
+
 namespace ClipboardState
 {
 juce::String makeStateText (const ParamController& controller)

@@ -12,6 +12,14 @@ class ParamController;
     parameter's rules. */
 namespace ClipboardState
 {
+/** A shortcut with the command key as this platform's keyboard labels it: "Ctrl+C" on Linux and
+    Windows, "Cmd+C" on macOS. */
+juce::String commandShortcutText (juce::juce_wchar key);
+
+/** The menu items that copy and paste the state, naming their shortcuts: "Copy State (Ctrl+C)". */
+juce::String copyMenuText();
+juce::String pasteMenuText();
+
 /** The live state: the state element on one line, without an XML declaration or a line break. */
 juce::String makeStateText (const ParamController& controller);
 

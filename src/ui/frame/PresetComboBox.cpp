@@ -1,5 +1,6 @@
 #include "ui/frame/PresetComboBox.h"
 
+#include "ui/frame/ClipboardState.h"
 #include "ui/frame/SarnivoEditor.h"
 
 PresetComboBox::PresetComboBox() : juce::ComboBox (juce::String())
@@ -64,8 +65,8 @@ juce::PopupMenu PresetComboBox::buildPresetMenu()
     menu.addItem (8, "Save As Default State", true, false);
     menu.addItem (9, "Revert Default State To Factory Setting", revertDefaultEnabled, false);
     menu.addSeparator();
-    menu.addItem (5, "Copy State (Cmd+C)", true, false);
-    menu.addItem (6, "Paste State (Cmd+V)", true, false);
+    menu.addItem (5, ClipboardState::copyMenuText(), true, false);
+    menu.addItem (6, ClipboardState::pasteMenuText(), true, false);
     menu.addItem (7, "Share State...", true, false);
     return menu;
 }

@@ -509,8 +509,8 @@ juce::PopupMenu SarnivoEditor::buildContextMenu (const juce::PopupMenu& base)
     menu.addSeparator();
     menu.addItem (99, "Instance: " + sarnivoProcessor.getInstanceName(), true, false);
     menu.addSeparator();
-    menu.addItem (5, "Copy State (Cmd+C)");
-    menu.addItem (6, "Paste State (Cmd+V)");
+    menu.addItem (5, ClipboardState::copyMenuText());
+    menu.addItem (6, ClipboardState::pasteMenuText());
     menu.addItem (7, "Share State...");
     return menu;
 }

@@ -51,6 +51,10 @@ public:
         (Not the component's accessible title, which the framework keeps apart.) */
     virtual juce::String getOverlayTitle() const { return {}; }
 
+    /** The field a dialog asks its input in: its window opens with the keyboard focus there and
+        the field's text selected, so typing replaces it. None by default. */
+    virtual juce::TextEditor* getNameField() { return nullptr; }
+
     float getScale() const noexcept { return scale; }
 
 protected:

@@ -23,6 +23,8 @@ public:
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override {}
 
+    juce::TextEditor* getNameField() override { return &nameEditor; }
+
     /** The field's text without leading and trailing white space: the name a confirmation uses. */
     juce::String getEnteredName() const;
 

@@ -60,6 +60,7 @@ SarnivoDialog::present (std::unique_ptr<AbstractOverlay> overlay, float newScale
     dialog->centreWithSize (dialog->getWidth(), dialog->getHeight());
     dialog->setVisible (true);
     dialog->enterModalState (false, nullptr, false);
+    dialog->focusNameField();
 
     if (centreAround != nullptr)
         dialog->centreAroundComponent (centreAround, dialog->getWidth(), dialog->getHeight());
@@ -117,4 +118,26 @@ void SarnivoDialog::closeButtonPressed()
         if (self == nullptr)
             return;
     }
+}
+
+void SarnivoDialog::focusNameField()
+{
+    auto* overlay = dynamic_cast<AbstractOverlay*> (getContentComponent());
+    auto* field = overlay != nullptr ? overlay->getNameField() : nullptr;
+
+    if (field == nullptr || isParentOf (juce::Component::getCurrentlyFocusedComponent()))
+        return;
+
+    field->grabKeyboardFocus();
+
+    if (field->hasKeyboardFocus (false))
+        field->selectAll();
+}
+
+void SarnivoDialog::activeWindowStatusChanged()
+{
+    juce::DocumentWindow::activeWindowStatusChanged();
+
+    if (isActiveWindow())
+        focusNameField();
 }

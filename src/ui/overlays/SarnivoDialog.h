@@ -51,6 +51,13 @@ public:
     /** Tells the listeners, last registered first, until one of them deletes the dialog. */
     void closeButtonPressed() override;
 
+    /** Gives the content's name field the keyboard focus with its text selected, unless something
+        inside the window has the focus already (the user's own choice is kept). */
+    void focusNameField();
+
+    /** The window's first activation may come after it was shown: the focus goes to the field then. */
+    void activeWindowStatusChanged() override;
+
 private:
     juce::Array<Listener*> listeners;
     // Kept at the window's scale; the title bar is drawn by the process-wide default look.

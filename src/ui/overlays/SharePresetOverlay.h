@@ -27,6 +27,7 @@ public:
     void setScale (float newScale) override;
     void textEditorTextChanged (juce::TextEditor& editor) override;
     void textEditorReturnKeyPressed (juce::TextEditor&) override {}
+    juce::TextEditor* getNameField() override { return &nameEditor; }
 
     /** The text the mail program opens with, as a mailto address. */
     juce::URL makeMailUrl() const;

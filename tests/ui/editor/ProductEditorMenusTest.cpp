@@ -83,7 +83,7 @@ TEST_F (ProductMenuTest, TheDisplayItemsComeBeforeTheBaseEditorsItems)
     ASSERT_GE (reference, 0);
     EXPECT_EQ (lines[reference + 1], "---");
     EXPECT_EQ (scale, reference + 2);
-    EXPECT_TRUE (lines.contains ("Copy State (Cmd+C)=5"));
+    EXPECT_TRUE (lines.contains ("Copy State (Ctrl+C)=5"));
 
     // A popup click on the curve area asks for the context menu; one on the strip does not.
     const auto popup = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);

@@ -313,3 +313,17 @@ TEST_F (ClipboardStateTest, CustomModelKeysArePastedOtherTextIsNot)
     EXPECT_EQ (manager().getCustomSetting (key), "123");
     EXPECT_EQ (manager().customSettings.count ("CUSTOM_MODEL_Nowhere"), 0u);
 }
+
+TEST (ClipboardShortcutText, NamesTheCommandKeyOfThisPlatform)
+{
+    // The framework's own description of the command modifier tells which key the platform has.
+    const auto description = juce::KeyPress ('c', juce::ModifierKeys::commandModifier, 0).getTextDescription();
+    const juce::String key = description.startsWithIgnoreCase ("ctrl") ? "Ctrl" : "Cmd";
+
+    EXPECT_EQ (ClipboardState::commandShortcutText ('c'), key + "+C");
+    EXPECT_EQ (ClipboardState::copyMenuText(), "Copy State (" + key + "+C)");
+    EXPECT_EQ (ClipboardState::pasteMenuText(), "Paste State (" + key + "+V)");
+   #if JUCE_LINUX || JUCE_WINDOWS
+    EXPECT_EQ (key, "Ctrl");
+   #endif
+}

@@ -90,8 +90,8 @@ TEST_F (ContextMenuTest, ItemsInOrderWithTheScaleTickedOnlyOnAnExactMatch)
         EXPECT_EQ (items[5].id, 99);
         EXPECT_EQ (items[5].text, "Instance: " + processor.getInstanceName());
         EXPECT_TRUE (items[6].separator);
-        EXPECT_EQ (items[7].text, "Copy State (Cmd+C)");
-        EXPECT_EQ (items[8].text, "Paste State (Cmd+V)");
+        EXPECT_EQ (items[7].text, "Copy State (Ctrl+C)");
+        EXPECT_EQ (items[8].text, "Paste State (Ctrl+V)");
         EXPECT_EQ (items[9].text, "Share State...");
 
         for (int i = 1; i <= 3; ++i)

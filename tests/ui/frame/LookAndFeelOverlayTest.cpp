@@ -146,7 +146,7 @@ TEST (OverlayLookAndFeel, IdealMenuItemSizesAtEachScale)
         { 1.5f, 0, 21.0f, 27, 75 },  // round (27.3)
         { 1.5f, 20, 20.0f / 1.3f, 20, 75 },
     };
-    const juce::String text ("Paste State (Cmd+V)");
+    const juce::String text ("Paste State (Ctrl+V)");
 
     for (const auto& c : cases)
     {

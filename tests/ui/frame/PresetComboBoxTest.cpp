@@ -132,7 +132,7 @@ TEST (PresetComboBox, MenuItemsAndTheirStates)
     EXPECT_EQ (texts.joinIntoString ("|"),
                "Reset to Original State|-|Save As New Global User Preset...|Overwrite/Rename Selected User Preset..."
                "|Delete Selected User Preset|-|Save As Default State|Revert Default State To Factory Setting|-"
-               "|Copy State (Cmd+C)|Paste State (Cmd+V)|Share State...");
+               "|Copy State (Ctrl+C)|Paste State (Ctrl+V)|Share State...");
 }
 
 TEST (PresetComboBox, StartsWithEverythingOffAtScaleOne)

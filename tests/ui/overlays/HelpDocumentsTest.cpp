@@ -4,6 +4,9 @@
 #include "ui/overlays/HelpDocuments.h"
 
 #include "support/TestEnvironment.h"
+#include "ui/frame/FontStore.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,31 @@ juce::StringArray paragraphs (const juce::String& description)
     parts.removeEmptyStrings();
     return parts;
 }
+
+// Every help key with its title: the top bar's, then the product's and its panel's.
+const std::pair<const char*, const char*> titles[] = {
+    { "abStates", "A/B States" }, { "help", "Dynamic help mode" }, { "presetManagement", "Preset management" },
+    { "productPage", "Product page" }, { "settings", "Settings" }, { "undoRedo", "Undo/Redo" },
+    { "autoGain", "Auto Gain" }, { "bypass", "Bypass" }, { "eqModel", "EQ Model" }, { "eqSat", "EQ Saturation" },
+    { "frequencyMagnitude", "Show/Hide Magnitude Display" }, { "frequencyMagnitudeAnalyzer", "Analyzer On/Off" },
+    { "frequencyMagnitudeDisplay", "Frequency Magnitude Display" }, { "leftRuler", "Equalizer Frequency Magnitude Ruler" },
+    { "hideBottomBarButton", "Hide Bottom Section" }, { "highBandFreq", "High Band Frequency" },
+    { "highBandGain", "High Band Gain" }, { "highBandOnOff", "High Band On/Off" }, { "highBandShape", "High Band Shape" },
+    { "hpFreq", "Highpass Frequency" }, { "hpOnOff", "Highpass On/Off" }, { "hpShape", "Highpass Shape" },
+    { "lowBandFreq", "Low Band Frequency" }, { "lowBandGain", "Low Band Gain" }, { "lowBandLag", "Low Frequency Lag" },
+    { "lowBandOnOff", "Low Band On/Off" }, { "lowBandShape", "Low Band Shape" }, { "lpFreq", "Lowpass Frequency" },
+    { "lpOnOff", "LowPass On/Off" }, { "lpShape", "Lowpass Shape" }, { "midBandFreq", "Mid Band Frequency" },
+    { "midBandGain", "Mid Band Gain" }, { "midBandOnOff", "Mid Band On/Off" }, { "midBandShape", "Mid Band Shape" },
+    { "outGain", "Output Gain" }, { "outGainTrim", "Output Gain Trim" }, { "outSat", "Output Stage" },
+    { "outSatDrive", "Output Stage Calibration" }, { "processMode", "Process Mode" },
+    { "tiltFreq", "Tilt-Filter Frequency" }, { "tiltGain", "Tilt-Filter Gain" }, { "tiltOnOff", "Tilt-Filter On/Off" },
+    { "tiltShape", "Tilt-Filter Shape" }, { "qualityMode", "Quality Mode" }, { "learn", "Learn/Match" },
+    { "SOlockedArea", "Blocked Area" }, { "SOLearnButton", "Learn Button" }, { "SOLearnAllButton", "Learn Target Menu" },
+    { "SOApplyButton", "Apply" }, { "SOCancelButton", "Cancel" }, { "SOReferenceButton", "Reference" },
+    { "SOSaveReferenceButton", "Save Learned Input/Reference" }, { "SOOperationButton", "Operation" },
+    { "SORangeFrom", "Range From" }, { "SORangeTo", "Range To" }, { "SOAmount", "Amount" },
+    { "SOMatchLoudness", "Match Loudness" }, { "SOBands", "Target Bands" },
+};
 
 /** A user help file in a folder of its own. */
 class UserHelpFile : public ::testing::Test
@@ -38,29 +66,6 @@ protected:
 
 TEST (HelpDocuments, EveryKeyHasItsTitleAndADescriptionOfOneToFourParagraphs)
 {
-    const std::pair<const char*, const char*> titles[] = {
-        { "abStates", "A/B States" }, { "help", "Dynamic help mode" }, { "presetManagement", "Preset management" },
-        { "productPage", "Product page" }, { "settings", "Settings" }, { "undoRedo", "Undo/Redo" },
-        { "autoGain", "Auto Gain" }, { "bypass", "Bypass" }, { "eqModel", "EQ Model" }, { "eqSat", "EQ Saturation" },
-        { "frequencyMagnitude", "Show/Hide Magnitude Display" }, { "frequencyMagnitudeAnalyzer", "Analyzer On/Off" },
-        { "frequencyMagnitudeDisplay", "Frequency Magnitude Display" }, { "leftRuler", "Equalizer Frequency Magnitude Ruler" },
-        { "hideBottomBarButton", "Hide Bottom Section" }, { "highBandFreq", "High Band Frequency" },
-        { "highBandGain", "High Band Gain" }, { "highBandOnOff", "High Band On/Off" }, { "highBandShape", "High Band Shape" },
-        { "hpFreq", "Highpass Frequency" }, { "hpOnOff", "Highpass On/Off" }, { "hpShape", "Highpass Shape" },
-        { "lowBandFreq", "Low Band Frequency" }, { "lowBandGain", "Low Band Gain" }, { "lowBandLag", "Low Frequency Lag" },
-        { "lowBandOnOff", "Low Band On/Off" }, { "lowBandShape", "Low Band Shape" }, { "lpFreq", "Lowpass Frequency" },
-        { "lpOnOff", "LowPass On/Off" }, { "lpShape", "Lowpass Shape" }, { "midBandFreq", "Mid Band Frequency" },
-        { "midBandGain", "Mid Band Gain" }, { "midBandOnOff", "Mid Band On/Off" }, { "midBandShape", "Mid Band Shape" },
-        { "outGain", "Output Gain" }, { "outGainTrim", "Output Gain Trim" }, { "outSat", "Output Stage" },
-        { "outSatDrive", "Output Stage Calibration" }, { "processMode", "Process Mode" },
-        { "tiltFreq", "Tilt-Filter Frequency" }, { "tiltGain", "Tilt-Filter Gain" }, { "tiltOnOff", "Tilt-Filter On/Off" },
-        { "tiltShape", "Tilt-Filter Shape" }, { "qualityMode", "Quality Mode" }, { "learn", "Learn/Match" },
-        { "SOlockedArea", "Blocked Area" }, { "SOLearnButton", "Learn Button" }, { "SOLearnAllButton", "Learn Target Menu" },
-        { "SOApplyButton", "Apply" }, { "SOCancelButton", "Cancel" }, { "SOReferenceButton", "Reference" },
-        { "SOSaveReferenceButton", "Save Learned Input/Reference" }, { "SOOperationButton", "Operation" },
-        { "SORangeFrom", "Range From" }, { "SORangeTo", "Range To" }, { "SOAmount", "Amount" },
-        { "SOMatchLoudness", "Match Loudness" }, { "SOBands", "Target Bands" },
-    };
     ASSERT_EQ (std::size (titles), 58u);
 
     const HelpDocuments documents;
@@ -77,6 +82,47 @@ TEST (HelpDocuments, EveryKeyHasItsTitleAndADescriptionOfOneToFourParagraphs)
         // Paragraphs are split by one empty line, CR LF throughout, with nothing around them.
         EXPECT_FALSE (text.description.replace ("\r\n", "").containsAnyOf ("\r\n"));
         EXPECT_EQ (text.description, text.description.trim());
+    }
+}
+
+TEST (HelpDocuments, ANumberAndItsUnitAreNeverSplitAcrossLines)
+{
+    const HelpDocuments documents;
+    const juce::StringArray units { "Hz", "kHz", "dB", "dBFS", "%", "ms" };
+    constexpr juce::juce_wchar noBreakSpace = 0xa0;
+
+    // A field that wraps words as the help tip's does, at the widths a tip can have.
+    juce::TextEditor field;
+    field.setMultiLine (true, true);
+    field.setFont (getRegularFont (14.0f));
+
+    for (const auto& [key, title] : titles)
+    {
+        const auto description = documents.lookUp (key).description;
+
+        for (int i = 0; i + 2 < description.length(); ++i)
+        {
+            const auto gap = description[i + 1];
+
+            if (! juce::CharacterFunctions::isDigit (description[i]) || (gap != ' ' && gap != noBreakSpace))
+                continue;
+
+            const auto unit = description.substring (i + 2).initialSectionNotContaining (" .,;:)\r\n" + juce::String::charToString (noBreakSpace));
+
+            if (! units.contains (unit))
+                continue;
+
+            EXPECT_EQ (gap, noBreakSpace) << key << ": " << description.substring (i - 10, i + 8);
+
+            for (int width = 120; width <= 420; width += 7)
+            {
+                field.setSize (width, 2000);
+                field.setText (description, false);
+                EXPECT_EQ (field.getCaretRectangleForCharIndex (i).getY(),
+                           field.getCaretRectangleForCharIndex (i + 2 + unit.length() - 1).getY())
+                    << key << " at " << width << ": " << description.substring (i - 10, i + 8);
+            }
+        }
     }
 }
 

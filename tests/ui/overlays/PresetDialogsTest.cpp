@@ -560,3 +560,31 @@ TEST_F (PresetDialogTest, OpenDialogFollowsTheInterfaceScale)
     EXPECT_EQ (findNameField (dialog).getFont().getHeight(), 21.0f);
     editor->closeDialog();
 }
+
+TEST_F (PresetDialogTest, NameDialogsOpenWithTheFieldFocusedAndItsTextSelected)
+{
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    // Create, overwrite or rename (the field starts with the preset's name), share, instance name.
+    for (const int menuId : { 2, 3, 7, 99 })
+    {
+        SCOPED_TRACE (menuId);
+        auto& dialog = open (menuId);
+        auto& field = findNameField (dialog);
+        const auto before = field.getText();
+
+        EXPECT_TRUE (testenv::pumpMessagesUntil ([&field] { return field.hasKeyboardFocus (false); }, 2000));
+        EXPECT_EQ (field.getHighlightedRegion(), juce::Range<int> (0, before.length()));
+
+        // A key typed into the window replaces the whole text.
+        auto* peer = editor->getDialog()->getPeer();
+        ASSERT_NE (peer, nullptr);
+        EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('q', {}, 'q')));
+        EXPECT_EQ (field.getText(), "q");
+
+        editor->closeDialog();
+    }
+
+    editor->removeFromDesktop();
+}
