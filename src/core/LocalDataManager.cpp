@@ -321,8 +321,9 @@ juce::String printableName (const std::string& name)
 {
     std::string text;
     const auto* bytes = reinterpret_cast<const unsigned char*> (name.data());
+    size_t i = 0;
 
-    for (size_t i = 0; i < name.size() && text.size() < 160;)
+    while (i < name.size() && text.size() < 160)
     {
         const auto length = WellFormedUtf8::sequenceLength (bytes + i, name.size() - i);
 
@@ -340,7 +341,7 @@ juce::String printableName (const std::string& name)
         }
     }
 
-    return juce::String::fromUTF8 (text.data(), (int) text.size()) + (text.size() >= 160 ? "..." : "");
+    return juce::String::fromUTF8 (text.data(), (int) text.size()) + (i < name.size() ? "..." : "");
 }
 
 //==============================================================================
@@ -483,7 +484,6 @@ juce::String readCatalogue (const juce::MemoryBlock& bytes, std::vector<PackageE
     juce::int64 declared = 0;
     auto at = directoryAt;
     const auto directoryEnd = directoryAt + directorySize;
-    std::vector<std::string> names;
 
     for (juce::uint32 i = 0; i < count; ++i)
     {
@@ -523,8 +523,8 @@ juce::String readCatalogue (const juce::MemoryBlock& bytes, std::vector<PackageE
             return "a stored size that differs from the declared size: " + display;
 
         // A second entry of a name would overwrite what the first unpacked.
-        for (const auto& earlier : names)
-            if (earlier == entry.name)
+        for (const auto& earlier : entries)
+            if (earlier.name == entry.name)
                 return "repeated name: " + display;
 
         if ((declared += entry.size) > LocalDataPackage::maxUnpackedBytes)
@@ -544,7 +544,6 @@ juce::String readCatalogue (const juce::MemoryBlock& bytes, std::vector<PackageE
             || std::memcmp (static_cast<const char*> (bytes.getData()) + localAt + 30, entry.name.data(), nameSize) != 0)
             return "a damaged entry: " + display;
 
-        names.push_back (entry.name);
         entries.push_back (std::move (entry));
         at += recordSize;
     }
