@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <limits>
 #include <fcntl.h>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
