@@ -754,6 +754,16 @@ LocalDataOutcome exportLocalData (const LocalDataFolders& folders, const juce::F
             refused.add (printableName (name) + " (" + fault + ")");
     }
 
+    // A message box holds a screenful: the first names, and how many more.
+    constexpr int listedNames = 20;
+
+    if (refused.size() > listedNames)
+    {
+        const auto more = refused.size() - listedNames;
+        refused.removeRange (listedNames, more);
+        refused.add ("and " + juce::String (more) + " more");
+    }
+
     if (! refused.isEmpty())
         return { false,
                  exportFailedTitle,

@@ -739,3 +739,17 @@ TEST_F (LocalDataTest, ImportedSettingsKeepThisMachinesAddresses)
     ASSERT_TRUE (importLocalData (folders, packageFile (zipOf ({ validEntries[0], same }))).succeeded);
     EXPECT_EQ (settings(), "<Sarnivo>  <addresses store_server=\"https://store.mine.example\"/></Sarnivo>");
 }
+
+TEST_F (LocalDataTest, ALongListOfRefusedNamesIsCutShort)
+{
+    makeMakerFolder();
+
+    for (int i = 0; i < 25; ++i)
+        write (folders.maker.getChildFile ("back\\slash " + juce::String (i)), "x");
+
+    const auto outcome = exportLocalData (folders, config.getFolder().getChildFile ("export.zip"));
+    const auto lines = juce::StringArray::fromLines (outcome.reason);
+    ASSERT_EQ (lines.size(), 21) << outcome.reason;
+    EXPECT_TRUE (lines[0].endsWith ("(backslash)"));
+    EXPECT_EQ (lines[20], "and 5 more");
+}
