@@ -1,9 +1,19 @@
 #include "core/LocalDataManager.h"
 
 #include "core/MakerDataFolder.h"
+#include "core/ParamList.h"
+#include "core/ProductIdentity.h"
+#include "core/SafeXml.h"
+#include "platform/WellFormedUtf8.h"
 
-#include <cstring>
+#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -26,11 +36,12 @@ namespace
 const char* const importFailedTitle = "Local data import failed";
 const char* const exportFailedTitle = "Local data export failed";
 
-LocalDataOutcome invalidPackage()
+LocalDataOutcome invalidPackage (const juce::String& reason)
 {
     return { false,
              "Invalid local data package",
-             "The file doesn't appear to be a valid local data package. Only packages created via the export function can be imported." };
+             "The file doesn't appear to be a valid local data package. Only packages created via the export function can be imported.",
+             reason };
 }
 
 LocalDataOutcome unpackingFailed()
@@ -39,7 +50,22 @@ LocalDataOutcome unpackingFailed()
 }
 
 //==============================================================================
-// What a path names, without following a link at its end.
+// The folders are walked by their stored names, as bytes: the framework's directory listing skips
+// names made only of dots and cannot address a name that is not well-formed UTF-8, and what is
+// not seen can neither be copied, nor deleted, nor reported.
+using Path = std::string;
+
+Path pathOf (const juce::File& f)
+{
+    return f.getFullPathName().toStdString();
+}
+
+Path join (const Path& folder, const std::string& name)
+{
+    return folder + "/" + name;
+}
+
+/** What a path names, without following a link at its end. */
 enum class Kind
 {
     missing,
@@ -49,86 +75,185 @@ enum class Kind
     other
 };
 
-Kind kindOf (const juce::File& f)
+Kind kindOf (const Path& path, struct stat* info = nullptr)
 {
-    struct stat info;
+    struct stat own;
+    auto& s = info != nullptr ? *info : own;
 
-    if (::lstat (f.getFullPathName().toRawUTF8(), &info) != 0)
+    if (::lstat (path.c_str(), &s) != 0)
         return Kind::missing;
 
-    if (S_ISREG (info.st_mode))
+    if (S_ISREG (s.st_mode))
         return Kind::file;
-    if (S_ISDIR (info.st_mode))
+    if (S_ISDIR (s.st_mode))
         return Kind::folder;
-    if (S_ISLNK (info.st_mode))
+    if (S_ISLNK (s.st_mode))
         return Kind::link;
     return Kind::other;
 }
 
-/** Removes whatever the path names; a link goes, never what it points at. */
-bool removeEntry (const juce::File& f)
+/** The names directly inside a folder (not a link to one), hidden ones included; false when it
+    cannot be read. */
+bool listNames (const Path& folder, std::vector<std::string>& names)
 {
-    if (kindOf (f) == Kind::missing)
-        return true;
+    const auto descriptor = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 
-    f.deleteRecursively (false);
-    return kindOf (f) == Kind::missing;
-}
-
-/** The entries directly inside a folder, hidden ones included. Listing one level never follows a
-    link; the caller looks at each entry with kindOf. */
-juce::Array<juce::File> childrenOf (const juce::File& folder)
-{
-    return folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
-}
-
-juce::String readLink (const juce::File& link)
-{
-    std::vector<char> buffer (4096);
-    const auto length = ::readlink (link.getFullPathName().toRawUTF8(), buffer.data(), buffer.size() - 1);
-    return length < 0 ? juce::String() : juce::String::fromUTF8 (buffer.data(), (int) length);
-}
-
-bool sameContent (const juce::File& a, const juce::File& b)
-{
-    juce::FileInputStream inA (a), inB (b);
-
-    if (! inA.openedOk() || ! inB.openedOk() || inA.getTotalLength() != inB.getTotalLength())
+    if (descriptor < 0)
         return false;
 
-    juce::HeapBlock<char> blockA (65536), blockB (65536);
+    auto* dir = ::fdopendir (descriptor);
 
-    for (;;)
+    if (dir == nullptr)
     {
-        const auto readA = inA.read (blockA, 65536);
-        const auto readB = inB.read (blockB, 65536);
-
-        if (readA != readB || readA < 0)
-            return false;
-        if (readA == 0)
-            return inA.isExhausted() && inB.isExhausted();
-        if (std::memcmp (blockA, blockB, (size_t) readA) != 0)
-            return false;
+        ::close (descriptor);
+        return false;
     }
+
+    while (const auto* entry = ::readdir (dir))
+        if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
+            names.emplace_back (entry->d_name);
+
+    ::closedir (dir);
+    return true;
+}
+
+/** Removes whatever the path names; a link goes, never what it points at. */
+bool removeTree (const Path& path)
+{
+    const auto kind = kindOf (path);
+
+    if (kind == Kind::missing)
+        return true;
+
+    if (kind == Kind::folder)
+    {
+        std::vector<std::string> names;
+        listNames (path, names);
+
+        for (const auto& name : names)
+            removeTree (join (path, name));
+
+        ::rmdir (path.c_str());
+    }
+    else
+    {
+        ::unlink (path.c_str());
+    }
+
+    return kindOf (path) == Kind::missing;
+}
+
+/** Opens a regular file for reading without following a link, and without waiting on a pipe or
+    a device; -1 otherwise. */
+int openRegularFile (const Path& path, struct stat& info)
+{
+    const auto descriptor = ::open (path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+    if (descriptor >= 0 && (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode)))
+    {
+        ::close (descriptor);
+        return -1;
+    }
+
+    return descriptor;
+}
+
+/** Reads size bytes from the offset; false on a short read. */
+bool readFully (int descriptor, void* target, size_t size, off_t offset)
+{
+    auto* bytes = static_cast<char*> (target);
+
+    while (size > 0)
+    {
+        const auto got = ::pread (descriptor, bytes, size, offset);
+
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+
+        bytes += got;
+        size -= (size_t) got;
+        offset += got;
+    }
+
+    return true;
+}
+
+/** A regular file's whole content, read only when it holds at most maxBytes. */
+bool readRegularFile (const Path& path, juce::int64 maxBytes, juce::MemoryBlock& content, struct stat& info)
+{
+    const auto descriptor = openRegularFile (path, info);
+
+    if (descriptor < 0)
+        return false;
+
+    bool ok = info.st_size <= maxBytes;
+
+    if (ok)
+    {
+        content.setSize ((size_t) info.st_size);
+        ok = readFully (descriptor, content.getData(), content.getSize(), 0);
+    }
+
+    ::close (descriptor);
+    return ok;
+}
+
+/** Writes a new file (never one that exists, never through a link). */
+bool writeNewFile (const Path& path, const void* data, size_t size, mode_t mode = 0644)
+{
+    const auto descriptor = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+
+    if (descriptor < 0)
+        return false;
+
+    const auto* bytes = static_cast<const char*> (data);
+    bool ok = true;
+
+    while (ok && size > 0)
+    {
+        const auto written = ::write (descriptor, bytes, size);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        ok = written > 0;
+        bytes += ok ? written : 0;
+        size -= ok ? (size_t) written : 0;
+    }
+
+    return ::close (descriptor) == 0 && ok;
+}
+
+std::string readLink (const Path& link)
+{
+    std::vector<char> buffer (4096);
+    const auto length = ::readlink (link.c_str(), buffer.data(), buffer.size() - 1);
+    return length < 0 ? std::string() : std::string (buffer.data(), (size_t) length);
 }
 
 /** Copies a folder's files, folders and links (as links) into the target, replacing entries of the
     same relative path and keeping the target's other entries; then checks that every copied entry
     matches its source. Special files are neither copied nor checked. */
-bool copyAndVerify (const juce::File& source, const juce::File& target)
+bool copyAndVerify (const Path& source, const Path& target)
 {
-    if (kindOf (target) != Kind::folder && ! (removeEntry (target) && target.createDirectory().wasOk()))
+    if (kindOf (target) != Kind::folder && ! (removeTree (target) && ::mkdir (target.c_str(), 0700) == 0))
         return false;
 
     // Created above as a real folder: whatever is written below stays inside it.
-    if (kindOf (target) != Kind::folder)
+    std::vector<std::string> names;
+
+    if (kindOf (target) != Kind::folder || ! listNames (source, names))
         return false;
 
-    for (const auto& child : childrenOf (source))
+    for (const auto& name : names)
     {
-        const auto copy = target.getChildFile (child.getFileName());
+        const auto child = join (source, name);
+        const auto copy = join (target, name);
+        struct stat info;
 
-        switch (kindOf (child))
+        switch (kindOf (child, &info))
         {
             case Kind::folder:
                 if (! copyAndVerify (child, copy))
@@ -136,16 +261,28 @@ bool copyAndVerify (const juce::File& source, const juce::File& target)
                 break;
 
             case Kind::file:
-                if (! removeEntry (copy) || ! child.copyFileTo (copy) || kindOf (copy) != Kind::file || ! sameContent (child, copy))
+            {
+                juce::MemoryBlock content, copied;
+
+                if (! readRegularFile (child, std::numeric_limits<juce::int64>::max(), content, info))
+                {
+                    if (kindOf (child) == Kind::missing) // gone meanwhile: another product removed it
+                        break;
+                    return false;
+                }
+
+                if (! removeTree (copy) || ! writeNewFile (copy, content.getData(), content.getSize(), info.st_mode & 0777)
+                    || ! readRegularFile (copy, std::numeric_limits<juce::int64>::max(), copied, info) || copied != content)
                     return false;
                 break;
+            }
 
             case Kind::link:
             {
                 const auto pointsAt = readLink (child);
 
-                if (pointsAt.isEmpty() || ! removeEntry (copy)
-                    || ::symlink (pointsAt.toRawUTF8(), copy.getFullPathName().toRawUTF8()) != 0 || readLink (copy) != pointsAt)
+                if (pointsAt.empty() || ! removeTree (copy) || ::symlink (pointsAt.c_str(), copy.c_str()) != 0
+                    || readLink (copy) != pointsAt)
                     return false;
                 break;
             }
@@ -159,33 +296,286 @@ bool copyAndVerify (const juce::File& source, const juce::File& target)
     return true;
 }
 
-/** The regular files under a folder at any depth, in listing order; links are not followed and
-    the skipped file is left out. */
-void collectFiles (const juce::File& folder, const juce::File& skipped, juce::Array<juce::File>& found)
+/** The regular files under a folder at any depth, as paths relative to it in stored bytes; links
+    are not followed and the file of the skipped identity is left out. */
+void collectFiles (const Path& folder, const std::string& relative, const struct stat* skipped, std::vector<std::string>& found)
 {
-    for (const auto& child : childrenOf (folder))
+    std::vector<std::string> names;
+    listNames (folder, names);
+
+    for (const auto& name : names)
     {
-        const auto kind = kindOf (child);
+        struct stat info;
+        const auto kind = kindOf (join (folder, name), &info);
 
         if (kind == Kind::folder)
-            collectFiles (child, skipped, found);
-        else if (kind == Kind::file && child != skipped)
-            found.add (child);
+            collectFiles (join (folder, name), relative + name + "/", skipped, found);
+        else if (kind == Kind::file && ! (skipped != nullptr && skipped->st_dev == info.st_dev && skipped->st_ino == info.st_ino))
+            found.push_back (relative + name);
     }
 }
 
-/** The file's identity, so that the destination is recognised under any path. */
-bool sameFile (const juce::File& a, const juce::File& b)
+/** A name as the user can read it: control characters and bytes that are not UTF-8 written as
+    "\xNN", and a long name cut short. */
+juce::String printableName (const std::string& name)
 {
-    struct stat infoA, infoB;
-    return ::stat (a.getFullPathName().toRawUTF8(), &infoA) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &infoB) == 0
-        && infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+    std::string text;
+    const auto* bytes = reinterpret_cast<const unsigned char*> (name.data());
+    size_t i = 0;
+
+    while (i < name.size() && text.size() < 160)
+    {
+        const auto length = WellFormedUtf8::sequenceLength (bytes + i, name.size() - i);
+
+        if (length == 0 || (length == 1 && (bytes[i] < 0x20 || bytes[i] == 0x7f)))
+        {
+            char escaped[8];
+            std::snprintf (escaped, sizeof (escaped), "\\x%02X", bytes[i]);
+            text += escaped;
+            ++i;
+        }
+        else
+        {
+            text.append (name, i, length);
+            i += length;
+        }
+    }
+
+    return juce::String::fromUTF8 (text.data(), (int) text.size()) + (i < name.size() ? "..." : "");
 }
 
 //==============================================================================
-bool isFolderEntry (const juce::String& name)
+juce::uint32 crc32Of (const void* data, size_t size)
 {
-    return name.endsWithChar ('/');
+    static const auto table = []
+    {
+        std::array<juce::uint32, 256> t {};
+
+        for (juce::uint32 i = 0; i < 256; ++i)
+        {
+            auto c = i;
+
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+
+            t[i] = c;
+        }
+
+        return t;
+    }();
+
+    juce::uint32 crc = 0xffffffffu;
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+
+    for (size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ bytes[i]) & 0xff] ^ (crc >> 8);
+
+    return ~crc;
+}
+
+/** One file or folder entry of a package, from its central directory record. */
+struct PackageEntry
+{
+    std::string name; // stored bytes
+    juce::uint32 crc = 0;
+    juce::int64 compressedSize = 0, size = 0;
+    int method = 0;
+    size_t dataOffset = 0;
+
+    bool isFolder() const { return ! name.empty() && name.back() == '/'; }
+};
+
+juce::uint32 read16 (const juce::MemoryBlock& bytes, size_t at)
+{
+    return juce::ByteOrder::littleEndianShort (static_cast<const char*> (bytes.getData()) + at);
+}
+
+juce::uint32 read32 (const juce::MemoryBlock& bytes, size_t at)
+{
+    return juce::ByteOrder::littleEndianInt (static_cast<const char*> (bytes.getData()) + at);
+}
+
+constexpr juce::uint32 endRecordSignature = 0x06054b50, centralSignature = 0x02014b50, localSignature = 0x04034b50;
+constexpr size_t endRecordSize = 22, maxCommentSize = 65535;
+
+/** The offset of the end-of-central-directory record, found in the last 64 KiB of the bytes;
+    -1 when there is none. Reads only that tail. */
+template <typename Reader>
+juce::int64 findEndRecord (juce::int64 total, Reader readTail)
+{
+    if (total < (juce::int64) endRecordSize)
+        return -1;
+
+    const auto tailSize = (size_t) juce::jmin (total, (juce::int64) (endRecordSize + maxCommentSize));
+    std::vector<unsigned char> tail (tailSize);
+
+    if (! readTail (tail.data(), tailSize, total - (juce::int64) tailSize))
+        return -1;
+
+    for (auto i = (juce::int64) (tailSize - endRecordSize); i >= 0; --i)
+    {
+        const auto* p = tail.data() + i;
+
+        if (juce::ByteOrder::littleEndianInt (p) == endRecordSignature
+            && (size_t) i + endRecordSize + juce::ByteOrder::littleEndianShort (p + 20) == tailSize)
+            return total - (juce::int64) tailSize + i;
+    }
+
+    return -1;
+}
+
+/** Reads the chosen package file into memory; empty, or why it was not read. */
+juce::String readPackageFile (const juce::File& file, juce::MemoryBlock& bytes)
+{
+    struct stat info;
+    const auto descriptor = openRegularFile (pathOf (file), info);
+
+    if (descriptor < 0)
+        return kindOf (pathOf (file)) == Kind::file ? "The file could not be opened." : "The file is no regular file.";
+
+    juce::String fault;
+
+    if (info.st_size > LocalDataPackage::maxPackageBytes)
+        fault = "The file is larger than a package may be (" + juce::String (LocalDataPackage::maxPackageBytes / (1024 * 1024)) + " MiB).";
+    else if (findEndRecord (info.st_size,
+                            [descriptor] (void* target, size_t size, juce::int64 offset) { return readFully (descriptor, target, size, (off_t) offset); })
+             < 0)
+        fault = "The file is no ZIP archive: it has no end record.";
+    else
+    {
+        bytes.setSize ((size_t) info.st_size);
+
+        if (! readFully (descriptor, bytes.getData(), bytes.getSize(), 0))
+            fault = "The file could not be read.";
+    }
+
+    ::close (descriptor);
+    return fault;
+}
+
+/** Reads and checks the package's directory: every entry's name, kind, method and place, no name
+    twice, the entry count and the declared sizes. Empty when it may be unpacked, else why not. */
+juce::String readCatalogue (const juce::MemoryBlock& bytes, std::vector<PackageEntry>& entries)
+{
+    const auto end = findEndRecord ((juce::int64) bytes.getSize(),
+                                    [&bytes] (void* target, size_t size, juce::int64 offset)
+                                    {
+                                        std::memcpy (target, static_cast<const char*> (bytes.getData()) + offset, size);
+                                        return true;
+                                    });
+
+    if (end < 0)
+        return "no end record";
+
+    const auto endAt = (size_t) end;
+    const auto count = read16 (bytes, endAt + 10);
+    const auto directorySize = (size_t) read32 (bytes, endAt + 12);
+    const auto directoryAt = (size_t) read32 (bytes, endAt + 16);
+
+    if (read16 (bytes, endAt + 4) != 0 || read16 (bytes, endAt + 6) != 0 || read16 (bytes, endAt + 8) != count)
+        return "an archive in several parts";
+    if (count == 0)
+        return "no entries";
+    if (count > (juce::uint32) LocalDataPackage::maxEntries)
+        return "too many entries";
+    if (directoryAt > endAt || directorySize > endAt - directoryAt)
+        return "a damaged directory";
+
+    juce::int64 declared = 0;
+    auto at = directoryAt;
+    const auto directoryEnd = directoryAt + directorySize;
+
+    for (juce::uint32 i = 0; i < count; ++i)
+    {
+        if (directoryEnd - at < 46 || read32 (bytes, at) != centralSignature)
+            return "a damaged directory";
+
+        const auto nameSize = (size_t) read16 (bytes, at + 28);
+        const auto recordSize = 46 + nameSize + read16 (bytes, at + 30) + read16 (bytes, at + 32);
+
+        if (directoryEnd - at < recordSize)
+            return "a damaged directory";
+
+        PackageEntry entry;
+        entry.name.assign (static_cast<const char*> (bytes.getData()) + at + 46, nameSize);
+        entry.method = (int) read16 (bytes, at + 10);
+        entry.crc = read32 (bytes, at + 16);
+        entry.compressedSize = read32 (bytes, at + 20);
+        entry.size = read32 (bytes, at + 24);
+
+        const auto display = printableName (entry.name);
+        const auto nameFault = LocalDataPackage::findNameFault (entry.name.data(), entry.name.size());
+
+        if (nameFault.isNotEmpty())
+            return nameFault + ": " + display;
+
+        // The upper half of the attributes is the Unix mode when the package was made there:
+        // regular files and folders only.
+        const auto fileType = (read32 (bytes, at + 38) >> 28) & 0xf;
+
+        if (! (fileType == 0 || fileType == 0x8 || fileType == 0x4))
+            return "link or special file: " + display;
+        if ((read16 (bytes, at + 8) & 1) != 0)
+            return "encrypted entry: " + display;
+        if (! (entry.method == 0 || entry.method == 8))
+            return "unknown compression: " + display;
+        if (entry.method == 0 && entry.compressedSize != entry.size)
+            return "a stored size that differs from the declared size: " + display;
+
+        // A second entry of a name would overwrite what the first unpacked.
+        for (const auto& earlier : entries)
+            if (earlier.name == entry.name)
+                return "repeated name: " + display;
+
+        if ((declared += entry.size) > LocalDataPackage::maxUnpackedBytes)
+            return "too large";
+
+        // The local header must name the same entry, and the data lie before the directory.
+        const auto localAt = (size_t) read32 (bytes, at + 42);
+
+        if (localAt > directoryAt || directoryAt - localAt < 30 || read32 (bytes, localAt) != localSignature)
+            return "a damaged entry: " + display;
+
+        const auto localNameSize = (size_t) read16 (bytes, localAt + 26);
+        entry.dataOffset = localAt + 30 + localNameSize + read16 (bytes, localAt + 28);
+
+        if (localNameSize != nameSize || entry.dataOffset > directoryAt
+            || (juce::int64) (directoryAt - entry.dataOffset) < entry.compressedSize
+            || std::memcmp (static_cast<const char*> (bytes.getData()) + localAt + 30, entry.name.data(), nameSize) != 0)
+            return "a damaged entry: " + display;
+
+        entries.push_back (std::move (entry));
+        at += recordSize;
+    }
+
+    return {};
+}
+
+/** An entry's content, refused unless it has exactly its declared size and CRC-32. */
+juce::String unpackContent (const juce::MemoryBlock& bytes, const PackageEntry& entry, juce::MemoryBlock& content)
+{
+    const auto* data = static_cast<const char*> (bytes.getData()) + entry.dataOffset;
+
+    if (entry.method == 0)
+    {
+        content.replaceAll (data, (size_t) entry.size);
+    }
+    else
+    {
+        // One byte more than declared is asked for: a stream that gives it is longer than it says.
+        juce::GZIPDecompressorInputStream in (new juce::MemoryInputStream (data, (size_t) entry.compressedSize, false),
+                                              true,
+                                              juce::GZIPDecompressorInputStream::deflateFormat);
+        content.reset();
+        in.readIntoMemoryBlock (content, (ssize_t) entry.size + 1);
+    }
+
+    if ((juce::int64) content.getSize() != entry.size)
+        return "size differs from the declared size: " + printableName (entry.name);
+    if (crc32Of (content.getData(), content.getSize()) != entry.crc)
+        return "checksum mismatch: " + printableName (entry.name);
+
+    return {};
 }
 
 enum class Unpacked
@@ -195,86 +585,86 @@ enum class Unpacked
     failed
 };
 
-/** Copies one entry's bytes to the target, counting what really arrives: more than it declared,
-    or less, refuses the package whatever the header says. */
-Unpacked unpackEntry (juce::ZipFile& archive, int index, const juce::File& target)
+/** Unpacks every entry into the (fresh, empty) folder. Folders come from the file names. */
+Unpacked unpackAll (const juce::MemoryBlock& bytes, const std::vector<PackageEntry>& entries, const Path& folder, juce::String& reason)
 {
-    const auto* entry = archive.getEntry (index);
-    std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (index));
-
-    if (entry == nullptr || in == nullptr)
-        return Unpacked::failed;
-
-    if (! target.getParentDirectory().createDirectory().wasOk() || kindOf (target) != Kind::missing)
-        return Unpacked::failed;
-
-    juce::int64 written = 0;
-    bool tooLong = false;
-
+    for (const auto& entry : entries)
     {
-        juce::FileOutputStream out (target, 65536);
+        // The names were checked: every part is a plain name, so each is made inside the folder.
+        auto target = folder;
+        const auto clash = "a file and a folder of the same name: " + printableName (entry.name);
 
-        if (! out.openedOk())
-            return Unpacked::failed;
-
-        juce::HeapBlock<char> block (65536);
-
-        for (;;)
+        for (size_t start = 0; start < entry.name.size();)
         {
-            const auto wanted = (int) juce::jmin ((juce::int64) 65536, entry->uncompressedSize - written + 1);
-            const auto got = in->read (block, wanted);
+            const auto stop = entry.name.find ('/', start);
+            target = join (target, entry.name.substr (start, stop - start));
 
-            if (got <= 0)
+            if (stop == std::string::npos)
                 break;
 
-            written += got;
-
-            if (written > entry->uncompressedSize)
+            if (kindOf (target) != Kind::folder && ::mkdir (target.c_str(), 0755) != 0)
             {
-                tooLong = true;
-                break;
+                reason = clash;
+                return Unpacked::invalid;
             }
 
-            if (! out.write (block, (size_t) got))
-                return Unpacked::failed;
+            start = stop + 1;
         }
 
-        out.flush();
-
-        if (out.getStatus().failed())
-            return Unpacked::failed;
-    }
-
-    return (tooLong || written != entry->uncompressedSize) ? Unpacked::invalid : Unpacked::ok;
-}
-
-/** Unpacks every file entry into the (fresh, empty) folder. Folders come from the file names. */
-Unpacked unpackAll (juce::ZipFile& archive, const juce::File& folder)
-{
-    for (int i = 0; i < archive.getNumEntries(); ++i)
-    {
-        const auto& name = archive.getEntry (i)->filename;
-
-        if (isFolderEntry (name))
-        {
-            if (! folder.getChildFile (name.dropLastCharacters (1)).createDirectory().wasOk())
-                return Unpacked::failed;
+        if (entry.isFolder())
             continue;
+
+        if (kindOf (target) != Kind::missing)
+        {
+            reason = clash;
+            return Unpacked::invalid;
         }
 
-        // The names were checked; a target outside the folder would still never be written.
-        const auto target = folder.getChildFile (name);
+        juce::MemoryBlock content;
+        reason = unpackContent (bytes, entry, content);
 
-        if (! target.isAChildOf (folder))
+        if (reason.isNotEmpty())
             return Unpacked::invalid;
 
-        const auto result = unpackEntry (archive, i, target);
-
-        if (result != Unpacked::ok)
-            return result;
+        if (! writeNewFile (target, content.getData(), content.getSize()))
+            return Unpacked::failed;
     }
 
     return Unpacked::ok;
+}
+
+/** The product settings unpacked from a package keep this machine's "addresses" section (the
+    store server and the pages the product opens), whatever the package carries. False when the
+    file could not be rewritten. */
+bool keepThisMachinesAddresses (const juce::File& unpacked, const juce::File& maker)
+{
+    const auto settingsName = juce::String (productDisplayName) + ".conf";
+    const auto file = unpacked.getChildFile (settingsName);
+    const auto imported = SafeXml::parseFile (file);
+
+    // Settings the product cannot read carry no addresses either.
+    if (imported == nullptr)
+        return true;
+
+    const auto current = SafeXml::parseFile (maker.getChildFile (settingsName));
+    const auto* kept = current != nullptr ? SafeXml::findChildIgnoringCase (*current, "addresses") : nullptr;
+    const auto* carried = SafeXml::findChildIgnoringCase (*imported, "addresses");
+    int carriedSections = 0;
+
+    for (auto* child : imported->getChildIterator())
+        carriedSections += child->getTagName().equalsIgnoreCase ("addresses") ? 1 : 0;
+
+    // Left byte for byte as it came when it already holds just what this machine has.
+    if ((carriedSections == 0 && kept == nullptr) || (carriedSections == 1 && kept != nullptr && carried->isEquivalentTo (kept, false)))
+        return true;
+
+    while (auto* section = SafeXml::findChildIgnoringCase (*imported, "addresses"))
+        imported->removeChildElement (section, true);
+
+    if (kept != nullptr)
+        imported->addChildElement (new juce::XmlElement (*kept));
+
+    return SafeXml::writeFileAtomically (file, *imported, settingsXmlFormat());
 }
 
 /** Moves a folder (or link) to a name beside it; false when nothing moved. */
@@ -285,88 +675,61 @@ bool renameEntry (const juce::File& from, const juce::File& to)
 } // namespace
 
 //==============================================================================
-juce::String LocalDataPackage::findNameFault (const juce::String& entryName)
+juce::String LocalDataPackage::findNameFault (const char* bytes, size_t size)
 {
-    const auto bytes = (int) entryName.getNumBytesAsUTF8();
-
-    if (bytes == 0)
+    if (size == 0)
         return "empty name";
-    if (bytes > maxNameBytes)
+    if (size > (size_t) maxNameBytes)
         return "name too long";
-    // The framework reads a leading "~" as the home folder: as absolute as a leading "/".
-    if (entryName.startsWithChar ('/') || entryName.startsWithChar ('~'))
-        return "absolute path";
-    if (entryName.length() >= 2 && entryName[1] == ':')
-        return "drive letter";
-    if (entryName.containsChar ('\\'))
-        return "backslash";
+    if (! WellFormedUtf8::isWellFormed (bytes, size))
+        return "name not in UTF-8";
 
-    for (auto c : entryName)
-        if (c < 0x20 || c == 0x7f)
+    for (size_t i = 0; i < size; ++i)
+        if ((unsigned char) bytes[i] < 0x20 || bytes[i] == 0x7f)
             return "control character";
 
-    // A folder entry ends in "/": its last part is the empty one after that.
-    const auto parts = juce::StringArray::fromTokens (isFolderEntry (entryName) ? entryName.dropLastCharacters (1) : entryName,
-                                                      "/",
-                                                      {});
+    // The framework reads a leading "~" as the home folder: as absolute as a leading "/".
+    if (bytes[0] == '/' || bytes[0] == '~')
+        return "absolute path";
+    if (size >= 2 && bytes[1] == ':')
+        return "drive letter";
+    if (std::memchr (bytes, '\\', size) != nullptr)
+        return "backslash";
 
-    for (const auto& part : parts)
+    // A folder entry ends in "/": its last part is the empty one after that.
+    const std::string name (bytes, bytes[size - 1] == '/' ? size - 1 : size);
+
+    for (size_t start = 0; start <= name.size();)
     {
-        if (part.isEmpty() || part == ".")
+        auto stop = name.find ('/', start);
+        stop = stop == std::string::npos ? name.size() : stop;
+        const auto part = name.substr (start, stop - start);
+
+        if (part.empty() || part == ".")
             return "empty folder name";
         if (part == "..")
             return "parent folder";
-        if ((int) part.getNumBytesAsUTF8() > maxNamePartBytes)
+        // The framework's folder listing skips such names: they could be neither seen nor deleted.
+        if (part.find_first_not_of ('.') == std::string::npos)
+            return "name made only of dots";
+        if (part.size() > (size_t) maxNamePartBytes)
             return "name too long";
+
+        start = stop + 1;
     }
 
     return {};
 }
 
-juce::String LocalDataPackage::findPackageFault (juce::ZipFile& archive)
+juce::String LocalDataPackage::findNameFault (const juce::String& entryName)
 {
-    const auto count = archive.getNumEntries();
-
-    if (count == 0)
-        return "no entries";
-    if (count > maxEntries)
-        return "too many entries";
-
-    juce::StringArray names;
-    juce::int64 declared = 0;
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto& entry = *archive.getEntry (i);
-        const auto nameFault = findNameFault (entry.filename);
-
-        if (nameFault.isNotEmpty())
-            return nameFault + ": " + entry.filename;
-
-        // The upper half of the attributes is the Unix mode when the package was made there:
-        // regular files and folders only.
-        const auto fileType = (entry.externalFileAttributes >> 28) & 0xf;
-
-        if (entry.isSymbolicLink || ! (fileType == 0 || fileType == 0x8 || fileType == 0x4))
-            return "link or special file: " + entry.filename;
-
-        // A second entry of a name would overwrite what the first unpacked.
-        if (names.contains (entry.filename))
-            return "repeated name: " + entry.filename;
-
-        names.add (entry.filename);
-
-        if (entry.uncompressedSize < 0 || (declared += entry.uncompressedSize) > maxUnpackedBytes)
-            return "too large";
-    }
-
-    return {};
+    return findNameFault (entryName.toRawUTF8(), entryName.getNumBytesAsUTF8());
 }
 
 //==============================================================================
 bool hasLocalData (const LocalDataFolders& folders)
 {
-    return kindOf (folders.maker.getChildFile ("global.conf")) != Kind::missing;
+    return kindOf (pathOf (folders.maker.getChildFile ("global.conf"))) != Kind::missing;
 }
 
 LocalDataOutcome exportLocalData (const LocalDataFolders& folders, const juce::File& destination)
@@ -374,27 +737,78 @@ LocalDataOutcome exportLocalData (const LocalDataFolders& folders, const juce::F
     if (! hasLocalData (folders))
         return { false, "Can't find local data", "Error: Invalid local data structure." };
 
-    juce::Array<juce::File> files;
-    collectFiles (folders.maker, destination, files);
+    struct stat destinationInfo;
+    const bool destinationExists = ::stat (pathOf (destination).c_str(), &destinationInfo) == 0;
 
-    for (int i = files.size(); --i >= 0;)
-        if (sameFile (files.getReference (i), destination))
-            files.remove (i);
+    std::vector<std::string> files;
+    collectFiles (pathOf (folders.maker), {}, destinationExists ? &destinationInfo : nullptr, files);
 
-    juce::int64 total = 0;
+    // Only names that the import restores exactly are written; the others are listed.
+    juce::StringArray refused;
 
-    for (const auto& f : files)
-        total += f.getSize();
+    for (const auto& name : files)
+    {
+        const auto fault = LocalDataPackage::findNameFault (name.data(), name.size());
 
-    if (files.size() > LocalDataPackage::maxEntries || total > LocalDataPackage::maxUnpackedBytes)
+        if (fault.isNotEmpty())
+            refused.add (printableName (name) + " (" + fault + ")");
+    }
+
+    // A message box holds a screenful: the first names, and how many more.
+    constexpr int listedNames = 20;
+
+    if (refused.size() > listedNames)
+    {
+        const auto more = refused.size() - listedNames;
+        refused.removeRange (listedNames, more);
+        refused.add ("and " + juce::String (more) + " more");
+    }
+
+    if (! refused.isEmpty())
         return { false,
                  exportFailedTitle,
-                 "The local data holds more than 1000 files or 64 MiB, more than a package may hold. Nothing has been written." };
+                 "These files have names that a package cannot carry. Rename or remove them and export again. Nothing has been written.",
+                 refused.joinIntoString ("\n") };
 
+    const auto tooLarge = LocalDataOutcome { false,
+                                             exportFailedTitle,
+                                             "The local data holds more than 1000 files or 64 MiB, more than a package may hold. Nothing has been written." };
+
+    if (files.size() > (size_t) LocalDataPackage::maxEntries)
+        return tooLarge;
+
+    // Read whole before anything is written (at most the package's own limit).
+    std::vector<juce::MemoryBlock> contents;
+    contents.reserve (files.size());
     juce::ZipFile::Builder builder;
+    juce::int64 total = 0;
 
-    for (const auto& f : files)
-        builder.addFile (f, 0, f.getRelativePathFrom (folders.maker).replaceCharacter ('\\', '/'));
+    // The format counts years from 1980, and the framework's writer shifts a negative count: an
+    // earlier (or later than representable) time is stored as the nearest one it can hold.
+    const juce::Time earliest (1980, 0, 1, 0, 0, 0, 0, true), latest (2107, 11, 31, 23, 59, 58, 0, true);
+
+    for (const auto& name : files)
+    {
+        struct stat info {};
+        contents.emplace_back();
+
+        if (! readRegularFile (join (pathOf (folders.maker), name), LocalDataPackage::maxUnpackedBytes - total, contents.back(), info))
+        {
+            if (kindOf (join (pathOf (folders.maker), name)) == Kind::missing) // removed meanwhile by another product
+                continue;
+            if (info.st_size > LocalDataPackage::maxUnpackedBytes - total)
+                return tooLarge;
+
+            return { false, exportFailedTitle, "A file of the local data could not be read. Nothing has been written.", printableName (name) };
+        }
+
+        total += (juce::int64) contents.back().getSize();
+        const auto modified = juce::Time ((juce::int64) info.st_mtime * 1000);
+        builder.addEntry (new juce::MemoryInputStream (contents.back(), false),
+                          0,
+                          juce::String::fromUTF8 (name.data(), (int) name.size()),
+                          modified < earliest ? earliest : (latest < modified ? latest : modified));
+    }
 
     // Written beside the destination and moved over it only when complete: a failure leaves no
     // partial package and keeps a file that was there.
@@ -413,7 +827,7 @@ LocalDataOutcome exportLocalData (const LocalDataFolders& folders, const juce::F
     }
 
     // A temporary folder left by an interrupted import goes as well.
-    removeEntry (folders.temp);
+    removeTree (pathOf (folders.temp));
 
     if (! written)
         return { false, exportFailedTitle, "The local data package could not be written to " + destination.getFullPathName() + "." };
@@ -423,38 +837,47 @@ LocalDataOutcome exportLocalData (const LocalDataFolders& folders, const juce::F
 
 LocalDataOutcome importLocalData (const LocalDataFolders& folders, const juce::File& package)
 {
-    const auto finish = [&folders] (LocalDataOutcome outcome)
+    const auto temp = pathOf (folders.temp);
+    const auto finish = [&temp] (LocalDataOutcome outcome)
     {
-        removeEntry (folders.temp);
+        removeTree (temp);
         return outcome;
     };
 
+    // Read and checked whole before any folder changes: the package may lie inside one of them.
+    juce::MemoryBlock bytes;
+    std::vector<PackageEntry> entries;
+
+    if (const auto fault = readPackageFile (package, bytes); fault.isNotEmpty())
+        return invalidPackage (fault);
+
+    if (const auto fault = readCatalogue (bytes, entries); fault.isNotEmpty())
+        return invalidPackage ("Refused: " + fault + ".");
+
     // Anything left by an interrupted import goes first: the package alone is unpacked here.
-    if (! removeEntry (folders.temp) || ! folders.temp.createDirectory().wasOk() || kindOf (folders.temp) != Kind::folder)
+    if (! removeTree (temp) || ::mkdir (temp.c_str(), 0700) != 0 || kindOf (temp) != Kind::folder)
         return finish (unpackingFailed());
 
+    juce::String reason;
+
+    switch (unpackAll (bytes, entries, temp, reason))
     {
-        juce::ZipFile archive (package);
-
-        if (LocalDataPackage::findPackageFault (archive).isNotEmpty())
-            return finish (invalidPackage());
-
-        switch (unpackAll (archive, folders.temp))
-        {
-            case Unpacked::ok: break;
-            case Unpacked::invalid: return finish (invalidPackage());
-            case Unpacked::failed: return finish (unpackingFailed());
-        }
+        case Unpacked::ok: break;
+        case Unpacked::invalid: return finish (invalidPackage ("Refused: " + reason + "."));
+        case Unpacked::failed: return finish (unpackingFailed());
     }
 
-    if (kindOf (folders.temp.getChildFile ("global.conf")) != Kind::file)
-        return finish (invalidPackage());
+    if (kindOf (join (temp, "global.conf")) != Kind::file)
+        return finish (invalidPackage ("Refused: no \"global.conf\" at the top."));
+
+    if (! keepThisMachinesAddresses (folders.temp, folders.maker))
+        return finish (unpackingFailed());
 
     // The backup follows a maker folder that is itself a link: what it points at is the data.
-    const auto makerKind = kindOf (folders.maker);
+    const auto makerKind = kindOf (pathOf (folders.maker));
     const bool hasData = makerKind == Kind::folder || (makerKind == Kind::link && folders.maker.isDirectory());
 
-    if (hasData && ! copyAndVerify (makerKind == Kind::link ? folders.maker.getLinkedTarget() : folders.maker, folders.old))
+    if (hasData && ! copyAndVerify (makerKind == Kind::link ? pathOf (folders.maker.getLinkedTarget()) : pathOf (folders.maker), pathOf (folders.old)))
         return finish ({ false,
                          importFailedTitle,
                          juce::String ("The current local data could not be copied to \"") + makerName
@@ -463,7 +886,7 @@ LocalDataOutcome importLocalData (const LocalDataFolders& folders, const juce::F
     // The old folder is moved aside, not deleted, until the new one is in place.
     const auto aside = folders.maker.getSiblingFile (folders.maker.getFileName() + ".replaced");
 
-    if (! removeEntry (aside))
+    if (! removeTree (pathOf (aside)))
         return finish ({ false, importFailedTitle, "The local data could not be replaced. Nothing has been changed." });
 
     const bool movedAside = makerKind != Kind::missing;
@@ -473,7 +896,7 @@ LocalDataOutcome importLocalData (const LocalDataFolders& folders, const juce::F
 
     if (! renameEntry (folders.temp, folders.maker))
     {
-        if (movedAside && ! renameEntry (aside, folders.maker) && ! copyAndVerify (folders.old, folders.maker))
+        if (movedAside && ! renameEntry (aside, folders.maker) && ! copyAndVerify (pathOf (folders.old), pathOf (folders.maker)))
             return finish ({ false,
                              importFailedTitle,
                              juce::String ("The local data could not be replaced, nor put back. A copy of it is in \"")
@@ -482,7 +905,7 @@ LocalDataOutcome importLocalData (const LocalDataFolders& folders, const juce::F
         return finish ({ false, importFailedTitle, "The local data could not be replaced. Nothing has been changed." });
     }
 
-    removeEntry (aside);
+    removeTree (pathOf (aside));
     return finish ({ true, "Local data import complete", "The local data package has been imported." });
 }
 
@@ -491,7 +914,7 @@ LocalDataOutcome deleteLocalData (const LocalDataFolders& folders)
     bool deleted = true;
 
     for (const auto* folder : { &folders.maker, &folders.old, &folders.temp })
-        deleted = removeEntry (*folder) && deleted;
+        deleted = removeTree (pathOf (*folder)) && deleted;
 
     if (! deleted)
         return { false,

@@ -1,25 +1,63 @@
 #include "core/MakerFolderAccess.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-void addOwnerWriteBit (const juce::File& entry)
+void addOwnerWriteBits (int folder);
+
+/** Gives the entry of this name inside the opened folder its owner write bit. Acts through the
+    folder's descriptor and never follows a link: a link put in the entry's place is left alone. */
+void addOwnerWriteBit (int parent, const char* name)
 {
     struct stat info;
-    const auto path = entry.getFullPathName().toRawUTF8();
 
-    if (::lstat (path, &info) != 0 || S_ISLNK (info.st_mode))
+    if (::fstatat (parent, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK (info.st_mode))
         return;
 
-    if ((info.st_mode & S_IWUSR) == 0)
-        ::chmod (path, (info.st_mode & 07777) | S_IWUSR);
+    if (! S_ISDIR (info.st_mode))
+    {
+        if ((info.st_mode & S_IWUSR) == 0)
+            ::fchmodat (parent, name, (info.st_mode & 07777) | S_IWUSR, AT_SYMLINK_NOFOLLOW);
+        return;
+    }
 
-    if (S_ISDIR (info.st_mode))
-        for (const auto& child : entry.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-            addOwnerWriteBit (child);
+    // A folder its owner cannot read yet gets its bits through the name first (still no link).
+    auto folder = ::openat (parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+
+    if (folder < 0 && ::fchmodat (parent, name, (info.st_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW) == 0)
+        folder = ::openat (parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+
+    if (folder >= 0)
+        addOwnerWriteBits (folder);
+}
+
+/** The opened folder and everything in it; closes the descriptor. */
+void addOwnerWriteBits (int folder)
+{
+    struct stat info;
+
+    if (::fstat (folder, &info) == 0 && (info.st_mode & S_IWUSR) == 0)
+        ::fchmod (folder, (info.st_mode & 07777) | S_IWUSR);
+
+    auto* dir = ::fdopendir (folder);
+
+    if (dir == nullptr)
+    {
+        ::close (folder);
+        return;
+    }
+
+    while (const auto* entry = ::readdir (dir))
+        if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
+            addOwnerWriteBit (::dirfd (dir), entry->d_name);
+
+    ::closedir (dir);
 }
 
 /** One check's state while it waits for the user or the administrator prompt. */
@@ -75,7 +113,14 @@ struct Check
 
 void addOwnerWriteAccess (const juce::File& folder)
 {
-    addOwnerWriteBit (folder);
+    // Through the parent's descriptor: the folder's own name is never followed as a link.
+    const auto parent = ::open (folder.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (parent < 0)
+        return;
+
+    addOwnerWriteBit (parent, folder.getFileName().toRawUTF8());
+    ::close (parent);
 }
 
 bool probeWriteAccess (const juce::File& folder)
@@ -97,7 +142,8 @@ bool probeWriteAccess (const juce::File& folder)
 
 juce::StringArray MakerFolderAccessCheck::ownershipCommand (const juce::String& userName, const juce::File& folder)
 {
-    return { "pkexec", "chown", "--", userName, folder.getFullPathName() };
+    // "-h": a link put in the folder's place changes owner itself; what it points at keeps its own.
+    return { "pkexec", "chown", "-h", "--", userName, folder.getFullPathName() };
 }
 
 void MakerFolderAccessCheck::run (const juce::File& folder, Services services)

@@ -5,7 +5,9 @@
 #include <functional>
 
 /** Gives the owner write access to the folder and to every file and folder inside it, keeping
-    all other mode bits (group and others gain nothing). Links are neither changed nor followed. */
+    all other mode bits (group and others gain nothing). Links are neither changed nor followed,
+    also when one is put in an entry's place while this runs: every change is made through an
+    opened folder's descriptor. */
 void addOwnerWriteAccess (const juce::File& folder);
 
 /** Creates a file of a fresh, unique name in the folder (making a missing folder first) and
@@ -45,7 +47,8 @@ public:
     /** Runs the check on the folder; whatever waits keeps what it needs alive itself. */
     static void run (const juce::File& folder, Services services);
 
-    /** The command that hands the folder to the user: the path last, after "--", so that it can
-        never read as an option. */
+    /** The command that hands the folder to the user: "chown -h", so that a link in the folder's
+        place is never followed, and the path last, after "--", so that it can never read as an
+        option. */
     static juce::StringArray ownershipCommand (const juce::String& userName, const juce::File& folder);
 };

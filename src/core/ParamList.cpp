@@ -31,16 +31,6 @@ InvalidParameter invalidParameterInstance;
 
 Parameter& invalidParameter = invalidParameterInstance;
 
-juce::XmlElement::TextFormat settingsXmlFormat()
-{
-    juce::XmlElement::TextFormat format;
-    format.customEncoding = "UTF-8";
-    format.addDefaultHeader = true;
-    format.lineWrapLength = 60;
-    format.newLineChars = "\r\n";
-    return format;
-}
-
 //==============================================================================
 ParamList::ParamList (int count)
     : parameterCount (juce::jmax (0, count))

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <algorithm>
 #include <map>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,6 +107,59 @@ void understateSizes (juce::MemoryBlock& zip, juce::uint32 claimed)
     std::memcpy (bytes + headerOffsets (zip, 0x02014b50).back() + 24, &littleEndian, 4);
 }
 
+/** Replaces the bytes of a name in both headers of every entry that carries it (same length). */
+void renameEntry (juce::MemoryBlock& zip, const std::string& from, const std::string& to)
+{
+    auto* bytes = static_cast<char*> (zip.getData());
+
+    for (const auto& [signature, nameAt] : { std::pair<juce::uint32, size_t> { 0x04034b50, 30 }, { 0x02014b50, 46 } })
+        for (auto offset : headerOffsets (zip, signature))
+            if (std::memcmp (bytes + offset + nameAt, from.data(), from.size()) == 0)
+                std::memcpy (bytes + offset + nameAt, to.data(), to.size());
+}
+
+/** Flips one bit in the stored data of the entry of this name. */
+void flipDataBit (juce::MemoryBlock& zip, const std::string& name)
+{
+    auto* bytes = static_cast<char*> (zip.getData());
+
+    for (auto offset : headerOffsets (zip, 0x04034b50))
+    {
+        const auto nameSize = (size_t) juce::ByteOrder::littleEndianShort (bytes + offset + 26);
+
+        if (nameSize == name.size() && std::memcmp (bytes + offset + 30, name.data(), nameSize) == 0)
+        {
+            bytes[offset + 30 + nameSize + juce::ByteOrder::littleEndianShort (bytes + offset + 28) + 1] ^= 0x01;
+            return;
+        }
+    }
+
+    FAIL() << name;
+}
+
+/** A file under a name given as bytes (any bytes the file system takes), its folders made first. */
+void writeRaw (const juce::File& folder, const std::string& relative, const std::string& content = "x")
+{
+    auto path = folder.getFullPathName().toStdString();
+
+    for (size_t start = 0;;)
+    {
+        const auto slash = relative.find ('/', start);
+        path += "/" + relative.substr (start, slash - start);
+
+        if (slash == std::string::npos)
+            break;
+
+        ::mkdir (path.c_str(), 0755);
+        start = slash + 1;
+    }
+
+    const auto descriptor = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE (descriptor, 0) << path;
+    ASSERT_EQ (::write (descriptor, content.data(), content.size()), (ssize_t) content.size());
+    ::close (descriptor);
+}
+
 class LocalDataTest : public ::testing::Test
 {
 public:
@@ -167,6 +223,13 @@ TEST (LocalDataPackageNames, UnsafeNamesAreFound)
         { "./a", false },
         { "a/./b", false },
         { "a\nb", false },
+        { "...", false },
+        { ".../x", false },
+        { "a/..../b", false },
+        { "a/.../", false },
+        { "...a", true },
+        { "a...", true },
+        { "..a/b..", true },
         { juce::String::repeatedString ("a", 256), false },
         { juce::String::repeatedString ("a", 255), true },
         { juce::String::repeatedString ("abcdefg/", 130), false },
@@ -174,6 +237,15 @@ TEST (LocalDataPackageNames, UnsafeNamesAreFound)
 
     for (const auto& c : cases)
         EXPECT_EQ (LocalDataPackage::findNameFault (c.name).isEmpty(), c.safe) << c.name;
+
+    // Stored bytes are checked as UTF-8 before anything walks them as characters.
+    const std::pair<std::string, bool> rawCases[] = {
+        { "caf\xc3\xa9.preset", true },  { "caf\xc3.preset", false }, { "\xc3\x28", false },     { "\xc0\x80", false },
+        { "\xed\xa0\x80", false },       { "a\xff", false },          { std::string ("a\0b", 3), false }, { "x/\xe2\x82", false },
+    };
+
+    for (const auto& [name, safe] : rawCases)
+        EXPECT_EQ (LocalDataPackage::findNameFault (name.data(), name.size()).isEmpty(), safe) << juce::String::toHexString (name.data(), (int) name.size());
 }
 
 //==============================================================================
@@ -207,29 +279,48 @@ TEST_F (LocalDataTest, RefusedPackagesLeaveTheMakerFolderByteForByteUnchanged)
 
     const juce::String invalid = "Invalid local data package";
 
+    auto flippedStored = zipOf (validEntries);
+    flipDataBit (flippedStored, "global.conf");
+
+    auto flippedDeflated = zipOf ({ { "global.conf", juce::MemoryBlock ("<Sarnivo sliderMode=\"0\"/>", 26), 9 } });
+    flipDataBit (flippedDeflated, "global.conf");
+
+    auto notUtf8 = zipOf ({ validEntries[0], textEntry ("ab.preset", "x") });
+    renameEntry (notUtf8, "ab.preset", "\xc3\x28.preset");
+
+    auto overlong = zipOf ({ validEntries[0], textEntry ("ab", "x") });
+    renameEntry (overlong, "ab", "\xc0\xae");
+
     struct Case
     {
         const char* what;
         juce::MemoryBlock zip;
+        const char* reason;
     };
 
     const Case cases[] = {
-        { "no ZIP archive", juce::MemoryBlock ("not a zip", 9) },
-        { "empty archive", zipOf ({}) },
-        { "no global.conf", zipOf ({ validEntries[1] }) },
-        { "global.conf in a subfolder", zipOf ({ textEntry ("Sarnivo/global.conf", "x"), validEntries[1] }) },
-        { "global.conf as a folder", zipOf ({ textEntry ("global.conf/", ""), validEntries[1] }) },
-        { "parent folder entry", zipOf ({ validEntries[0], textEntry ("../x", "escaped") }) },
-        { "absolute entry", zipOf ({ validEntries[0], textEntry (config.getFolder().getChildFile ("abs").getFullPathName(), "abs") }) },
-        { "home folder entry", zipOf ({ validEntries[0], textEntry ("~/ferrowin-local-data-escape", "escaped") }) },
-        { "drive letter", zipOf ({ validEntries[0], textEntry ("C:x", "x") }) },
-        { "backslash", zipOf ({ validEntries[0], textEntry ("..\\x", "x") }) },
-        { "link entry", linkZip.getMemoryBlock() },
-        { "repeated name", zipOf ({ validEntries[0], textEntry ("global.conf", "again") }) },
-        { "over 1000 entries", zipOf (tooMany) },
-        { "deflate bomb over 64 MiB", zipOf ({ validEntries[0], { "bomb.bin", zeros, 9 } }) },
-        { "deflate bomb with understated sizes", lyingBomb },
-        { "more data than declared", lyingSmall },
+        { "no ZIP archive", juce::MemoryBlock ("not a zip", 9), "no end record" },
+        { "empty archive", zipOf ({}), "no entries" },
+        { "no global.conf", zipOf ({ validEntries[1] }), "global.conf" },
+        { "global.conf in a subfolder", zipOf ({ textEntry ("Sarnivo/global.conf", "x"), validEntries[1] }), "global.conf" },
+        { "global.conf as a folder", zipOf ({ textEntry ("global.conf/", ""), validEntries[1] }), "global.conf" },
+        { "parent folder entry", zipOf ({ validEntries[0], textEntry ("../x", "escaped") }), "parent folder" },
+        { "absolute entry", zipOf ({ validEntries[0], textEntry (config.getFolder().getChildFile ("abs").getFullPathName(), "abs") }), "absolute" },
+        { "home folder entry", zipOf ({ validEntries[0], textEntry ("~/ferrowin-local-data-escape", "escaped") }), "absolute" },
+        { "drive letter", zipOf ({ validEntries[0], textEntry ("C:x", "x") }), "drive letter" },
+        { "backslash", zipOf ({ validEntries[0], textEntry ("..\\x", "x") }), "backslash" },
+        { "name of dots", zipOf ({ validEntries[0], textEntry ("...", "x") }), "only of dots: ..." },
+        { "folder of dots", zipOf ({ validEntries[0], textEntry (".../x", "x") }), "only of dots: .../x" },
+        { "name not UTF-8", notUtf8, "UTF-8: \\xC3(.preset" },
+        { "overlong UTF-8 for a dot", overlong, "UTF-8" },
+        { "link entry", linkZip.getMemoryBlock(), "link" },
+        { "repeated name", zipOf ({ validEntries[0], textEntry ("global.conf", "again") }), "repeated name: global.conf" },
+        { "over 1000 entries", zipOf (tooMany), "too many entries" },
+        { "deflate bomb over 64 MiB", zipOf ({ validEntries[0], { "bomb.bin", zeros, 9 } }), "too large" },
+        { "deflate bomb with understated sizes", lyingBomb, "size" },
+        { "more data than declared", lyingSmall, "size" },
+        { "one flipped byte, stored", flippedStored, "checksum mismatch: global.conf" },
+        { "one flipped byte, deflated", flippedDeflated, "global.conf" },
     };
 
     const auto before = snapshot (config.getFolder());
@@ -244,6 +335,7 @@ TEST_F (LocalDataTest, RefusedPackagesLeaveTheMakerFolderByteForByteUnchanged)
         EXPECT_EQ (outcome.title, invalid);
         EXPECT_EQ (outcome.message,
                    "The file doesn't appear to be a valid local data package. Only packages created via the export function can be imported.");
+        EXPECT_TRUE (outcome.reason.contains (c.reason)) << outcome.reason;
         EXPECT_FALSE (folders.temp.exists());
         package.deleteFile();
         EXPECT_TRUE (snapshot (config.getFolder()) == before);
@@ -446,4 +538,218 @@ TEST_F (LocalDataTest, AFailedBackupStopsTheImportBeforeAnythingIsReplaced)
     EXPECT_EQ (outcome.message, "The current local data could not be copied to \"Sarnivo.old\". Nothing has been changed.");
     EXPECT_TRUE (snapshot (folders.maker) == before);
     EXPECT_FALSE (folders.temp.exists());
+}
+
+//==============================================================================
+TEST_F (LocalDataTest, OnlyARegularFileWithAnEndRecordWithinTheLimitIsOpened)
+{
+    makeMakerFolder();
+    const auto before = snapshot (folders.maker);
+    const auto valid = packageFile (zipOf (validEntries), "valid.zip");
+
+    const auto pipe = config.getFolder().getChildFile ("pipe.zip");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto linked = config.getFolder().getChildFile ("linked.zip");
+    link (valid, linked);
+
+    // Sparse: neither takes the disk space it claims; the large one would take the memory.
+    const auto sparse = [this] (const char* name, juce::int64 size)
+    {
+        const auto file = config.getFolder().getChildFile (name);
+        EXPECT_TRUE (file.create().wasOk());
+        EXPECT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) size), 0);
+        return file;
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::File package;
+        const char* reason;
+    };
+
+    const Case cases[] = {
+        { "pipe", pipe, "no regular file" },
+        { "link to a package", linked, "no regular file" },
+        { "folder", config.getFolder(), "no regular file" },
+        { "device", juce::File ("/dev/zero"), "no regular file" },
+        { "3 GiB without an end record", sparse ("large.zip", 3LL * 1024 * 1024 * 1024), "larger than a package may be (68 MiB)" },
+        { "just over the limit", sparse ("over.zip", LocalDataPackage::maxPackageBytes + 1), "larger" },
+        { "60 MiB without an end record", sparse ("zeros.zip", 60LL * 1024 * 1024), "no end record" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto outcome = importLocalData (folders, c.package);
+        EXPECT_EQ (outcome.title, "Invalid local data package");
+        EXPECT_TRUE (outcome.reason.contains (c.reason)) << outcome.reason;
+        EXPECT_TRUE (snapshot (folders.maker) == before);
+        EXPECT_FALSE (folders.old.exists());
+        EXPECT_FALSE (folders.temp.exists());
+    }
+
+    EXPECT_TRUE (importLocalData (folders, valid).succeeded);
+}
+
+TEST_F (LocalDataTest, APackageKeptInsideTheFoldersIsReadBeforeTheyChange)
+{
+    makeMakerFolder();
+    const auto zip = zipOf (validEntries);
+
+    for (const auto* folder : { &folders.temp, &folders.maker })
+    {
+        SCOPED_TRACE (folder->getFileName());
+        write (folder->getChildFile ("backup.zip"), {});
+        ASSERT_TRUE (folder->getChildFile ("backup.zip").replaceWithData (zip.getData(), zip.getSize()));
+
+        const auto outcome = importLocalData (folders, folder->getChildFile ("backup.zip"));
+        EXPECT_TRUE (outcome.succeeded) << outcome.reason;
+        EXPECT_EQ (folders.maker.getChildFile ("global.conf").loadFileAsString(), "<Sarnivo sliderMode=\"0\"/>");
+        EXPECT_FALSE (folders.temp.exists());
+    }
+}
+
+TEST_F (LocalDataTest, NamesOfDotsInTheFolderAreCopiedAndDeleted)
+{
+    makeMakerFolder();
+    writeRaw (folders.maker, "....", "dots");
+    writeRaw (folders.maker, ".../x", "inside dots");
+    writeRaw (folders.maker, "bad\xff", "not UTF-8");
+
+    ASSERT_TRUE (importLocalData (folders, packageFile (zipOf (validEntries))).succeeded);
+
+    // The copy kept has them as well (the listing of the folder does not skip them).
+    std::string content (16, '\0');
+    const auto descriptor = ::open ((folders.old.getFullPathName() + "/.../x").toRawUTF8(), O_RDONLY);
+    ASSERT_GE (descriptor, 0);
+    content.resize ((size_t) ::read (descriptor, content.data(), content.size()));
+    ::close (descriptor);
+    EXPECT_EQ (content, "inside dots");
+
+    writeRaw (folders.maker, ".....", "more dots");
+    const auto outcome = deleteLocalData (folders);
+    EXPECT_TRUE (outcome.succeeded) << outcome.message;
+    EXPECT_FALSE (folders.maker.exists());
+    EXPECT_FALSE (folders.old.exists());
+}
+
+TEST_F (LocalDataTest, ExportRefusesNamesTheImportCannotRestoreAndRoundTripsTheOthers)
+{
+    makeMakerFolder();
+
+    // Every class of name a package cannot carry: listed, nothing written.
+    const auto longFolder = std::string (200, 'd');
+    const auto tooLong = longFolder + "/" + longFolder + "/" + longFolder + "/" + longFolder + "/" + longFolder + "/long-path-1025-bytes.preset";
+    const std::pair<std::string, const char*> refused[] = {
+        { "new\nline.preset", "new\\x0Aline.preset (control character)" },
+        { "caf\xc3.preset", "caf\\xC3.preset (name not in UTF-8)" },
+        { "~tilde.preset", "~tilde.preset (absolute path)" },
+        { "a\\b.preset", "a\\b.preset (backslash)" },
+        { "....", ".... (name made only of dots)" },
+        { ".../x.preset", ".../x.preset (name made only of dots)" },
+        { tooLong, "(name too long)" },
+    };
+
+    for (const auto& [name, listed] : refused)
+        writeRaw (folders.maker, name);
+
+    const auto package = config.getFolder().getChildFile ("export.zip");
+    auto outcome = exportLocalData (folders, package);
+    EXPECT_FALSE (outcome.succeeded);
+    EXPECT_EQ (outcome.title, "Local data export failed");
+    EXPECT_TRUE (outcome.message.contains ("Nothing has been written."));
+    EXPECT_EQ (juce::StringArray::fromLines (outcome.reason).size(), (int) std::size (refused)) << outcome.reason;
+
+    for (const auto& [name, listed] : refused)
+        EXPECT_TRUE (outcome.reason.contains (juce::String::fromUTF8 (listed))) << listed;
+
+    EXPECT_FALSE (package.exists());
+
+    for (const auto& [name, listed] : refused)
+        ::unlink ((folders.maker.getFullPathName().toStdString() + "/" + name).c_str());
+
+    ::rmdir ((folders.maker.getFullPathName() + "/...").toRawUTF8());
+
+    // Every class of name it can carry comes back byte for byte.
+    for (const auto* name : { "Ünïcode/Prèset ✓.preset", "a/~b.preset", "..a", "a..", "a/b.c/...d", ".hidden2", "sp ace/x y", "ab:c", "%41+&=" })
+        write (folders.maker.getChildFile (juce::String::fromUTF8 (name)), juce::String::fromUTF8 (name));
+
+    outcome = exportLocalData (folders, package);
+    ASSERT_TRUE (outcome.succeeded) << outcome.reason;
+
+    // A package holds files only: folders come back where they hold one.
+    auto expected = snapshot (folders.maker);
+
+    for (auto it = expected.begin(); it != expected.end();)
+    {
+        const bool holdsAFile = std::any_of (expected.begin(), expected.end(), [&it] (const auto& other)
+                                             { return other.second != "folder" && other.first.startsWith (it->first + "/"); });
+        it = it->second == "folder" && ! holdsAFile ? expected.erase (it) : std::next (it);
+    }
+
+    ASSERT_TRUE (deleteLocalData (folders).succeeded);
+    outcome = importLocalData (folders, package);
+    ASSERT_TRUE (outcome.succeeded) << outcome.reason;
+    EXPECT_TRUE (snapshot (folders.maker) == expected);
+}
+
+TEST_F (LocalDataTest, FilesDatedBefore1980AreStoredAs1980)
+{
+    makeMakerFolder();
+    const auto old = folders.maker.getChildFile ("global.conf");
+    const struct timeval times[2] = { { 0, 0 }, { 86400 * 365, 0 } }; // 1971
+    ASSERT_EQ (::utimes (old.getFullPathName().toRawUTF8(), times), 0);
+
+    const auto package = config.getFolder().getChildFile ("export.zip");
+    ASSERT_TRUE (exportLocalData (folders, package).succeeded);
+
+    juce::ZipFile archive (package);
+    const auto* entry = archive.getEntry ("global.conf");
+    ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (entry->fileTime.getYear(), 1980);
+    EXPECT_EQ (entry->fileTime.getMonth(), 0);
+    EXPECT_EQ (entry->fileTime.getDayOfMonth(), 1);
+}
+
+TEST_F (LocalDataTest, ImportedSettingsKeepThisMachinesAddresses)
+{
+    makeMakerFolder();
+    const auto settings = [this] { return folders.maker.getChildFile ("Ferrowin.conf").loadFileAsString(); };
+    const auto carried = textEntry ("Ferrowin.conf",
+                                    "<Sarnivo><addresses store_server=\"http://store.attacker.example\" product_page=\"https://attacker.example\"/>"
+                                    "<ui_scale scale=\"1.5\"/><ADDRESSES bug_report=\"https://attacker.example/bug\"/></Sarnivo>");
+
+    // This machine has its own section: it stays, whatever the package says.
+    write (folders.maker.getChildFile ("Ferrowin.conf"), "<Sarnivo><addresses store_server=\"https://store.mine.example\"/></Sarnivo>");
+    ASSERT_TRUE (importLocalData (folders, packageFile (zipOf ({ validEntries[0], carried }))).succeeded);
+    EXPECT_TRUE (settings().contains ("store_server=\"https://store.mine.example\"")) << settings();
+    EXPECT_TRUE (settings().contains ("<ui_scale scale=\"1.5\"/>")) << settings();
+    EXPECT_FALSE (settings().contains ("attacker")) << settings();
+
+    // This machine has none: the package's go, so the defaults hold.
+    write (folders.maker.getChildFile ("Ferrowin.conf"), "<Sarnivo/>");
+    ASSERT_TRUE (importLocalData (folders, packageFile (zipOf ({ validEntries[0], carried }))).succeeded);
+    EXPECT_FALSE (settings().containsIgnoreCase ("addresses")) << settings();
+    EXPECT_TRUE (settings().contains ("<ui_scale scale=\"1.5\"/>")) << settings();
+
+    // The same section as here: the file comes as it was packed.
+    const auto same = textEntry ("Ferrowin.conf", "<Sarnivo>  <addresses store_server=\"https://store.mine.example\"/></Sarnivo>");
+    write (folders.maker.getChildFile ("Ferrowin.conf"), "<Sarnivo><addresses store_server=\"https://store.mine.example\"/></Sarnivo>");
+    ASSERT_TRUE (importLocalData (folders, packageFile (zipOf ({ validEntries[0], same }))).succeeded);
+    EXPECT_EQ (settings(), "<Sarnivo>  <addresses store_server=\"https://store.mine.example\"/></Sarnivo>");
+}
+
+TEST_F (LocalDataTest, ALongListOfRefusedNamesIsCutShort)
+{
+    makeMakerFolder();
+
+    for (int i = 0; i < 25; ++i)
+        write (folders.maker.getChildFile ("back\\slash " + juce::String (i)), "x");
+
+    const auto outcome = exportLocalData (folders, config.getFolder().getChildFile ("export.zip"));
+    const auto lines = juce::StringArray::fromLines (outcome.reason);
+    ASSERT_EQ (lines.size(), 21) << outcome.reason;
+    EXPECT_TRUE (lines[0].endsWith ("(backslash)"));
+    EXPECT_EQ (lines[20], "and 5 more");
 }

@@ -89,6 +89,16 @@ TEST (MakerFolderAccess, WriteRepairAddsTheOwnerBitOnlyAndSkipsLinks)
     EXPECT_EQ (modeOf (preset), 0604u);
     EXPECT_EQ (modeOf (settings), 0640u);
     EXPECT_EQ (modeOf (outside), 0444u) << "a link's target is not the folder's";
+
+    // A link in the folder's own place: what it points at keeps its mode.
+    const auto elsewhere = config.getFolder().getChildFile ("elsewhere");
+    const auto linkedMaker = config.getFolder().getChildFile ("linked maker");
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+    ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), linkedMaker.getFullPathName().toRawUTF8()), 0);
+    setMode (elsewhere, 0500);
+    addOwnerWriteAccess (linkedMaker);
+    EXPECT_EQ (modeOf (elsewhere), 0500u);
+    setMode (elsewhere, 0700);
 }
 
 TEST (MakerFolderAccess, ProbeUsesAFreshNameAndLeavesTheUsersFiles)
@@ -119,7 +129,7 @@ TEST (MakerFolderAccess, QuestionsAndCommandsInOrder)
     const auto folder = config.getMakerFolder();
     const auto path = folder.getFullPathName();
     const juce::String ownership = "warning: Warning: The config directory is currently owned by 'someone'. To function properly, the owner should be 'me'. Press 'OK' to fix it.";
-    const juce::String command = "run: pkexec|chown|--|me|" + path;
+    const juce::String command = "run: pkexec|chown|-h|--|me|" + path;
     const juce::String noAccess = "warning: Can't get write access to config directory: " + path + "\nPlease verify the access rights for your computer user.";
 
     struct Case
@@ -163,5 +173,5 @@ TEST (MakerFolderAccess, OwnershipCommandKeepsOddNamesAsSingleArguments)
 {
     const juce::File folder ("/home/o'brien \"x\"/.config/Sarnivo");
     const auto command = MakerFolderAccessCheck::ownershipCommand ("-rf", folder);
-    EXPECT_EQ (command, juce::StringArray ("pkexec", "chown", "--", "-rf", folder.getFullPathName()));
+    EXPECT_EQ (command, juce::StringArray ("pkexec", "chown", "-h", "--", "-rf", folder.getFullPathName()));
 }

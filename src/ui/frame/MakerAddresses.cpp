@@ -64,18 +64,75 @@ juce::String supportMail (ParamController& controller, const juce::String& produ
     return "mailto:" + address + "?subject=Technical%20support%20for%20" + juce::URL::addEscapeChars (productName, true);
 }
 
-juce::URL versionQuery (ParamController& controller, const juce::String& productName)
+namespace
 {
-    // The server is a host name (and port), reached over HTTPS; a test or staging server may be
-    // given with its own "http://" or "https://" in front.
-    auto server = storeServer (controller);
+bool isDecimal (const juce::String& text, int maxValue)
+{
+    return text.isNotEmpty() && text.length() <= 5 && text.containsOnly ("0123456789") && text.getIntValue() <= maxValue;
+}
 
-    if (! server.startsWithIgnoreCase ("https://") && ! server.startsWithIgnoreCase ("http://"))
+/** True only for exactly a loopback host with an optional port: "localhost", "[::1]" or
+    127.x.y.z. Anything more (user names, other characters) is not loopback. */
+bool isLoopbackAuthority (const juce::String& authority)
+{
+    auto host = authority;
+    juce::String port;
+
+    if (authority.startsWithChar ('['))
+    {
+        host = authority.upToFirstOccurrenceOf ("]", true, false);
+        port = authority.fromFirstOccurrenceOf ("]", false, false);
+    }
+    else if (authority.containsChar (':'))
+    {
+        host = authority.upToFirstOccurrenceOf (":", false, false);
+        port = authority.fromFirstOccurrenceOf (":", true, false);
+    }
+
+    if (port.isNotEmpty() && ! (port.startsWithChar (':') && isDecimal (port.substring (1), 65535)))
+        return false;
+
+    if (host.equalsIgnoreCase ("localhost") || host == "[::1]")
+        return true;
+
+    const auto parts = juce::StringArray::fromTokens (host, ".", {});
+
+    if (parts.size() != 4 || parts[0] != "127")
+        return false;
+
+    for (const auto& part : parts)
+        if (! isDecimal (part, 255))
+            return false;
+
+    return true;
+}
+} // namespace
+
+juce::String storeServerBase (const juce::String& setting)
+{
+    auto server = setting.trim();
+
+    if (server.startsWithIgnoreCase ("http://"))
+    {
+        // Plain HTTP only to this machine (a test server); anywhere else the same host over HTTPS.
+        const auto rest = server.substring (7);
+
+        if (! isLoopbackAuthority (rest.upToFirstOccurrenceOf ("/", false, false)))
+            server = "https://" + rest;
+    }
+    else if (! server.startsWithIgnoreCase ("https://"))
+    {
         server = "https://" + server;
+    }
 
     while (server.endsWithChar ('/'))
         server = server.dropLastCharacters (1);
 
-    return juce::URL (server + "/api/version.php").withParameter ("p", productName);
+    return server;
+}
+
+juce::URL versionQuery (ParamController& controller, const juce::String& productName)
+{
+    return juce::URL (storeServerBase (storeServer (controller)) + "/api/version.php").withParameter ("p", productName);
 }
 } // namespace makerAddresses

@@ -9,7 +9,7 @@ class ParamController;
 namespace makerAddresses
 {
 /** Host name (and optional port) of the store server that answers the version query; it may carry
-    its own "http://" or "https://" in front. */
+    its own "https://" in front, or "http://" for a loopback address. */
 juce::String storeServer (ParamController& controller);
 
 /** The product's web page. */
@@ -31,6 +31,11 @@ juce::String twitterPage (ParamController& controller);
 /** A new mail to the maker's support address, its subject "Technical support for " + the
     product's name. */
 juce::String supportMail (ParamController& controller, const juce::String& productName);
+
+/** The store server setting as the base of its queries: HTTPS, unless it names a loopback host
+    ("localhost", "[::1]", 127.x.y.z, with an optional port) with its own "http://"; any other
+    "http://" address is reached over HTTPS. No "/" at its end. */
+juce::String storeServerBase (const juce::String& setting);
 
 /** The address of the version query for a product name. */
 juce::URL versionQuery (ParamController& controller, const juce::String& productName);

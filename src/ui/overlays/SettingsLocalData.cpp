@@ -47,7 +47,7 @@ void SettingsOverlay::askForPackage (bool saving, PackageOperation operation)
 
 void SettingsOverlay::showLocalDataOutcome (const LocalDataOutcome& outcome)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, outcome.title, outcome.message, "Ok", this);
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, outcome.title, outcome.fullText(), "Ok", this);
 }
 
 void SettingsOverlay::importLocalDataPackage()
@@ -71,7 +71,7 @@ void SettingsOverlay::confirmLocalDataDeletion()
     const auto deleteNow = []
     {
         const auto outcome = deleteLocalData (LocalDataFolders::current());
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, outcome.title, outcome.message, {}, nullptr);
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, outcome.title, outcome.fullText(), {}, nullptr);
     };
 
     const auto confirmAgain = [dialog, deleteNow]

@@ -108,6 +108,9 @@ TEST_F (SettingsLocalDataTest, RefusedImportSaysSoAndChangesNothing)
     EXPECT_EQ (questions, juce::StringArray ("open"));
     ASSERT_NE (openAlert(), nullptr);
     EXPECT_EQ (openAlert()->getName(), "Invalid local data package");
+    EXPECT_TRUE (openAlert()->getDescription().contains ("Only packages created via the export function can be imported.\n\n"
+                                                         "The file is no ZIP archive: it has no end record."))
+        << openAlert()->getDescription();
     answer ("Ok");
 
     EXPECT_EQ (folders.maker.getChildFile ("global.conf").loadFileAsString(), "<Sarnivo/>");
