@@ -6,6 +6,9 @@
 #include "core/ProductIdentity.h"
 #include "core/SafeXml.h"
 
+#include <string>
+#include <unordered_set>
+
 namespace
 {
 // "VC2!" read as a 32-bit little-endian number.
@@ -14,6 +17,27 @@ constexpr int stateHeaderBytes = 8;
 
 const char* const partialAttribute = "_Partial_";
 const char* const presetNameAttribute = "_preset_name";
+
+/** Attribute names a state element carries for the controller: parameter ids and short names,
+    custom-setting keys and the two markers. */
+std::unordered_set<std::string> controllerAttributeNames (const ParamManager& manager)
+{
+    std::unordered_set<std::string> names { partialAttribute, presetNameAttribute };
+
+    for (int i = 0; i < manager.getParameterCount(); ++i)
+    {
+        const auto& parameter = manager.getParameter (i);
+        names.insert (parameter.getId().toStdString());
+
+        if (parameter.hasShortName())
+            names.insert (parameter.getShortName().toStdString());
+    }
+
+    for (const auto& key : manager.customKeys)
+        names.insert (key.toStdString());
+
+    return names;
+}
 
 bool isParameterId (const ParamManager& manager, const juce::String& name)
 {
@@ -26,8 +50,9 @@ bool isParameterId (const ParamManager& manager, const juce::String& name)
 
 /** The state element of a block, or nullptr when the block is not one: too short, another
     magic, a length of 0 or below, text that is too large, not UTF-8 or refused by SafeXml. A
-    stored length beyond the block is cut to the bytes present. */
-std::unique_ptr<juce::XmlElement> readStateElement (const void* data, int sizeInBytes)
+    stored length beyond the block is cut to the bytes present. Of the attributes the controller
+    does not read, only the first maxUnknown are kept. */
+std::unique_ptr<juce::XmlElement> readStateElement (const void* data, int sizeInBytes, const ParamManager& manager, int maxUnknown)
 {
     if (data == nullptr || sizeInBytes < stateHeaderBytes + 1)
         return nullptr;
@@ -49,7 +74,22 @@ std::unique_ptr<juce::XmlElement> readStateElement (const void* data, int sizeIn
     if (length > SafeXml::maxDocumentBytes || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
         return nullptr;
 
-    auto element = SafeXml::parse (juce::String::fromUTF8 (text, (int) length));
+    const auto known = controllerAttributeNames (manager);
+    int unknownKept = 0;
+
+    auto keep = [&] (std::string_view name)
+    {
+        if (known.count (std::string (name)) != 0)
+            return true;
+
+        if (unknownKept == maxUnknown)
+            return false;
+
+        ++unknownKept;
+        return true;
+    };
+
+    auto element = SafeXml::parseKeepingRootAttributes (juce::String::fromUTF8 (text, (int) length), keep);
 
     if (element == nullptr || ! element->getTagName().equalsIgnoreCase (productStateTagName()))
         return nullptr;
@@ -116,7 +156,7 @@ void SarnivoAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     syncInstanceNameFromHost();
 
-    const auto element = readStateElement (data, sizeInBytes);
+    const auto element = readStateElement (data, sizeInBytes, paramController.getParamManager(), maxExtraStateAttributes);
 
     {
         const RecursiveMutex::ScopedLock sl (paramController.getLock());

@@ -1,0 +1,95 @@
+#include "core/SarnivoTemplateAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <memory>
+
+// Host state restore and save of a state block of the given size in bytes, made of a real state
+// with unknown attributes added (names in no sorted order, as a later version or another tool
+// might write them). Both should take time linear in the size; the target is at most 100 ms
+// for 1 MiB ("target_ms").
+namespace
+{
+/** Settings and presets of the instance go to a temporary folder, never to the user's. */
+struct IsolatedProcess
+{
+    IsolatedProcess()
+    {
+        folder = juce::File::createTempFile ("ferrowin-bench");
+        folder.createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~IsolatedProcess() { folder.deleteRecursively(); }
+
+    juce::File folder;
+    juce::ScopedJuceInitialiser_GUI juce;
+};
+
+IsolatedProcess& process()
+{
+    static IsolatedProcess instance;
+    return instance;
+}
+
+/** A state block of about size bytes: the processor's own state with unknown attributes. */
+juce::MemoryBlock stateBlockOfSize (juce::AudioProcessor& processor, size_t size)
+{
+    juce::MemoryBlock own;
+    processor.getStateInformation (own);
+    auto text = juce::String::fromUTF8 (static_cast<const char*> (own.getData()) + 8, (int) own.getSize() - 9);
+    text = text.dropLastCharacters (2); // "/>"
+
+    juce::MemoryOutputStream extra;
+    juce::Random random (1);
+
+    for (int n = 0; text.getNumBytesAsUTF8() + extra.getDataSize() + 2 < size; ++n)
+        extra << " extra" << juce::String::toHexString (random.nextInt64()) << "=\"" << n << "\"";
+
+    text << extra.toString() << "/>";
+
+    // The framework's wrapping: magic, length, the text, a zero byte.
+    juce::MemoryOutputStream out;
+    out.write ("VC2!", 4);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out << text;
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+void restoreState (benchmark::State& state)
+{
+    process();
+    SarnivoTemplateAudioProcessor processor;
+    const auto block = stateBlockOfSize (processor, (size_t) state.range (0));
+
+    for (auto _ : state)
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    state.counters["bytes"] = (double) block.getSize();
+    state.counters["target_ms"] = 100.0;
+}
+
+void saveState (benchmark::State& state)
+{
+    process();
+    SarnivoTemplateAudioProcessor processor;
+    const auto block = stateBlockOfSize (processor, (size_t) state.range (0));
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    juce::MemoryBlock saved;
+
+    for (auto _ : state)
+        processor.getStateInformation (saved);
+
+    state.counters["bytes"] = (double) block.getSize();
+    state.counters["saved_bytes"] = (double) saved.getSize();
+    state.counters["target_ms"] = 100.0;
+}
+} // namespace
+
+BENCHMARK (restoreState)->Arg (10 * 1024)->Arg (100 * 1024)->Arg (1024 * 1024 - 64)->Unit (benchmark::kMillisecond);
+BENCHMARK (saveState)->Arg (10 * 1024)->Arg (100 * 1024)->Arg (1024 * 1024 - 64)->Unit (benchmark::kMillisecond);
