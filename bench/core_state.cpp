@@ -8,8 +8,9 @@
 
 // Host state restore and save of a state block of the given size in bytes, made of a real state
 // with unknown attributes added (names in no sorted order, as a later version or another tool
-// might write them). Both should take time linear in the size; the target is at most 100 ms
-// for 1 MiB ("target_ms").
+// might write them): short ones, many more than a restore keeps (second argument 0), or long
+// ones, all kept and saved again (1). Both should take time linear in the size; the target is
+// at most 100 ms for 1 MiB ("target_ms").
 namespace
 {
 /** Settings and presets of the instance go to a temporary folder, never to the user's. */
@@ -35,8 +36,9 @@ IsolatedProcess& process()
     return instance;
 }
 
-/** A state block of about size bytes: the processor's own state with unknown attributes. */
-juce::MemoryBlock stateBlockOfSize (juce::AudioProcessor& processor, size_t size)
+/** A state block of about size bytes: the processor's own state with unknown attributes, their
+    values short or long enough for all of them to be kept. */
+juce::MemoryBlock stateBlockOfSize (juce::AudioProcessor& processor, size_t size, bool longValues)
 {
     juce::MemoryBlock own;
     processor.getStateInformation (own);
@@ -45,9 +47,17 @@ juce::MemoryBlock stateBlockOfSize (juce::AudioProcessor& processor, size_t size
 
     juce::MemoryOutputStream extra;
     juce::Random random (1);
+    const auto longValue = juce::String::repeatedString ("v", (int) (size / (SarnivoAudioProcessor::maxExtraStateAttributes / 2)));
 
-    for (int n = 0; text.getNumBytesAsUTF8() + extra.getDataSize() + 2 < size; ++n)
-        extra << " extra" << juce::String::toHexString (random.nextInt64()) << "=\"" << n << "\"";
+    for (int n = 0;; ++n)
+    {
+        const auto attribute = " extra" + juce::String::toHexString (random.nextInt64()) + "=\"" + (longValues ? longValue : juce::String (n)) + "\"";
+
+        if (text.getNumBytesAsUTF8() + extra.getDataSize() + (size_t) attribute.length() + 2 > size)
+            break;
+
+        extra << attribute;
+    }
 
     text << extra.toString() << "/>";
 
@@ -64,7 +74,7 @@ void restoreState (benchmark::State& state)
 {
     process();
     SarnivoTemplateAudioProcessor processor;
-    const auto block = stateBlockOfSize (processor, (size_t) state.range (0));
+    const auto block = stateBlockOfSize (processor, (size_t) state.range (0), state.range (1) != 0);
 
     for (auto _ : state)
         processor.setStateInformation (block.getData(), (int) block.getSize());
@@ -77,7 +87,7 @@ void saveState (benchmark::State& state)
 {
     process();
     SarnivoTemplateAudioProcessor processor;
-    const auto block = stateBlockOfSize (processor, (size_t) state.range (0));
+    const auto block = stateBlockOfSize (processor, (size_t) state.range (0), state.range (1) != 0);
     processor.setStateInformation (block.getData(), (int) block.getSize());
 
     juce::MemoryBlock saved;
@@ -91,5 +101,6 @@ void saveState (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (restoreState)->Arg (10 * 1024)->Arg (100 * 1024)->Arg (1024 * 1024 - 64)->Unit (benchmark::kMillisecond);
-BENCHMARK (saveState)->Arg (10 * 1024)->Arg (100 * 1024)->Arg (1024 * 1024 - 64)->Unit (benchmark::kMillisecond);
+// Just below the 1 MiB a restore accepts.
+BENCHMARK (restoreState)->ArgsProduct ({ { 10 * 1024, 100 * 1024, 1024 * 1024 - 64 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (saveState)->ArgsProduct ({ { 10 * 1024, 100 * 1024, 1024 * 1024 - 64 }, { 0, 1 } })->Unit (benchmark::kMillisecond);

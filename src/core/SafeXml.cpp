@@ -2,6 +2,7 @@
 
 #include "platform/WellFormedUtf8.h"
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -366,9 +367,24 @@ private:
     size_t i = 0;
 };
 
+bool startsWithAsciiIgnoringCase (const char* text, const char* lowerCasePrefix) noexcept
+{
+    for (; *lowerCasePrefix != 0; ++text, ++lowerCasePrefix)
+        if (*text == 0 || (*text >= 'A' && *text <= 'Z' ? (char) (*text + 32) : *text) != *lowerCasePrefix)
+            return false;
+
+    return true;
+}
+
+// "<!DOCTYPE" or "<!ENTITY" in any case; byte by byte, since a case-blind search through the
+// framework's strings costs more than the parse itself.
 bool hasDeclarations (const juce::String& text)
 {
-    return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
+    for (const char* p = std::strstr (text.toRawUTF8(), "<!"); p != nullptr; p = std::strstr (p + 2, "<!"))
+        if (startsWithAsciiIgnoringCase (p + 2, "doctype") || startsWithAsciiIgnoringCase (p + 2, "entity"))
+            return true;
+
+    return false;
 }
 
 /** The text with well-formed UTF-8 and without a leading byte-order mark, or nothing when it

@@ -39,15 +39,6 @@ std::unordered_set<std::string> controllerAttributeNames (const ParamManager& ma
     return names;
 }
 
-bool isParameterId (const ParamManager& manager, const juce::String& name)
-{
-    for (int i = 0; i < manager.getParameterCount(); ++i)
-        if (manager.getParameter (i).getId() == name)
-            return true;
-
-    return false;
-}
-
 /** The state element of a block, or nullptr when the block is not one: too short, another
     magic, a length of 0 or below, text that is too large, not UTF-8 or refused by SafeXml. A
     stored length beyond the block is cut to the bytes present. Of the attributes the controller
@@ -145,11 +136,26 @@ void SarnivoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     juce::XmlElement state (productStateTagName());
     paramController.writeCurrentValuesToXml (state);
 
-    for (int i = 0; i < extraStateElement.getNumAttributes(); ++i)
-        state.setAttribute (extraStateElement.getAttributeName (i), extraStateElement.getAttributeValue (i));
+    // The extra attributes are written from their own element by the same writer and joined in
+    // as text: setting them on the state one by one would walk its whole list for each.
+    const auto format = juce::XmlElement::TextFormat().singleLine();
+    auto text = state.toString (format).dropLastCharacters (2); // "/>"
+
+    if (extraStateElement.getNumAttributes() > 0)
+    {
+        const auto extras = extraStateElement.toString (format.withoutHeader());
+        text << extras.substring (extras.indexOfChar (' '), extras.length() - 2);
+    }
+
+    text << "/>";
 
     // Replaces the block's contents: magic, length, the one-line text, a zero byte.
-    copyXmlToBinary (state, destData);
+    const auto length = text.getNumBytesAsUTF8();
+    juce::MemoryOutputStream out (destData, false);
+    out.writeInt ((int) stateMagic);
+    out.writeInt ((int) length);
+    out.write (text.toRawUTF8(), length);
+    out.writeByte (0);
 }
 
 void SarnivoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -168,20 +174,24 @@ void SarnivoAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
         if (element != nullptr)
         {
+            // The element names each attribute once: the extras are all it holds but the
+            // parameters, the custom settings and the markers (found by name, not by position,
+            // which the framework finds by walking its list from the start).
             const auto& manager = paramController.getParamManager();
-            juce::XmlElement extras (extraStateElement.getTagName());
+            juce::XmlElement extras (*element);
+            extras.deleteAllChildElements();
+            extras.setTagName (extraStateElement.getTagName());
 
-            for (int i = 0; i < element->getNumAttributes(); ++i)
-            {
-                const auto name = element->getAttributeName (i);
-                const bool known = isParameterId (manager, name) || manager.customKeys.count (name) != 0
-                                   || name == partialAttribute || name == presetNameAttribute;
+            for (int i = 0; i < manager.getParameterCount(); ++i)
+                extras.removeAttribute (manager.getParameter (i).getId());
 
-                if (! known)
-                    extras.setAttribute (name, element->getAttributeValue (i));
-            }
+            for (const auto& key : manager.customKeys)
+                extras.removeAttribute (key);
 
-            extraStateElement = extras;
+            for (const char* marker : { partialAttribute, presetNameAttribute })
+                extras.removeAttribute (marker);
+
+            extraStateElement = std::move (extras);
 
             // Parameters the element does not name keep the factory values just set.
             juce::XmlElement partial (*element);
