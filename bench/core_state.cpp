@@ -1,9 +1,8 @@
+#include "IsolatedProcess.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdlib>
 #include <memory>
 
 // Host state restore and save of a state block of the given size in bytes, made of a real state
@@ -13,29 +12,6 @@
 // at most 100 ms for 1 MiB ("target_ms").
 namespace
 {
-/** Settings and presets of the instance go to a temporary folder, never to the user's. */
-struct IsolatedProcess
-{
-    IsolatedProcess()
-    {
-        folder = juce::File::createTempFile ("ferrowin-bench");
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~IsolatedProcess() { folder.deleteRecursively(); }
-
-    juce::File folder;
-    juce::ScopedJuceInitialiser_GUI juce;
-};
-
-IsolatedProcess& process()
-{
-    static IsolatedProcess instance;
-    return instance;
-}
-
 /** A state block of about size bytes: the processor's own state with unknown attributes, their
     values short or long enough for all of them to be kept. */
 juce::MemoryBlock stateBlockOfSize (juce::AudioProcessor& processor, size_t size, bool longValues)
@@ -72,7 +48,7 @@ juce::MemoryBlock stateBlockOfSize (juce::AudioProcessor& processor, size_t size
 
 void restoreState (benchmark::State& state)
 {
-    process();
+    isolatedProcess();
     SarnivoTemplateAudioProcessor processor;
     const auto block = stateBlockOfSize (processor, (size_t) state.range (0), state.range (1) != 0);
 
@@ -85,7 +61,7 @@ void restoreState (benchmark::State& state)
 
 void saveState (benchmark::State& state)
 {
-    process();
+    isolatedProcess();
     SarnivoTemplateAudioProcessor processor;
     const auto block = stateBlockOfSize (processor, (size_t) state.range (0), state.range (1) != 0);
     processor.setStateInformation (block.getData(), (int) block.getSize());

@@ -444,6 +444,27 @@ TEST_F (HostStateTest, AStateSavedAfterASmartOperationRestoresEveryTextAsShown)
     }
 }
 
+TEST_F (HostStateTest, TheStateCarriesTheLiveValuesButNotThePresetOrTheComparisonRecords)
+{
+    TestProcessor edited;
+    auto& controller = edited.paramController;
+    setText (edited, outGainParam, "4.0");
+    ASSERT_TRUE (controller.saveAsUserPreset (factorySlotCount, "Shared One"));
+    controller.copyAToB();
+    controller.selectB();
+    setText (edited, midBandGainParam, "-2.5");
+    ASSERT_FALSE (manager (edited).linked);
+
+    TestProcessor restored;
+    restore (restored, stateOf (edited));
+
+    // The values shown (B's) come back; a restore starts from "Default" with A and B linked.
+    EXPECT_EQ (texts (restored), texts (edited));
+    EXPECT_EQ (restored.getCurrentProgram(), 0);
+    EXPECT_TRUE (manager (restored).linked);
+    EXPECT_FALSE (manager (restored).bActive);
+}
+
 //==============================================================================
 TEST_F (HostStateTest, ProgramsAreThePresetSlots)
 {
