@@ -1,3 +1,4 @@
+#include "IsolatedProcess.h"
 #include "core/ProductParameters.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
 
@@ -6,7 +7,6 @@
 
 #include <malloc.h>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -17,23 +17,6 @@
 // creates count only once. The target is at most 16 MiB per instance ("target_MiB").
 namespace
 {
-/** Settings and presets of the instances go to a temporary folder, never to the user's. */
-struct IsolatedProcess
-{
-    IsolatedProcess()
-    {
-        folder = juce::File::createTempFile ("ferrowin-bench");
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~IsolatedProcess() { folder.deleteRecursively(); }
-
-    juce::File folder;
-    juce::ScopedJuceInitialiser_GUI juce;
-};
-
 double heapInUse()
 {
     const auto info = mallinfo2();
@@ -54,7 +37,7 @@ void prepareAndRun (SarnivoTemplateAudioProcessor& processor, double rate, int h
 /** Arguments: host rate, host block. */
 void instanceMemory (benchmark::State& state)
 {
-    static IsolatedProcess process;
+    isolatedProcess();
     const double rate = (double) state.range (0);
     const int hostBlock = (int) state.range (1);
     constexpr int instances = 4;

@@ -32,12 +32,15 @@ FrequencyParameter::FrequencyParameter (const juce::String& idSpec,
 
 double FrequencyParameter::getProcessingValue() const
 {
-    const double v = getValue();
+    return roundToTextStep (getValue());
+}
 
-    if (v <= kiloHertzThreshold)
-        return roundToDecimals (0, v);
+double FrequencyParameter::roundToTextStep (double x) const
+{
+    if (x <= kiloHertzThreshold)
+        return roundToDecimals (0, x);
 
-    return roundToDecimals (1, v / 1000.0) * 1000.0;
+    return roundToDecimals (1, x / 1000.0) * 1000.0;
 }
 
 // The logarithms of the ends are taken from the one set of limits read, so that a scale never

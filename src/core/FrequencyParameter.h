@@ -19,6 +19,7 @@ public:
 
     /** Whole Hz up to 2500 Hz, steps of 100 Hz above. */
     double getProcessingValue() const override;
+    double roundToTextStep (double x) const override;
 
     double convertFromNormalised (float normalised) const override;
     float convertToNormalised (double x) const override;

@@ -256,6 +256,10 @@ void ParamManager::applyPresetElement (PresetSlot& slot, const juce::XmlElement&
         if (! found && parameter.hasShortName())
             found = readNamed (parameter, parameter.getShortName(), v);
 
+        // Stored as the parameter will hold it, so that a preset applied is not already modified.
+        if (found)
+            v = parameter.roundToTextStep (v);
+
         if (i < slot.valueCount)
         {
             if (v != slot.values[(size_t) i])

@@ -140,7 +140,7 @@ void Parameter::setNormalisedValue (bool force, uint32_t bits, float normalised)
     if (normalised != normalised)
         return;
 
-    storeValue (force, bits, normalised, convertFromNormalised (normalised));
+    storeValue (force, bits, normalised, roundToTextStep (convertFromNormalised (normalised)));
 }
 
 void Parameter::storeValue (bool force, uint32_t bits, float normalised, double x)
@@ -229,6 +229,11 @@ double Parameter::roundToPrecision (double x) const
     return roundToDecimals (getDecimals(), x);
 }
 
+double Parameter::roundToTextStep (double x) const
+{
+    return getNumSteps() != 0 ? x : roundToPrecision (x);
+}
+
 double Parameter::roundToDecimals (int decimalCount, double x) const
 {
     if ((flags & noRounding) != 0)
@@ -299,6 +304,7 @@ void Parameter::setValue (bool force, double x)
     if (x != x)
         return;
 
+    x = roundToTextStep (x);
     const float normalised = convertToNormalised (x);
 
     if (! force && x == value.load() && normalised == normalisedValue.load())
@@ -392,7 +398,7 @@ bool Parameter::setValueFromText (const juce::String& text)
     // single-precision position, which would move a large whole number such as the maker-wide
     // id by several units.
     const auto range = limits.load();
-    x = limit (x, range.minimum, range.maximum);
+    x = roundToTextStep (limit (x, range.minimum, range.maximum));
     storeValue (false, valueChange, convertToNormalised (x), x);
     return true;
 }

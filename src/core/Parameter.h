@@ -89,6 +89,11 @@ public:
     virtual double roundToPrecision (double x) const;
     virtual double roundToDecimals (int decimalCount, double x) const;
 
+    /** x rounded as its text rounds it (continuous parameters; a stepped one keeps x). Every
+        value is stored rounded so, whatever sets it, so that the text shown, the text saved and
+        the value processed are one value, and a restored text gives back the same value. */
+    virtual double roundToTextStep (double x) const;
+
     /** 0 for a continuous parameter, otherwise the number of states. */
     virtual int getNumSteps() const { return 0; }
 

@@ -2,7 +2,11 @@
 
 #include "platform/WellFormedUtf8.h"
 
+#include <cstring>
+#include <optional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace SafeXml
 {
@@ -55,7 +59,25 @@ namespace
 class MarkupWalk
 {
 public:
-    MarkupWalk (const char* text, size_t size) : p (text), n (size) {}
+    /** Where the root element's opening tag lies: its name ends at nameEnd, its attributes
+        (each from the first character of its name to its closing quote) come before
+        attributesEnd, where "/>" or ">" begins. */
+    struct RootTag
+    {
+        struct Attribute
+        {
+            size_t start, nameLength, end;
+        };
+
+        size_t nameEnd = 0;
+        size_t attributesEnd = 0;
+        std::vector<Attribute> attributes;
+    };
+
+    MarkupWalk (const char* text, size_t size, RootTag* rootTagToFill = nullptr)
+        : p (text), n (size), rootTag (rootTagToFill)
+    {
+    }
 
     bool accepts (int maxDepth)
     {
@@ -108,7 +130,7 @@ public:
             {
                 bool opened = false;
 
-                if (! readTag (opened))
+                if (! readTag (opened, depth == 0 ? rootTag : nullptr))
                     return false;
 
                 if (! opened && depth == 0)
@@ -261,17 +283,23 @@ private:
     }
 
     // At "<" of an opening tag: the name, then attributes name="value" or name='value', then
-    // ">" (opened) or "/>" (empty).
-    bool readTag (bool& opened) noexcept
+    // ">" (opened) or "/>" (empty). Notes where the parts lie when tag is given.
+    bool readTag (bool& opened, RootTag* tag)
     {
         ++i;
 
         if (! skipName())
             return false;
 
+        if (tag != nullptr)
+            tag->nameEnd = i;
+
         for (;;)
         {
             skipSpaces();
+
+            if (tag != nullptr)
+                tag->attributesEnd = i;
 
             if (startsWith ("/>"))
             {
@@ -287,8 +315,12 @@ private:
                 return true;
             }
 
+            const size_t attributeStart = i;
+
             if (! skipName())
                 return false;
+
+            const size_t nameLength = i - attributeStart;
 
             skipSpaces();
 
@@ -323,18 +355,58 @@ private:
                 return false;
 
             ++i;
+
+            if (tag != nullptr)
+                tag->attributes.push_back ({ attributeStart, nameLength, i });
         }
     }
 
     const char* const p;
     const size_t n;
+    RootTag* const rootTag;
     size_t i = 0;
 };
+
+bool startsWithAsciiIgnoringCase (const char* text, const char* lowerCasePrefix) noexcept
+{
+    for (; *lowerCasePrefix != 0; ++text, ++lowerCasePrefix)
+        if (*text == 0 || (*text >= 'A' && *text <= 'Z' ? (char) (*text + 32) : *text) != *lowerCasePrefix)
+            return false;
+
+    return true;
+}
+
+// "<!DOCTYPE" or "<!ENTITY" in any case; byte by byte, since a case-blind search through the
+// framework's strings costs more than the parse itself.
+bool hasDeclarations (const juce::String& text)
+{
+    for (const char* p = std::strstr (text.toRawUTF8(), "<!"); p != nullptr; p = std::strstr (p + 2, "<!"))
+        if (startsWithAsciiIgnoringCase (p + 2, "doctype") || startsWithAsciiIgnoringCase (p + 2, "entity"))
+            return true;
+
+    return false;
+}
+
+/** The text with well-formed UTF-8 and without a leading byte-order mark, or nothing when it
+    is larger than maxBytes. */
+std::optional<juce::String> preparedText (const juce::String& untrustedText, size_t maxBytes)
+{
+    if (WellFormedUtf8::storedSize (untrustedText.toRawUTF8()) > maxBytes)
+        return std::nullopt;
+
+    auto text = withWellFormedUtf8 (untrustedText);
+
+    // Editors on some systems begin UTF-8 files with a byte-order mark; the parser does not skip it.
+    if (text[0] == 0xfeff)
+        text = text.substring (1);
+
+    return text;
+}
 } // namespace
 
 bool isAcceptable (const juce::String& text, int maxDepth)
 {
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+    if (hasDeclarations (text))
         return false;
 
     const char* bytes = text.toRawUTF8();
@@ -345,19 +417,51 @@ bool isAcceptable (const juce::String& text, int maxDepth)
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& untrustedText, size_t maxBytes, int maxDepth)
 {
-    if (WellFormedUtf8::storedSize (untrustedText.toRawUTF8()) > maxBytes)
+    const auto text = preparedText (untrustedText, maxBytes);
+
+    if (! text || ! isAcceptable (*text, maxDepth))
         return nullptr;
 
-    auto text = withWellFormedUtf8 (untrustedText);
+    juce::XmlDocument document (*text);
+    return document.getDocumentElement();
+}
 
-    // Editors on some systems begin UTF-8 files with a byte-order mark; the parser does not skip it.
-    if (text[0] == 0xfeff)
-        text = text.substring (1);
+std::unique_ptr<juce::XmlElement> parseKeepingRootAttributes (const juce::String& untrustedText,
+                                                              const std::function<bool (std::string_view)>& keep,
+                                                              size_t maxBytes,
+                                                              int maxDepth)
+{
+    const auto text = preparedText (untrustedText, maxBytes);
 
-    if (! isAcceptable (text, maxDepth))
+    if (! text || hasDeclarations (*text))
         return nullptr;
 
-    juce::XmlDocument document (text);
+    const char* bytes = text->toRawUTF8();
+    const size_t size = WellFormedUtf8::storedSize (bytes);
+    MarkupWalk::RootTag root;
+
+    if (! WellFormedUtf8::isWellFormed (bytes, size) || ! MarkupWalk (bytes, size, &root).accepts (maxDepth))
+        return nullptr;
+
+    // The walk has checked the markup, so the kept attributes are copied as they stand.
+    std::string filtered (bytes, root.nameEnd);
+    std::unordered_set<std::string_view> kept;
+
+    for (const auto& attribute : root.attributes)
+    {
+        const std::string_view name (bytes + attribute.start, attribute.nameLength);
+
+        if (kept.count (name) != 0 || ! keep (name))
+            continue;
+
+        kept.insert (name);
+        filtered += ' ';
+        filtered.append (bytes + attribute.start, attribute.end - attribute.start);
+    }
+
+    filtered.append (bytes + root.attributesEnd, size - root.attributesEnd);
+
+    juce::XmlDocument document (juce::String::fromUTF8 (filtered.data(), (int) filtered.size()));
     return document.getDocumentElement();
 }
 

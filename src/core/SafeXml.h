@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
+#include <string_view>
 
 /** Reading XML that came from outside (settings and preset files, host state, pasted or shared
     text, reference files) and writing the plug-in's own XML files.
@@ -37,6 +39,16 @@ juce::String withWellFormedUtf8 (const juce::String& text);
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text,
                                          size_t maxBytes = maxDocumentBytes,
                                          int maxDepth = maxNestingDepth);
+
+/** As parse, but of the root element's attributes only those whose name keep accepts reach the
+    result, each once (its first occurrence; keep is asked once per name it has not yet kept).
+    The framework's parser pools every attribute name in a sorted list, which takes time growing
+    with the square of the number of names, so a text carrying very many is thinned out first
+    in one linear walk. */
+std::unique_ptr<juce::XmlElement> parseKeepingRootAttributes (const juce::String& text,
+                                                              const std::function<bool (std::string_view name)>& keep,
+                                                              size_t maxBytes = maxDocumentBytes,
+                                                              int maxDepth = maxNestingDepth);
 
 /** Reads a whole file (refusing one larger than maxBytes before loading it) and parses it as
     above; nullptr when the file is missing, unreadable or refused. */

@@ -228,6 +228,11 @@ public:
     /** Extra attributes exchanged between the product and the host state ("seed"). */
     juce::XmlElement extraStateElement { "param" };
 
+    /** Attributes of a restored state that are neither parameters nor custom settings go to
+        extraStateElement and are saved again, but at most this many (the first ones): a state
+        made of a great many would otherwise slow every later restore and save. */
+    static constexpr int maxExtraStateAttributes = 1024;
+
 protected:
     /** The product calls this at the end of its constructor: from then on the learn broadcast and
         other instances' queries may reach this processor. */

@@ -6,6 +6,9 @@
 #include "core/ProductIdentity.h"
 #include "core/SafeXml.h"
 
+#include <string>
+#include <unordered_set>
+
 namespace
 {
 // "VC2!" read as a 32-bit little-endian number.
@@ -15,19 +18,32 @@ constexpr int stateHeaderBytes = 8;
 const char* const partialAttribute = "_Partial_";
 const char* const presetNameAttribute = "_preset_name";
 
-bool isParameterId (const ParamManager& manager, const juce::String& name)
+/** Attribute names a state element carries for the controller: parameter ids and short names,
+    custom-setting keys and the two markers. */
+std::unordered_set<std::string> controllerAttributeNames (const ParamManager& manager)
 {
-    for (int i = 0; i < manager.getParameterCount(); ++i)
-        if (manager.getParameter (i).getId() == name)
-            return true;
+    std::unordered_set<std::string> names { partialAttribute, presetNameAttribute };
 
-    return false;
+    for (int i = 0; i < manager.getParameterCount(); ++i)
+    {
+        const auto& parameter = manager.getParameter (i);
+        names.insert (parameter.getId().toStdString());
+
+        if (parameter.hasShortName())
+            names.insert (parameter.getShortName().toStdString());
+    }
+
+    for (const auto& key : manager.customKeys)
+        names.insert (key.toStdString());
+
+    return names;
 }
 
 /** The state element of a block, or nullptr when the block is not one: too short, another
     magic, a length of 0 or below, text that is too large, not UTF-8 or refused by SafeXml. A
-    stored length beyond the block is cut to the bytes present. */
-std::unique_ptr<juce::XmlElement> readStateElement (const void* data, int sizeInBytes)
+    stored length beyond the block is cut to the bytes present. Of the attributes the controller
+    does not read, only the first maxUnknown are kept. */
+std::unique_ptr<juce::XmlElement> readStateElement (const void* data, int sizeInBytes, const ParamManager& manager, int maxUnknown)
 {
     if (data == nullptr || sizeInBytes < stateHeaderBytes + 1)
         return nullptr;
@@ -49,7 +65,22 @@ std::unique_ptr<juce::XmlElement> readStateElement (const void* data, int sizeIn
     if (length > SafeXml::maxDocumentBytes || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
         return nullptr;
 
-    auto element = SafeXml::parse (juce::String::fromUTF8 (text, (int) length));
+    const auto known = controllerAttributeNames (manager);
+    int unknownKept = 0;
+
+    auto keep = [&] (std::string_view name)
+    {
+        if (known.count (std::string (name)) != 0)
+            return true;
+
+        if (unknownKept == maxUnknown)
+            return false;
+
+        ++unknownKept;
+        return true;
+    };
+
+    auto element = SafeXml::parseKeepingRootAttributes (juce::String::fromUTF8 (text, (int) length), keep);
 
     if (element == nullptr || ! element->getTagName().equalsIgnoreCase (productStateTagName()))
         return nullptr;
@@ -105,18 +136,33 @@ void SarnivoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     juce::XmlElement state (productStateTagName());
     paramController.writeCurrentValuesToXml (state);
 
-    for (int i = 0; i < extraStateElement.getNumAttributes(); ++i)
-        state.setAttribute (extraStateElement.getAttributeName (i), extraStateElement.getAttributeValue (i));
+    // The extra attributes are written from their own element by the same writer and joined in
+    // as text: setting them on the state one by one would walk its whole list for each.
+    const auto format = juce::XmlElement::TextFormat().singleLine();
+    auto text = state.toString (format).dropLastCharacters (2); // "/>"
+
+    if (extraStateElement.getNumAttributes() > 0)
+    {
+        const auto extras = extraStateElement.toString (format.withoutHeader());
+        text << extras.substring (extras.indexOfChar (' '), extras.length() - 2);
+    }
+
+    text << "/>";
 
     // Replaces the block's contents: magic, length, the one-line text, a zero byte.
-    copyXmlToBinary (state, destData);
+    const auto length = text.getNumBytesAsUTF8();
+    juce::MemoryOutputStream out (destData, false);
+    out.writeInt ((int) stateMagic);
+    out.writeInt ((int) length);
+    out.write (text.toRawUTF8(), length);
+    out.writeByte (0);
 }
 
 void SarnivoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     syncInstanceNameFromHost();
 
-    const auto element = readStateElement (data, sizeInBytes);
+    const auto element = readStateElement (data, sizeInBytes, paramController.getParamManager(), maxExtraStateAttributes);
 
     {
         const RecursiveMutex::ScopedLock sl (paramController.getLock());
@@ -128,20 +174,24 @@ void SarnivoAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
         if (element != nullptr)
         {
+            // The element names each attribute once: the extras are all it holds but the
+            // parameters, the custom settings and the markers (found by name, not by position,
+            // which the framework finds by walking its list from the start).
             const auto& manager = paramController.getParamManager();
-            juce::XmlElement extras (extraStateElement.getTagName());
+            juce::XmlElement extras (*element);
+            extras.deleteAllChildElements();
+            extras.setTagName (extraStateElement.getTagName());
 
-            for (int i = 0; i < element->getNumAttributes(); ++i)
-            {
-                const auto name = element->getAttributeName (i);
-                const bool known = isParameterId (manager, name) || manager.customKeys.count (name) != 0
-                                   || name == partialAttribute || name == presetNameAttribute;
+            for (int i = 0; i < manager.getParameterCount(); ++i)
+                extras.removeAttribute (manager.getParameter (i).getId());
 
-                if (! known)
-                    extras.setAttribute (name, element->getAttributeValue (i));
-            }
+            for (const auto& key : manager.customKeys)
+                extras.removeAttribute (key);
 
-            extraStateElement = extras;
+            for (const char* marker : { partialAttribute, presetNameAttribute })
+                extras.removeAttribute (marker);
+
+            extraStateElement = std::move (extras);
 
             // Parameters the element does not name keep the factory values just set.
             juce::XmlElement partial (*element);

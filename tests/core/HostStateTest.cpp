@@ -1,4 +1,6 @@
 #include "FreshSettingsTest.h"
+#include "analysis/Deresonate.h"
+#include "analysis/OperationTestCurves.h"
 #include "TestProcessor.h"
 #include "core/PluginFactory.h"
 #include "core/PreviewSession.h"
@@ -9,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -205,6 +209,47 @@ TEST_F (HostStateTest, ExtraAttributesTravelThroughTheExtraStateElement)
     EXPECT_TRUE (text.endsWith ("showFFTAnalyzerParam=\"Off\" CUSTOM_MODEL_American_NAME=\"Mine\" seed=\"1234\"/>")) << text;
 }
 
+TEST_F (HostStateTest, OfVeryManyUnknownAttributesTheFirstAreKeptAndEveryValueApplies)
+{
+    // Unknown attributes before and after the parameters, one name twice.
+    constexpr int unknownCount = SarnivoAudioProcessor::maxExtraStateAttributes + 500;
+    juce::MemoryOutputStream text;
+    text << "<Ferrowin seed=\"42\" seed=\"43\"";
+
+    for (int n = 1; n < unknownCount; ++n)
+    {
+        text << " u" << n << "=\"" << n << "\"";
+
+        if (n == unknownCount / 2)
+            text << " lowBandGainParam=\"-4.5\" CUSTOM_MODEL_American_NAME=\"Mine\"";
+    }
+
+    text << " highBandGainParam=\"2.5\"/>";
+
+    TestProcessor processor;
+    restore (processor, makeBlock (text.toString()));
+
+    auto expected = defaultTexts();
+    expected.set (lowBandGainParam, "-4.5");
+    expected.set (highBandGainParam, "2.5");
+    EXPECT_EQ (texts (processor), expected);
+    EXPECT_EQ (manager (processor).getCustomSetting ("CUSTOM_MODEL_American_NAME"), "Mine");
+
+    const auto& extras = processor.extraStateElement;
+    ASSERT_EQ (extras.getNumAttributes(), SarnivoAudioProcessor::maxExtraStateAttributes);
+    EXPECT_EQ (extras.getStringAttribute ("seed"), "42") << "the first of two";
+    EXPECT_EQ (extras.getAttributeName (1), "u1");
+    EXPECT_EQ (extras.getAttributeName (extras.getNumAttributes() - 1),
+               "u" + juce::String (SarnivoAudioProcessor::maxExtraStateAttributes - 1));
+
+    // Saved again as they were kept.
+    const auto saved = stateOf (processor);
+    TestProcessor restored;
+    restore (restored, saved);
+    EXPECT_EQ (texts (restored), expected);
+    EXPECT_TRUE (restored.extraStateElement.isEquivalentTo (&extras, false));
+}
+
 TEST_F (HostStateTest, RestoringRecordsNoUndoStepAndLeavesRecordingAsItWas)
 {
     TestProcessor processor;
@@ -255,6 +300,169 @@ TEST_F (HostStateTest, AStateBlockWrittenByAnEarlierBuildStillLoads)
                 expected.set (i, text);
 
     EXPECT_EQ (texts (product), expected);
+}
+
+//==============================================================================
+/** A value halfway between two texts of the parameter, near the fraction t of its range: the
+    value whose rounding is easiest to get wrong. */
+double betweenSteps (const Parameter& parameter, double t)
+{
+    const double x = parameter.getMinimum() + t * (parameter.getMaximum() - parameter.getMinimum());
+
+    if (parameter.getTypeName() == "FrequencyParameter")
+        return x <= 2500.0 ? std::floor (x) + 0.5 : std::floor (x / 100.0) * 100.0 + 50.0;
+
+    const double step = std::pow (10.0, -parameter.getDecimals());
+    return std::floor (x / step) * step + step / 2.0;
+}
+
+/** For each parameter, its text and what the user is shown of it, which must agree: the knob's
+    text, made from its position as the editor makes it, and the host's text of its value. (With
+    the unit, the knob may show 2500 Hz as "2.5 kHz" when its position lies a hair above.) */
+juce::StringArray shownTexts (SarnivoAudioProcessor& processor)
+{
+    juce::StringArray result;
+    auto& m = processor.paramController.getParamManager();
+
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        const auto& parameter = m.getParameter (i);
+        const auto* host = processor.getParameters()[i];
+        const auto text = parameter.getText();
+        const auto knob = parameter.normalisedToText (parameter.getNormalisedValue());
+        const auto hostText = host->getText (host->getValue(), 1024);
+
+        result.add (knob == text && hostText == text ? text : text + " shown as " + knob + ", host " + hostText);
+    }
+
+    return result;
+}
+
+std::vector<double> processingValues (SarnivoAudioProcessor& processor)
+{
+    std::vector<double> result;
+
+    for (int i = 0; i < parameterCount; ++i)
+        result.push_back (processor.paramController.getParamManager().getParameter (i).getProcessingValue());
+
+    return result;
+}
+
+TEST_F (HostStateTest, ValuesBetweenStepsAreShownSavedAndRestoredAsOneText)
+{
+    struct Path
+    {
+        const char* name;
+        std::function<void (SarnivoAudioProcessor&, int, double)> set;
+    };
+
+    // Every way a value reaches a parameter.
+    const Path paths[] = {
+        { "state element with more decimals (operation results, paste, host state)",
+          [] (SarnivoAudioProcessor& p, int i, double v)
+          {
+              juce::XmlElement element ("Ferrowin");
+              element.setAttribute ("_Partial_", "1");
+              element.setAttribute (manager (p).getParameter (i).getId(), juce::String (v, 6));
+              p.paramController.applyPresetXml (element, false);
+          } },
+        { "host", [] (SarnivoAudioProcessor& p, int i, double v)
+          { p.getParameters()[i]->setValue (manager (p).getParameter (i).convertToNormalised (v)); } },
+        { "typed", [] (SarnivoAudioProcessor& p, int i, double v)
+          {
+              float normalised = 0.0f;
+              ASSERT_TRUE (manager (p).getParameter (i).userTextToNormalised (juce::String (v, 6), normalised));
+              p.setParameterFromUi (i, normalised);
+          } },
+        { "drag", [] (SarnivoAudioProcessor& p, int i, double v)
+          { p.setParameterFromUi (i, manager (p).getParameter (i).convertToNormalised (v)); } },
+    };
+
+    constexpr int positions = 25;
+    TestProcessor restored;
+
+    for (const auto& path : paths)
+    {
+        for (int k = 0; k < positions; ++k)
+        {
+            SCOPED_TRACE (juce::String (path.name) + ", position " + juce::String (k));
+            TestProcessor edited;
+
+            for (int i = 0; i < parameterCount; ++i)
+                if (const auto& parameter = manager (edited).getParameter (i); parameter.getNumSteps() == 0)
+                    path.set (edited, i, betweenSteps (parameter, (k + 0.5) / positions));
+
+            const auto shown = shownTexts (edited);
+            restore (restored, stateOf (edited));
+
+            EXPECT_EQ (shownTexts (restored), shown);
+            EXPECT_EQ (processingValues (restored), processingValues (edited));
+
+            for (int i = 0; i < parameterCount; ++i)
+                EXPECT_FALSE (shown[i].contains (" shown as ")) << manager (edited).getParameter (i).getId() << ": " << shown[i];
+        }
+    }
+}
+
+TEST_F (HostStateTest, AStateSavedAfterASmartOperationRestoresEveryTextAsShown)
+{
+    std::vector<juce::String> results;
+
+    // Resonances of many heights, and references of many slopes: results with values between
+    // the parameters' steps.
+    for (double height = 3.0; height < 15.0; height += 0.37)
+    {
+        const std::vector<CurvePoint> curve { { 40.0, 0.0 }, { 90.0, height }, { 300.0, 0.0 }, { 1100.0, height * 0.7 },
+                                              { 3000.0, 0.0 }, { 9000.0, height * 1.3 }, { 20000.0, 0.0 } };
+        results.push_back (deresonate (smartOperationDeresonate, curve, opcurves::request (10.0, 40000.0, 1.0, false, opcurves::allTargets)));
+    }
+
+    for (double slope = -2.9; slope < 3.0; slope += 0.53)
+    {
+        const auto in = opcurves::inputs ([] (double) { return -30.0; },
+                                          [slope] (double f) { return -30.0 + slope * std::log2 (f / 1000.0) + 4.0 * std::exp (-std::pow (std::log2 (f / 3000.0), 2.0)); });
+        const auto params = opcurves::request (20.0, 20000.0, 1.0, false, opcurves::allTargets);
+        results.push_back (matchReference (params, makeOperationCurves (smartOperationMatchReference, in)));
+    }
+
+    for (const auto& result : results)
+    {
+        SCOPED_TRACE (result);
+        const auto element = parseOperationResult (result);
+        ASSERT_NE (element, nullptr);
+
+        TestProcessor edited;
+        edited.paramController.applyPresetXml (*element, false);
+        const auto shown = shownTexts (edited);
+
+        TestProcessor restored;
+        restore (restored, stateOf (edited));
+        EXPECT_EQ (shownTexts (restored), shown);
+
+        for (int i = 0; i < parameterCount; ++i)
+            EXPECT_FALSE (shown[i].contains (" shown as ")) << manager (edited).getParameter (i).getId() << ": " << shown[i];
+    }
+}
+
+TEST_F (HostStateTest, TheStateCarriesTheLiveValuesButNotThePresetOrTheComparisonRecords)
+{
+    TestProcessor edited;
+    auto& controller = edited.paramController;
+    setText (edited, outGainParam, "4.0");
+    ASSERT_TRUE (controller.saveAsUserPreset (factorySlotCount, "Shared One"));
+    controller.copyAToB();
+    controller.selectB();
+    setText (edited, midBandGainParam, "-2.5");
+    ASSERT_FALSE (manager (edited).linked);
+
+    TestProcessor restored;
+    restore (restored, stateOf (edited));
+
+    // The values shown (B's) come back; a restore starts from "Default" with A and B linked.
+    EXPECT_EQ (texts (restored), texts (edited));
+    EXPECT_EQ (restored.getCurrentProgram(), 0);
+    EXPECT_TRUE (manager (restored).linked);
+    EXPECT_FALSE (manager (restored).bActive);
 }
 
 //==============================================================================

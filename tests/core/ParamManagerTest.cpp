@@ -199,20 +199,21 @@ TEST_F (ParamManagerTest, WritesValueTextsSettingsAndExactNumbers)
     EXPECT_EQ (element.getStringAttribute ("CUSTOM_A"), "x < y");
     EXPECT_EQ (element.getStringAttribute ("_Name_"), "Mine");
 
-    const auto* logical = element.getChildByName ("logical");
+    auto* logical = element.getChildByName ("logical");
     ASSERT_NE (logical, nullptr);
     EXPECT_EQ (logical->getStringAttribute ("freqParam"), "2551.0");
     EXPECT_EQ (logical->getStringAttribute ("lockedParam"), "1.0");
     EXPECT_FALSE (logical->hasAttribute ("hiddenParam"));
 
-    // Exact numbers survive a round trip through text; value texts alone would round them.
+    // The text first, then the exact number; either is held at the step its text shows.
     PresetSlot back (count);
     manager.applyPresetElement (back, *SafeXml::parse (element.toString()));
     EXPECT_EQ (back.values[frequency], 2600.0);
 
     element.setAttribute ("freqParam", "unreadable");
+    logical->setAttribute ("freqParam", 4449.0);
     manager.applyPresetElement (back, *SafeXml::parse (element.toString()));
-    EXPECT_EQ (back.values[frequency], 2551.0);
+    EXPECT_EQ (back.values[frequency], 4400.0);
 
     // Written twice, one "logical" child and each attribute once.
     manager.writePresetValues (slot, element, true);

@@ -201,7 +201,7 @@ TEST_F (ParameterDispatchTest, AChangeMadeWhileItsParameterIsHandedOverIsNotLost
     dispatchBlock (processor);
 
     ASSERT_EQ (seenByEngine.size(), 2u);
-    EXPECT_DOUBLE_EQ (seenByEngine.back(), gain.convertFromNormalised (0.9f)) << "the engine ends with the host's last value";
+    EXPECT_DOUBLE_EQ (seenByEngine.back(), gain.roundToTextStep (gain.convertFromNormalised (0.9f))) << "the engine ends with the host's last value";
 }
 
 TEST_F (ParameterDispatchTest, TheRoundRobinPollLooksAtOneParameterPer32Frames)

@@ -174,8 +174,8 @@ TEST (ParameterText, FrequencyTextsInHertzAndKilohertz)
     const FrequencyCase cases[] = {
         { 85.0, "85", "85 Hz", 85.0 },
         { 2500.0, "2500", "2500 Hz", 2500.0 },
-        { 2549.0, "2500", "2.5 kHz", 2500.0 }, // above 2500 Hz: 100 Hz steps, like the processing value
-        { 2500.4, "2500", "2.5 kHz", 2500.0 },
+        { 2549.0, "2500", "2500 Hz", 2500.0 }, // above 2500 Hz: 100 Hz steps, stored as the text shows it
+        { 2500.4, "2500", "2500 Hz", 2500.0 },
         { 2551.0, "2600", "2.6 kHz", 2600.0 },
         { 4520.0, "4500", "4.5 kHz", 4500.0 },
         { 4549.0, "4500", "4.5 kHz", 4500.0 },

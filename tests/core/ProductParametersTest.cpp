@@ -230,7 +230,9 @@ TEST_F (ProductParametersTest, EveryFactorySlotHoldsItsPreset)
         {
             SCOPED_TRACE (row.id);
             const auto found = texts.find (row.id);
-            const double expected = found != texts.end() ? expectedValue (row.id, found->second) : row.constructorDefault;
+            // Held at the step its text shows (3026 Hz as 3000 Hz).
+            const double expected = found != texts.end() ? p (row.number).roundToTextStep (expectedValue (row.id, found->second))
+                                                         : row.constructorDefault;
             EXPECT_EQ (slot.values[(size_t) row.number], expected);
             EXPECT_EQ (slot.defaults[(size_t) row.number], expected);
             EXPECT_TRUE (slot.present[(size_t) row.number]);

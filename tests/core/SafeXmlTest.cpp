@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace
 {
 juce::String nested (int depth)
@@ -37,7 +40,10 @@ TEST (SafeXml, RefusesDocumentTypesAndEntities)
     };
 
     for (auto* text : texts)
+    {
         EXPECT_EQ (SafeXml::parse (text), nullptr) << text;
+        EXPECT_EQ (SafeXml::parseKeepingRootAttributes (text, [] (std::string_view) { return true; }), nullptr) << text;
+    }
 }
 
 TEST (SafeXml, RefusesTextsAboveTheSizeCap)
@@ -111,7 +117,43 @@ TEST (SafeXml, RefusesFormsTheFrameworksParserMishandles)
     };
 
     for (const auto& c : cases)
+    {
         EXPECT_EQ (SafeXml::parse (c.text), nullptr) << c.what;
+        EXPECT_EQ (SafeXml::parseKeepingRootAttributes (c.text, [] (std::string_view) { return true; }), nullptr) << c.what;
+    }
+}
+
+TEST (SafeXml, KeepsOnlyTheRootAttributesAskedForAndEachOnce)
+{
+    std::vector<std::string> asked;
+    auto keep = [&asked] (std::string_view name)
+    {
+        asked.emplace_back (name);
+        return name != "skip";
+    };
+
+    const auto xml = SafeXml::parseKeepingRootAttributes (
+        "<?xml version=\"1.0\"?> <r a=\"1\" skip=\"x\" b = 'q&amp;&#x41;' a=\"2\" skip=\"y\" c=\"3\"><child a=\"7\" skip=\"z\"/>t</r>", keep);
+
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "r");
+    ASSERT_EQ (xml->getNumAttributes(), 3);
+    EXPECT_EQ (xml->getStringAttribute ("a"), "1") << "the first of two";
+    EXPECT_EQ (xml->getStringAttribute ("b"), "q&A");
+    EXPECT_EQ (xml->getStringAttribute ("c"), "3");
+    EXPECT_EQ (asked, (std::vector<std::string> { "a", "skip", "b", "skip", "c" }));
+
+    // Children and text are the parser's as ever.
+    ASSERT_NE (xml->getChildByName ("child"), nullptr);
+    EXPECT_EQ (xml->getChildByName ("child")->getNumAttributes(), 2);
+    EXPECT_EQ (xml->getAllSubText(), "t");
+
+    for (const char* empty : { "<r/>", "<r>x</r>", "\xef\xbb\xbf<r/>" })
+    {
+        const auto element = SafeXml::parseKeepingRootAttributes (juce::String::fromUTF8 (empty), keep);
+        ASSERT_NE (element, nullptr) << empty;
+        EXPECT_EQ (element->getNumAttributes(), 0);
+    }
 }
 
 TEST (SafeXml, AcceptsWhatTheFrameworkWrites)
