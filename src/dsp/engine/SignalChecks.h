@@ -20,8 +20,7 @@ inline bool isSoundSample (S_Sample x) noexcept
 }
 
 /** True when none of the n samples is a fault. */
-template <typename T>
-bool allSound (const T* samples, int n) noexcept
+inline bool allSound (const double* samples, int n) noexcept
 {
     bool sound = true;
 
@@ -29,6 +28,22 @@ bool allSound (const T* samples, int n) noexcept
         sound &= isSoundSample (samples[i]);
 
     return sound;
+}
+
+inline bool allSound (const S_Sample* samples, int n) noexcept
+{
+#if FERROWIN_SAMPLE_SSE2
+    // Both channels per compare; the ordered compare is false for a NaN.
+    const __m128d level = _mm_set1_pd (operatingLimits::runawayLevel);
+    __m128d sound = _mm_castsi128_pd (_mm_set1_epi32 (-1));
+
+    for (int i = 0; i < n; ++i)
+        sound = _mm_and_pd (sound, _mm_cmple_pd (absOf (samples[i]).v, level));
+
+    return _mm_movemask_pd (sound) == 3;
+#else
+    return allSound (reinterpret_cast<const double*> (samples), 2 * n);
+#endif
 }
 
 /** Every sample of the block limited to +-outputCeiling. */
