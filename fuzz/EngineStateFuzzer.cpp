@@ -3,12 +3,13 @@
 // (bits 1-2); the rest is the text. After each input the processor plays a few blocks of a tone,
 // which must stay finite and within the output ceiling whatever the input set. Then sane values
 // return (the same state with every section neutral and no custom model): the tone must come
-// through once the latency has passed, in the next block.
+// through in full once the latency and the 50 ms ramps of the switches have passed.
 
 #include "core/ProductParameters.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
 #include "dsp/design/OperatingLimits.h"
 #include "FuzzSession.h"
+#include "support/HostStateBlock.h"
 #include "ui/frame/ClipboardState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -35,6 +36,9 @@ struct Session
 {
     Session()
     {
+        // Offline, every block rebuilds a waiting "Live" design first: what the blocks carry does
+        // not depend on when the "eq" thread gets to it.
+        processor.setNonRealtime (true);
         processor.setPlayConfigDetails (2, 2, rate, blockSize);
         processor.prepareToPlay (rate, blockSize);
 
@@ -89,12 +93,8 @@ struct Session
 
     void restore (const juce::String& text)
     {
-        juce::MemoryOutputStream out;
-        out.write ("VC2!", 4);
-        out.writeInt ((int) text.getNumBytesAsUTF8());
-        out << text;
-        out.writeByte (0);
-        processor.setStateInformation (out.getData(), (int) out.getDataSize());
+        const auto block = testenv::hostStateBlock (text);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
     }
 
     /** The live state with every section neutral (0 dB, filters and output stage out, not
@@ -111,7 +111,7 @@ struct Session
             state.setAttribute (id, "On");
 
         state.setAttribute ("outSatModelParam", "Linear");
-        state.setAttribute ("autoGainParam", "Off"); // its 50 ms ramp from the former factor is no fault
+        state.setAttribute ("autoGainParam", "Off");
         state.setAttribute ("bypassParam", "Off");
 
         for (int i = state.getNumAttributes(); --i >= 0;)
@@ -161,17 +161,20 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         Session::runMessages();
     }
 
-    // Sane values, and the tone back within the latency (183 frames at most) and a block.
+    // Sane values, and the tone back in full once the latency (183 frames at most) and the
+    // switches' 50 ms ramps have passed. The auto-gain factor's ramp may start anew as the
+    // parameters arrive one by one, so a few of its lengths are allowed.
     s.restore (s.saneState());
+    const int blocks = (int) std::ceil ((0.15 * s.rate + 183.0) / blockSize) + 1;
 
-    for (int k = 0; k < 2; ++k)
+    for (int k = 0; k < blocks; ++k)
     {
         const auto [largest, power] = s.play();
 
         if (largest > ceiling)
             __builtin_trap();
 
-        if (k == 1 && power < 0.001)
+        if (k == blocks - 1 && power < 0.01)
             __builtin_trap();
 
         Session::runMessages();

@@ -2,6 +2,7 @@
 #include "core/ProductParameters.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
 #include "dsp/design/OperatingLimits.h"
+#include "support/HostStateBlock.h"
 #include "support/ProcessorSignals.h"
 #include "support/TestEnvironment.h"
 
@@ -65,12 +66,8 @@ protected:
     /** Restores a state as the host does and runs until the model's ranges are in force. */
     void restore (const juce::String& text)
     {
-        juce::MemoryOutputStream out;
-        out.write ("VC2!", 4);
-        out.writeInt ((int) text.getNumBytesAsUTF8());
-        out << text;
-        out.writeByte (0);
-        processor.setStateInformation (out.getData(), (int) out.getDataSize());
+        const auto block = testenv::hostStateBlock (text);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
 
         param (eqModelParam).checkAndClearChanged (Parameter::editorChange);
         ps::settle (processor, blockSize, 1);
