@@ -7,6 +7,7 @@
 #include "core/SarnivoTemplateAudioProcessor.h"
 
 #include "core/ProductParameters.h"
+#include "dsp/design/OperatingLimits.h"
 
 #include <cmath>
 
@@ -121,20 +122,27 @@ void SarnivoTemplateAudioProcessor::applyCustomModelRanges()
     }
 
     // A range in force stays until a model without one comes; one that does not make sense is
-    // ignored. Frequencies map logarithmically, so theirs must lie above 0.
+    // ignored. Frequencies map logarithmically, so theirs must lie above 0. What is left is
+    // narrowed to what the engine runs, the default into the range.
     const auto applyRange = [] (Parameter& p, uint64_t& mask, uint64_t bit, const juce::String& minText, const juce::String& maxText,
                                 double defaultValue, bool frequency, double standardMin, double standardMax, double standardDefault)
     {
         if (minText.isNotEmpty() && maxText.isNotEmpty())
         {
-            const double minimum = readNumber (minText);
-            const double maximum = readNumber (maxText);
+            double minimum = readNumber (minText);
+            double maximum = readNumber (maxText);
             const bool usable = std::isfinite (minimum) && std::isfinite (maximum) && std::isfinite (defaultValue)
                              && minimum < maximum && (! frequency || minimum > 0.0);
 
-            if (usable)
+            const double lowest = frequency ? operatingLimits::lowestBandHz : -operatingLimits::largestBandGainDb;
+            const double highest = frequency ? operatingLimits::highestBandHz : operatingLimits::largestBandGainDb;
+            minimum = juce::jlimit (lowest, highest, minimum);
+            maximum = juce::jlimit (lowest, highest, maximum);
+
+            // A range wholly beyond one end has nothing left.
+            if (usable && minimum < maximum)
             {
-                p.setRange (p.getDecimals(), true, minimum, maximum, defaultValue);
+                p.setRange (p.getDecimals(), true, minimum, maximum, juce::jlimit (minimum, maximum, defaultValue));
                 mask |= bit;
             }
         }

@@ -112,6 +112,47 @@ TEST_F (ModelSelectionTest, RangesThatMakeNoSenseChangeNothing)
     EXPECT_EQ (processor.customGainRangeMask, 2u);
 }
 
+TEST_F (ModelSelectionTest, RangesBeyondWhatTheEngineRunsAreNarrowedToIt)
+{
+    struct Case
+    {
+        const char* suffix; // of the Soviet model's mid band keys
+        const char *minimum, *maximum, *defaultValue;
+        double expectedMinimum, expectedMaximum, expectedDefault;
+    };
+
+    // 10 Hz to 40 kHz, -30 to +30 dB; the default goes into the range. A range wholly beyond one
+    // end has nothing left and changes nothing.
+    const Case cases[] = {
+        { "GAIN", "-1e6", "1e6", "", -30.0, 30.0, 0.0 },
+        { "GAIN", "-6100", "-20", "", -30.0, -20.0, -20.0 },
+        { "GAIN", "3", "1e300", "1e9", 3.0, 30.0, 30.0 },
+        { "GAIN", "40", "50", "", -18.0, 18.0, 0.0 },
+        { "FREQ", "0.1", "1000", "", 10.0, 1000.0, 500.0 },
+        { "FREQ", "1e-300", "1e9", "0.5", 10.0, 40000.0, 10.0 },
+        { "FREQ", "2000", "8000", "", 2000.0, 8000.0, 2000.0 },
+        { "FREQ", "50000", "90000", "", 100.0, 10000.0, 500.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const juce::String p = juce::String ("CUSTOM_MODEL_Soviet_MID_") + c.suffix;
+        setCustom (p + "_MIN", c.minimum);
+        setCustom (p + "_MAX", c.maximum);
+        setCustom (p + "_DEFAULT", c.defaultValue);
+        selectModel (eqModelSoviet);
+
+        const auto& knob = param (juce::String (c.suffix) == "GAIN" ? midBandGainParam : midBandFreqParam);
+        EXPECT_EQ (knob.getMinimum(), c.expectedMinimum) << c.minimum << " to " << c.maximum;
+        EXPECT_EQ (knob.getMaximum(), c.expectedMaximum) << c.minimum << " to " << c.maximum;
+        EXPECT_EQ (knob.getDefaultValue(), c.expectedDefault) << c.minimum << " to " << c.maximum;
+
+        setCustom (p + "_MIN", "");
+        setCustom (p + "_MAX", "");
+        selectModel (eqModelBritish);
+    }
+}
+
 TEST_F (ModelSelectionTest, ACustomSnapMapGivesWayToTheStandardList)
 {
     setCustom ("CUSTOM_MODEL_German_LOW_FREQ_SNAPMAP", "50,100,200");

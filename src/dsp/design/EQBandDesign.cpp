@@ -1,6 +1,7 @@
 #include "dsp/design/EQFilterNetwork.h"
 #include "dsp/design/EQModelLaws.h"
 #include "dsp/design/FilterDesign.h"
+#include "dsp/design/OperatingLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +68,7 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
     }
     else
     {
+        f = operatingLimits::atLowestDesignFrequency (f);
         bandAnalogMask |= bit;
         bandEnableMask |= bit;
         scope.currentBand = band;

@@ -1,5 +1,6 @@
 #include "dsp/design/EQFilterNetwork.h"
 #include "dsp/design/FilterDesign.h"
+#include "dsp/design/OperatingLimits.h"
 
 #include <cmath>
 
@@ -52,6 +53,7 @@ void EQFilterNetwork<T>::designLowPass (bool on, int mode, double f)
 
     if (on)
     {
+        f = operatingLimits::atLowestDesignFrequency (f); // the prototypes divide by it
         const double k = bilinearConstant (f);
         const double w = twoPi * f * sampleRate;
 

@@ -1,10 +1,14 @@
 #include "dsp/design/FilterDesign.h"
 
+#include "dsp/design/OperatingLimits.h"
+
 #include <cmath>
 
 namespace
 {
 constexpr double pi = 3.141592653589793;
+
+using operatingLimits::atLowestDesignFrequency;
 
 /** A normalised second-order prototype, design frequency at 1 rad/s. */
 struct Prototype
@@ -53,7 +57,7 @@ void bilinear (BiquadCoefficients& c, const Prototype& p, double k) noexcept
 /** Stores p denormalised for design frequency f at the rate, so it evaluates at s in rad/s. */
 void storePrototype (AnalogSection& a, const Prototype& p, double f, double rate) noexcept
 {
-    const double w = 2.0 * pi * f * rate;
+    const double w = 2.0 * pi * atLowestDesignFrequency (f) * rate;
     a.num2 = p.n2 / (w * w);
     a.num1 = p.n1 / w;
     a.num0 = p.n0;
@@ -65,6 +69,8 @@ void storePrototype (AnalogSection& a, const Prototype& p, double f, double rate
 
 double bilinearConstant (double f) noexcept
 {
+    // At 0 the constant would be infinite, below 0 negative: poles outside the unit circle.
+    f = atLowestDesignFrequency (f);
     return 2.0 * pi * f < pi ? 1.0 / std::tan (pi * f) : 0.0;
 }
 
@@ -131,6 +137,7 @@ void designFirstOrderHighPass (FirstOrderCoefficients& section, double f) noexce
 void designSecondOrderHighPass (BiquadCoefficients& c, double f, double twoQ) noexcept
 {
     c.a0 = 1.0;
+    f = atLowestDesignFrequency (f); // at 0 a double pole at z = 1
 
     if (! (f < 0.5))
     {
@@ -185,7 +192,7 @@ void designHighShelf (BiquadCoefficients& section,
     else
     {
         // R corrects the shelf's slope near half the rate; it equals q at low frequencies.
-        const double w = 2.0 * pi * f;
+        const double w = 2.0 * pi * atLowestDesignFrequency (f);
         const double sinW = std::sin (w);
         const double r = std::sqrt (a * sinW / (a * w / (q * q) + (w - sinW) * (a - 1.0) * (a - 1.0)));
 

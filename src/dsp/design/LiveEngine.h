@@ -164,6 +164,11 @@ public:
         Not for the audio thread: it may rebuild. */
     void reset();
 
+    /** For the audio thread after a fault: the current and previous slots' filter states and
+        kernel histories and the three cascades' states zeroed, no cross-fade running. Designs,
+        the pending slot and `ready` are left alone. */
+    void clearRunningState() noexcept;
+
     /** Runs one slot (a network with its correction kernel) over a block at the host rate, in
         place: the low-band lag, the bands and tilt, the correction kernel, the two saturation
         stages, then the high-/low-pass and auto gain. The saturation stages run on a copy

@@ -76,6 +76,17 @@ public:
 
     void write (const SampleBlock<T>& block) noexcept { write (block.frames, block.count); }
 
+    /** True when every entry satisfies the predicate. */
+    template <typename Predicate>
+    bool allEntries (Predicate&& predicate) const noexcept
+    {
+        for (uint32_t i = 0; i < length; ++i)
+            if (! predicate (storage[i]))
+                return false;
+
+        return true;
+    }
+
     /** Silence in every entry, position 0. */
     void reset() noexcept
     {

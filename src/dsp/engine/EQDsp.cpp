@@ -1,6 +1,7 @@
 #include "dsp/engine/EQDsp.h"
 
 #include "dsp/engine/SaturationMath.h"
+#include "dsp/engine/SignalChecks.h"
 
 EQDsp::EQDsp() = default;
 
@@ -36,8 +37,11 @@ void EQDsp::process (SampleBlock<S_Sample>& block, bool bypass, int32_t feed, do
         mono1.process (processed, bypass, feed);
         unprocessedDelay.process (delayed);
 
+        // The delayed half is the input: the recombined output is held to the engine's ceiling too.
         for (int i = 0; i < n; ++i)
             block[i] = join (processed[i], delayed[i]);
+
+        limitToCeiling (block);
     };
 
     switch (channelMode.load (std::memory_order_relaxed))

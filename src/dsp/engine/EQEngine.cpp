@@ -1,5 +1,7 @@
 #include "dsp/engine/EQEngine.h"
 
+#include "dsp/engine/SignalChecks.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -103,7 +105,7 @@ void EQEngine<T>::prepare (double fs)
 }
 
 template <typename T>
-void EQEngine<T>::reset()
+void EQEngine<T>::resetMainPath() noexcept
 {
     x2Interpolator.reset();
     x2Decimator.reset();
@@ -114,15 +116,36 @@ void EQEngine<T>::reset()
     ecoX4Decimator.reset();
 
     mainNetwork.reset();
+    alignmentDelay.reset();
+}
+
+template <typename T>
+void EQEngine<T>::reset()
+{
+    resetMainPath();
     liveEngine.reset();
 
     bypassRampPosition = bypassState ? 0 : bypassRampLength;
 
     dryDelay.reset();
     baseDelay.reset();
-    alignmentDelay.reset();
 
     analyser.reset();
+}
+
+template <typename T>
+void EQEngine<T>::recover() noexcept
+{
+    if (quality == qualityLive)
+        liveEngine.clearRunningState();
+    else
+        resetMainPath();
+
+    // The input and the lag's output: cleared only when the fault reached them, so the signal
+    // goes on without a gap of the latency's length.
+    for (auto* line : { &dryDelay, &baseDelay })
+        if (! line->allEntries ([] (const T& x) noexcept { return isSoundSample (x); }))
+            line->reset();
 }
 
 template <typename T>

@@ -75,7 +75,10 @@ public:
         learn accumulator growing by each completed frame's power spectrum) or the output (feed 2);
         the bypass state taken from the forced bypass or `bypass`; fully bypassed, the input
         delayed by the latency; otherwise the path of the quality and factor, the output gain and
-        the 36 ms bypass cross-fade against the input delayed by the latency. */
+        the 36 ms bypass cross-fade against the input delayed by the latency. The output is
+        limited to +-operatingLimits::outputCeiling. A block in which a sample on the way out or
+        into a delay was not a number or ran away (operatingLimits::runawayLevel) comes out
+        silent, and the path's state is cleared at its end, so the next block is sound again. */
     void process (SampleBlock<T>& block, bool bypass, int32_t feed) noexcept;
 
     /** The factor-4 part of process() ("Full" and "Eco"): the dry copy, the oversampled path, the
@@ -241,7 +244,20 @@ private:
     /** Neither saturation stage active: the chain is linear and time-invariant. */
     bool networkIsLinear() const noexcept;
 
+    /** The "Full" and "Eco" path at rest: the oversampling filters, the main network and the
+        alignment delay. */
+    void resetMainPath() noexcept;
+
+    /** After a faulty block, on the audio thread: the filter histories of the path in use cleared
+        ("Live": its running slots, kernels and cascades), and the dry and base delays too where
+        they hold a fault. Designs stay. */
+    void recover() noexcept;
+
     size_t learnBinsPerChannel = 0;
+
+    // Set by the oversampled paths when a signal headed for a delay or a filter history of theirs
+    // holds a fault; read and cleared at the end of each block.
+    bool faultInPath = false;
 
     // Working storage of the block path. Members rather than locals, so that a block does not
     // spend its time clearing kilobytes of stack samples that are overwritten anyway.

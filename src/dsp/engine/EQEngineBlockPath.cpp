@@ -1,6 +1,7 @@
 #include "dsp/engine/EQEngine.h"
 
 #include "dsp/engine/OversampledBlock.h"
+#include "dsp/engine/SignalChecks.h"
 #include "dsp/engine/SwitchFade.h"
 
 #include <algorithm>
@@ -65,6 +66,21 @@ void EQEngine<T>::process (SampleBlock<T>& block, bool bypass, int32_t feed) noe
         }
 
         applyOutputGain (dry, block);
+    }
+
+    // A fault in any filter state of the path shows in what went out or into a delay within the
+    // block: the block is dropped and the state cleared, rather than carried on for good.
+    const bool sound = allSound (block.frames, block.count) && ! faultInPath;
+    faultInPath = false;
+
+    if (sound)
+    {
+        limitToCeiling (block);
+    }
+    else
+    {
+        recover();
+        std::fill (block.begin(), block.end(), T());
     }
 
     if (feed == analyserFeedOutput)
@@ -157,6 +173,7 @@ void EQEngine<T>::processEco (SampleBlock<T>& block, uint32_t f) noexcept
         // outputs at once.
         T* const stream = buffers.interpolated;
         stuffed.store (stream);
+        faultInPath = faultInPath || ! allSound (stream, (int) f * block.count);
         (f == 2 ? ecoX2Decimator : ecoX4Decimator).downsample (stream, block.frames, block.count);
     }
 
@@ -176,6 +193,10 @@ void EQEngine<T>::processFullOversampled (SampleBlock<T>& block) noexcept
         return;
 
     mainNetwork.processLag (block);
+
+    // The lag's output reaches the output only through the delays, the network's through the
+    // decimators' histories: both are checked on their way in.
+    faultInPath = faultInPath || ! allSound (block.frames, n);
 
     auto& base = buffers.base;
     base.copyFrom (block);
@@ -211,6 +232,7 @@ void EQEngine<T>::processFullOversampled (SampleBlock<T>& block) noexcept
     T* const difference = buffers.difference;
 
     processed.subtractInto (difference, interpolated);
+    faultInPath = faultInPath || ! allSound (difference, (int) factor * n);
 
     if (factor == 4)
         x4Downsampler.downsample (difference, block.frames, n);

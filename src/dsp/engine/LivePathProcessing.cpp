@@ -81,15 +81,20 @@ void LiveEngine<T>::reset()
         pendingKernel.clearHistory();
     }
 
-    currentNetwork.reset();
-    currentKernel.clearHistory();
-
     // The previous slot carries the same design at rest, so nothing else is ever mixed in.
     previousNetwork.copyFrom (currentNetwork);
-    previousNetwork.copyStateFrom (currentNetwork);
     previousKernel.copyFrom (currentKernel);
-    previousKernel.copyHistoryFrom (currentKernel);
+    clearRunningState();
+}
 
+template <typename T>
+void LiveEngine<T>::clearRunningState() noexcept
+{
+    for (auto* network : { &currentNetwork, &previousNetwork })
+        network->reset();
+
+    currentKernel.clearHistory();
+    previousKernel.clearHistory();
     fadePosition = fadeLength;
 
     for (auto* cascade : { &upFilter, &feedFilter, &downFilter })
@@ -184,6 +189,8 @@ template bool LiveEngine<double>::takeOverPending() noexcept;
 template bool LiveEngine<S_Sample>::takeOverPending() noexcept;
 template void LiveEngine<double>::reset();
 template void LiveEngine<S_Sample>::reset();
+template void LiveEngine<double>::clearRunningState() noexcept;
+template void LiveEngine<S_Sample>::clearRunningState() noexcept;
 template void LiveEngine<double>::processNetwork (EQFilterNetwork<double>&, KernelBuffer<double>&, SampleBlock<double>&) noexcept;
 template void LiveEngine<S_Sample>::processNetwork (EQFilterNetwork<S_Sample>&, KernelBuffer<S_Sample>&, SampleBlock<S_Sample>&) noexcept;
 template void LiveEngine<double>::addOversampledSaturation (EQFilterNetwork<double>&, SampleBlock<double>&, const SampleBlock<double>&, bool) noexcept;

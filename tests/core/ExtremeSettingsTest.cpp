@@ -1,0 +1,137 @@
+#include "FreshSettingsTest.h"
+#include "core/ProductParameters.h"
+#include "core/SarnivoTemplateAudioProcessor.h"
+#include "dsp/design/OperatingLimits.h"
+#include "support/HostStateBlock.h"
+#include "support/ProcessorSignals.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using namespace ProductParams;
+namespace ps = processorSignals;
+
+constexpr double rate = 44100.0;
+constexpr int blockSize = 512;
+
+/** Custom-model texts a state or a paste may carry, and the knob that is then turned to one end
+    of the range they give. */
+struct ExtremeCase
+{
+    const char* keys; // attributes of the state element
+    int knob;
+    bool atMaximum;
+};
+
+const ExtremeCase extremeCases[] = {
+    { R"(CUSTOM_MODEL_American_LOW_GAIN_MIN="-1e6" CUSTOM_MODEL_American_LOW_GAIN_MAX="1e6")", lowBandGainParam, true },
+    { R"(CUSTOM_MODEL_American_LOW_GAIN_MIN="-1e6" CUSTOM_MODEL_American_LOW_GAIN_MAX="1e6")", lowBandGainParam, false },
+    { R"(CUSTOM_MODEL_American_MID_GAIN_MIN="-6100" CUSTOM_MODEL_American_MID_GAIN_MAX="6100")", midBandGainParam, true },
+    { R"(CUSTOM_MODEL_American_HIGH_GAIN_MIN="-1e6" CUSTOM_MODEL_American_HIGH_GAIN_MAX="1e6")", highBandGainParam, false },
+    { R"(CUSTOM_MODEL_American_LOW_FREQ_MIN="0.1" CUSTOM_MODEL_American_LOW_FREQ_MAX="1000")", lowBandFreqParam, false },
+    { R"(CUSTOM_MODEL_American_MID_FREQ_MIN="0.1" CUSTOM_MODEL_American_MID_FREQ_MAX="1e9")", midBandFreqParam, false },
+    { R"(CUSTOM_MODEL_American_MID_FREQ_MIN="0.1" CUSTOM_MODEL_American_MID_FREQ_MAX="1e9")", midBandFreqParam, true },
+    { R"(CUSTOM_MODEL_American_HIGH_FREQ_MIN="0.1" CUSTOM_MODEL_American_HIGH_FREQ_MAX="1e9")", highBandFreqParam, true },
+};
+
+class ExtremeSettingsTest : public FreshSettingsTest
+{
+protected:
+    Parameter& param (int index) { return processor.paramController.getParamManager().getParameter (index); }
+
+    void prepare (int quality)
+    {
+        param (qualityParam).setValue (false, quality);
+        processor.setPlayConfigDetails (2, 2, rate, blockSize);
+        processor.prepareToPlay (rate, blockSize);
+        ps::settle (processor, blockSize, 4);
+
+        // Auto gain off: back at sane values it would ramp from the extreme designs' factor for
+        // 50 ms, which is not what is tested here.
+        param (autoGainParam).setValue (true, 0.0);
+        saneState = stateText();
+    }
+
+    juce::String stateText()
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return juce::String::fromUTF8 ((const char*) block.getData() + 8, (int) block.getSize() - 9);
+    }
+
+    /** Restores a state as the host does and runs until the model's ranges are in force. */
+    void restore (const juce::String& text)
+    {
+        const auto block = testenv::hostStateBlock (text);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+
+        param (eqModelParam).checkAndClearChanged (Parameter::editorChange);
+        ps::settle (processor, blockSize, 1);
+        ASSERT_TRUE (testenv::pumpMessagesUntil ([this] { return param (eqModelParam).hasChanged (Parameter::editorChange); }));
+    }
+
+    /** One host block of a 1 kHz tone at -12 dBFS; the output's largest sample (infinite for one
+        that is not finite) and the level of its second half (past the latency, which a restored
+        state starts from silence) relative to the input. */
+    std::pair<double, double> runBlock()
+    {
+        const auto x = ps::sine (1000.0, rate, blockSize, 0.25);
+        const auto y = ps::process (processor, x, x, blockSize);
+        double largest = 0.0, in = 0.0, out = 0.0;
+
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            for (const auto& channel : y)
+                largest = std::isfinite (channel[i]) ? std::max (largest, (double) std::abs (channel[i])) : INFINITY;
+
+            if (i >= x.size() / 2)
+            {
+                in += (double) x[i] * x[i];
+                out += (double) y[0][i] * y[0][i];
+            }
+        }
+
+        return { largest, std::sqrt (out / in) };
+    }
+
+    SarnivoTemplateAudioProcessor processor;
+    juce::String saneState;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (ExtremeSettingsTest, ExtremeCustomRangesPlayWithinTheCeilingAndSaneValuesSoundAtOnce)
+{
+    for (int quality : { qualityFull, qualityEco, qualityLive })
+    {
+        prepare (quality);
+
+        for (const auto& c : extremeCases)
+        {
+            SCOPED_TRACE (testing::Message() << "quality " << quality << ", " << c.keys << (c.atMaximum ? " at the maximum" : " at the minimum"));
+
+            const auto text = saneState.replace ("/>", juce::String (" ") + c.keys + "/>");
+            restore (text);
+
+            auto& knob = param (c.knob);
+            EXPECT_TRUE (std::isfinite (knob.getMinimum()) && std::isfinite (knob.getMaximum()));
+            knob.setNormalisedValue (true, Parameter::valueChange, c.atMaximum ? 1.0f : 0.0f);
+
+            for (int k = 0; k < 3; ++k)
+            {
+                const auto [largest, level] = runBlock();
+                EXPECT_LE (largest, operatingLimits::outputCeiling * (1.0 + 1.0e-6)) << "block " << k; // as a float rounds it
+            }
+
+            // Sane values again: the very next block carries the tone at its level.
+            restore (saneState);
+            const auto [largest, level] = runBlock();
+            EXPECT_LE (largest, 1.0);
+            EXPECT_GT (level, 0.5);
+        }
+    }
+}
