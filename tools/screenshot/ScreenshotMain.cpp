@@ -143,6 +143,19 @@ private:
 /** What the actions added to the editor; deleted before the editor. */
 std::vector<std::unique_ptr<juce::Component>> addedComponents;
 
+/** The file chooser an action opened; deleted before the editor. */
+std::unique_ptr<juce::FileChooser> openChooser;
+
+/** A file chooser as the reference panel opens one: the framework's own dialog where the desktop
+    offers none. */
+bool openFileChooser (juce::AudioProcessorEditor&)
+{
+    openChooser = std::make_unique<juce::FileChooser> ("Select a reference audio file", testenv::homeFolder(), "*.wav;*.aiff;*.flac", true);
+    openChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [] (const juce::FileChooser&) {});
+    return true;
+}
+
 /** A right click in the middle of the editor's content, as the framework delivers it. */
 bool openContextMenu (juce::AudioProcessorEditor& editor)
 {
@@ -407,6 +420,7 @@ std::map<juce::String, Action> makeActionTable()
           } },
         { "preset-menu", openPresetMenu },
         { "alert-window", openAlertWindow },
+        { "file-chooser", openFileChooser },
         { "share-dialog", dialogFromMenu (7) },
         { "add-dialog", dialogFromMenu (2) },
         { "overwrite-dialog", userPresetDialogFromMenu (3) },
@@ -744,6 +758,7 @@ int run (const Options& options)
 
     }
 
+    openChooser.reset();
     addedComponents.clear();
 
     editor.reset();
