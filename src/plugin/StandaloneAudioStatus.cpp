@@ -95,7 +95,8 @@ public:
 
         auto& devices = holder->deviceManager;
 
-        if (counted != &devices)
+        // Counted only for a report: otherwise the extra callback would cost every block.
+        if (report.isNotEmpty() && counted != &devices)
         {
             devices.addAudioCallback (&counter);
             counted = &devices;
