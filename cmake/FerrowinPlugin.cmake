@@ -34,6 +34,12 @@ if(TARGET juce_lv2_helper)
     target_sources(juce_lv2_helper PRIVATE "${PROJECT_SOURCE_DIR}/cmake/Lv2HelperSettingsFolder.cpp")
 endif()
 
+# The Standalone watches its audio device (a line in the window while none runs).
+if(TARGET Ferrowin_Standalone)
+    target_sources(Ferrowin_Standalone PRIVATE "${PROJECT_SOURCE_DIR}/src/plugin/StandaloneAudioStatus.cpp")
+    target_include_directories(Ferrowin_Standalone PRIVATE "${PROJECT_SOURCE_DIR}/src")
+endif()
+
 # Debian's JUCE reads the LV2 URI from this macro only.
 target_compile_definitions(Ferrowin PUBLIC "JucePlugin_LV2URI=\"${FERROWIN_LV2_URI}\"")
 

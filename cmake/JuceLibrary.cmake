@@ -47,6 +47,19 @@ endforeach()
 
 target_compile_definitions(ferrowin_juce PUBLIC ${FERROWIN_JUCE_SETTINGS})
 
+# The Standalone offers JACK (and PipeWire's JACK) beside ALSA. Only the audio-devices module's own
+# source reads this setting (its header merely defaults it), so it is given to that one file: no
+# class layout depends on it. The framework opens libjack at run time; building needs its headers.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    find_path(FERROWIN_JACK_INCLUDE_DIR jack/jack.h)
+    if(NOT FERROWIN_JACK_INCLUDE_DIR)
+        message(FATAL_ERROR "JACK's headers are missing: scripts/install-deps installs libjack-jackd2-dev")
+    endif()
+    set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
+        TARGET_DIRECTORY ferrowin_juce
+        PROPERTIES COMPILE_DEFINITIONS "JUCE_JACK=1;JUCE_JACK_CLIENT_NAME=\"Ferrowin\"")
+endif()
+
 # Headers of the modules (and of the VST3 and LV2 SDKs that JUCE's hosting code includes),
 # as system headers so that our warnings stay ours.
 target_include_directories(ferrowin_juce SYSTEM PUBLIC

@@ -143,6 +143,19 @@ private:
 /** What the actions added to the editor; deleted before the editor. */
 std::vector<std::unique_ptr<juce::Component>> addedComponents;
 
+/** The file chooser an action opened; deleted before the editor. */
+std::unique_ptr<juce::FileChooser> openChooser;
+
+/** A file chooser as the reference panel opens one: the framework's own dialog where the desktop
+    offers none. */
+bool openFileChooser (juce::AudioProcessorEditor&)
+{
+    openChooser = std::make_unique<juce::FileChooser> ("Select a reference audio file", testenv::homeFolder(), "*.wav;*.aiff;*.flac", true);
+    openChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [] (const juce::FileChooser&) {});
+    return true;
+}
+
 /** A right click in the middle of the editor's content, as the framework delivers it. */
 bool openContextMenu (juce::AudioProcessorEditor& editor)
 {
@@ -469,6 +482,7 @@ std::map<juce::String, Action> makeActionTable()
           } },
         { "preset-menu", openPresetMenu },
         { "alert-window", openAlertWindow },
+        { "file-chooser", openFileChooser },
         { "share-dialog", dialogFromMenu (7) },
         { "add-dialog", dialogFromMenu (2) },
         { "overwrite-dialog", userPresetDialogFromMenu (3) },
@@ -670,6 +684,57 @@ bool setParameters (juce::AudioProcessor& processor, const Options& options)
     return true;
 }
 
+/** The editor alone in a top-level window at the screen's corner, as a host embeds it: no window
+    manager runs on the virtual display, and a window with a title bar of its own would close every
+    menu on each configure event the display sends it. */
+class EditorWindow : public juce::Component
+{
+public:
+    explicit EditorWindow (juce::Component& editorToShow) : editor (editorToShow)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+        setBounds (0, 0, editor.getWidth(), editor.getHeight());
+        addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        setVisible (true);
+    }
+
+    ~EditorWindow() override { removeChildComponent (&editor); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    // The editor sizes itself (the smart panel widens it): the window follows.
+    void childBoundsChanged (juce::Component* child) override
+    {
+        if (child == &editor)
+            setSize (editor.getRight(), editor.getBottom());
+    }
+
+private:
+    juce::Component& editor;
+};
+
+/** Asks for the keyboard focus until the window's peer has it and the framework has heard so (it
+    counts the process as in the foreground only from the focus event on), for at most five
+    seconds. */
+bool waitForKeyboardFocus (juce::Component& window, NoisePlayer& noise)
+{
+    for (int waited = 0; waited < 5000; waited += 20)
+    {
+        auto* peer = window.getPeer();
+
+        if (peer != nullptr && peer->isFocused() && juce::Process::isForegroundProcess())
+            return true;
+
+        if (peer != nullptr)
+            peer->grabFocus();
+
+        noise.runFor (20);
+    }
+
+    return false;
+}
+
 /** The whole screen: what the editor's own picture leaves out (dialogs and menus are windows of
     their own). */
 bool captureRootWindow (const juce::File& file)
@@ -715,14 +780,13 @@ int run (const Options& options)
 
     int result = 0;
     {
-        juce::DocumentWindow window ("Ferrowin", juce::Colours::black, 0, true);
-        // No window manager runs on the virtual display: the window is the editor alone, at the
-        // screen's corner.
-        window.setUsingNativeTitleBar (true);
-        window.setContentNonOwned (editor.get(), true);
-        window.setTopLeftPosition (0, 0);
-        window.setVisible (true);
+        EditorWindow window (*editor);
         noise.runFor (100);
+
+        // The framework closes a menu at once when its window has no keyboard focus, and the
+        // virtual display hands the focus over only once the window is mapped.
+        if (! options.actions.isEmpty() && ! waitForKeyboardFocus (window, noise))
+            std::cerr << "ferrowin_screenshot: the window never took the keyboard focus\n";
 
         for (const auto& name : options.actions)
             if (! actions().at (name) (*editor))
@@ -738,9 +802,9 @@ int run (const Options& options)
             result = written ? 0 : 1;
         }
 
-        window.clearContentComponent();
     }
 
+    openChooser.reset();
     addedComponents.clear();
 
     editor.reset();

@@ -21,6 +21,30 @@ void Background::setScale (float newScale)
     resized();
 }
 
+juce::Colour Background::surfaceColour (const juce::Image& panelImage)
+{
+    // The mean of the panel's lowest tenth: the brushed surface between the controls.
+    const juce::Image::BitmapData pixels (panelImage, juce::Image::BitmapData::readOnly);
+    const int top = panelImage.getHeight() - juce::jmax (1, panelImage.getHeight() / 10);
+    double red = 0.0, green = 0.0, blue = 0.0;
+    int count = 0;
+
+    for (int y = juce::jmax (0, top); y < panelImage.getHeight(); ++y)
+        for (int x = 0; x < panelImage.getWidth(); ++x)
+        {
+            const auto c = pixels.getPixelColour (x, y);
+            red += c.getFloatRed();
+            green += c.getFloatGreen();
+            blue += c.getFloatBlue();
+            ++count;
+        }
+
+    if (count == 0)
+        return juce::Colour (0xff000000);
+
+    return juce::Colour::fromFloatRGBA ((float) (red / count), (float) (green / count), (float) (blue / count), 1.0f);
+}
+
 void Background::paint (juce::Graphics& g)
 {
     const auto r = [this] (double designPixels) { return (int) std::floor (designPixels * (double) scale + 0.5); };
@@ -31,7 +55,20 @@ void Background::paint (juce::Graphics& g)
     const auto panelImage = EmbeddedImages::panel (model, scale);
 
     if (panelImage.isValid())
-        g.drawImageAt (panelImage, 0, r (displayShown ? 206 : 20));
+    {
+        const int panelTop = r (displayShown ? 206 : 20);
+        g.drawImageAt (panelImage, 0, panelTop);
+
+        // Below the panel (the window is taller while the smart panel is open) the surface goes on
+        // in the panel's own colour.
+        const int panelBottom = panelTop + panelImage.getHeight();
+
+        if (panelBottom < getHeight())
+        {
+            g.setColour (surfaceColour (panelImage));
+            g.fillRect (0, panelBottom, getWidth(), getHeight() - panelBottom);
+        }
+    }
 
     if (! displayShown)
     {

@@ -23,6 +23,9 @@ public:
     bool panelOpen = false;
 
 private:
+    /** The surface colour that continues a panel image below its lowest row. */
+    static juce::Colour surfaceColour (const juce::Image& panelImage);
+
     ParamController* paramController;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Background)

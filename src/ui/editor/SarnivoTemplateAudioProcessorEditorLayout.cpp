@@ -83,11 +83,14 @@ void SarnivoTemplateAudioProcessorEditor::resized()
 
     if (open)
     {
+        // The panel is taller than the surface: the container, its background and the darkness
+        // reach down to the window's bottom so that no strip of the window is left undrawn.
         const int panelWidth = scaled (383.0f);
-        contentContainer.setBounds (panelWidth, 0, pw, ph);
+        const int fullHeight = juce::jmax (0, juce::jmax (scaled (574.0f) + T, ph));
+        contentContainer.setBounds (panelWidth, 0, pw, fullHeight);
         darknessLayer.setBounds (contentContainer.getX(), T, contentContainer.getWidth(), juce::jmax (0, contentContainer.getHeight() - T));
-        background.setBounds (0, T, pw, juce::jmax (0, ph - T));
-        smartActionPanel.setBounds (0, 0, panelWidth, juce::jmax (0, juce::jmax (scaled (574.0f) + T, ph)));
+        background.setBounds (0, T, pw, juce::jmax (0, fullHeight - T));
+        smartActionPanel.setBounds (0, 0, panelWidth, fullHeight);
     }
     else
     {

@@ -1,6 +1,7 @@
 #include "ui/frame/FrequencyMagnitudeDisplayBackground.h"
 
 #include "ui/frame/FontStore.h"
+#include "ui/frame/PixelSnap.h"
 
 #include <cmath>
 
@@ -97,8 +98,8 @@ void FrequencyMagnitudeDisplayBackground::paint (juce::Graphics& g)
     {
         const auto n = (float) (int) ((float) line.decibels * pxPerDb);
         g.setColour (juce::Colours::white.withAlpha (line.opacity));
-        g.drawLine (xm + 1.0f, yMid - n, xm + w - 1.0f, yMid - n, 1.0f);
-        g.drawLine (xm + 1.0f, yMid + n + 1.0f, xm + w - 1.0f, yMid + n + 1.0f, 1.0f);
+        g.drawLine (xm + 1.0f, pixelCentre (yMid - n), xm + w - 1.0f, pixelCentre (yMid - n), 1.0f);
+        g.drawLine (xm + 1.0f, pixelCentre (yMid + n + 1.0f), xm + w - 1.0f, pixelCentre (yMid + n + 1.0f), 1.0f);
     }
 
     // 20 Hz to 40 kHz; the decades and 20 Hz, 20 kHz brighter.
@@ -108,18 +109,18 @@ void FrequencyMagnitudeDisplayBackground::paint (juce::Graphics& g)
         {
             const float f = decade * (float) k;
             const bool major = k == 1 || f == 20.0f || f == 20000.0f;
-            const float x = xm + xf (f);
+            const float x = pixelCentre (xm + xf (f));
             g.setColour (juce::Colour (major ? 0x22FFFFFFu : 0x11FFFFFFu));
             g.drawLine (x, ym + 1.0f, x, ym + h, 1.0f);
         }
     }
 
     g.setColour (juce::Colour (0x33FFFFFF));
-    g.drawLine (xm, yMid, xm + w, yMid, 1.0f);
+    g.drawLine (xm, pixelCentre (yMid), xm + w, pixelCentre (yMid), 1.0f);
 
     g.setColour (juce::Colour (0x22FFFFFF));
-    g.drawLine (xm + 0.5f, ym + 0.5f, xm + w, ym + 0.5f, 1.0f);
-    g.drawLine (xm + 0.5f, ym + h + 0.5f, xm + w, ym + h + 0.5f, 1.0f);
+    g.drawLine (xm + 0.5f, pixelCentre (ym), xm + w, pixelCentre (ym), 1.0f);
+    g.drawLine (xm + 0.5f, pixelCentre (ym + h), xm + w, pixelCentre (ym + h), 1.0f);
 
     const int fadeWidth = (int) (60.5f * s);
     const auto fadeLeft = (float) (getWidth() - fadeWidth);

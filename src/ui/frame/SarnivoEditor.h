@@ -2,6 +2,7 @@
 
 #include "ui/frame/BetterSlider.h"
 #include "ui/frame/LookAndFeelContextMenu.h"
+#include "ui/frame/LookAndFeelFrameworkWindows.h"
 #include "ui/frame/LookAndFeelOverlay.h"
 #include "ui/frame/LookAndFeelToolbar.h"
 #include "ui/frame/PresetComboBox.h"
@@ -263,6 +264,8 @@ protected:
     LookAndFeelToolbarSymbol lookAndFeelToolbarSymbol;
     LookAndFeelOverlay lookAndFeelOverlay;
     LookAndFeelContextMenu lookAndFeelContextMenu;
+    /** The framework's own windows (audio settings, file choosers), shared by all editors. */
+    juce::SharedResourcePointer<LookAndFeelFrameworkWindows> lookAndFeelFrameworkWindows;
     juce::String latestVersion;
     bool updateAvailable = false;
     int topBarLeftInset = 0;

@@ -26,6 +26,10 @@ juce::int64 nowMs()
 
 void SarnivoEditor::onTimerTick()
 {
+    // A settings window or file chooser of the framework opened since the last tick takes a
+    // readable look before the user reads it.
+    LookAndFeelFrameworkWindows::adoptFrameworkWindows (*lookAndFeelFrameworkWindows);
+
     // The opening: the curtain fades over the first refreshes while the controls settle.
     if (startupTicks < 50)
     {

@@ -5,6 +5,7 @@
 #include "core/PreviewSession.h"
 #include "platform/FileSystemType.h"
 #include "resources/EmbeddedImages.h"
+#include "ui/frame/PixelSnap.h"
 
 #include <cmath>
 #include <locale>
@@ -361,14 +362,15 @@ void SmartActionComponent::paint (juce::Graphics& g)
     g.setFont (getSemiBoldFont (26.0f * s));
     g.drawSingleLineText ("SMART OPERATIONS", scaled (14.5f), scaled (28.5f));
 
-    // Engraved line between the reference and operation rows, left unsnapped on purpose.
+    // Engraved line between the reference and operation rows: a dark row over a light one, each
+    // on whole device pixels at every scale.
     const float y = 265.0f * s + (float) scaled (28.5f);
     const float x1 = 15.0f * s + 0.5f;
     const float x2 = w - 15.0f * s + 0.5f;
     g.setColour (juce::Colour (0xFF000000u));
-    g.drawLine (x1, y - 0.5f, x2, y - 0.5f);
+    g.drawLine (x1, pixelCentre (y - 0.5f), x2, pixelCentre (y - 0.5f));
     g.setColour (juce::Colour (0x19FFFFFFu));
-    g.drawLine (x1, y + 0.5f, x2, y + 0.5f);
+    g.drawLine (x1, pixelCentre (y + 0.5f), x2, pixelCentre (y + 0.5f));
 }
 
 int SmartActionComponent::scaled (float designPixels) const noexcept

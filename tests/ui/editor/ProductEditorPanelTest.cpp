@@ -166,3 +166,36 @@ TEST_F (ProductPanelTest, OpenPanelPicture)
         EXPECT_TRUE (screenshots::writePng (picture, folder.getChildFile ("panel-open_100.png")));
     }
 }
+
+// The panel is taller than the surface (by 40, 50 and 60 pixels): the strip under the surface is
+// the surface's colour, darkened like the rest of it, never the editor's bare black.
+TEST_F (ProductPanelTest, TheStripUnderTheSurfaceIsDrawnAtEveryScale)
+{
+    struct Case
+    {
+        float scale;
+        int surfaceHeight; // the window's height with the display and without the panel
+    };
+
+    for (const auto c : { Case { 1.0f, 562 }, Case { 1.25f, 703 }, Case { 1.5f, 843 } })
+    {
+        auto e = openEditor();
+        e->setUIScale (c.scale);
+        e->buttonClicked (&e->smartOpsButton);
+
+        for (int tick = 0; tick < 4; ++tick)
+            e->onTimerTick();
+
+        ASSERT_GT (e->getHeight(), c.surfaceHeight) << c.scale;
+        const auto picture = e->createComponentSnapshot (e->getLocalBounds());
+        const int panelWidth = e->smartActionPanel.getWidth();
+
+        // The window's last rows hold the surface's bottom edge line.
+        for (int y = c.surfaceHeight; y < e->getHeight() - 3; y += 3)
+            for (const int x : { panelWidth + 5, (panelWidth + e->getWidth()) / 2, e->getWidth() - 5 })
+                EXPECT_NE (picture.getPixelAt (x, y).getARGB(), 0xff000000u) << c.scale << " at " << x << ", " << y;
+
+        e->smartActionFinished (&e->smartActionPanel);
+    }
+}
+

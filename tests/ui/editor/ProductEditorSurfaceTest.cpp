@@ -428,11 +428,12 @@ TEST_F (ProductSurfaceTest, ControlsFollowTheScaleTheDisplayAndThePanel)
             { &editor.displayButton, { 873, 45, 87, 27 }, "display switch" },
             { &editor.bypassButton, { 769, 6, 78, 32 }, "bypass" },
             { editor.controlLabels[3], { 29, 376, 135, 30 }, "low freq caption" } } },
-        // The surface moves right of the panel; the display switch keeps to the editor's right edge.
+        // The surface moves right of the panel and, like its darkness, reaches down to the panel's
+        // bottom; the display switch keeps to the editor's right edge.
         { 1.0f, 0.0, true,
-          { { &editor.contentContainer, { 383, 0, 650, 562 }, "surface" },
+          { { &editor.contentContainer, { 383, 0, 650, 602 }, "surface" },
             { &editor.smartActionPanel, { 0, 0, 383, 602 }, "panel" },
-            { &editor.darknessLayer, { 383, 28, 650, 534 }, "darkness" },
+            { &editor.darknessLayer, { 383, 28, 650, 574 }, "darkness" },
             { &editor.analyserSelector, { 604, 69, 37, 16 }, "analyser" },
             { &editor.displayButton, { 965, 30, 58, 18 }, "display switch" } } },
     };

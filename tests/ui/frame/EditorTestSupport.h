@@ -48,6 +48,7 @@ public:
     using Editor::helpButton;
     using Editor::helpOverlay;
     using Editor::latestVersion;
+    using Editor::lookAndFeelFrameworkWindows;
     using Editor::lookAndFeelOverlay;
     using Editor::nextPresetButton;
     using Editor::presetBox;

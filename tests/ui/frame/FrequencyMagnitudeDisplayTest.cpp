@@ -152,55 +152,68 @@ TEST (FrequencyMagnitudeDisplayBackground, BlackFieldWithBrighterZeroLineAndRigh
     }
 }
 
-// At scale 1 each frequency line falls on one whole column: 20 Hz, the decades and 20 kHz at
-// 0x22, the other 25 lines at 0x11, nothing between them; the labels sit under their lines.
+// At every scale each frequency line falls on one whole device column: 20 Hz, the decades and
+// 20 kHz at 0x22, the other 25 lines at 0x11, nothing between them (a line off whole pixels
+// would be two half-bright columns); the labels sit under their lines.
 TEST (FrequencyMagnitudeDisplayBackground, FrequencyLinesAndLabels)
 {
-    const PaintedGrid grid (614, 170, 1.0f, 18.0);
-    const int row = (int) (grid.yMid - (float) (int) (3.0f * grid.pxPerDb));
-    const auto column = [&] (float f) { return (int) grid.xm + (int) (grid.w * (std::log10 (f) - 1.0f) / 3.6425633f) - 1; };
-
-    std::set<int> lineColumns;
-
-    for (const float decade : { 10.0f, 100.0f, 1000.0f, 10000.0f })
+    for (const float scale : { 1.0f, 1.25f, 1.5f })
     {
-        for (int k = 1; k <= 9; ++k)
-        {
-            const float f = decade * (float) k;
-            if (f < 20.0f || f > 40000.0f)
-                continue;
+        const int width = (int) (614 * scale);
+        const PaintedGrid grid (width, (int) (170 * scale), scale, 18.0);
+        const int row = (int) (grid.yMid - (float) (int) (3.0f * grid.pxPerDb));
+        const auto column = [&] (float f)
+        { return (int) std::floor (grid.xm + (float) (int) (grid.w * (std::log10 (f) - 1.0f) / 3.6425633f) - 0.5f); };
 
-            const int x = column (f);
-            lineColumns.insert (x);
-            const bool major = k == 1 || f == 20.0f || f == 20000.0f;
-            // The fade darkens the last lines.
-            if (x < 614 - 60)
+        std::set<int> lineColumns;
+
+        for (const float decade : { 10.0f, 100.0f, 1000.0f, 10000.0f })
+        {
+            for (int k = 1; k <= 9; ++k)
             {
-                EXPECT_NEAR ((int) grid.image.getPixelAt (x, row).getRed(), major ? 0x22 : 0x11, 2) << f << " Hz";
-            }
-            else
-            {
-                EXPECT_GT ((int) grid.image.getPixelAt (x, row).getRed(), 0) << f << " Hz";
+                const float f = decade * (float) k;
+                if (f < 20.0f || f > 40000.0f)
+                    continue;
+
+                const int x = column (f);
+                lineColumns.insert (x);
+                const bool major = k == 1 || f == 20.0f || f == 20000.0f;
+                // The fade darkens the last lines.
+                if (x < width - (int) (60.5f * scale))
+                {
+                    EXPECT_NEAR ((int) grid.image.getPixelAt (x, row).getRed(), major ? 0x22 : 0x11, 2) << f << " Hz at " << scale;
+                }
+                else
+                {
+                    EXPECT_GT ((int) grid.image.getPixelAt (x, row).getRed(), 0) << f << " Hz at " << scale;
+                }
             }
         }
-    }
 
-    EXPECT_EQ (lineColumns.size(), 30u);
+        EXPECT_EQ (lineColumns.size(), 30u) << scale;
 
-    // No line left of 20 Hz, none after 40 kHz, and none between two lines.
-    for (int x = (int) grid.xm + 1; x < 614; ++x)
-    {
-        if (lineColumns.count (x) == 0)
+        // No line left of 20 Hz, none after 40 kHz, and none between two lines.
+        for (int x = (int) grid.xm + 1; x < width; ++x)
         {
-            EXPECT_EQ (grid.image.getPixelAt (x, row).getRed(), 0) << "column " << x;
+            if (lineColumns.count (x) == 0)
+            {
+                EXPECT_EQ (grid.image.getPixelAt (x, row).getRed(), 0) << "column " << x << " at " << scale;
+            }
         }
-    }
 
-    // "1k" and "100" below their lines, in the label grey; no label for 30 Hz.
-    const int labelTop = (int) (grid.ym + grid.h);
-    for (const float f : { 100.0f, 1000.0f, 20000.0f })
-        EXPECT_NEAR (grid.brightestIn ({ column (f) - 12, labelTop, 25, 18 }), 0xD0, 12) << f << " Hz";
-    EXPECT_EQ (grid.brightestIn ({ column (30.0f) - 3, labelTop + 3, 7, 14 }), 0) << "30 Hz";
+        // The 0 dB line is one full-bright row too, with black rows above and below it.
+        const int clear = grid.clearColumn();
+        const int zeroRow = (int) std::floor (grid.yMid);
+        EXPECT_NEAR ((int) grid.image.getPixelAt (clear, zeroRow).getRed(), 0x33, 2) << scale;
+        EXPECT_EQ (grid.image.getPixelAt (clear, zeroRow - 1).getRed(), 0) << scale;
+        EXPECT_EQ (grid.image.getPixelAt (clear, zeroRow + 1).getRed(), 0) << scale;
+
+        // "1k" and "100" below their lines, in the label grey; no label for 30 Hz.
+        const int labelTop = (int) (grid.ym + grid.h);
+        for (const float f : { 100.0f, 1000.0f, 20000.0f })
+            EXPECT_NEAR (grid.brightestIn ({ column (f) - 12, labelTop, 25, 18 }), 0xD0, 12) << f << " Hz at " << scale;
+        EXPECT_EQ (grid.brightestIn ({ column (30.0f) - 3, labelTop + 3, 7, 14 }), 0) << "30 Hz at " << scale;
+    }
 }
 
 TEST (FrequencyMagnitudeDisplayBackground, AnalyserLabelsBrightenWhileTheAnalyserShows)

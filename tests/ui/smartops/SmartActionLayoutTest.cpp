@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using smartopstest::ScriptableLearnController;
 
 namespace
@@ -202,6 +204,27 @@ TEST_F (SmartActionLayoutTest, PaintingShowsTheFillEdgesTitleAndSeparator)
     EXPECT_GT (white, 100);
     for (int x = 0; x < 383; ++x)
         EXPECT_NE (at (x, 31), 0xFFFFFFFFu) << x; // nothing white below the baseline's descent-free caps
+}
+
+// At 125 % and 150 % the separator falls between pixel rows: it is drawn on whole rows, a fully
+// dark one over a light one, never two half-dark rows.
+TEST_F (SmartActionLayoutTest, TheSeparatorLiesOnWholePixelRowsAtEveryScale)
+{
+    for (const float scale : { 1.25f, 1.5f })
+    {
+        auto panel = makePanel (scale);
+        for (auto* child : panel->getChildren())
+            child->setVisible (false);
+
+        const auto image = panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f);
+        const int darkRow = (int) std::floor (265.0f * scale + (float) (int) (28.5f * scale) - 0.5f);
+        const int x = panel->getWidth() / 2;
+
+        EXPECT_LE (image.getPixelAt (x, darkRow).getRed(), 2) << scale;
+        EXPECT_GT (image.getPixelAt (x, darkRow + 1).getRed(), 0x27) << scale;
+        EXPECT_EQ (image.getPixelAt (x, darkRow - 1).getARGB(), 0xFF272727u) << scale;
+        EXPECT_EQ (image.getPixelAt (x, darkRow + 2).getARGB(), 0xFF272727u) << scale;
+    }
 }
 
 //==============================================================================

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Runs the built Standalone on JACK's dummy backend (under a virtual display when there is none):
+# JACK must be its device, its ports connected to the server's, and the device's callbacks must
+# keep coming; with the server gone it must say that no device runs. SIGTERM ends it.
+#   standalone-jack.sh <Standalone binary> [folder for screenshots]
+set -uo pipefail
+
+if [[ -z ${DISPLAY:-} ]]; then
+    exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
+fi
+
+app=$1
+shots=${2:-}
+
+source "$(dirname "$0")/jack-dummy.sh"
+start_dummy_jack || exit 1
+
+# The framework's Standalone keeps its device choice here: JACK, the server's own ports.
+mkdir -p "$HOME/.config"
+cat >"$HOME/.config/Ferrowin.settings" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
+                 audioDeviceRate="48000" audioDeviceBufSize="256"/>
+  </VALUE>
+</PROPERTIES>
+XML
+
+app_pid=
+stop_app() { [[ -n $app_pid ]] && { kill -TERM "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; app_pid=; }; }
+exit_steps+=(stop_app)
+
+report=$HOME/standalone-report.txt
+
+# Starts the Standalone; waits (at most 15 s) until its report matches the pattern.
+start_app_and_wait_for()
+{
+    local pattern=$1
+    rm -f "$report"
+    FERROWIN_STANDALONE_REPORT=$report FERROWIN_STANDALONE_OPEN_SETTINGS=${open_settings:-0} \
+        "$app" >"$HOME/standalone.log" 2>&1 &
+    app_pid=$!
+
+    for _ in $(seq 150); do
+        kill -0 "$app_pid" 2>/dev/null || { cat "$HOME/standalone.log"; echo "the Standalone ended early" >&2; return 1; }
+        grep -q "$pattern" "$report" 2>/dev/null && return 0
+        sleep 0.1
+    done
+
+    cat "$HOME/standalone.log" "$report" 2>/dev/null
+    echo "the Standalone never reported \"$pattern\"" >&2
+    return 1
+}
+
+callbacks() { sed -n 's/.*callbacks=\([0-9]*\).*/\1/p' "$report"; }
+
+open_settings=${shots:+1} start_app_and_wait_for "type=JACK device=system running=1 line=0" || exit 1
+[[ -n $shots ]] && { sleep 1; import -window root "$shots/standalone-settings.png"; }
+
+# Audio flows: the callbacks go on, and the Standalone's ports are wired to the server's.
+first=$(callbacks)
+sleep 1
+second=$(callbacks)
+echo "device callbacks: $first, a second later $second"
+(( second > first + 100 )) || { echo "the device's callbacks do not keep coming" >&2; exit 1; }
+
+jack_lsp -c >"$HOME/connections.txt"
+cat "$HOME/connections.txt"
+grep -A3 "^Ferrowin:" "$HOME/connections.txt" | grep -q "system:playback" \
+    || { echo "the Standalone's outputs are not connected to the server's playback ports" >&2; exit 1; }
+
+stop_app
+
+# With no server the device cannot open: the window says so.
+kill "$jackd_pid" 2>/dev/null
+wait "$jackd_pid" 2>/dev/null
+jackd_pid=
+start_app_and_wait_for "running=0 line=1" || exit 1
+[[ -n $shots ]] && { sleep 1; import -window root "$shots/standalone-no-device.png"; }
+stop_app
+echo "the Standalone ran on JACK and reported the missing device"
