@@ -106,9 +106,11 @@ TEST_F (ProductPanelTest, AReopenedEditorResumesThePanelWithTheValuesFromBeforeI
     EXPECT_FALSE (processor.smartPanelPreview.isOpen());
     EXPECT_TRUE (controller.isUndoEnabled());
     EXPECT_FLOAT_EQ (parameter (lowBandGainParam).getNormalisedValue(), 0.7f);
-    const auto before = controller.getUndoHistory().getEnd();
     controller.setNormalisedValue (midBandGainParam, 0.2f);
-    EXPECT_EQ (controller.getUndoHistory().getEnd(), before + 1);
+    ASSERT_TRUE (controller.undo());
+    EXPECT_FLOAT_EQ (parameter (midBandGainParam).getNormalisedValue(), 0.5f);
+    ASSERT_TRUE (controller.redo());
+    ASSERT_FLOAT_EQ (parameter (midBandGainParam).getNormalisedValue(), 0.2f);
     const auto afterEdit = controller.getUndoText();
 
     auto e = openEditor();

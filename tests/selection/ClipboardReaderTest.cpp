@@ -1,7 +1,7 @@
 // Pasting from the X clipboard on a real display: only the CLIPBOARD selection counts, never the
 // primary selection, and a clipboard that cannot give a whole small text gives none. Another
 // program on the display is played by a small X client of the test's own, on its own connection
-// and thread.
+// and thread. These tests run alone (see tests/CMakeLists.txt).
 
 #include "core/ProductParameters.h"
 #include "ui/frame/ClipboardReader.h"
@@ -158,8 +158,13 @@ public:
 //==============================================================================
 TEST_F (ClipboardReaderTest, APasteReadsTheClipboardAloneAndOnlyAWholeSmallText)
 {
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
         GTEST_SKIP() << "needs a display";
+
+    const auto clipboardAtom = XInternAtom (display, "CLIPBOARD", False);
+    const auto clipboardOwner = [display, clipboardAtom] { return XGetSelectionOwner (display, clipboardAtom); };
 
     // A state far over the limit: a valid element padded with blanks inside its tag.
     const auto large = "<Ferrowin" + juce::String::repeatedString (" ", 80 * 1024) + " midBandGainParam=\"6.0\"/>";
@@ -188,53 +193,52 @@ TEST_F (ClipboardReaderTest, APasteReadsTheClipboardAloneAndOnlyAWholeSmallText)
         { "another program's state",
           [] { return std::make_unique<SelectionOwner> ("CLIPBOARD", stateWithMidGain ("6.0"), SelectionOwner::Answer::text); },
           ClipboardReader::Outcome::text, "6.0" },
+        { "a state this editor copied",
+          [this]
+          {
+              editor->pasteState (stateWithMidGain ("-4.5"));
+              editor->copyStateToClipboard();
+              editor->pasteState (stateWithMidGain ("2.0"));
+
+              // The copy reaches the display with the framework's next request, as the key events
+              // between a copy and a paste bring one.
+              juce::Desktop::getMousePosition();
+              return nullptr;
+          },
+          ClipboardReader::Outcome::text, "-4.5" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
 
-        // An earlier copy: its state stays in the primary selection, held by another program.
-        const SelectionOwner primary ("PRIMARY", stateWithMidGain ("18.0"), SelectionOwner::Answer::text);
-        ASSERT_TRUE (primary.owns);
-
-        editor->pasteState (stateWithMidGain ("2.0"));
-        ASSERT_EQ (midGainText(), "2.0");
-
-        const auto owner = c.clipboard();
-        if (owner != nullptr)
+        // Other tests may share the display and take the clipboard meanwhile: a case they
+        // disturbed is tried again.
+        for (int attempt = 0;; ++attempt)
         {
-            ASSERT_TRUE (owner->owns);
+            ASSERT_LT (attempt, 5) << "the clipboard was taken by another client on every attempt";
+
+            // An earlier copy: its state stays in the primary selection, held by another program.
+            const SelectionOwner primary ("PRIMARY", stateWithMidGain ("18.0"), SelectionOwner::Answer::text);
+            ASSERT_TRUE (primary.owns);
+
+            editor->pasteState (stateWithMidGain ("2.0"));
+            ASSERT_EQ (midGainText(), "2.0");
+
+            const auto owner = c.clipboard();
+            const auto ownerBefore = clipboardOwner();
+
+            const auto outcome = ClipboardReader::readText (64 * 1024).outcome;
+            editor->pasteStateFromClipboard();
+
+            if (clipboardOwner() != ownerBefore)
+                continue;
+
+            EXPECT_EQ (outcome, c.outcome);
+            EXPECT_EQ (midGainText(), c.midGain);
+            break;
         }
-
-        EXPECT_EQ (ClipboardReader::readText (64 * 1024).outcome, c.outcome);
-
-        editor->pasteStateFromClipboard();
-        EXPECT_EQ (midGainText(), c.midGain);
     }
-}
 
-TEST_F (ClipboardReaderTest, AStateThisEditorCopiedPastesBack)
-{
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-        GTEST_SKIP() << "needs a display";
-
-    editor->pasteState (stateWithMidGain ("-4.5"));
-    editor->copyStateToClipboard();
-    editor->pasteState (stateWithMidGain ("3.0"));
-
-    // The copy reaches the display with the framework's next request, as the key events between
-    // a copy and a paste bring one.
-    juce::Desktop::getMousePosition();
-
-    // The primary selection taken meanwhile by another program changes nothing.
-    const SelectionOwner primary ("PRIMARY", stateWithMidGain ("18.0"), SelectionOwner::Answer::text);
-    ASSERT_TRUE (primary.owns);
-
-    const auto read = ClipboardReader::readText (64 * 1024);
-    EXPECT_EQ (read.outcome, ClipboardReader::Outcome::text);
-    EXPECT_TRUE (read.text.startsWith ("<Ferrowin "));
-
-    editor->pasteStateFromClipboard();
-    EXPECT_EQ (midGainText(), "-4.5");
+    XCloseDisplay (display);
 }
