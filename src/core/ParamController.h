@@ -176,7 +176,8 @@ public:
 
     /** State from outside (a restored host state, a pasted or shared text): applyPresetXml, and
         when the element carries a `_preset_name` that acceptablePresetName accepts, the applied
-        state becomes a new user preset of that name in the first free user slot. Returns that slot, or -1 when no preset was made (the values are applied
+        state becomes a new user preset of that name in the first free user slot. Returns that
+        slot, or -1 when no preset was made (the values are applied
         either way). The caller checks the element's tag. */
     int applyStateXml (const juce::XmlElement& element, bool resetUnlisted);
 
