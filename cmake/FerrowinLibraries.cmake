@@ -83,3 +83,8 @@ ferrowin_add_library(ferrowin_ui ${ui_sources})
 target_link_libraries(ferrowin_core PUBLIC ferrowin_dsp ferrowin_binary_data ferrowin_analysis ferrowin_ui)
 target_link_libraries(ferrowin_analysis PUBLIC ferrowin_dsp ferrowin_core)
 target_link_libraries(ferrowin_ui PUBLIC ferrowin_core ferrowin_analysis ferrowin_binary_data)
+# The clipboard is read through a display connection of the plug-in's own (ClipboardReader).
+if(UNIX AND NOT APPLE)
+    find_package(X11 REQUIRED)
+    target_link_libraries(ferrowin_ui PUBLIC X11::X11)
+endif()

@@ -129,7 +129,8 @@ public:
         preset or when the settings file could not be changed. */
     bool deleteUserPreset();
 
-    /** Renames a slot (the default preset only once a preset has been selected). */
+    /** Renames a slot (the default preset only once a preset has been selected) to a name
+        acceptablePresetName accepts; any other name changes nothing. */
     void renamePreset (int slot, const juce::String& name);
 
     /** The slot's name; "N/A" when it is empty or the slot does not exist. */
@@ -137,6 +138,12 @@ public:
 
     /** True when any slot, factory or user, in use or not, has this name. */
     bool presetNameExists (const juce::String& name, bool ignoreCase) const;
+
+    /** The one rule for a preset's name, whatever gives it (the name dialogs, a pasted or shared
+        text, a host state, a host's rename): proposed trimmed, not empty, within PresetNameRule,
+        and no slot's name in any letter case. ownSlot's preset may keep exactly its own name, also
+        one stored before this rule. Returns the name to store, or an empty string when refused. */
+    juce::String acceptablePresetName (const juce::String& proposed, int ownSlot = -1) const;
 
     /** The first user slot without a stored preset in the settings file, -1 when there is none. */
     int findFreeUserPresetSlot();
@@ -168,9 +175,9 @@ public:
     void applyPresetXml (const juce::XmlElement& element, bool resetUnlisted);
 
     /** State from outside (a restored host state, a pasted or shared text): applyPresetXml, and
-        when the element carries a `_preset_name` that PresetNameRule accepts and no preset has
-        that name yet, the applied state becomes a new user preset of that name in the first free
-        user slot. Returns that slot, or -1 when no preset was made (the values are applied
+        when the element carries a `_preset_name` that acceptablePresetName accepts, the applied
+        state becomes a new user preset of that name in the first free user slot. Returns that
+        slot, or -1 when no preset was made (the values are applied
         either way). The caller checks the element's tag. */
     int applyStateXml (const juce::XmlElement& element, bool resetUnlisted);
 

@@ -4,6 +4,7 @@
 // The A and B records follow the live values the same way; while linked, both follow them.
 
 #include "core/ParamController.h"
+#include "core/PresetNameRule.h"
 
 #include "core/ProductSettings.h"
 
@@ -141,6 +142,11 @@ bool ParamController::saveAsUserPreset (int slot, const juce::String& name)
     if (slot < m.factoryCount || ! isValidSlot (m, slot))
         return false;
 
+    const auto accepted = acceptablePresetName (name, slot);
+
+    if (accepted.isEmpty())
+        return false;
+
     const auto filePath = getSettingsFilePath();
     const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
 
@@ -148,9 +154,9 @@ bool ParamController::saveAsUserPreset (int slot, const juce::String& name)
     PresetSlot stored (m.slots[(size_t) slot]);
     m.captureInto (stored);
 
-    if (stored.name != name)
+    if (stored.name != accepted)
     {
-        stored.name = name;
+        stored.name = accepted;
         stored.changed = true;
     }
 
@@ -251,14 +257,19 @@ void ParamController::renamePreset (int slot, const juce::String& name)
     auto& m = *paramManager;
 
     // The default preset keeps its name until a preset has been selected.
-    if (! isValidSlot (m, slot) || (slot == 0 && ! m.presetSelected) || m.slots[(size_t) slot].name == name)
+    if (! isValidSlot (m, slot) || (slot == 0 && ! m.presetSelected))
+        return;
+
+    const auto accepted = acceptablePresetName (name, slot);
+
+    if (accepted.isEmpty() || m.slots[(size_t) slot].name == accepted)
         return;
 
     if (slot == m.currentSlot)
         recordUndoStep (renameUndoStep);
 
     auto& target = m.slots[(size_t) slot];
-    target.name = name;
+    target.name = accepted;
     target.changed = true;
     m.namesChanged = true;
     presetModified = true;
@@ -281,6 +292,27 @@ bool ParamController::presetNameExists (const juce::String& name, bool ignoreCas
             return true;
 
     return false;
+}
+
+juce::String ParamController::acceptablePresetName (const juce::String& proposed, int ownSlot) const
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    const auto& slots = paramManager->slots;
+    const bool hasOwnSlot = ownSlot >= 0 && ownSlot < (int) slots.size();
+
+    if (hasOwnSlot && proposed == slots[(size_t) ownSlot].name && proposed.isNotEmpty())
+        return proposed;
+
+    const auto name = proposed.trim();
+
+    if (name.isEmpty() || ! PresetNameRule::isValid (name))
+        return {};
+
+    for (const auto& slot : slots)
+        if (slot.name.equalsIgnoreCase (name))
+            return {};
+
+    return name;
 }
 
 int ParamController::findFreeUserPresetSlot()

@@ -4,7 +4,6 @@
 
 #include "core/ParamController.h"
 
-#include "core/PresetNameRule.h"
 #include "core/SafeXml.h"
 
 namespace
@@ -54,9 +53,9 @@ int ParamController::applyStateXml (const juce::XmlElement& element, bool resetU
 
     // A name the rule refuses, or one a preset has already (a text pasted twice), makes no
     // preset; neither does a full set of user slots.
-    const auto name = element.getStringAttribute (presetNameAttribute);
+    const auto name = acceptablePresetName (element.getStringAttribute (presetNameAttribute));
 
-    if (name.trim().isEmpty() || ! PresetNameRule::isValid (name) || presetNameExists (name, false))
+    if (name.isEmpty())
         return -1;
 
     const int slot = findFreeUserPresetSlot();

@@ -52,3 +52,11 @@ void PreviewSession::cancel()
     controller.setUndoEnabled (wasRecording);
     opened = false;
 }
+
+void PreviewSession::rebase()
+{
+    const RecursiveMutex::ScopedLock sl (controller.getLock());
+
+    if (opened)
+        controller.captureValuesInto (snapshot);
+}

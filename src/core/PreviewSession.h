@@ -23,6 +23,11 @@ public:
     /** Returns to the snapshot without an undo step and ends the session. */
     void cancel();
 
+    /** Takes the live values as the snapshot, when open: a state the host restored meanwhile
+        replaces the preview and stands, and a later cancel comes back to it, not to the values
+        from before the host's. */
+    void rebase();
+
     bool isOpen() const noexcept { return opened; }
 
     /** The state from before the session. */

@@ -162,6 +162,9 @@ void SarnivoTemplateAudioProcessor::getStateInformation (juce::MemoryBlock& dest
 
 void SarnivoTemplateAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // A preview showing now gives way to the host's state: no result still on its way lands on
+    // it, and the panel's cancel comes back to it (below).
+    learnController.supersedeRequests();
     SarnivoAudioProcessor::setStateInformation (data, sizeInBytes);
 
     applyLegacyAutoGain (versionToNumber (processorVersion) < versionToNumber (lastLegacyAutoGainVersion));
@@ -181,6 +184,8 @@ void SarnivoTemplateAudioProcessor::setStateInformation (const void* data, int s
     // with this seed.
     if (found)
         dualMonoSeed = readStoredSeed (storedSeed);
+
+    smartPanelPreview.rebase();
 }
 
 void SarnivoTemplateAudioProcessor::applyLegacyAutoGain (bool legacy)

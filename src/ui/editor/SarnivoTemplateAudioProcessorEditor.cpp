@@ -205,6 +205,16 @@ SarnivoTemplateAudioProcessorEditor::~SarnivoTemplateAudioProcessorEditor()
 {
     --templateProcessor.openEditors;
 
+    // No preview outlives the editor that shows it, or recording would stay off for edits no one
+    // sees: the values go back to those from before it. The panel stays open; the next editor
+    // resumes it and its preview from there.
+    if (templateProcessor.smartPanelPreview.isOpen())
+    {
+        templateProcessor.learnController.supersedeRequests();
+        templateProcessor.smartPanelPreview.cancel();
+        templateProcessor.notifyHostOfChangedParameters();
+    }
+
     // Captions go from the last to the first, before the controls they caption.
     controlLabels.clear (true);
 }

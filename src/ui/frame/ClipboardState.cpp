@@ -2,7 +2,6 @@
 
 #include "core/NumberText.h"
 #include "core/ParamController.h"
-#include "core/PresetNameRule.h"
 #include "core/ProductIdentity.h"
 #include "core/SafeXml.h"
 #include "platform/WellFormedUtf8.h"
@@ -103,9 +102,9 @@ std::unique_ptr<juce::XmlElement> readPastedState (ParamController& controller, 
         if (pasted->hasAttribute (key) && pasted->getStringAttribute (key) != manager.getCustomSetting (key))
             state->setAttribute (key, pasted->getStringAttribute (key));
 
-    const auto name = pasted->getStringAttribute (presetNameAttribute);
+    const auto name = controller.acceptablePresetName (pasted->getStringAttribute (presetNameAttribute));
 
-    if (name.trim().isNotEmpty() && PresetNameRule::isValid (name) && ! controller.presetNameExists (name, false))
+    if (name.isNotEmpty())
         state->setAttribute (presetNameAttribute, name);
 
     return state;

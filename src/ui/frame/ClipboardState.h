@@ -44,8 +44,8 @@ struct PasteResult
 };
 
 /** Reads a pasted text and applies what it may change: the values as one undo step, and a new user
-    preset in a free user slot when the text names one that PresetNameRule accepts and no preset
-    has yet. A text that is no state changes nothing; neither does one that only repeats the live
+    preset in a free user slot when the text names one that ParamController::acceptablePresetName
+    accepts. A text that is no state changes nothing; neither does one that only repeats the live
     state without a new preset name. */
 PasteResult applyPastedState (ParamController& controller, const juce::String& text);
 } // namespace ClipboardState

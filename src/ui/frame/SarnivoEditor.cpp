@@ -3,6 +3,8 @@
 #include "core/ProcessRegistries.h"
 #include "core/ProductSettings.h"
 #include "core/SarnivoAudioProcessor.h"
+#include "core/SafeXml.h"
+#include "ui/frame/ClipboardReader.h"
 #include "ui/frame/ClipboardState.h"
 #include "ui/overlays/AbstractOverlay.h"
 #include "ui/overlays/DynamicHelpOverlay.h"
@@ -619,7 +621,8 @@ void SarnivoEditor::copyStateToClipboard()
 
 void SarnivoEditor::pasteStateFromClipboard()
 {
-    pasteState (juce::SystemClipboard::getTextFromClipboard());
+    // Only the clipboard, never an older selection; a text it cannot give whole counts as none.
+    pasteState (ClipboardReader::readText (SafeXml::maxSmallDocumentBytes).text);
 }
 
 void SarnivoEditor::pasteState (const juce::String& text)

@@ -24,7 +24,7 @@ AddUserPresetOverlay::AddUserPresetOverlay (const juce::String& titleText,
 
 bool AddUserPresetOverlay::isAcceptableName (const juce::String& name) const
 {
-    return name.isNotEmpty() && ! paramController->presetNameExists (name, true);
+    return paramController->acceptablePresetName (name).isNotEmpty();
 }
 
 void AddUserPresetOverlay::confirm (const juce::String& name)

@@ -16,17 +16,7 @@ OverwriteUserPresetOverlay::OverwriteUserPresetOverlay (ParamController& control
 
 bool OverwriteUserPresetOverlay::isAcceptableName (const juce::String& name) const
 {
-    // The field filters what is typed; the current name may be one stored before that rule and
-    // is still kept.
-    if (name.isEmpty())
-        return false;
-
-    if (! paramController->presetNameExists (name, true))
-        return true;
-
-    // Keeping the current name is fine; another preset's name, in any case, is not.
-    const RecursiveMutex::ScopedLock sl (paramController->getLock());
-    const auto& manager = paramController->getParamManager();
-    const auto current = manager.currentSlot.load();
-    return current >= 0 && current < (int) manager.slots.size() && manager.slots[(size_t) current].name == name;
+    // The current preset may keep its name, also one stored before the rule.
+    const auto current = paramController->getParamManager().currentSlot.load();
+    return paramController->acceptablePresetName (name, current).isNotEmpty();
 }

@@ -1,5 +1,6 @@
 #include "ui/overlays/SettingsOverlay.h"
 
+#include "core/NumberText.h"
 #include "core/ParamController.h"
 #include "core/ProductIdentity.h"
 #include "ui/frame/ExternalLinks.h"
@@ -136,6 +137,23 @@ void SettingsOverlay::configureSlider (juce::Slider& slider, double maximum, dou
     // A double click, or a click with Alt held, returns to the usual value.
     slider.setDoubleClickReturnValue (true, doubleClickValue);
     slider.setTextValueSuffix (suffix);
+
+    // A typed text that is no number in range (the framework reads "abc" as 0) gives the value
+    // the slider has, so nothing is stored and the box shows that value again. Typed values start
+    // at 1: 0 FPS is no rate, and the stored sensitivity begins at 1.
+    slider.valueFromTextFunction = [&slider, suffix, maximum] (const juce::String& text)
+    {
+        constexpr double lowestTyped = 1.0;
+        double typed = 0.0;
+        int consumed = 0;
+
+        if (! NumberText::readLeadingDouble (text, typed, &consumed))
+            return slider.getValue();
+
+        const auto rest = text.substring (consumed).trim();
+        const bool onlySuffix = rest.isEmpty() || rest.equalsIgnoreCase (suffix.trim());
+        return onlySuffix && typed >= lowestTyped && typed <= maximum ? typed : slider.getValue();
+    };
     slider.addListener (this);
     pages[(size_t) page].addAndMakeVisible (slider);
 }

@@ -94,36 +94,83 @@ TEST_F (ProductPanelTest, AReopenedEditorResumesThePanelWithTheValuesFromBeforeI
 {
     auto& controller = processor.paramController;
     controller.setNormalisedValue (lowBandGainParam, 0.7f);
-    const auto before = controller.getUndoText();
 
     {
         auto e = openEditor();
         e->buttonClicked (&e->smartOpsButton);
+        controller.setNormalisedValue (lowBandGainParam, 0.4f); // a preview
     }
 
-    // A preview shows while no editor is open: nothing is lost, recording stays off.
-    controller.setNormalisedValue (lowBandGainParam, 0.2f);
+    // No editor, no preview: the values from before it, and edits meanwhile are undo steps.
     EXPECT_TRUE (processor.smartPanelOpen);
-    EXPECT_FALSE (controller.isUndoEnabled());
+    EXPECT_FALSE (processor.smartPanelPreview.isOpen());
+    EXPECT_TRUE (controller.isUndoEnabled());
+    EXPECT_FLOAT_EQ (parameter (lowBandGainParam).getNormalisedValue(), 0.7f);
+    controller.setNormalisedValue (midBandGainParam, 0.2f);
+    ASSERT_TRUE (controller.undo());
+    EXPECT_FLOAT_EQ (parameter (midBandGainParam).getNormalisedValue(), 0.5f);
+    ASSERT_TRUE (controller.redo());
+    ASSERT_FLOAT_EQ (parameter (midBandGainParam).getNormalisedValue(), 0.2f);
+    const auto afterEdit = controller.getUndoText();
 
     auto e = openEditor();
     EXPECT_EQ (e->getWidth(), 1033);
     EXPECT_TRUE (e->smartActionPanel.isVisible());
     EXPECT_TRUE (e->darknessLayer.isVisible());
+    EXPECT_FALSE (controller.isUndoEnabled());
 
     for (auto* control : lockedControls (*e))
         EXPECT_FALSE (control->isEnabled()) << control->getTitle();
 
-    EXPECT_FLOAT_EQ ((float) parameter (lowBandGainParam).convertToNormalised (e->smartActionPanel.snapshot.values[lowBandGainParam]), 0.7f)
-        << "the resumed panel keeps the values from before the preview";
-    EXPECT_FLOAT_EQ (parameter (lowBandGainParam).getNormalisedValue(), 0.2f) << "the preview still shows";
+    EXPECT_FLOAT_EQ ((float) parameter (midBandGainParam).convertToNormalised (e->smartActionPanel.snapshot.values[midBandGainParam]), 0.2f)
+        << "the resumed panel starts from the values it finds";
 
+    controller.setNormalisedValue (lowBandGainParam, 0.9f); // its preview
     e->smartActionPanel.cancelOperation();
     EXPECT_FALSE (processor.smartPanelOpen);
     EXPECT_FLOAT_EQ (parameter (lowBandGainParam).getNormalisedValue(), 0.7f);
+    EXPECT_FLOAT_EQ (parameter (midBandGainParam).getNormalisedValue(), 0.2f);
     EXPECT_TRUE (controller.isUndoEnabled());
-    EXPECT_EQ (controller.getUndoText(), before);
+    EXPECT_EQ (controller.getUndoText(), afterEdit);
     EXPECT_FALSE (processor.smartPanelPreview.isOpen());
+}
+
+TEST_F (ProductPanelTest, AStateTheHostRestoresWhileAPreviewShowsStands)
+{
+    auto& controller = processor.paramController;
+    controller.setNormalisedValue (midBandGainParam, 0.6f);
+    juce::MemoryBlock hostState;
+    processor.getStateInformation (hostState);
+    controller.setNormalisedValue (midBandGainParam, 0.3f);
+
+    auto e = openEditor();
+
+    for (const bool apply : { false, true })
+    {
+        SCOPED_TRACE (apply ? "apply" : "cancel");
+        controller.setNormalisedValue (midBandGainParam, 0.3f);
+        const auto undoText = controller.getUndoText();
+        e->buttonClicked (&e->smartOpsButton);
+        controller.setNormalisedValue (midBandGainParam, 0.95f); // a preview
+
+        processor.setStateInformation (hostState.getData(), (int) hostState.getSize());
+        EXPECT_FLOAT_EQ (parameter (midBandGainParam).getNormalisedValue(), 0.6f);
+
+        if (apply)
+            e->smartActionPanel.applyOperation();
+        else
+            e->smartActionPanel.cancelOperation();
+
+        EXPECT_FLOAT_EQ (parameter (midBandGainParam).getNormalisedValue(), 0.6f) << "what the host loaded stands";
+        EXPECT_TRUE (controller.isUndoEnabled());
+        EXPECT_FALSE (processor.smartPanelPreview.isOpen());
+        EXPECT_FALSE (processor.smartPanelOpen);
+
+        if (! apply)
+        {
+            EXPECT_EQ (controller.getUndoText(), undoText);
+        }
+    }
 }
 
 TEST_F (ProductPanelTest, APanelClosingLeavesNoPreviewBehind)

@@ -4,6 +4,7 @@
 #include "DialogTestSupport.h"
 
 #include "core/ProductParameters.h"
+#include "ui/frame/ClipboardState.h"
 #include "ui/frame/EditorTestSupport.h"
 #include "ui/overlays/DynamicHelpOverlay.h"
 #include "ui/overlays/EditInstanceNameOverlay.h"
@@ -230,6 +231,78 @@ TEST_F (PresetDialogTest, PresetNamesAcceptedByTheCreateAndOverwriteDialogs)
                 EXPECT_EQ (dialog->presetName, before);
             }
         }
+    }
+}
+
+TEST_F (PresetDialogTest, EveryPathTakesPresetNamesAsTheCreateDialogDoes)
+{
+    const auto factoryName = controller().getPresetName (1);
+    auto& p = processor;
+
+    /** The name a path gave a preset it made or renamed, or empty; a rename is taken back. */
+    const auto madeName = [this] (const std::function<void()>& act)
+    {
+        juce::StringArray before;
+        for (const auto& slot : controller().getParamManager().slots)
+            before.add (slot.name);
+
+        act();
+
+        for (int slot = 0; slot < before.size(); ++slot)
+        {
+            const auto now = controller().getParamManager().slots[(size_t) slot].name;
+
+            if (now == before[slot])
+                continue;
+
+            if (slot == warmVocalSlot)
+                controller().renamePreset (slot, "Warm Vocal");
+
+            return now;
+        }
+
+        return juce::String();
+    };
+
+    const auto stateText = [] (const juce::String& name)
+    { return "<Ferrowin _preset_name=\"" + name + "\" lowBandGainParam=\"-1.5\"/>"; };
+
+    const std::pair<const char*, std::function<juce::String (const juce::String&)>> paths[] = {
+        { "host state",
+          [&] (const juce::String& name)
+          {
+              juce::MemoryBlock block;
+              juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (stateText (name)), block);
+              return madeName ([&] { p.setStateInformation (block.getData(), (int) block.getSize()); });
+          } },
+        { "host rename", [&] (const juce::String& name)
+          { return madeName ([&] { p.changeProgramName (warmVocalSlot, name); }); } },
+        { "paste", [&] (const juce::String& name)
+          { return madeName ([&] { ClipboardState::applyPastedState (controller(), stateText (name)); }); } },
+        { "create dialog",
+          [this] (const juce::String& name)
+          {
+              AddUserPresetOverlay create ("CREATE USER PRESET", controller());
+              findNameField (create).setText (name, true);
+              deliverPostedMessages();
+              return findButton (create, "Create preset")->isEnabled() ? create.getEnteredName() : juce::String();
+          } },
+    };
+
+    for (const auto& [what, path] : paths)
+    {
+        // A new name for each path, given with blanks around it.
+        const auto fresh = "Fresh " + juce::String (what);
+
+        const std::pair<juce::String, juce::String> cases[] = {
+            { "bass boost", {} },  { "BASS BOOST", {} }, { "Bass Boost ", {} },    { " Bass Boost", {} },
+            { "default", {} },     { "DEFAULT", {} },    { factoryName.toLowerCase(), {} },
+            { "warm vocal", {} },  { "", {} },           { "   ", {} },            { "Vocal/Bright", {} },
+            { juce::String::repeatedString ("a", 33), {} }, { "  " + fresh + " ", fresh },
+        };
+
+        for (const auto& [name, made] : cases)
+            EXPECT_EQ (path (name), made) << what << " '" << name << "'";
     }
 }
 
@@ -461,7 +534,11 @@ TEST_F (PresetDialogTest, OverwriteKeepsAStoredNameOutsideTheTypingSet)
 
     for (const auto& storedName : juce::StringArray { "Kick & Snare", juce::String::repeatedString ("Long", 10) })
     {
-        controller().renamePreset (warmVocalSlot, storedName);
+        {
+            // As a file written before the rule leaves it: no path of today names a preset so.
+            const RecursiveMutex::ScopedLock sl (controller().getLock());
+            controller().getParamManager().slots[(size_t) warmVocalSlot].name = storedName;
+        }
         const auto edited = gain.getNormalisedValue() > 0.5f ? 0.2f : 0.8f;
         controller().setNormalisedValue (ProductParams::lowBandGainParam, edited);
 

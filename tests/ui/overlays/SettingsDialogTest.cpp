@@ -427,6 +427,54 @@ TEST_F (SettingsDialogTest, FrameRateSliderShowsTheStoredRateWithinItsRange)
     }
 }
 
+TEST_F (SettingsDialogTest, TypedValuesThatAreNoNumberInRangeAreRefused)
+{
+    auto& dialog = open();
+    dialog.framerateSlider.setValue (40.0, juce::sendNotificationSync);
+    dialog.dragSensitivitySlider.setValue (80.0, juce::sendNotificationSync);
+    dialogtest::deliverPostedMessages();
+
+    const auto typeInto = [] (juce::Slider& slider, const juce::String& text)
+    {
+        for (auto* child : slider.getChildren())
+            if (auto* box = dynamic_cast<juce::Label*> (child))
+                return box->setText (text, juce::sendNotificationSync), box->getText();
+
+        ADD_FAILURE() << "no value box";
+        return juce::String();
+    };
+
+    struct Case
+    {
+        juce::Slider* slider;
+        const char* typed;
+        const char* stored; // what the setting holds afterwards
+        const char* shown;
+    };
+
+    const auto fps = [this] { return productFileKey ("refreshRate", "fps"); };
+    const auto sensitivity = [this] { return globalFileKey ("mouseSensitivity"); };
+    const Case cases[] = {
+        { &dialog.framerateSlider, "abc", "40", "40 FPS" },      { &dialog.framerateSlider, "0", "40", "40 FPS" },
+        { &dialog.framerateSlider, "-5", "40", "40 FPS" },       { &dialog.framerateSlider, "101", "40", "40 FPS" },
+        { &dialog.framerateSlider, "12abc", "40", "40 FPS" },    { &dialog.framerateSlider, "nan", "40", "40 FPS" },
+        { &dialog.framerateSlider, "", "40", "40 FPS" },         { &dialog.framerateSlider, "60 FPS", "60", "60 FPS" },
+        { &dialog.framerateSlider, " 75 ", "75", "75 FPS" },     { &dialog.dragSensitivitySlider, "abc", "80", "80%" },
+        { &dialog.dragSensitivitySlider, "250", "80", "80%" },   { &dialog.dragSensitivitySlider, "-1", "80", "80%" },
+        { &dialog.dragSensitivitySlider, "150%", "150", "150%" }, { &dialog.dragSensitivitySlider, "0", "150", "150%" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const bool isFps = c.slider == &dialog.framerateSlider;
+        SCOPED_TRACE (juce::String (isFps ? "framerate " : "sensitivity ") + "\"" + c.typed + "\"");
+        const auto shown = typeInto (*c.slider, c.typed);
+        dialogtest::deliverPostedMessages();
+        EXPECT_EQ (isFps ? fps() : sensitivity(), c.stored);
+        EXPECT_EQ (shown, c.shown);
+    }
+}
+
 TEST_F (SettingsDialogTest, LinksOpenThroughTheArgumentListLauncher)
 {
     juce::StringArray opened;

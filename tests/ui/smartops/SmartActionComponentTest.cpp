@@ -288,8 +288,10 @@ TEST_F (SmartActionPanelTest, AnEditorClosedWithThePanelOpenTwentyTimesTearsDown
         EXPECT_NEAR (editor.smartActionPanel.getAmount(), 55.0, 1e-4);
     }
 
+    // The panel is resumed by the next editor; no preview is left without one.
     EXPECT_TRUE (processor.smartPanelOpen);
-    EXPECT_TRUE (processor.smartPanelPreview.isOpen());
+    EXPECT_FALSE (processor.smartPanelPreview.isOpen());
+    EXPECT_TRUE (processor.paramController.isUndoEnabled());
 }
 
 TEST_F (SmartActionPanelTest, CancelInTheEditorClosesThePanelWithTheValuesFromBefore)
