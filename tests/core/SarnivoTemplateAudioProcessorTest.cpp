@@ -2,6 +2,7 @@
 #include "core/ProcessRegistries.h"
 #include "core/ProductParameters.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
+#include "support/HostStateBlock.h"
 #include "support/ProductHostView.h"
 #include "support/StateFixture.h"
 #include "support/TestEnvironment.h"
@@ -15,16 +16,6 @@
 namespace
 {
 using namespace ProductParams;
-
-juce::MemoryBlock stateBlock (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.write ("VC2!", 4);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out << text;
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
 
 void restore (juce::AudioProcessor& processor, const juce::MemoryBlock& block)
 {
@@ -187,7 +178,7 @@ TEST_F (ProductProcessorTest, AStoredSeedIsReadAsACIntegerAndKeptInRange)
         SCOPED_TRACE (c.stored);
         SarnivoTemplateAudioProcessor processor;
         processor.dualMonoSeed = 555;
-        restore (processor, stateBlock (juce::String ("<Ferrowin lowBandGainParam=\"3.0\" seed=\"") + c.stored + "\"/>"));
+        restore (processor, testenv::hostStateBlock (juce::String ("<Ferrowin lowBandGainParam=\"3.0\" seed=\"") + c.stored + "\"/>"));
         EXPECT_EQ (processor.dualMonoSeed.load(), c.seed);
         EXPECT_EQ (productHostView::seedInStateText (stateText (processor)), c.seed) << "saved again in range";
     }
@@ -206,7 +197,7 @@ TEST_F (ProductProcessorTest, AStateWithoutASeedKeepsTheDrawnOne)
     EXPECT_EQ (processor.dualMonoSeed.load(), 8642);
     EXPECT_EQ (processor.paramController.getParamManager().getParameter (modeParam).getText(), "Dual Mono*");
 
-    restore (processor, stateBlock ("<Ferrowin lowBandGainParam"));
+    restore (processor, testenv::hostStateBlock ("<Ferrowin lowBandGainParam"));
     EXPECT_EQ (processor.dualMonoSeed.load(), 8642);
     EXPECT_EQ (productHostView::seedInStateText (stateText (processor)), 8642);
 }
@@ -214,7 +205,7 @@ TEST_F (ProductProcessorTest, AStateWithoutASeedKeepsTheDrawnOne)
 TEST_F (ProductProcessorTest, ARestoreLeavesTheLegacyAutoGainOff)
 {
     SarnivoTemplateAudioProcessor processor;
-    restore (processor, stateBlock ("<Ferrowin autoGainParam=\"On\" seed=\"3\"/>"));
+    restore (processor, testenv::hostStateBlock ("<Ferrowin autoGainParam=\"On\" seed=\"3\"/>"));
 
     for (auto* network : { &processor.eqDsp.stereoEngine.liveEngine.designNetwork, &processor.eqDsp.stereoEngine.mainNetwork })
         EXPECT_FALSE (network->legacyAutoGain);
