@@ -24,11 +24,22 @@ public:
 
     bool readSamples (int* const* dest, int numDestChannels, int offset, juce::int64 start, int numSamples) override
     {
+        bool seekFailed = false;
+
         while (numSamples > 0)
         {
-            // Out of order: a position the decoder cannot be moved to is a failed read.
-            if (! ended && (start < reservoirStart || start > reservoirStart + reservoirLength) && ! seekTo (start))
-                break;
+            // Out of order: a position the decoder cannot be moved to is a failed read. Once the
+            // audio has ended only an earlier position is sought (the end stays where it was found).
+            if (start < reservoirStart || (! ended && start > reservoirStart + reservoirLength))
+            {
+                if (! seekTo (start))
+                {
+                    seekFailed = true;
+                    break;
+                }
+
+                ended = false;
+            }
 
             const auto available = reservoirStart + reservoirLength - start;
 
@@ -63,7 +74,7 @@ public:
             if (dest[c] != nullptr && numSamples > 0)
                 std::memset (dest[c] + offset, 0, (size_t) numSamples * sizeof (int));
 
-        return numSamples == 0 || ended;
+        return numSamples == 0 || (ended && ! seekFailed);
     }
 
 protected:
@@ -161,8 +172,16 @@ private:
 
     bool seekTo (juce::int64 position) override
     {
-        if (! ok || failed || position >= lengthInSamples)
+        if (! ok || position >= lengthInSamples)
             return false;
+
+        // After damage or a failed seek the decoder has stopped: it starts afresh from the sought
+        // frame.
+        if ((failed || FLAC__stream_decoder_get_state (decoder) > FLAC__STREAM_DECODER_END_OF_STREAM)
+            && ! FLAC__stream_decoder_flush (decoder))
+            return false;
+
+        failed = false;
 
         // The decoder hands the frame that holds the position from the position on.
         nextStart = position;

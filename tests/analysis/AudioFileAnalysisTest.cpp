@@ -1,4 +1,5 @@
 #include "analysis/AudioFileAnalysis.h"
+#include "analysis/DecodedAudioReaders.h"
 
 #include "AudioTestFiles.h"
 #include "support/TestEnvironment.h"
@@ -346,6 +347,51 @@ TEST_F (AudioFileAnalysisTest, ACutOffCompressedFileIsAnalysedOnlyAsFarAsItDecod
         EXPECT_LT (cut.back().framesAnalysed, frames * 3 / 4) << name;
         EXPECT_NEAR (cut.back().curve.levels[30], whole.back().curve.levels[30], 1.0) << name; // 641 Hz
     }
+}
+
+TEST_F (AudioFileAnalysisTest, ACompressedFileReadToItsEndReadsTheSameFromTheStartAgain)
+{
+    // Read past where the audio ends (the whole file, and one cut in half), then from the start:
+    // the second read decodes again and gives the first read's samples.
+    const int frames = 44100;
+    const auto x = noise ((size_t) frames, 19);
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+    const std::pair<juce::AudioFormat*, const char*> writers[] = { { &flac, "again.flac" }, { &ogg, "again.ogg" } };
+
+    for (const auto& [format, name] : writers)
+        for (const bool cut : { false, true })
+        {
+            SCOPED_TRACE (juce::String (name) + (cut ? " cut" : " whole"));
+            const auto file = writeAudio (*format, name, 44100.0, { x, x }, 16);
+
+            if (cut)
+            {
+                juce::MemoryBlock bytes;
+                ASSERT_TRUE (file.loadFileAsData (bytes));
+                bytes.setSize (bytes.getSize() / 2);
+                ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+            }
+
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+            ASSERT_NE (reader, nullptr);
+            reader = DecodedAudioReaders::create (file, reader->getFormatName());
+            ASSERT_NE (reader, nullptr);
+
+            const int block = 4096;
+            juce::AudioBuffer<float> first (2, block), again (2, block), rest (2, block);
+            ASSERT_TRUE (reader->read (&first, 0, block, 0, true, true));
+
+            for (juce::int64 pos = block; pos < frames + block; pos += block)
+                reader->read (&rest, 0, block, pos, true, true);
+
+            EXPECT_LT (reader->lengthInSamples, cut ? frames : frames + 1);
+            ASSERT_TRUE (reader->read (&again, 0, block, 0, true, true));
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    ASSERT_EQ (again.getSample (c, i), first.getSample (c, i)) << c << " " << i;
+        }
 }
 
 TEST_F (AudioFileAnalysisTest, AFlacFromWhichNothingDecodesGivesNoCurve)
