@@ -6,13 +6,13 @@
 #include "core/SafeXml.h"
 #include "platform/WellFormedUtf8.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -200,30 +200,81 @@ bool readRegularFile (const Path& path, juce::int64 maxBytes, juce::MemoryBlock&
     return ok;
 }
 
+/** Writes size bytes at the offset; false when not all were written. */
+bool writeFully (int descriptor, const void* source, size_t size, off_t offset)
+{
+    const auto* bytes = static_cast<const char*> (source);
+
+    while (size > 0)
+    {
+        const auto written = ::pwrite (descriptor, bytes, size, offset);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+
+        bytes += written;
+        size -= (size_t) written;
+        offset += written;
+    }
+
+    return true;
+}
+
+/** Makes a new file (never one that exists, never through a link), open for reading and writing. */
+int createNewFile (const Path& path, mode_t mode)
+{
+    return ::open (path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
 /** Writes a new file (never one that exists, never through a link). */
 bool writeNewFile (const Path& path, const void* data, size_t size, mode_t mode = 0644)
 {
-    const auto descriptor = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    const auto descriptor = createNewFile (path, mode);
 
     if (descriptor < 0)
         return false;
 
-    const auto* bytes = static_cast<const char*> (data);
-    bool ok = true;
+    const bool ok = writeFully (descriptor, data, size, 0);
+    return ::close (descriptor) == 0 && ok;
+}
 
-    while (ok && size > 0)
+/** Copies a regular file into a new file block by block, so that a file of any size fits in
+    memory, then reads both back and compares them; false when any of it fails. */
+bool copyFileVerified (const Path& source, const Path& target)
+{
+    struct stat info;
+    const auto from = openRegularFile (source, info);
+
+    if (from < 0)
+        return false;
+
+    const auto to = createNewFile (target, info.st_mode & 0777);
+    std::vector<char> block (1 << 16), copied (block.size());
+    bool ok = to >= 0;
+
+    for (off_t at = 0; ok && at < info.st_size; at += (off_t) block.size())
     {
-        const auto written = ::write (descriptor, bytes, size);
-
-        if (written < 0 && errno == EINTR)
-            continue;
-
-        ok = written > 0;
-        bytes += ok ? written : 0;
-        size -= ok ? (size_t) written : 0;
+        const auto size = (size_t) std::min ((off_t) block.size(), info.st_size - at);
+        ok = readFully (from, block.data(), size, at) && writeFully (to, block.data(), size, at);
     }
 
-    return ::close (descriptor) == 0 && ok;
+    for (off_t at = 0; ok && at < info.st_size; at += (off_t) block.size())
+    {
+        const auto size = (size_t) std::min ((off_t) block.size(), info.st_size - at);
+        ok = readFully (from, block.data(), size, at) && readFully (to, copied.data(), size, at)
+             && std::memcmp (block.data(), copied.data(), size) == 0;
+    }
+
+    struct stat written;
+    ok = ok && ::fstat (to, &written) == 0 && written.st_size == info.st_size;
+
+    if (to >= 0)
+        ok = ::close (to) == 0 && ok;
+
+    ::close (from);
+    return ok;
 }
 
 std::string readLink (const Path& link)
@@ -261,21 +312,16 @@ bool copyAndVerify (const Path& source, const Path& target)
                 break;
 
             case Kind::file:
-            {
-                juce::MemoryBlock content, copied;
+                if (! removeTree (copy))
+                    return false;
 
-                if (! readRegularFile (child, std::numeric_limits<juce::int64>::max(), content, info))
+                if (! copyFileVerified (child, copy))
                 {
                     if (kindOf (child) == Kind::missing) // gone meanwhile: another product removed it
                         break;
                     return false;
                 }
-
-                if (! removeTree (copy) || ! writeNewFile (copy, content.getData(), content.getSize(), info.st_mode & 0777)
-                    || ! readRegularFile (copy, std::numeric_limits<juce::int64>::max(), copied, info) || copied != content)
-                    return false;
                 break;
-            }
 
             case Kind::link:
             {

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <algorithm>
 #include <map>
+#include <cstdio>
+#include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -538,6 +540,60 @@ TEST_F (LocalDataTest, AFailedBackupStopsTheImportBeforeAnythingIsReplaced)
     EXPECT_EQ (outcome.message, "The current local data could not be copied to \"Sarnivo.old\". Nothing has been changed.");
     EXPECT_TRUE (snapshot (folders.maker) == before);
     EXPECT_FALSE (folders.temp.exists());
+}
+
+TEST (LocalDataDeathTest, TheBackupOfALargeFileIsCopiedWithoutHoldingItInMemory)
+{
+    // The maker folder may hold any file; its copy into "Sarnivo.old" must not need memory of its
+    // size. The import runs in a forked child (which shares the folders) with its address space
+    // limited to less than the file's size.
+    ScopedConfigFolder config;
+    const auto folders = LocalDataFolders::current();
+    write (folders.maker.getChildFile ("global.conf"), "<Sarnivo sliderMode=\"1\"/>");
+    const auto large = folders.maker.getChildFile ("large.bin");
+    constexpr off_t largeBytes = 48 * 1024 * 1024;
+    {
+        const auto descriptor = ::open (large.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE (descriptor, 0);
+        ASSERT_EQ (::ftruncate (descriptor, largeBytes), 0);
+        ASSERT_EQ (::pwrite (descriptor, "end", 3, largeBytes - 3), 3);
+        ::close (descriptor);
+    }
+
+    const auto package = config.getFolder().getChildFile ("package.zip");
+    const auto zip = zipOf (validEntries);
+    ASSERT_TRUE (package.replaceWithData (zip.getData(), zip.getSize()));
+
+    const auto importWithLimitedMemory = [&]
+        {
+            long pages = 0;
+
+            if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+            {
+                if (std::fscanf (statm, "%ld", &pages) != 1)
+                    pages = 0;
+                std::fclose (statm);
+            }
+
+            const auto headroom = (rlim_t) (16 * 1024 * 1024);
+            const struct rlimit limit { (rlim_t) pages * (rlim_t) ::sysconf (_SC_PAGESIZE) + headroom,
+                                        (rlim_t) pages * (rlim_t) ::sysconf (_SC_PAGESIZE) + headroom };
+
+            if (pages == 0 || ::setrlimit (RLIMIT_AS, &limit) != 0)
+                std::exit (2);
+
+            const auto outcome = importLocalData (folders, package);
+            std::exit (outcome.succeeded ? 0 : 3);
+        };
+
+    GTEST_FLAG_SET (death_test_style, "fast");
+    EXPECT_EXIT (importWithLimitedMemory(), ::testing::ExitedWithCode (0), "");
+
+    const auto copy = folders.old.getChildFile ("large.bin");
+    EXPECT_EQ (copy.getSize(), (juce::int64) largeBytes);
+    juce::FileInputStream in (copy);
+    ASSERT_TRUE (in.openedOk() && in.setPosition (largeBytes - 3));
+    EXPECT_EQ (in.readString(), "end");
 }
 
 //==============================================================================
