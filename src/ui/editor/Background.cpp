@@ -65,7 +65,13 @@ void Background::paint (juce::Graphics& g)
 
         if (panelBottom < getHeight())
         {
-            g.setColour (surfaceColour (panelImage));
+            if (panelImage != surfaceSource)
+            {
+                surfaceSource = panelImage;
+                surfaceFill = surfaceColour (panelImage);
+            }
+
+            g.setColour (surfaceFill);
             g.fillRect (0, panelBottom, getWidth(), getHeight() - panelBottom);
         }
     }

@@ -28,5 +28,9 @@ private:
 
     ParamController* paramController;
 
+    // The colour is a mean over thousands of pixels: worked out once per panel image, not per paint.
+    juce::Image surfaceSource;
+    juce::Colour surfaceFill;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Background)
 };
