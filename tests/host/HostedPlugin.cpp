@@ -203,5 +203,11 @@ EditorWindow::~EditorWindow()
     auto reached = std::make_shared<std::atomic<bool>> (false);
     juce::MessageManager::callAsync ([reached] { *reached = true; });
     testenv::pumpMessagesUntil ([reached] { return reached->load(); }, 5000);
+
+    // An event handled while waiting for the marker can post another such call behind it (a
+    // loaded machine delivers the window's last events late): run whatever is pending until
+    // nothing is, so that no call is left for after the editor's deletion, which follows without
+    // any message being handled in between.
+    testenv::drainPendingMessages();
 }
 } // namespace hosting

@@ -74,6 +74,17 @@ bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+bool drainPendingMessages (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+    return true;
+}
+
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;

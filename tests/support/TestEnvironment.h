@@ -18,6 +18,10 @@ void removeUserFolders();
 /** Runs the message loop until the condition holds or the time-out passes. */
 bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 
+/** Handles pending messages and window-system events until none is left (or the time-out
+    passes); true when the queue ran empty. */
+bool drainPendingMessages (int timeoutMs = 2000);
+
 /** Waits, without running the message loop, until the condition holds (checked every
     millisecond or so) or the time-out passes; false when it never held. For conditions another
     thread brings about: the time-out is generous, never a measure of speed. */
