@@ -22,10 +22,12 @@ constexpr double largestBandGainDb = 30.0;
     constant overflows; at or above half the rate the designs write a plain gain instead. */
 constexpr double lowestDesignFrequency = 1.0e-7;
 
-/** A sample or filter state of this magnitude (about +160 dBFS) or one that is not a number is a
-    fault: inputs above 100000 never reach the engines, and every gain the controls allow together
-    stays far below it. The engine clears the state it found it in. */
-constexpr double runawayLevel = 1.0e8;
+/** A sample or filter state of this magnitude (+300 dBFS) or one that is not a number is a
+    fault. Inputs above 100000 never reach the engines; with two bands stacked at their largest
+    gain and the saturation stages on, the oversampled path's intermediate signals pass 10^8 at
+    a +20 dBFS input, so a lower level would drop a loud but sound mix. A filter that runs away
+    passes this level soon after. The engine clears the state it found it in. */
+constexpr double runawayLevel = 1.0e15;
 
 /** No output sample exceeds +24 dBFS, whatever the settings. */
 constexpr double outputCeiling = 15.848931924611133;

@@ -326,3 +326,57 @@ TEST (EngineRecoveryChannelModes, TheUnprocessedHalfStaysWithinTheCeilingToo)
         EXPECT_EQ (peak, ceiling) << mode;
     }
 }
+
+TYPED_TEST (EngineRecovery, ALoudMixAtTheLargestGainsIsClippedNeverDropped)
+{
+    using T = TypeParam;
+
+    // +20 dBFS noise, two bands stacked at the largest gain a custom model allows, the tilt and
+    // the output gain at their largest: far beyond the ceiling, yet no fault.
+    const struct
+    {
+        QualityMode quality;
+        double rate;
+    } cases[] = { { qualityFull, 44100.0 }, { qualityFull, 96000.0 }, { qualityFull, 192000.0 },
+                  { qualityEco, 48000.0 },  { qualityLive, 48000.0 } };
+
+    for (const auto& c : cases)
+    {
+        for (bool saturated : { false, true })
+        {
+            const auto engine = busyEngine<T> (c.quality, c.rate);
+            engine->setAutoGain (false);
+
+            if (! saturated)
+            {
+                engine->setEqSaturation (false);
+                engine->setOutputStage (saturationLinear);
+            }
+
+            for (int band = 0; band < 2; ++band)
+                engine->setBand (band, 1, false, 1000.0 / c.rate, gainOf (operatingLimits::largestBandGainDb));
+
+            engine->setBand (2, 1, true, 8000.0 / c.rate, 1.0);
+
+            engine->setTilt (true, tiltNormal, 700.0 / c.rate, gainOf (4.0));
+            engine->outputGain = gainOf (18.0);
+            engine->liveEngine.rebuild();
+
+            const int settling = (int) (engine->latency + 31) / 32 + 2;
+
+            for (unsigned index = 0; index < 400; ++index)
+            {
+                auto block = inputBlock<T> (index);
+
+                for (auto& x : block)
+                    x = x * 20.0;
+
+                engine->process (block, false, analyserFeedNothing);
+                EXPECT_LE (largestMagnitude (block), ceiling);
+
+                if ((int) index >= settling)
+                    ASSERT_GT (rms (block), 1.0) << c.quality << " " << c.rate << " saturated " << saturated << " block " << index;
+            }
+        }
+    }
+}
