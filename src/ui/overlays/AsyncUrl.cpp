@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 //==============================================================================
 /** One fetch on its own thread. It reaches its owner only under the message-manager lock and only
@@ -131,7 +132,7 @@ private:
             if (location.isEmpty())
                 return opened;
 
-            const auto target = redirectTarget (address, location);
+            auto target = redirectTarget (address, location);
 
             if (target.isEmpty() || hop >= maxRedirects)
             {
@@ -141,7 +142,9 @@ private:
             }
 
             forget (opened);
-            address = target;
+            // Moved, not copied: the framework copies an address's empty post data with a null
+            // pointer.
+            address = std::move (target);
         }
 
         why = timedOut.load() ? Failure::timedOut : Failure::status;
