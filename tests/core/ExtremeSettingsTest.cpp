@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -127,9 +128,20 @@ TEST_F (ExtremeSettingsTest, ExtremeCustomRangesPlayWithinTheCeilingAndSaneValue
                 EXPECT_LE (largest, operatingLimits::outputCeiling * (1.0 + 1.0e-6)) << "block " << k; // as a float rounds it
             }
 
-            // Sane values again: the very next block carries the tone at its level.
+            // Sane values again: the very next block carries the tone at its level. "Live" takes a
+            // new design from its refresh thread's next round (every 20 ms of real time), so there
+            // the tone is back once that round has run; every block until then stays within the
+            // ceiling.
             restore (saneState);
-            const auto [largest, level] = runBlock();
+            auto [largest, level] = runBlock();
+
+            for (int round = 0; quality == qualityLive && (largest > 1.0 || level <= 0.5) && round < 100; ++round)
+            {
+                EXPECT_LE (largest, operatingLimits::outputCeiling * (1.0 + 1.0e-6));
+                juce::Thread::sleep (10);
+                std::tie (largest, level) = runBlock();
+            }
+
             EXPECT_LE (largest, 1.0);
             EXPECT_GT (level, 0.5);
         }
