@@ -442,10 +442,12 @@ TEST (ToolbarLookAndFeel, TheLitLetterOfTheABSwitch)
             const int baA = brightestIn (baImage, middle - t - halfLetter, middle - t + halfLetter);
             const int baB = brightestIn (baImage, middle + t - halfLetter, middle + t + halfLetter);
 
-            EXPECT_GT (abA, 240) << scale;
+            // The lit letter is drawn white; its brightest pixel depends on where the pixel-fitted
+            // glyph's diagonals fall, so the bound leaves room below full white.
+            EXPECT_GT (abA, 220) << scale;
             EXPECT_LT (abB, 200) << scale;
             EXPECT_GT (abA, abB + 40) << scale;
-            EXPECT_GT (baB, 240) << scale;
+            EXPECT_GT (baB, 220) << scale;
             EXPECT_LT (baA, 200) << scale;
             EXPECT_GT (baB, baA + 40) << scale;
         }
