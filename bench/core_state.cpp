@@ -1,5 +1,6 @@
 #include "IsolatedProcess.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
+#include "support/HostStateBlock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,14 +37,7 @@ juce::MemoryBlock stateBlockOfSize (juce::AudioProcessor& processor, size_t size
     }
 
     text << extra.toString() << "/>";
-
-    // The framework's wrapping: magic, length, the text, a zero byte.
-    juce::MemoryOutputStream out;
-    out.write ("VC2!", 4);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out << text;
-    out.writeByte (0);
-    return out.getMemoryBlock();
+    return testenv::hostStateBlock (text);
 }
 
 void restoreState (benchmark::State& state)
