@@ -37,6 +37,12 @@ set(FERROWIN_JUCE_SETTINGS
     $<$<PLATFORM_ID:Linux>:LINUX=1>
     $<IF:$<CONFIG:Debug>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>)
 
+# The checking build: assertions evaluated and reported through the framework's logger, which the
+# tests' main and the plug-in's entry point turn into a failure.
+if(FERROWIN_ASSERTIONS)
+    list(APPEND FERROWIN_JUCE_SETTINGS JUCE_LOG_ASSERTIONS=1 FERROWIN_FAIL_ON_ASSERTION=1)
+endif()
+
 add_library(ferrowin_juce STATIC)
 add_library(ferrowin::juce ALIAS ferrowin_juce)
 

@@ -4,6 +4,7 @@
 #include "core/LocalDataManager.h"
 
 #include "ScopedConfigFolder.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -483,6 +484,34 @@ TEST_F (LocalDataTest, ExportWithoutGlobalConfOrWithAnUnwritableDestination)
     EXPECT_FALSE (exportLocalData (folders, folderInTheWay).succeeded);
     EXPECT_EQ (folderInTheWay.getChildFile ("inside.txt").loadFileAsString(), "inside");
     EXPECT_EQ (config.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), siblingsBefore);
+}
+
+TEST_F (LocalDataTest, ExportAndImportFailCleanlyWithoutWriteAccess)
+{
+    if (! testenv::writePermissionsApply())
+        GTEST_SKIP() << "the superuser writes anywhere";
+
+    makeMakerFolder();
+    const auto package = packageFile (zipOf (validEntries));
+
+    // An export into a folder that cannot be written fails and leaves nothing there.
+    const auto locked = config.getFolder().getChildFile ("locked");
+    ASSERT_TRUE (locked.createDirectory().wasOk());
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0555), 0);
+    const auto exported = exportLocalData (folders, locked.getChildFile ("out.zip"));
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0755), 0);
+    EXPECT_FALSE (exported.succeeded);
+    EXPECT_EQ (exported.title, "Local data export failed");
+    EXPECT_EQ (locked.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    // An import where the maker folder cannot be replaced fails and changes nothing.
+    const auto before = snapshot (config.getFolder());
+    ASSERT_EQ (::chmod (config.getFolder().getFullPathName().toRawUTF8(), 0555), 0);
+    const auto imported = importLocalData (folders, package);
+    ASSERT_EQ (::chmod (config.getFolder().getFullPathName().toRawUTF8(), 0755), 0);
+    EXPECT_FALSE (imported.succeeded);
+    EXPECT_TRUE (snapshot (config.getFolder()) == before);
+    EXPECT_FALSE (folders.temp.exists());
 }
 
 TEST_F (LocalDataTest, DeleteRemovesTheFolderAndItsCopyWithoutFollowingLinks)

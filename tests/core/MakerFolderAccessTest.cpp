@@ -4,6 +4,7 @@
 #include "core/MakerFolderAccess.h"
 
 #include "ScopedConfigFolder.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,27 @@ TEST (MakerFolderAccess, ProbeUsesAFreshNameAndLeavesTheUsersFiles)
     ASSERT_TRUE (blocked.replaceWithText ("a file"));
     EXPECT_FALSE (probeWriteAccess (blocked));
     EXPECT_EQ (blocked.loadFileAsString(), "a file");
+}
+
+TEST (MakerFolderAccess, ProbeFailsInAFolderWithoutWriteAccessAndLeavesNothing)
+{
+    if (! testenv::writePermissionsApply())
+        GTEST_SKIP() << "the superuser writes anywhere";
+
+    ScopedConfigFolder config;
+    const auto maker = config.getMakerFolder();
+    ASSERT_TRUE (maker.createDirectory().wasOk());
+    ASSERT_TRUE (maker.getChildFile ("global.conf").replaceWithText ("kept"));
+
+    setMode (maker, 0555);
+    EXPECT_FALSE (probeWriteAccess (maker));
+    // Nor can a folder be made inside one that cannot be written.
+    EXPECT_FALSE (probeWriteAccess (maker.getChildFile ("Presets")));
+    setMode (maker, 0755);
+
+    EXPECT_EQ (maker.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (maker.getChildFile ("global.conf").loadFileAsString(), "kept");
+    EXPECT_TRUE (probeWriteAccess (maker));
 }
 
 TEST (MakerFolderAccess, QuestionsAndCommandsInOrder)

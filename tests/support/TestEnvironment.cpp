@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 namespace juce
 {
 // JUCE's own message pump, declared inside its Linux event loop; with modal loops off it is the
@@ -98,5 +100,10 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
     }
 
     return true;
+}
+
+bool writePermissionsApply()
+{
+    return ::geteuid() != 0;
 }
 } // namespace testenv

@@ -26,4 +26,9 @@ bool drainPendingMessages (int timeoutMs = 2000);
     millisecond or so) or the time-out passes; false when it never held. For conditions another
     thread brings about: the time-out is generous, never a measure of speed. */
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 20000);
+
+/** Whether a folder's permissions bind this process: the superuser writes anywhere. Tests of
+    folders without write access carry "WithoutWriteAccess" in their names and skip where this is
+    false; scripts/test-unprivileged runs them as an ordinary user. */
+bool writePermissionsApply();
 } // namespace testenv

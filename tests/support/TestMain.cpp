@@ -3,6 +3,30 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+/** Where the framework's assertions are kept (the checking build), a failed one fails the test
+    that met it, whichever thread it was on; one outside every test stops the run. */
+class FailOnAssertion : public juce::Logger
+{
+    void logMessage (const juce::String& message) override
+    {
+        std::fprintf (stderr, "%s\n", message.toRawUTF8());
+
+        if (! message.startsWith ("JUCE Assertion failure"))
+            return;
+
+        if (::testing::UnitTest::GetInstance()->current_test_info() != nullptr)
+            ADD_FAILURE() << message;
+        else
+            std::abort();
+    }
+};
+} // namespace
+
 int main (int argc, char** argv)
 {
     testenv::isolateUserFolders();
@@ -12,6 +36,9 @@ int main (int argc, char** argv)
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
 
     ::testing::InitGoogleTest (&argc, argv);
+
+    // Never deleted: threads the tests leave winding down may still report through it at exit.
+    juce::Logger::setCurrentLogger (new FailOnAssertion());
 
     int result = 0;
     {

@@ -33,10 +33,17 @@ TEST_F (FrameworkWindowsLookAndFeel, SettingsAndChooserWindowsTakeAReadableSchem
     editor.stopTimerThread();
 
     // As the Standalone opens its audio settings: a dialog of device lists and labels.
-    auto* content = new juce::Component();
-    auto* deviceList = new juce::ComboBox();
-    content->addAndMakeVisible (deviceList);
-    content->setSize (400, 200);
+    struct DeviceSettings : juce::Component
+    {
+        DeviceSettings()
+        {
+            addAndMakeVisible (deviceList);
+            setSize (400, 200);
+        }
+
+        juce::ComboBox deviceList;
+    };
+    auto* content = new DeviceSettings();
     juce::DialogWindow::LaunchOptions options;
     options.content.setOwned (content);
     options.dialogTitle = "Audio/MIDI Settings";

@@ -7,9 +7,9 @@
 #include "analysis/ReferenceFile.h"
 #include "core/GlobalParamList.h"
 
-#include <gtest/gtest.h>
+#include "support/TestEnvironment.h"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 using smartopstest::PanelFixture;
 
@@ -54,6 +54,51 @@ public:
         learn.analysisFinished = true;
         learn.referenceAvailable = true;
         panel.updateStatus();
+    }
+
+    struct CachingCase
+    {
+        const char* name;
+        const char* audio;   // under the case's folder
+        const char* cache;   // expected cache file, or empty for none
+        bool caching;
+        const char* volume;
+        bool readOnlyFolder;
+    };
+
+    /** Analyses a file in the case's folder to the end and checks where the cache went. */
+    void analyseAndCheckTheCache (const CachingCase& c)
+    {
+        const auto base = folder (juce::String (c.name).replaceCharacter (' ', '-').removeCharacters (","));
+        const auto audio = makeFile (base.getChildFile (c.audio));
+        setCaching (c.caching);
+        volumeType = c.volume;
+        store ("reference_history", "files", "");
+        if (c.readOnlyFolder)
+            audio.getParentDirectory().setReadOnly (true);
+
+        auto panel = makePanel();
+        analyseToTheEnd (*panel, audio);
+
+        if (c.readOnlyFolder)
+            audio.getParentDirectory().setReadOnly (false);
+
+        EXPECT_EQ (panel->referenceButton.getButtonText(), "song") << c.name;
+        EXPECT_EQ (learn.panelState["reference_name"], "song") << c.name;
+        const auto files = audio.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.ferrowinref");
+        if (juce::String (c.cache).isEmpty())
+        {
+            EXPECT_TRUE (files.isEmpty()) << c.name;
+            EXPECT_EQ (history(), "") << c.name;
+        }
+        else
+        {
+            const auto cache = base.getChildFile (c.cache);
+            ASSERT_EQ (files.size(), 1) << c.name;
+            EXPECT_EQ (files[0], cache) << c.name;
+            EXPECT_TRUE (ReferenceFile::load (cache).ok) << c.name;
+            EXPECT_EQ (history(), cache.getFullPathName()) << c.name;
+        }
     }
 };
 } // namespace
@@ -220,62 +265,25 @@ TEST_F (SmartActionStatusTest, RangeMarkersMeetInTheMiddleWhenTheLowestIsAboveTh
 //==============================================================================
 TEST_F (SmartActionStatusTest, AFinishedAnalysisNamesTheReferenceAndCachesItOnlyWhereAllowed)
 {
-    struct Case
-    {
-        const char* name;
-        const char* audio;   // under the case's folder
-        const char* cache;   // expected cache file, or empty for none
-        bool caching;
-        const char* volume;
-        bool readOnlyFolder;
-    };
-    const Case cases[] = {
+    const CachingCase cases[] = {
         { "local disk", "song.wav", "song.ferrowinref", true, "ext4", false },
         { "no extension, dotted folder", "a.b/song", "a.b/song.ferrowinref", true, "ext4", false },
         { "caching off", "song.wav", "", false, "ext4", false },
         { "network share", "song.wav", "", true, "smbfs", false },
         { "optical disc", "song.wav", "", true, "UDF", false },
         { "memory", "song.wav", "", true, "tmpfs", false },
-        { "read-only folder", "song.wav", "", true, "ext4", true },
     };
 
     for (const auto& c : cases)
-    {
-        // A folder's permissions do not stop the superuser.
-        if (c.readOnlyFolder && ::geteuid() == 0)
-            continue;
+        analyseAndCheckTheCache (c);
+}
 
-        const auto base = folder (juce::String (c.name).replaceCharacter (' ', '-').removeCharacters (","));
-        const auto audio = makeFile (base.getChildFile (c.audio));
-        setCaching (c.caching);
-        volumeType = c.volume;
-        store ("reference_history", "files", "");
-        if (c.readOnlyFolder)
-            audio.getParentDirectory().setReadOnly (true);
+TEST_F (SmartActionStatusTest, NoCacheGoesIntoAFolderWithoutWriteAccess)
+{
+    if (! testenv::writePermissionsApply())
+        GTEST_SKIP() << "the superuser writes anywhere";
 
-        auto panel = makePanel();
-        analyseToTheEnd (*panel, audio);
-
-        EXPECT_EQ (panel->referenceButton.getButtonText(), "song") << c.name;
-        EXPECT_EQ (learn.panelState["reference_name"], "song") << c.name;
-        const auto files = audio.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.ferrowinref");
-        if (juce::String (c.cache).isEmpty())
-        {
-            EXPECT_TRUE (files.isEmpty()) << c.name;
-            EXPECT_EQ (history(), "") << c.name;
-        }
-        else
-        {
-            const auto cache = base.getChildFile (c.cache);
-            ASSERT_EQ (files.size(), 1) << c.name;
-            EXPECT_EQ (files[0], cache) << c.name;
-            EXPECT_TRUE (ReferenceFile::load (cache).ok) << c.name;
-            EXPECT_EQ (history(), cache.getFullPathName()) << c.name;
-        }
-
-        if (c.readOnlyFolder)
-            audio.getParentDirectory().setReadOnly (false);
-    }
+    analyseAndCheckTheCache ({ "read-only folder", "song.wav", "", true, "ext4", true });
 }
 
 TEST_F (SmartActionStatusTest, NoCacheGoesOntoANetworkShareThroughALinkToALocalAudioFile)
