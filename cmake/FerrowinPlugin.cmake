@@ -1,10 +1,12 @@
 # The plug-in itself: VST3, LV2 and Standalone (and the Audio Unit on Apple). The shared code
 # target holds only the entry point; everything else comes from the libraries above.
 
-set(FERROWIN_FORMATS VST3 LV2 Standalone)
+set(FERROWIN_DEFAULT_FORMATS VST3 LV2 Standalone)
 if(APPLE)
-    list(APPEND FERROWIN_FORMATS AU)
+    list(APPEND FERROWIN_DEFAULT_FORMATS AU)
 endif()
+# A checking tree builds only the formats its host tests load.
+set(FERROWIN_FORMATS "${FERROWIN_DEFAULT_FORMATS}" CACHE STRING "The plug-in formats to build")
 
 set(FERROWIN_LV2_URI "https://example.com/sarnivo/ferrowin")
 
