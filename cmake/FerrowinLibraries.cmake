@@ -23,6 +23,17 @@ function(ferrowin_glob out)
     set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
+# The framework's headers are most of the compile time of every file that includes them: each
+# library and test suite parses the ones it uses once, into a precompiled header of its own.
+option(FERROWIN_PRECOMPILED_HEADERS "Precompile the framework's headers for each library and test suite" ON)
+
+#   ferrowin_precompile(<target> <header>...)   e.g. <juce_core/juce_core.h>
+function(ferrowin_precompile target)
+    if(FERROWIN_PRECOMPILED_HEADERS)
+        target_precompile_headers(${target} PRIVATE ${ARGN})
+    endif()
+endfunction()
+
 function(ferrowin_add_library name)
     set(sources ${ARGN})
     if(NOT sources)
@@ -52,6 +63,7 @@ ferrowin_add_library(ferrowin_dsp ${dsp_sources})
 # The engine's loops exist in a portable and a wide (AVX2 + FMA) form that round as their code
 # says (src/platform/InstructionForms.h): the compiler must not fuse products and sums on its own.
 target_compile_options(ferrowin_dsp PRIVATE -ffp-contract=off)
+ferrowin_precompile(ferrowin_dsp <juce_core/juce_core.h>)
 target_link_libraries(ferrowin_dsp PUBLIC ferrowin_juce ${FFTW3_THREADS_LIBRARY} ${FFTW3F_THREADS_LIBRARY} PkgConfig::FFTW3)
 
 file(GLOB_RECURSE resource_data CONFIGURE_DEPENDS
@@ -79,6 +91,9 @@ ferrowin_glob(ui_sources ui resources)
 ferrowin_add_library(ferrowin_core ${core_sources})
 ferrowin_add_library(ferrowin_analysis ${analysis_sources})
 ferrowin_add_library(ferrowin_ui ${ui_sources})
+ferrowin_precompile(ferrowin_core <juce_audio_processors/juce_audio_processors.h>)
+ferrowin_precompile(ferrowin_analysis <juce_audio_formats/juce_audio_formats.h> <juce_gui_basics/juce_gui_basics.h>)
+ferrowin_precompile(ferrowin_ui <juce_audio_utils/juce_audio_utils.h> <juce_gui_extra/juce_gui_extra.h>)
 
 target_link_libraries(ferrowin_core PUBLIC ferrowin_dsp ferrowin_binary_data ferrowin_analysis ferrowin_ui)
 target_link_libraries(ferrowin_analysis PUBLIC ferrowin_dsp ferrowin_core)
