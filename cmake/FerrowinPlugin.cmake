@@ -42,6 +42,16 @@ if(TARGET Ferrowin_Standalone)
     target_include_directories(Ferrowin_Standalone PRIVATE "${PROJECT_SOURCE_DIR}/src")
 endif()
 
+# In the sanitizer trees the sanitizer's runtime lives in the host executable that loads the
+# plug-in (a test): the module leaves the runtime's symbols to it.
+if(FERROWIN_FUZZ OR FERROWIN_SANITIZE OR FERROWIN_TSAN)
+    foreach(kind IN ITEMS VST3 LV2)
+        if(TARGET Ferrowin_${kind})
+            target_link_options(Ferrowin_${kind} PRIVATE "-Wl,-z,undefs")
+        endif()
+    endforeach()
+endif()
+
 # Debian's JUCE reads the LV2 URI from this macro only.
 target_compile_definitions(Ferrowin PUBLIC "JucePlugin_LV2URI=\"${FERROWIN_LV2_URI}\"")
 
