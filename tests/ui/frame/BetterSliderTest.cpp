@@ -3,6 +3,7 @@
 #include "core/DiscreteParameter.h"
 #include "core/FrequencyParameter.h"
 #include "core/Parameter.h"
+#include "core/ProductParameters.h"
 #include "ui/frame/BetterSlider.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,28 @@ TEST_F (BetterSliderTest, PressingSnapsToTheNearestCandidateWhenSnappingIsOn)
     knob.snapByDefault = true;
     knob.setValue (0.45, juce::dontSendNotification);
     EXPECT_EQ (knob.snapValue (0.45, juce::Slider::absoluteDrag), 0.45);
+}
+
+TEST_F (BetterSliderTest, AFrequencyKnobSnapsToTheNearestPointAlongItsTravel)
+{
+    // The LOW band's frequency with the map the product installs: 595 Hz lies nearer 500 in
+    // hertz but nearer 700 along the knob's logarithmic travel.
+    FrequencyParameter p ("lowBandFreqParam", "LOW Freq", "", 30.0, 1000.0, 80.0);
+    p.setSnapMap (ProductParams::lowBandFreqSnapMap);
+    bind (p);
+
+    struct Case
+    {
+        double hz, expectedHz;
+    };
+
+    for (const auto& c : { Case { 595.0, 700.0 }, Case { 585.0, 500.0 }, Case { 33.0, 30.0 }, Case { 900.0, 1000.0 } })
+    {
+        knob.setValue (p.convertToNormalised (c.hz), juce::dontSendNotification);
+        press (ctrl);
+        EXPECT_NEAR (p.convertFromNormalised ((float) knob.getValue()), c.expectedHz, c.expectedHz * 1e-4) << c.hz;
+        release (ctrl, 40.0f);
+    }
 }
 
 TEST_F (BetterSliderTest, WithoutSnapPointsNothingSnaps)
