@@ -71,12 +71,15 @@ const Switch switches[] = {
 struct Knob
 {
     Control control;
-    juce::Point<float> centre;
+    juce::Rectangle<int> bounds;
+
+    /** The centre of its face: a square as wide as the knob, at its top. */
+    juce::Point<float> centre() const { return bounds.getTopLeft().toFloat() + juce::Point<float> (0.5f, 0.5f) * (float) bounds.getWidth(); }
 };
 
 const Knob knobs[] = {
-    { { "LOW Gain", "lowBandGainParam" }, { 176.0f, 121.0f } },
-    { { "HIGH Gain", "highBandGainParam" }, { 587.0f, 121.0f } },
+    { { "LOW Gain", "lowBandGainParam" }, { 141, 86, 70, 90 } },
+    { { "HIGH Gain", "highBandGainParam" }, { 552, 86, 70, 90 } },
 };
 
 /** The value (0 to 1) of the control as the instance's state holds it, read through the host's
@@ -125,7 +128,7 @@ float pointerBrightness (const juce::Image& picture, juce::Point<float> centre, 
     const auto angle = juce::degreesToRadians (-132.0f + 264.0f * value);
     float brightest = 0.0f;
 
-    for (float radius = 20.0f; radius <= 24.0f; radius += 1.0f)
+    for (float radius = 21.0f; radius <= 26.0f; radius += 1.0f)
     {
         const auto at = centre + juce::Point<float> (std::sin (angle), -std::cos (angle)) * radius;
         brightest = juce::jmax (brightest, picture.getPixelAt ((int) at.x, (int) at.y).getBrightness());
@@ -151,10 +154,10 @@ juce::StringArray differencesFrom (const juce::Image& picture, juce::AudioPlugin
 
     for (const auto& k : knobs)
     {
-        if (pointerBrightness (picture, k.centre, valueOf (instance, k.control)) < 0.6f)
+        if (pointerBrightness (picture, k.centre(), valueOf (instance, k.control)) < 0.6f)
             differences.add (juce::String (k.control.name) + " pointer missing at its value");
 
-        if (pointerBrightness (picture, k.centre, valueOf (other, k.control)) > 0.45f)
+        if (pointerBrightness (picture, k.centre(), valueOf (other, k.control)) > 0.45f)
             differences.add (juce::String (k.control.name) + " pointer at the other instance's value");
     }
 

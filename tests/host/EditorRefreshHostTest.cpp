@@ -23,9 +23,12 @@ constexpr int blockSize = 512;
 // At the default 25 refreshes a second.
 constexpr int refreshPeriodMs = 40;
 
-// Where the display draws, at the interface scale of a fresh install (1.0) with the display
-// shown: its plot inside the editor, spanning 10 Hz to 44 kHz on a logarithmic scale.
-const juce::Rectangle<int> plotArea { 47, 60, 577, 147 };
+// Where the display draws at the interface scale of a fresh install (1.0) with the display
+// shown: the display below the top bar, its plot inside it past the dB scale (31 pixels in from
+// the left, 6 from the top, 6 from the right and 17 from the bottom), spanning 10 Hz to 44 kHz
+// on a logarithmic scale.
+const juce::Rectangle<int> displayArea { 16, 54, 614, 170 };
+const juce::Rectangle<int> plotArea = displayArea.withTrimmedLeft (31).withTrimmedTop (6).withTrimmedRight (6).withTrimmedBottom (17);
 
 int columnOf (double hz)
 {
