@@ -74,7 +74,10 @@ struct Knob
     juce::Rectangle<int> bounds;
 
     /** The centre of its face: a square as wide as the knob, at its top. */
-    juce::Point<float> centre() const { return bounds.getTopLeft().toFloat() + juce::Point<float> (0.5f, 0.5f) * (float) bounds.getWidth(); }
+    juce::Point<float> centre() const
+    {
+        return bounds.getTopLeft().toFloat() + juce::Point<float> (0.5f, 0.5f) * (float) bounds.getWidth();
+    }
 };
 
 const Knob knobs[] = {
@@ -139,7 +142,9 @@ float pointerBrightness (const juce::Image& picture, juce::Point<float> centre, 
 
 /** Where the picture does not show the instance's values, its knobs' pointers checked to be away
     from where the other instance's values would put them: empty when it shows them all. */
-juce::StringArray differencesFrom (const juce::Image& picture, juce::AudioPluginInstance& instance, juce::AudioPluginInstance& other)
+juce::StringArray differencesFrom (const juce::Image& picture,
+                                   juce::AudioPluginInstance& instance,
+                                   juce::AudioPluginInstance& other)
 {
     juce::StringArray differences;
 
@@ -149,7 +154,8 @@ juce::StringArray differencesFrom (const juce::Image& picture, juce::AudioPlugin
         const auto lit = isLit (picture, s.bounds);
 
         if (lit != on)
-            differences.add (juce::String (s.control.name) + (! lit.has_value() ? " unclear" : on ? " not lit" : " lit"));
+            differences.add (juce::String (s.control.name)
+                             + (! lit.has_value() ? " unclear" : on ? " not lit" : " lit"));
     }
 
     for (const auto& k : knobs)
@@ -197,7 +203,8 @@ TEST (EditorProgramHostTest, TheEditorOpensWithTheControlsOfTheChosenProgram)
     for (const auto& k : knobs)
     {
         ASSERT_GE (valueOf (*fresh, k.control), 0.0f) << k.control.name;
-        ASSERT_GT (std::abs (valueOf (*chosen, k.control) - valueOf (*fresh, k.control)) * 264.0f, 10.0f) << k.control.name;
+        const float apart = std::abs (valueOf (*chosen, k.control) - valueOf (*fresh, k.control));
+        ASSERT_GT (apart * 264.0f, 10.0f) << k.control.name;
     }
 
     // Other test processes share the display and may put a window over a capture for a moment:

@@ -28,7 +28,8 @@ constexpr int refreshPeriodMs = 40;
 // the left, 6 from the top, 6 from the right and 17 from the bottom), spanning 10 Hz to 44 kHz
 // on a logarithmic scale.
 const juce::Rectangle<int> displayArea { 16, 54, 614, 170 };
-const juce::Rectangle<int> plotArea = displayArea.withTrimmedLeft (31).withTrimmedTop (6).withTrimmedRight (6).withTrimmedBottom (17);
+const juce::Rectangle<int> plotArea =
+    displayArea.withTrimmedLeft (31).withTrimmedTop (6).withTrimmedRight (6).withTrimmedBottom (17);
 
 int columnOf (double hz)
 {
@@ -65,7 +66,8 @@ bool showsSpectrum (const juce::Image& picture)
     for (const double hz : { 75.0, 750.0, 7500.0 })
     {
         const auto c = picture.getPixelAt (columnOf (hz), plotArea.getBottom() - 4);
-        const int spread = juce::jmax (c.getRed(), c.getGreen(), c.getBlue()) - juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
+        const int spread =
+            juce::jmax (c.getRed(), c.getGreen(), c.getBlue()) - juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
 
         if (spread >= 12 || c.getBrightness() < 0.1f)
             return false;
