@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <optional>
 
@@ -208,26 +207,32 @@ TEST (EditorProgramHostTest, TheEditorOpensWithTheControlsOfTheChosenProgram)
     }
 
     // Other test processes share the display and may put a window over a capture for a moment:
-    // the pictures are taken again while any of them differs.
-    juce::StringArray afterProgram, sameState, defaults;
-
-    for (int attempt = 0; attempt < 3; ++attempt)
+    // a picture that differs is taken again.
+    struct Case
     {
-        const std::array<juce::Image, 3> pictures { captureEditor (*chosen, error), captureEditor (*restored, error),
-                                                    captureEditor (*fresh, error) };
+        const char* what;
+        juce::AudioPluginInstance& instance;
+        juce::AudioPluginInstance& other;
+    };
 
-        for (const auto& picture : pictures)
+    const Case cases[] = { { "after the program change", *chosen, *fresh },
+                           { "with the program's state", *restored, *fresh },
+                           { "with the defaults", *fresh, *chosen } };
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray differences;
+
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            const auto picture = captureEditor (c.instance, error);
             ASSERT_TRUE (picture.isValid()) << error;
+            differences = differencesFrom (picture, c.instance, c.other);
 
-        afterProgram = differencesFrom (pictures[0], *chosen, *fresh);
-        sameState = differencesFrom (pictures[1], *restored, *fresh);
-        defaults = differencesFrom (pictures[2], *fresh, *chosen);
+            if (differences.isEmpty())
+                break;
+        }
 
-        if (afterProgram.isEmpty() && sameState.isEmpty() && defaults.isEmpty())
-            break;
+        EXPECT_TRUE (differences.isEmpty()) << c.what << ": " << differences.joinIntoString (", ");
     }
-
-    EXPECT_TRUE (afterProgram.isEmpty()) << "after the program change: " << afterProgram.joinIntoString (", ");
-    EXPECT_TRUE (sameState.isEmpty()) << "with the program's state: " << sameState.joinIntoString (", ");
-    EXPECT_TRUE (defaults.isEmpty()) << "with the defaults: " << defaults.joinIntoString (", ");
 }
