@@ -1,14 +1,16 @@
 // The built VST3's editor, opened by a host after a program change, shows the program's values:
-// it looks exactly like the editor of a second instance that was given the same state, and
-// clearly unlike the editor of a fresh one.
+// its switches are lit and its knobs point as the instance's parameters say, as in the editor of
+// a second instance given the same state and of a fresh one with the defaults.
 
 #include "HostedPlugin.h"
+#include "support/ProcessorSignals.h"
 #include "support/Screenshots.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -37,41 +39,134 @@ juce::Image captureEditor (juce::AudioPluginInstance& plugin, juce::String& erro
 
         // The opening curtain is gone after a few refreshes.
         pumpMessagesFor (900);
-
-        const auto file = juce::File::createTempFile (".png");
-
-        if (screenshots::captureScreen (file, error))
-        {
-            const auto screen = juce::ImageFileFormat::loadFrom (file);
-            picture = screen.getClippedImage (editor->getScreenBounds()).createCopy();
-        }
-
-        file.deleteFile();
+        picture = screenshots::captureScreenArea (editor->getScreenBounds(), error);
     }
 
     editor.reset();
     return picture;
 }
 
-/** The share of the pixels below the top bar (which shows the preset's name) whose colour
-    differs clearly: a knob turned or a switch lit changes a few hundred of them. */
-double shareOfChangedPixels (const juce::Image& a, const juce::Image& b)
+// Controls that "Adding Weight" sets apart from the defaults, where the editor lays them out at
+// the interface scale of a fresh install (1.0) with the display hidden.
+struct Control
 {
-    constexpr int topBar = 40;
-    long changed = 0, count = 0;
+    const char* name;
+    const char* id;
+};
 
-    for (int y = topBar; y < a.getHeight(); ++y)
+struct Switch
+{
+    Control control;
+    juce::Rectangle<int> bounds;
+};
+
+const Switch switches[] = {
+    { { "EQ Sat", "eqSatParam" }, { 274, 89, 100, 20 } },
+    { { "HP Bypass", "hpBypassParam" }, { 29, 342, 23, 15 } },
+    { { "Tilt Bypass", "tiltBypassParam" }, { 209, 343, 23, 15 } },
+    { { "LP Bypass", "lpBypassParam" }, { 391, 342, 23, 15 } },
+};
+
+struct Knob
+{
+    Control control;
+    juce::Rectangle<int> bounds;
+
+    /** The centre of its face: a square as wide as the knob, at its top. */
+    juce::Point<float> centre() const
     {
-        for (int x = 0; x < a.getWidth(); ++x, ++count)
+        return bounds.getTopLeft().toFloat() + juce::Point<float> (0.5f, 0.5f) * (float) bounds.getWidth();
+    }
+};
+
+const Knob knobs[] = {
+    { { "LOW Gain", "lowBandGainParam" }, { 141, 86, 70, 90 } },
+    { { "HIGH Gain", "highBandGainParam" }, { 552, 86, 70, 90 } },
+};
+
+/** The value (0 to 1) of the control as the instance's state holds it, read through the host's
+    parameter from the state's text: JUCE's VST3 hosting does not take the values a program sets
+    into its own parameters. -1 when there is none. */
+float valueOf (juce::AudioPluginInstance& instance, const Control& control)
+{
+    const auto state = hosting::stateElement (hosting::pluginStateBlock (instance));
+    auto* parameter = processorSignals::findParameter (instance, control.name);
+
+    if (state == nullptr || parameter == nullptr || ! state->hasAttribute (control.id))
+        return -1.0f;
+
+    return parameter->getValueForText (state->getStringAttribute (control.id));
+}
+
+/** Whether the switch is lit (the accent purple on a good part of it) or not (none of it); none
+    while something else lies over it. */
+std::optional<bool> isLit (const juce::Image& picture, juce::Rectangle<int> bounds)
+{
+    int accent = 0;
+
+    for (int y = bounds.getY(); y < bounds.getBottom(); ++y)
+        for (int x = bounds.getX(); x < bounds.getRight(); ++x)
         {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            const auto most = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                                          std::abs (p.getBlue() - q.getBlue()));
-            changed += most > 24 ? 1 : 0;
+            const auto c = picture.getPixelAt (x, y);
+            accent += c.getBlue() - c.getGreen() > 60 && c.getRed() - c.getGreen() > 30 ? 1 : 0;
         }
+
+    const double share = (double) accent / (double) juce::jmax (1, bounds.getWidth() * bounds.getHeight());
+
+    if (share > 0.1)
+        return true;
+
+    if (accent == 0)
+        return false;
+
+    return std::nullopt;
+}
+
+/** The brightest pixel where the knob's white pointer lies at a value (0 to 1): outside the grip
+    and inside the rim, the knob turning over 264 degrees with twelve o'clock in the middle. The
+    body around the pointer is mid-grey at most. */
+float pointerBrightness (const juce::Image& picture, juce::Point<float> centre, float value)
+{
+    const auto angle = juce::degreesToRadians (-132.0f + 264.0f * value);
+    float brightest = 0.0f;
+
+    for (float radius = 21.0f; radius <= 26.0f; radius += 1.0f)
+    {
+        const auto at = centre + juce::Point<float> (std::sin (angle), -std::cos (angle)) * radius;
+        brightest = juce::jmax (brightest, picture.getPixelAt ((int) at.x, (int) at.y).getBrightness());
     }
 
-    return count > 0 ? (double) changed / (double) count : 1.0;
+    return brightest;
+}
+
+/** Where the picture does not show the instance's values, its knobs' pointers checked to be away
+    from where the other instance's values would put them: empty when it shows them all. */
+juce::StringArray differencesFrom (const juce::Image& picture,
+                                   juce::AudioPluginInstance& instance,
+                                   juce::AudioPluginInstance& other)
+{
+    juce::StringArray differences;
+
+    for (const auto& s : switches)
+    {
+        const bool on = valueOf (instance, s.control) >= 0.5f;
+        const auto lit = isLit (picture, s.bounds);
+
+        if (lit != on)
+            differences.add (juce::String (s.control.name)
+                             + (! lit.has_value() ? " unclear" : on ? " not lit" : " lit"));
+    }
+
+    for (const auto& k : knobs)
+    {
+        if (pointerBrightness (picture, k.centre(), valueOf (instance, k.control)) < 0.6f)
+            differences.add (juce::String (k.control.name) + " pointer missing at its value");
+
+        if (pointerBrightness (picture, k.centre(), valueOf (other, k.control)) > 0.45f)
+            differences.add (juce::String (k.control.name) + " pointer at the other instance's value");
+    }
+
+    return differences;
 }
 } // namespace
 
@@ -97,27 +192,47 @@ TEST (EditorProgramHostTest, TheEditorOpensWithTheControlsOfTheChosenProgram)
     ASSERT_TRUE (hosting::restorePluginStateBlock (*restored, hosting::pluginStateBlock (*chosen)));
     hosting::processSilence (*restored, 512);
 
-    // Other test processes share the display and may put a window over a capture for a moment:
-    // a difference between the two has to persist before it counts.
-    juce::Image afterProgram, sameState;
-
-    for (int attempt = 0; attempt < 3; ++attempt)
+    // Each control probed looks different in the two: a pointer a good 10 degrees away.
+    for (const auto& s : switches)
     {
-        afterProgram = captureEditor (*chosen, error);
-        ASSERT_TRUE (afterProgram.isValid()) << error;
-        sameState = captureEditor (*restored, error);
-        ASSERT_TRUE (sameState.isValid()) << error;
-
-        if (afterProgram.getBounds() == sameState.getBounds() && shareOfChangedPixels (afterProgram, sameState) < 0.001)
-            break;
+        ASSERT_GE (valueOf (*fresh, s.control), 0.0f) << s.control.name;
+        ASSERT_NE (valueOf (*chosen, s.control) >= 0.5f, valueOf (*fresh, s.control) >= 0.5f) << s.control.name;
     }
 
-    const auto defaults = captureEditor (*fresh, error);
-    ASSERT_TRUE (defaults.isValid()) << error;
+    for (const auto& k : knobs)
+    {
+        ASSERT_GE (valueOf (*fresh, k.control), 0.0f) << k.control.name;
+        const float apart = std::abs (valueOf (*chosen, k.control) - valueOf (*fresh, k.control));
+        ASSERT_GT (apart * 264.0f, 10.0f) << k.control.name;
+    }
 
-    ASSERT_EQ (afterProgram.getBounds(), sameState.getBounds());
-    ASSERT_EQ (afterProgram.getBounds(), defaults.getBounds());
+    // Other test processes share the display and may put a window over a capture for a moment:
+    // a picture that differs is taken again.
+    struct Case
+    {
+        const char* what;
+        juce::AudioPluginInstance& instance;
+        juce::AudioPluginInstance& other;
+    };
 
-    EXPECT_LT (shareOfChangedPixels (afterProgram, sameState), 0.001) << "the program's editor differs from its state's";
-    EXPECT_GT (shareOfChangedPixels (afterProgram, defaults), 0.01) << "the program changed nothing the editor shows";
+    const Case cases[] = { { "after the program change", *chosen, *fresh },
+                           { "with the program's state", *restored, *fresh },
+                           { "with the defaults", *fresh, *chosen } };
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray differences;
+
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            const auto picture = captureEditor (c.instance, error);
+            ASSERT_TRUE (picture.isValid()) << error;
+            differences = differencesFrom (picture, c.instance, c.other);
+
+            if (differences.isEmpty())
+                break;
+        }
+
+        EXPECT_TRUE (differences.isEmpty()) << c.what << ": " << differences.joinIntoString (", ");
+    }
 }

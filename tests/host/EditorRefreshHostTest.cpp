@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace
@@ -22,56 +23,57 @@ constexpr int blockSize = 512;
 // At the default 25 refreshes a second.
 constexpr int refreshPeriodMs = 40;
 
-/** The editor as the screen shows it. */
-juce::Image captureEditor (juce::AudioProcessorEditor& editor, juce::String& error)
+// Where the display draws at the interface scale of a fresh install (1.0) with the display
+// shown: the display below the top bar, its plot inside it past the dB scale (31 pixels in from
+// the left, 6 from the top, 6 from the right and 17 from the bottom), spanning 10 Hz to 44 kHz
+// on a logarithmic scale.
+const juce::Rectangle<int> displayArea { 16, 54, 614, 170 };
+const juce::Rectangle<int> plotArea =
+    displayArea.withTrimmedLeft (31).withTrimmedTop (6).withTrimmedRight (6).withTrimmedBottom (17);
+
+int columnOf (double hz)
 {
-    const auto file = juce::File::createTempFile (".png");
-    juce::Image picture;
-
-    if (screenshots::captureScreen (file, error))
-        picture = juce::ImageFileFormat::loadFrom (file).getClippedImage (editor.getScreenBounds()).createCopy();
-
-    file.deleteFile();
-    return picture;
+    return plotArea.getX() + (int) ((double) plotArea.getWidth() * std::log (hz / 10.0) / std::log (4400.0));
 }
 
-/** Pixels of the "American" model's curve colour inside the display. */
+// The MID band of a fresh instance: the knob the test turns lifts the curve there.
+constexpr double midFrequency = 2500.0;
+
+/** Pixels of the "American" model's curve colour. */
 bool isCurvePixel (juce::Colour c)
 {
     return c.getRed() > 140 && c.getBlue() > 200 && c.getGreen() < 90;
 }
 
-/** The highest row of the display (between the top bar and the control panel) that the curve
-    reaches, and how many pixels of the display are the curve's: -1 and 0 without a curve. */
-std::pair<int, int> curveTopAndSize (const juce::Image& picture, int top, int bottom)
+/** The highest row of the plot where the curve crosses the column at the MID frequency: -1
+    without a curve there. */
+int curveRowAtMid (const juce::Image& picture)
 {
-    int highest = -1, count = 0;
+    const int x = columnOf (midFrequency);
 
-    for (int y = top; y < bottom; ++y)
-        for (int x = 0; x < picture.getWidth(); ++x)
-            if (isCurvePixel (picture.getPixelAt (x, y)))
-            {
-                highest = highest < 0 ? y : highest;
-                ++count;
-            }
+    for (int y = plotArea.getY(); y < plotArea.getBottom(); ++y)
+        if (isCurvePixel (picture.getPixelAt (x, y)))
+            return y;
 
-    return { highest, count };
+    return -1;
 }
 
-/** Bright grey of the analyser's fill and outline, in the display's lower half. */
-int analyserPixels (const juce::Image& picture, int top, int bottom)
+/** Whether the analyser's grey fill lies near the plot's bottom at a low, a middle and a high
+    frequency (between the grid's lines): noise reaches all three, and an empty display is
+    black there. */
+bool showsSpectrum (const juce::Image& picture)
 {
-    int count = 0;
+    for (const double hz : { 75.0, 750.0, 7500.0 })
+    {
+        const auto c = picture.getPixelAt (columnOf (hz), plotArea.getBottom() - 4);
+        const int spread =
+            juce::jmax (c.getRed(), c.getGreen(), c.getBlue()) - juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
 
-    for (int y = (top + bottom) / 2; y < bottom; ++y)
-        for (int x = 60; x < picture.getWidth() - 60; ++x)
-        {
-            const auto c = picture.getPixelAt (x, y);
-            const int spread = juce::jmax (c.getRed(), c.getGreen(), c.getBlue()) - juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
-            count += spread < 12 && c.getBrightness() > 0.12f ? 1 : 0;
-        }
+        if (spread >= 12 || c.getBrightness() < 0.1f)
+            return false;
+    }
 
-    return count;
+    return true;
 }
 
 } // namespace
@@ -100,13 +102,10 @@ TEST (EditorRefreshHostTest, AnalyserShowsNoiseAndTheCurveFollowsAKnobTurnedWith
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
 
-    // The display lies between the 28-pixel top bar and the control panel.
-    const auto displayRows = [] (const juce::Image& picture) { return std::pair { 30, picture.getHeight() - 340 }; };
-    const auto showsCurveAndSpectrum = [&] (const juce::Image& picture)
-    {
-        const auto [top, bottom] = displayRows (picture);
-        return curveTopAndSize (picture, top, bottom).second > 300 && analyserPixels (picture, top, bottom) > 2000;
-    };
+    // Flat at the start: the curve crosses the middle row of the plot, 0 dB.
+    const int flatRow = plotArea.getCentreY();
+    const auto showsFlatCurveAndSpectrum = [&] (const juce::Image& picture)
+    { return std::abs (curveRowAtMid (picture) - flatRow) <= 1 && showsSpectrum (picture); };
 
     // The refresh clock and the host's audio are real time: on a loaded machine a tick can come
     // late, so each picture is taken again until it shows what is expected or the time is up.
@@ -120,7 +119,7 @@ TEST (EditorRefreshHostTest, AnalyserShowsNoiseAndTheCurveFollowsAKnobTurnedWith
         do
         {
             noise.runFor (2 * refreshPeriodMs + 10);
-            picture = captureEditor (ed, error);
+            picture = screenshots::captureScreenArea (ed.getScreenBounds(), error);
         } while (picture.isValid() && ! done (picture) && juce::Time::getMillisecondCounterHiRes() < deadline);
 
         return picture;
@@ -132,7 +131,7 @@ TEST (EditorRefreshHostTest, AnalyserShowsNoiseAndTheCurveFollowsAKnobTurnedWith
         // top, at the left middle.
         const hosting::EditorWindow window (*editor, { 10, 420 }, true);
         noise.runFor (1200);
-        before = captureUntil (*editor, showsCurveAndSpectrum);
+        before = captureUntil (*editor, showsFlatCurveAndSpectrum);
         ASSERT_TRUE (before.isValid()) << error;
 
         // The MID gain knob at scale 1.0 with the display shown, turned up by a drag.
@@ -140,10 +139,9 @@ TEST (EditorRefreshHostTest, AnalyserShowsNoiseAndTheCurveFollowsAKnobTurnedWith
         const int x = origin.x + 380, y = origin.y + 362;
         ASSERT_TRUE (fakemouse::drag (x, y, x, y - 240, 24, [&noise] { noise.runFor (15); }));
 
-        const auto [top, bottom] = displayRows (before);
-        const int topBefore = curveTopAndSize (before, top, bottom).first;
-        after = captureUntil (*editor, [&, top = top, bottom = bottom] (const juce::Image& picture)
-                              { return curveTopAndSize (picture, top, bottom).first < topBefore - 10; });
+        const int rowBefore = curveRowAtMid (before);
+        after = captureUntil (*editor, [&] (const juce::Image& picture)
+                              { return juce::isPositiveAndBelow (curveRowAtMid (picture), rowBefore - 10); });
         ASSERT_TRUE (after.isValid()) << error;
     }
 
@@ -157,13 +155,8 @@ TEST (EditorRefreshHostTest, AnalyserShowsNoiseAndTheCurveFollowsAKnobTurnedWith
 
     ASSERT_GT (midGain->getValue(), gainBefore) << "the drag did not reach the knob";
 
-    const auto [top, bottom] = displayRows (before);
-    const auto [topBefore, sizeBefore] = curveTopAndSize (before, top, bottom);
-    const auto [topAfter, sizeAfter] = curveTopAndSize (after, top, bottom);
-
-    EXPECT_GT (sizeBefore, 300) << "no EQ curve in the display";
-    EXPECT_GT (sizeAfter, 300) << "no EQ curve in the display";
-    EXPECT_LT (topAfter, topBefore - 10) << "the curve did not rise with the MID gain";
-    EXPECT_GT (analyserPixels (before, top, bottom), 2000) << "no analyser spectrum under the curve";
-    EXPECT_GT (analyserPixels (before, top, bottom), 2000) << "no analyser spectrum under the curve";
+    EXPECT_NEAR (curveRowAtMid (before), flatRow, 1) << "no flat EQ curve in the display (-1: none)";
+    EXPECT_TRUE (showsSpectrum (before)) << "no analyser spectrum under the curve";
+    EXPECT_GE (curveRowAtMid (after), plotArea.getY()) << "no EQ curve at the MID frequency";
+    EXPECT_LT (curveRowAtMid (after), curveRowAtMid (before) - 10) << "the curve did not rise with the MID gain";
 }

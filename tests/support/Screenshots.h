@@ -44,4 +44,18 @@ inline bool captureScreen (const juce::File& file, juce::String& error)
 
     return true;
 }
+
+/** What the screen shows of an area in screen coordinates, windows of other processes over it
+    included; an invalid image with the reason in error when the screen cannot be captured. */
+inline juce::Image captureScreenArea (juce::Rectangle<int> area, juce::String& error)
+{
+    const auto file = juce::File::createTempFile (".png");
+    juce::Image picture;
+
+    if (captureScreen (file, error))
+        picture = juce::ImageFileFormat::loadFrom (file).getClippedImage (area).createCopy();
+
+    file.deleteFile();
+    return picture;
+}
 } // namespace screenshots

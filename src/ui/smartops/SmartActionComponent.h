@@ -118,8 +118,9 @@ public:
         and entries that are no longer existing files; an empty file only cleans. */
     void addToReferenceHistory (const juce::File& file);
 
-    /** The history as stored, split at "|" (no duplicates removed). */
-    juce::StringArray readReferenceHistory();
+    /** The first sixteen distinct entries of the history as stored, split at "|", blank ones
+        left out; newest, when given, comes first. Reading stops at the sixteenth. */
+    juce::StringArray readReferenceHistory (const juce::String& newest = {});
 
     /** The name a save dialog offers for a text: without path separators, wildcards, quotes,
         angle brackets or full stops. */
@@ -190,6 +191,10 @@ public:
 
     int selectedOperation = -1;
     juce::StringArray operationNames, otherInstanceNames, referenceHistory;
+
+    /** How many stored entries the last reading of the history took, duplicates and blanks
+        included. */
+    int historyEntriesRead = 0;
 
     PlotLayer inputSpectrumLayer, learnedInputLayer, referenceLayer, processedInputLayer;
     Plot plot;

@@ -16,22 +16,6 @@ namespace
 const juce::String historySection ("reference_history");
 const juce::String historyKey ("files");
 constexpr int maxHistoryEntries = 16;
-
-/** The first `limit` entries that differ (case-sensitively), in order. One pass that stops
-    there: a hand-edited history of many thousands of entries would keep the message thread in
-    a quadratic search for duplicates for half a minute. */
-juce::StringArray firstDistinct (const juce::StringArray& entries, int limit, bool skipBlank = false)
-{
-    juce::StringArray kept;
-    for (const auto& entry : entries)
-    {
-        if (kept.size() >= limit)
-            break;
-        if (! (skipBlank && entry.trim().isEmpty()) && ! kept.contains (entry))
-            kept.add (entry);
-    }
-    return kept;
-}
 } // namespace
 
 juce::String SmartActionComponent::getReferenceFileExtension()
@@ -81,8 +65,7 @@ juce::PopupMenu SmartActionComponent::buildReferenceMenu()
 
     // The settings file is shared and may have been edited by hand: the menu never lists more
     // than a written history can hold.
-    // A blank entry of a hand-edited history ("||") names no file: no empty row for it.
-    referenceHistory = firstDistinct (readReferenceHistory(), maxHistoryEntries, true);
+    referenceHistory = readReferenceHistory();
     for (int k = 0; k < referenceHistory.size(); ++k)
         menu.addItem (2000 + k, juce::File::isAbsolutePath (referenceHistory[k])
                                     ? juce::File (referenceHistory[k]).getFileNameWithoutExtension()
@@ -389,7 +372,7 @@ void SmartActionComponent::setReferenceName (const juce::String& name)
     storeSettings();
 }
 
-juce::StringArray SmartActionComponent::readReferenceHistory()
+juce::StringArray SmartActionComponent::readReferenceHistory (const juce::String& newest)
 {
     // The file is shared with instances in other processes: what they added since this one last
     // read it is kept, not written over with an older list.
@@ -397,19 +380,33 @@ juce::StringArray SmartActionComponent::readReferenceHistory()
     juce::String text;
     paramController->getSetting (historySection, historyKey, {}, text);
 
-    juce::StringArray entries;
-    if (text.isNotEmpty())
-        entries.addTokens (text, "|", {});
-    return entries;
+    juce::StringArray kept;
+    if (newest.isNotEmpty())
+        kept.add (newest);
+
+    // One pass that stops at the last entry a history can hold: a hand-edited history of many
+    // thousands of entries would otherwise keep the message thread in a quadratic search for
+    // duplicates for half a minute. A blank entry ("||") names no file.
+    historyEntriesRead = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty() && kept.size() < maxHistoryEntries;)
+    {
+        auto end = p;
+        while (! end.isEmpty() && *end != '|')
+            ++end;
+
+        const juce::String entry (p, end);
+        ++historyEntriesRead;
+        if (entry.trim().isNotEmpty() && ! kept.contains (entry))
+            kept.add (entry);
+
+        p = end.isEmpty() ? end : end + 1;
+    }
+    return kept;
 }
 
 void SmartActionComponent::addToReferenceHistory (const juce::File& file)
 {
-    auto stored = readReferenceHistory();
-    if (file.getFullPathName().isNotEmpty())
-        stored.insert (0, file.getFullPathName());
-
-    auto entries = firstDistinct (stored, maxHistoryEntries);
+    auto entries = readReferenceHistory (file.getFullPathName());
     for (int i = entries.size(); --i >= 0;)
         if (! juce::File::isAbsolutePath (entries[i]) || ! ReferenceFile::isRegularFile (juce::File (entries[i])))
             entries.remove (i);

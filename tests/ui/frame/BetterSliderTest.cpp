@@ -3,6 +3,7 @@
 #include "core/DiscreteParameter.h"
 #include "core/FrequencyParameter.h"
 #include "core/Parameter.h"
+#include "core/ProductParameters.h"
 #include "ui/frame/BetterSlider.h"
 
 #include <gtest/gtest.h>
@@ -19,21 +20,14 @@ const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | j
 const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
 const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
 
-/** A plain 0..1 parameter with exactly the snap points given (a snap-map text always adds the
-    range's ends), optionally with flags. */
-class SnapParameter : public Parameter
+/** A plain 0..1 parameter, optionally with flags and with a snap map as the product installs
+    one: its text's values between the range's ends, which the map always adds. */
+std::unique_ptr<Parameter> makeParameter (const juce::String& snapMap, int flags = 0)
 {
-public:
-    SnapParameter (std::vector<double> points, int flags)
-        : Parameter ("testParam", "Test", "", 3, "", flags, 0.0, 1.0, 0.25)
-    {
-        snapValues = std::move (points);
-    }
-};
-
-std::unique_ptr<Parameter> makeParameter (std::vector<double> snapPoints, int flags = 0)
-{
-    return std::make_unique<SnapParameter> (std::move (snapPoints), flags);
+    auto p = std::make_unique<Parameter> ("testParam", "Test", "", 3, "", flags, 0.0, 1.0, 0.25);
+    if (snapMap.isNotEmpty())
+        p->setSnapMap (snapMap);
+    return p;
 }
 
 /** A knob as the editor sets one up: a rotary style, a text box below, the listener added
@@ -127,7 +121,7 @@ TEST_F (BetterSliderTest, PressingSnapsToTheNearestCandidateWhenSnappingIsOn)
         { 0.45, left, false, 0.45 },  { 0.45, left, true, 0.5 },   { 0.45, ctrl, true, 0.45 },
     };
 
-    auto p = makeParameter ({ 0.1, 0.5, 0.9 });
+    auto p = makeParameter ("0.1,0.5,0.9");
     bind (*p);
 
     for (const auto& c : cases)
@@ -145,6 +139,28 @@ TEST_F (BetterSliderTest, PressingSnapsToTheNearestCandidateWhenSnappingIsOn)
     EXPECT_EQ (knob.snapValue (0.45, juce::Slider::absoluteDrag), 0.45);
 }
 
+TEST_F (BetterSliderTest, AFrequencyKnobSnapsToTheNearestPointAlongItsTravel)
+{
+    // The LOW band's frequency with the map the product installs: 595 Hz lies nearer 500 in
+    // hertz but nearer 700 along the knob's logarithmic travel.
+    FrequencyParameter p ("lowBandFreqParam", "LOW Freq", "", 30.0, 1000.0, 80.0);
+    p.setSnapMap (ProductParams::lowBandFreqSnapMap);
+    bind (p);
+
+    struct Case
+    {
+        double hz, expectedHz;
+    };
+
+    for (const auto& c : { Case { 595.0, 700.0 }, Case { 585.0, 500.0 }, Case { 33.0, 30.0 }, Case { 900.0, 1000.0 } })
+    {
+        knob.setValue (p.convertToNormalised (c.hz), juce::dontSendNotification);
+        press (ctrl);
+        EXPECT_NEAR (p.convertFromNormalised ((float) knob.getValue()), c.expectedHz, c.expectedHz * 1e-4) << c.hz;
+        release (ctrl, 40.0f);
+    }
+}
+
 TEST_F (BetterSliderTest, WithoutSnapPointsNothingSnaps)
 {
     auto p = makeParameter ({});
@@ -160,7 +176,7 @@ TEST_F (BetterSliderTest, WithoutSnapPointsNothingSnaps)
 
 TEST_F (BetterSliderTest, ADragIsOneGestureAndFollowsTheDragSettings)
 {
-    auto p = makeParameter ({ 0.1, 0.5, 0.9 });
+    auto p = makeParameter ("0.1,0.5,0.9");
     bind (*p);
     knob.setValue (0.2, juce::dontSendNotification);
 
@@ -373,14 +389,16 @@ TEST_F (BetterSliderTest, WheelInSnapModeStepsBetweenSnapPoints)
         { "above the nearest, up", 0.6, 1.0f, false, false, ctrl, 0.9 },
         { "above the nearest, down", 0.6, -1.0f, false, false, ctrl, 0.5 },
         { "below the nearest, up", 0.45, 1.0f, false, false, ctrl, 0.5 },
-        { "nearest is 0, up", 0.02, 1.0f, false, false, ctrl, 0.1 },
-        { "nearest is 0, down", 0.02, -1.0f, false, false, ctrl, 0.1 },
-        { "top end, up", 0.9, 1.0f, false, false, ctrl, 0.9 },
+        { "below the nearest, down", 0.45, -1.0f, false, false, ctrl, 0.1 },
+        { "nearest is the bottom end, up", 0.02, 1.0f, false, false, ctrl, 0.1 },
+        { "nearest is the bottom end, down", 0.02, -1.0f, false, false, ctrl, 0.0 },
+        { "up to the top end", 0.9, 1.0f, false, false, ctrl, 1.0 },
+        { "at the top end, up", 1.0, 1.0f, false, false, ctrl, 1.0 },
         { "reversed", 0.5, 1.0f, true, false, ctrl, 0.1 },
         { "trackpad lands on the nearest", 0.45, 0.5f, false, true, ctrl, 0.5 },
     };
 
-    auto p = makeParameter ({ 0.1, 0.5, 0.9 });
+    auto p = makeParameter ("0.1,0.5,0.9");
     bind (*p);
 
     for (const bool snapByDefault : { false, true })

@@ -425,7 +425,9 @@ TEST_F (SmartActionReferenceTest, TheHistoryKeepsSixteenNewestExistingFilesWitho
 TEST_F (SmartActionReferenceTest, AHistoryAsLongAsTheSettingsFileMayHoldIsReadInOnePass)
 {
     // A hand-edited or damaged settings file: close to its size limit in short, distinct
-    // entries. Only the first sixteen distinct ones can matter to the menu or the clean-up.
+    // entries. Only the first sixteen distinct ones can matter to the menu or the clean-up, and
+    // nothing past them is even looked at: the duplicate search over all of them took half a
+    // minute.
     const auto files = makeReferenceFiles (2);
     juce::StringArray many { files[1], files[1] };
     for (int i = 0; i < 90000; ++i)
@@ -438,9 +440,12 @@ TEST_F (SmartActionReferenceTest, AHistoryAsLongAsTheSettingsFileMayHoldIsReadIn
     ASSERT_EQ (panel->referenceHistory.size(), 16);
     EXPECT_EQ (panel->referenceHistory[0], files[1]);
     EXPECT_EQ (panel->referenceHistory[15], "/h/14");
+    EXPECT_EQ (panel->historyEntriesRead, 17) << "the sixteen shown and the duplicate among them";
 
+    // The file added comes first: fifteen stored entries are wanted, the duplicate read on the way.
     panel->addToReferenceHistory (juce::File (files[0]));
     EXPECT_EQ (history(), files[0] + "|" + files[1]);
+    EXPECT_EQ (panel->historyEntriesRead, 16);
 }
 
 TEST_F (SmartActionReferenceTest, TheHistoryKeepsWhatAnInstanceInAnotherProcessAdded)
