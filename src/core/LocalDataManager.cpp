@@ -387,7 +387,7 @@ juce::String printableName (const std::string& name)
         }
     }
 
-    return juce::String::fromUTF8 (text.data(), (int) text.size()) + (i < name.size() ? "..." : "");
+    return SafeXml::textOfBytes (text.data(), text.size()) + (i < name.size() ? "..." : "");
 }
 
 //==============================================================================
@@ -852,7 +852,7 @@ LocalDataOutcome exportLocalData (const LocalDataFolders& folders, const juce::F
         const auto modified = juce::Time ((juce::int64) info.st_mtime * 1000);
         builder.addEntry (new juce::MemoryInputStream (contents.back(), false),
                           0,
-                          juce::String::fromUTF8 (name.data(), (int) name.size()),
+                          SafeXml::textOfBytes (name.data(), name.size()),
                           modified < earliest ? earliest : (latest < modified ? latest : modified));
     }
 

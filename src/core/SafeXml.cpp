@@ -154,6 +154,11 @@ private:
                || c == '_' || c == '-' || c == ':' || c == '.';
     }
 
+    static bool isNameStartChar (char c) noexcept
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+    }
+
     static bool isHexDigit (char c) noexcept
     {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -232,14 +237,17 @@ private:
         }
     }
 
+    // A name starts with a letter, "_" or ":", as XML has it: the parser takes "1a" or "-a" as a
+    // name too, but makes an element or attribute of it that the framework holds invalid.
     bool skipName() noexcept
     {
-        const size_t start = i;
+        if (i >= n || ! isNameStartChar (p[i]))
+            return false;
 
         while (i < n && isNameChar (p[i]))
             ++i;
 
-        return i > start;
+        return true;
     }
 
     // At "&": one of the named references or a numeric one of a character 1 .. 0x10FFFF.
@@ -461,7 +469,7 @@ std::unique_ptr<juce::XmlElement> parseKeepingRootAttributes (const juce::String
 
     filtered.append (bytes + root.attributesEnd, size - root.attributesEnd);
 
-    juce::XmlDocument document (juce::String::fromUTF8 (filtered.data(), (int) filtered.size()));
+    juce::XmlDocument document (textOfBytes (filtered.data(), filtered.size()));
     return document.getDocumentElement();
 }
 
@@ -482,7 +490,7 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, size_t maxB
     if (bytes.getSize() > maxBytes)
         return nullptr;
 
-    return parse (bytes.toString(), maxBytes, maxDepth);
+    return parse (textOfBytes (bytes.getData(), bytes.getSize()), maxBytes, maxDepth);
 }
 
 bool writeFileAtomically (const juce::File& file, const juce::String& text)

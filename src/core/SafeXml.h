@@ -34,6 +34,15 @@ constexpr int maxNestingDepth = 64;
     them sees it. */
 juce::String withWellFormedUtf8 (const juce::String& text);
 
+/** The text of bytes from outside, decoded as the framework decodes UTF-8 but without its debug
+    check that they are well-formed: what is not well-formed stays for the caller to refuse or
+    repair (withWellFormedUtf8). */
+inline juce::String textOfBytes (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    return size == 0 ? juce::String() : juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + size));
+}
+
 /** Parses untrusted XML text; nullptr when it is too large (UTF-8 bytes), declares a document
     type or an entity, nests deeper than maxDepth or does not parse. */
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text,

@@ -179,7 +179,7 @@ juce::String SarnivoAudioProcessor::readNameFromReaper (const ReaperExtensions& 
             char buffer[reaperNameBufferSize] = {};
 
             if (api.GetSetMediaTrackInfo_String (track, "P_NAME", buffer, false))
-                return SafeXml::withWellFormedUtf8 (juce::String::fromUTF8 (buffer, (int) strnlen (buffer, sizeof (buffer))));
+                return SafeXml::withWellFormedUtf8 (SafeXml::textOfBytes (buffer, strnlen (buffer, sizeof (buffer))));
         }
     }
 
@@ -263,7 +263,7 @@ juce::pointer_sized_int SarnivoAudioProcessor::handleVstManufacturerSpecific (ju
     if (auto* buffer = static_cast<char*> (ptr))
     {
         const auto text = SafeXml::withWellFormedUtf8 (
-            juce::String::fromUTF8 (buffer, (int) strnlen (buffer, reaperTextBufferSize - 1)));
+            SafeXml::textOfBytes (buffer, strnlen (buffer, reaperTextBufferSize - 1)));
         float normalised = 0.0f;
         juce::String answer;
 

@@ -80,7 +80,7 @@ std::unique_ptr<juce::XmlElement> readStateElement (const void* data, int sizeIn
         return true;
     };
 
-    auto element = SafeXml::parseKeepingRootAttributes (juce::String::fromUTF8 (text, (int) length), keep);
+    auto element = SafeXml::parseKeepingRootAttributes (SafeXml::textOfBytes (text, (size_t) length), keep);
 
     if (element == nullptr || ! element->getTagName().equalsIgnoreCase (productStateTagName()))
         return nullptr;

@@ -3,6 +3,7 @@
 // reader with hostile input. The libFuzzer target in fuzz/ goes further where clang is present.
 
 #include "analysis/ReferenceFile.h"
+#include "core/SafeXml.h"
 
 #include "support/TestEnvironment.h"
 
@@ -158,7 +159,7 @@ TEST (ReferenceFileFuzz, MutatedFilesGetOneOfTheReadersOwnAnswers)
         const juce::MemoryBlock block (bytes.data(), bytes.size());
 
         // As a file's bytes become text when it is read.
-        const auto result = ReferenceFile::parse (block.toString());
+        const auto result = ReferenceFile::parse (SafeXml::textOfBytes (block.getData(), block.getSize()));
         ASSERT_TRUE (isWellFormed (result)) << "round " << rounds << ":\n" << bytes.substr (0, 2000);
         ++(result.ok ? accepted : refused);
 

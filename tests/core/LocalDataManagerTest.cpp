@@ -208,7 +208,7 @@ TEST (LocalDataPackageNames, UnsafeNamesAreFound)
         { "Ferrowin/Presets/a b.preset", true },
         { ".hidden", true },
         { "Folder/", true },
-        { "Ünïcode/Prèset", true },
+        { juce::CharPointer_UTF8 ("Ünïcode/Prèset"), true },
         { "", false },
         { "/etc/passwd", false },
         { "~/.profile", false },

@@ -111,6 +111,10 @@ TEST (SafeXml, RefusesFormsTheFrameworksParserMishandles)
         { "\"<\" in a value", "<r a=\"<b>\"/>" },
         { "unquoted value", "<r a=1/>" },
         { "space before a name", "< r/>" },
+        // Names start with a letter, "_" or ":"; the framework holds other elements invalid.
+        { "element name starting with a digit", "<r><1a/></r>" },
+        { "attribute name starting with a dash", "<r -a=\"1\"/>" },
+        { "attribute name starting with a full stop", "<r><a .b=\"1\"/></r>" },
         { "text beside the root", "x<r/>" },
         { "root not closed", "<r><a/>" },
         { "close without open", "</r>" },
@@ -188,7 +192,7 @@ TEST (SafeXml, AcceptsWhatTheFrameworkWrites)
 
 TEST (SafeXml, ReplacesBytesThatAreNotUtf8)
 {
-    const auto fromBytes = [] (const auto& bytes) { return juce::String::fromUTF8 (bytes, (int) sizeof (bytes) - 1); };
+    const auto fromBytes = [] (const auto& bytes) { return SafeXml::textOfBytes (bytes, sizeof (bytes) - 1); };
 
     // A Latin-1 e-acute, and a sequence cut off by the end of the text.
     const char latin1[] = "<r a=\"caf\xe9\"><!-- --></r>\xe2";

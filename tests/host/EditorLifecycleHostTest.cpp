@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <dirent.h>
 #include <unistd.h>
 
@@ -17,6 +19,18 @@
 
 namespace
 {
+#if defined(__SANITIZE_ADDRESS__)
+ #define FERROWIN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define FERROWIN_ADDRESS_SANITIZER 1
+ #endif
+#endif
+#ifndef FERROWIN_ADDRESS_SANITIZER
+ #define FERROWIN_ADDRESS_SANITIZER 0
+#endif
+constexpr bool sanitizerHoldsFreedMemory = FERROWIN_ADDRESS_SANITIZER != 0;
+
 using hosting::Format;
 using hosting::formatName;
 
@@ -165,8 +179,9 @@ TEST_P (EditorLifecycleHostTest, OpensAndClosesTwentyTimesWhileAudioRuns)
     EXPECT_GT (blocksAfter, blocksBefore) << "the audio thread kept running";
 
     // An open editor holds a few MB (the plain editor about 4): one kept per round passes this
-    // bound within fifteen rounds, while the rounds' own noise stays far below it.
-    const long long bound = 8 * 1024 * 1024;
+    // bound within fifteen rounds, while the rounds' own noise stays far below it. (Under the
+    // address sanitizer freed memory is held back on purpose, so there the leak checker judges.)
+    const long long bound = sanitizerHoldsFreedMemory ? std::numeric_limits<long long>::max() : 8 * 1024 * 1024;
     EXPECT_LT (residentBytes() - residentAtRoundFive, bound)
         << "resident memory grew from " << residentAtRoundFive << " to " << residentBytes() << " bytes";
 

@@ -23,7 +23,7 @@ using hosting::formatName;
 class EqualiserHostTest : public testing::TestWithParam<Format>
 {
 protected:
-    std::unique_ptr<juce::AudioPluginInstance> load()
+    hosting::Instance load()
     {
         juce::String error;
         auto plugin = hosting::loadBuilt (GetParam(), rate, blockSize, error);

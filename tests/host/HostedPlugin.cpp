@@ -7,6 +7,12 @@
 
 namespace hosting
 {
+void InstanceDeleter::operator() (juce::AudioPluginInstance* instance) const
+{
+    testenv::drainPendingMessages();
+    delete instance;
+}
+
 juce::File builtVst3Bundle()
 {
     // <bundle>.vst3/Contents/<arch>-linux/<name>.so
@@ -20,7 +26,7 @@ juce::File builtLv2Bundle()
 
 namespace
 {
-std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat& format,
+Instance instantiate (juce::AudioPluginFormat& format,
                                                         const juce::String& fileOrIdentifier,
                                                         double sampleRate,
                                                         int blockSize,
@@ -35,7 +41,7 @@ std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat&
         return nullptr;
     }
 
-    auto instance = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+    Instance instance (format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error).release());
 
     if (instance != nullptr)
     {
@@ -87,13 +93,13 @@ juce::Range<int> stateStringRange (const juce::String& text)
 }
 } // namespace
 
-std::unique_ptr<juce::AudioPluginInstance> loadBuiltVst3 (double sampleRate, int blockSize, juce::String& error)
+Instance loadBuiltVst3 (double sampleRate, int blockSize, juce::String& error)
 {
     juce::VST3PluginFormat format;
     return instantiate (format, builtVst3Bundle().getFullPathName(), sampleRate, blockSize, error);
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadBuiltLv2 (double sampleRate, int blockSize, juce::String& error)
+Instance loadBuiltLv2 (double sampleRate, int blockSize, juce::String& error)
 {
     // One format object per process: it owns the LV2 world that the instance keeps using.
     static juce::LV2PluginFormat format;
@@ -102,7 +108,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltLv2 (double sampleRate, int 
     return instantiate (format, FERROWIN_LV2_URI, sampleRate, blockSize, error);
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadBuilt (Format format, double sampleRate, int blockSize, juce::String& error)
+Instance loadBuilt (Format format, double sampleRate, int blockSize, juce::String& error)
 {
     return format == Format::vst3 ? loadBuiltVst3 (sampleRate, blockSize, error) : loadBuiltLv2 (sampleRate, blockSize, error);
 }

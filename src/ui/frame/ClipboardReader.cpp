@@ -1,5 +1,7 @@
 #include "ui/frame/ClipboardReader.h"
 
+#include "core/SafeXml.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -113,7 +115,7 @@ Result takeProperty (Connection& c, Atom property, size_t maxBytes)
     if (bytesAfter > 0 || count > maxBytes)
         return { Outcome::tooLarge, {} };
 
-    return { Outcome::text, juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count) };
+    return { Outcome::text, SafeXml::textOfBytes (data, (size_t) count) };
 }
 } // namespace
 

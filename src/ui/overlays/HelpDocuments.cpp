@@ -98,7 +98,7 @@ juce::String HelpDocuments::loadUserFile (const juce::File& file)
     if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maximumUserFileBytes)
         return {};
 
-    return setUserText (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));
+    return setUserText (SafeXml::textOfBytes (bytes.getData(), bytes.getSize()));
 }
 
 juce::String HelpDocuments::setUserText (const juce::String& text)

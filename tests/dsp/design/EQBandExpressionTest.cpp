@@ -341,7 +341,7 @@ TEST (ExpressionScope, TextsThatAreNotWellFormedUtf8AreRefusedBeforeParsing)
     for (const auto& bytes : texts)
     {
         auto n = scopeNetwork();
-        EXPECT_FALSE (n->scope.compile (juce::String::fromUTF8 (bytes.data(), (int) bytes.size())));
+        EXPECT_FALSE (n->scope.compile (juce::String (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()))));
         EXPECT_EQ (n->scope.takeError(), "parse error: Expression is not well-formed UTF-8 text");
 
         n->scope.beginEvaluation();

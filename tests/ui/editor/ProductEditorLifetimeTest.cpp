@@ -40,7 +40,9 @@ TEST_F (ProductEditorLifetime, TwentyEditorsClosedWithThePanelMenusAndADialogOpe
         panel.showPanelMenu (panel.buildOperationMenu(), panel.operationButton, [] (int) {});
         auto& display = editor->magnitudeDisplay;
         display.mouseUp (controlevents::at (display, { 3.0f, 50.0f }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
-        editor->showOverlay (new WindowOverlay ("Empty dialog"));
+        auto* overlay = new WindowOverlay ("Empty dialog");
+        overlay->setSize (300, 120);
+        editor->showOverlay (overlay);
         editor->onTimerTick();
         testenv::pumpMessagesUntil ([] { return modalCount() >= 2; }, 2000);
         EXPECT_GE (modalCount(), 2) << "the menus show";

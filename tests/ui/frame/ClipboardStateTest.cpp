@@ -1,4 +1,5 @@
 #include "core/FreshSettingsTest.h"
+#include "core/SafeXml.h"
 #include "core/PluginFactory.h"
 #include "core/ProductParameters.h"
 #include "core/SarnivoAudioProcessor.h"
@@ -194,10 +195,10 @@ TEST_F (ClipboardStateTest, HostileTextsChangeNothingOrOnlyWhatIsValid)
         { "one bad, one good", "<Ferrowin lowBandGainParam=\"nan\" hpFreqParam=\"42\"/>", { { hp, 42.0 } } },
         { "non-ASCII value", lowGain (juce::String (juce::CharPointer_UTF8 ("\xc3\xa9\xc3\xa9"))), {} },
         // A clipboard's bytes become a string as they are; a cut-off sequence must not be walked past.
-        { "cut-off UTF-8 sequence", juce::String::fromUTF8 ("\xea\xe2", 2), {} },
-        { "cut-off sequence after the state", juce::String::fromUTF8 ("<Ferrowin lowBandGainParam=\"4.5\"/>\xf0", 35),
+        { "cut-off UTF-8 sequence", SafeXml::textOfBytes ("\xea\xe2", 2), {} },
+        { "cut-off sequence after the state", SafeXml::textOfBytes ("<Ferrowin lowBandGainParam=\"4.5\"/>\xf0", 35),
           { { gain, 4.5 } } },
-        { "malformed bytes in another value", juce::String::fromUTF8 ("<Ferrowin x=\"\xea\xe2\" lowBandGainParam=\"4.5\"/>", 41),
+        { "malformed bytes in another value", SafeXml::textOfBytes ("<Ferrowin x=\"\xea\xe2\" lowBandGainParam=\"4.5\"/>", 41),
           { { gain, 4.5 } } },
     };
 

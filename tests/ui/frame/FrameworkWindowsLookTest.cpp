@@ -54,7 +54,7 @@ TEST_F (FrameworkWindowsLookAndFeel, SettingsAndChooserWindowsTakeAReadableSchem
 
     juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, {}, nullptr, nullptr);
     juce::FileChooserDialogBox chooser ("Open", {}, browser, false, juce::Colours::lightgrey);
-    chooser.addToDesktop (0);
+    chooser.addToDesktop();
 
     editor.onTimerTick();
 
@@ -74,7 +74,9 @@ TEST_F (FrameworkWindowsLookAndFeel, SettingsAndChooserWindowsTakeAReadableSchem
     }
 
     // The product's own dialog window keeps the product's look.
-    editor.showOverlay (new WindowOverlay ("Empty dialog"));
+    auto* overlay = new WindowOverlay ("Empty dialog");
+    overlay->setSize (300, 120);
+    editor.showOverlay (overlay);
     editor.onTimerTick();
     ASSERT_NE (editor.getDialog(), nullptr);
     EXPECT_FALSE (LookAndFeelFrameworkWindows::isFrameworkWindow (*editor.getDialog()));

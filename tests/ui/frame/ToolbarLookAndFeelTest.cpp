@@ -624,6 +624,9 @@ TEST (ToolbarLookAndFeel, LabelsDrawTheirShadowUnderTheText)
 
     label.setEnabled (true);
     label.setColour (juce::Label::backgroundColourId, juce::Colour (0xff203040));
+    // The editor takes the keyboard focus, which only a component on the screen can.
+    label.addToDesktop (0);
+    label.setVisible (true);
     label.showEditor();
     ASSERT_TRUE (label.isBeingEdited());
     const auto edited = draw();

@@ -358,7 +358,7 @@ TEST_F (PresetDialogTest, NameFieldsTakeAtMost32CharactersOfTheNameSet)
         field.setText ({}, false);
 
         // Typed and pasted text both go through the field's input filter.
-        field.insertTextAtCaret ("Mix\"&<>\xc3\xa9/_.;(Lead) +1,-2");
+        field.insertTextAtCaret (juce::CharPointer_UTF8 ("Mix\"&<>\xc3\xa9/_.;(Lead) +1,-2"));
         EXPECT_EQ (field.getText(), "Mix(Lead) +1,-2") << dialog->getOverlayTitle();
 
         field.setText ({}, false);

@@ -201,7 +201,7 @@ TEST (PrivilegedCommand, ReportsTheEndWithoutWaitingForIt)
 {
     // Neither needs rights: what is tested is that the message thread goes on meanwhile and hears
     // of the end, also of a command that could not start.
-    for (const auto* program : { "true", "/nonexistent/ferrowin-program" })
+    for (const auto* program : { "true", "ferrowin-no-such-program" })
     {
         SCOPED_TRACE (program);
         bool finished = false;
