@@ -23,7 +23,7 @@ using hosting::formatName;
 class EqualiserHostTest : public testing::TestWithParam<Format>
 {
 protected:
-    hosting::Instance load()
+    std::unique_ptr<juce::AudioPluginInstance> load()
     {
         juce::String error;
         auto plugin = hosting::loadBuilt (GetParam(), rate, blockSize, error);

@@ -23,7 +23,7 @@ juce::StringArray valueTexts (const productHostView::HostParameter& expected)
     return juce::StringArray::fromTokens (expected.valueTexts, "|", "");
 }
 
-hosting::Instance load (bool vst3)
+std::unique_ptr<juce::AudioPluginInstance> load (bool vst3)
 {
     juce::String error;
     auto plugin = vst3 ? hosting::loadBuiltVst3 (48000.0, 512, error) : hosting::loadBuiltLv2 (48000.0, 512, error);

@@ -7,12 +7,6 @@
 
 namespace hosting
 {
-void InstanceDeleter::operator() (juce::AudioPluginInstance* instance) const
-{
-    testenv::drainPendingMessages();
-    delete instance;
-}
-
 juce::File builtVst3Bundle()
 {
     // <bundle>.vst3/Contents/<arch>-linux/<name>.so
@@ -26,7 +20,7 @@ juce::File builtLv2Bundle()
 
 namespace
 {
-Instance instantiate (juce::AudioPluginFormat& format,
+std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat& format,
                                                         const juce::String& fileOrIdentifier,
                                                         double sampleRate,
                                                         int blockSize,
@@ -41,7 +35,7 @@ Instance instantiate (juce::AudioPluginFormat& format,
         return nullptr;
     }
 
-    Instance instance (format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error).release());
+    auto instance = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
 
     if (instance != nullptr)
     {
@@ -93,13 +87,13 @@ juce::Range<int> stateStringRange (const juce::String& text)
 }
 } // namespace
 
-Instance loadBuiltVst3 (double sampleRate, int blockSize, juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> loadBuiltVst3 (double sampleRate, int blockSize, juce::String& error)
 {
     juce::VST3PluginFormat format;
     return instantiate (format, builtVst3Bundle().getFullPathName(), sampleRate, blockSize, error);
 }
 
-Instance loadBuiltLv2 (double sampleRate, int blockSize, juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> loadBuiltLv2 (double sampleRate, int blockSize, juce::String& error)
 {
     // One format object per process: it owns the LV2 world that the instance keeps using.
     static juce::LV2PluginFormat format;
@@ -108,7 +102,7 @@ Instance loadBuiltLv2 (double sampleRate, int blockSize, juce::String& error)
     return instantiate (format, FERROWIN_LV2_URI, sampleRate, blockSize, error);
 }
 
-Instance loadBuilt (Format format, double sampleRate, int blockSize, juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> loadBuilt (Format format, double sampleRate, int blockSize, juce::String& error)
 {
     return format == Format::vst3 ? loadBuiltVst3 (sampleRate, blockSize, error) : loadBuiltLv2 (sampleRate, blockSize, error);
 }

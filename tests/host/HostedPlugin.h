@@ -13,21 +13,11 @@ namespace hosting
 juce::File builtVst3Bundle();
 juce::File builtLv2Bundle();
 
-/** Deletes a hosted instance once the messages already queued for it are handled: the framework's
-    VST3 host handles a plug-in's restart requests on a later message, and one handled after its
-    instance has gone reaches freed memory. */
-struct InstanceDeleter
-{
-    void operator() (juce::AudioPluginInstance* instance) const;
-};
-
-using Instance = std::unique_ptr<juce::AudioPluginInstance, InstanceDeleter>;
-
 /** Loads the built plug-in through JUCE's own hosting of that format (what a real host does),
     prepared for the given rate and block size. Null when the plug-in could not be loaded; the
     error text says why. */
-Instance loadBuiltVst3 (double sampleRate, int blockSize, juce::String& error);
-Instance loadBuiltLv2 (double sampleRate, int blockSize, juce::String& error);
+std::unique_ptr<juce::AudioPluginInstance> loadBuiltVst3 (double sampleRate, int blockSize, juce::String& error);
+std::unique_ptr<juce::AudioPluginInstance> loadBuiltLv2 (double sampleRate, int blockSize, juce::String& error);
 
 /** The two formats a test can be run through, as a test parameter. */
 enum class Format
@@ -37,7 +27,7 @@ enum class Format
 };
 
 /** The built plug-in of that format (loadBuiltVst3 or loadBuiltLv2). */
-Instance loadBuilt (Format format, double sampleRate, int blockSize, juce::String& error);
+std::unique_ptr<juce::AudioPluginInstance> loadBuilt (Format format, double sampleRate, int blockSize, juce::String& error);
 
 /** "Vst3" or "Lv2", to name the instances of a test run through both formats. */
 std::string formatName (const testing::TestParamInfo<Format>& info);
