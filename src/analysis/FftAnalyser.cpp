@@ -1,4 +1,5 @@
 #include "analysis/FftAnalyser.h"
+#include "dsp/design/Angles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +7,7 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using angles::pi;
 
 // Histogram entry threshold on band power: -120 dB as a linear gain, i.e. 1e-6 (-60 dB power).
 const double histogramThreshold = std::exp (std::log (10.0) / 20.0 * -120.0);

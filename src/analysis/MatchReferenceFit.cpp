@@ -1,4 +1,5 @@
 #include "analysis/MatchReferenceFit.h"
+#include "dsp/design/Angles.h"
 
 #include "analysis/SteepestDescent.h"
 #include "dsp/design/EQFilterNetwork.h"
@@ -10,7 +11,7 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
+using angles::twoPi;
 
 /** The bands' windows (log10 of Hz): the search bounds of their frequencies. */
 constexpr double bandLowest[3] = { 1.4771212547196624, 2.0, 2.6989700043360187 }; // 30, 100, 500 Hz

@@ -4,12 +4,8 @@
 
 #include "core/ParamController.h"
 
+#include "core/ProductIdentity.h"
 #include "core/SafeXml.h"
-
-namespace
-{
-const char* const presetNameAttribute = "_preset_name";
-} // namespace
 
 void ParamController::writeCurrentValuesToXml (juce::XmlElement& element) const
 {

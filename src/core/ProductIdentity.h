@@ -12,3 +12,6 @@ inline juce::String productStateTagName()
 {
     return juce::String (productDisplayName).removeCharacters (" ");
 }
+
+/** The state element's attribute that carries the name of the preset it was saved as. */
+constexpr const char* presetNameAttribute = "_preset_name";

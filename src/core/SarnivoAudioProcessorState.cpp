@@ -16,7 +16,6 @@ constexpr uint32_t stateMagic = 0x21324356;
 constexpr int stateHeaderBytes = 8;
 
 const char* const partialAttribute = "_Partial_";
-const char* const presetNameAttribute = "_preset_name";
 
 /** Attribute names a state element carries for the controller: parameter ids and short names,
     custom-setting keys and the two markers. */

@@ -1,11 +1,12 @@
 #include "dsp/design/CWeightingGrid.h"
+#include "dsp/design/Angles.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
+using angles::twoPi;
 
 /** |H|^2, infinite when either part is infinite (even if the other is NaN). */
 double squaredMagnitude (Complex h) noexcept

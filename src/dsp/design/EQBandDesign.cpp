@@ -1,4 +1,5 @@
 #include "dsp/design/EQFilterNetwork.h"
+#include "dsp/design/Angles.h"
 #include "dsp/design/EQModelLaws.h"
 #include "dsp/design/FilterDesign.h"
 #include "dsp/design/OperatingLimits.h"
@@ -10,7 +11,7 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
+using angles::twoPi;
 
 /** Both lag sections become a second-order all-pass at twice the low band's frequency, or the
     identity where that lies at or above half the rate the lag runs at. */

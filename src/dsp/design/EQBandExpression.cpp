@@ -1,4 +1,5 @@
 #include "dsp/design/EQBandExpression.h"
+#include "dsp/design/Angles.h"
 
 #include "dsp/design/FilterDesign.h"
 
@@ -7,7 +8,7 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
+using angles::twoPi;
 constexpr double firstHandle = 1000.0; // a builder's handle is 1000 + its entry's position
 
 // Texts of the errors "filter" raises; the band or handle is written after them when read.

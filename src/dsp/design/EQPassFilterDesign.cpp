@@ -1,4 +1,5 @@
 #include "dsp/design/EQFilterNetwork.h"
+#include "dsp/design/Angles.h"
 #include "dsp/design/FilterDesign.h"
 #include "dsp/design/OperatingLimits.h"
 
@@ -8,7 +9,7 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
+using angles::twoPi;
 } // namespace
 
 template <typename T>

@@ -1,4 +1,5 @@
 #include "dsp/design/FilterDesign.h"
+#include "dsp/design/Angles.h"
 
 #include "dsp/design/OperatingLimits.h"
 
@@ -6,7 +7,7 @@
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
+using angles::pi;
 
 using operatingLimits::atLowestDesignFrequency;
 

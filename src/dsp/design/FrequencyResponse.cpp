@@ -1,10 +1,11 @@
 #include "dsp/design/FrequencyResponse.h"
+#include "dsp/design/Angles.h"
 
 #include <algorithm>
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
+using angles::twoPi;
 }
 
 void FrequencyGrid::build (const double* frequencies, size_t n, double rate)

@@ -1,11 +1,12 @@
 #include "dsp/engine/HalfBandFir.h"
+#include "dsp/design/Angles.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
+using angles::pi;
 
 /** The 7-term Blackman-Harris window at t = i / (N - 1). */
 double blackmanHarris7 (double t) noexcept

@@ -1,4 +1,5 @@
 #include "dsp/engine/NetworkSaturation.h"
+#include "dsp/design/Angles.h"
 
 #include "dsp/design/FilterDesign.h"
 #include "dsp/engine/SaturationConstants.h"
@@ -8,7 +9,7 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
+using angles::twoPi;
 constexpr double butterworthTwoQ = 1.4142135623730951; // 2 q with q = 1 / sqrt 2
 constexpr double meterReleaseSeconds = 0.1;
 

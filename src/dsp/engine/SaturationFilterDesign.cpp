@@ -1,4 +1,5 @@
 #include "dsp/engine/SaturationFilterDesign.h"
+#include "dsp/design/Angles.h"
 
 #include "dsp/design/FilterDesign.h"
 
@@ -6,7 +7,7 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
+using angles::twoPi;
 constexpr double sqrt2 = 1.4142135623730951;
 } // namespace
 

@@ -11,7 +11,6 @@
 namespace
 {
 const char* const partialAttribute = "_Partial_";
-const char* const presetNameAttribute = "_preset_name";
 
 /** The value a pasted text gives a parameter, or false when it gives none: unreadable, or the
     same as the live value as far as the parameter's text tells them apart (a copied state holds

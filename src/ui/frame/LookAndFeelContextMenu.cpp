@@ -44,7 +44,7 @@ const lookAndFeelColourTable::Values contextMenuColours{
 };
 
 /** The tooltip text as both the bounds and the drawing lay it out: unscaled. */
-juce::TextLayout layoutTooltip (const juce::String& text, juce::Colour colour)
+juce::TextLayout layoutMenuTooltip (const juce::String& text, juce::Colour colour)
 {
     return balancedTooltipLayout (text, getRegularFont (14.0f), colour, juce::Justification::centred, 200.0f);
 }
@@ -306,13 +306,13 @@ juce::Font LookAndFeelContextMenu::getLabelFont (juce::Label&)
 juce::Rectangle<int> LookAndFeelContextMenu::getTooltipBounds (const juce::String& tipText, juce::Point<int>,
                                                                juce::Rectangle<int>)
 {
-    const auto layout = layoutTooltip (tipText, juce::Colours::black);
+    const auto layout = layoutMenuTooltip (tipText, juce::Colours::black);
     return { 0, 0, (int) (layout.getWidth() + 6.0f), (int) (layout.getHeight() + 6.0f) };
 }
 
 void LookAndFeelContextMenu::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
 {
     g.fillAll (findColour (juce::TooltipWindow::backgroundColourId));
-    layoutTooltip (text, findColour (juce::TooltipWindow::textColourId))
+    layoutMenuTooltip (text, findColour (juce::TooltipWindow::textColourId))
         .draw (g, juce::Rectangle<int> (width, height).toFloat());
 }

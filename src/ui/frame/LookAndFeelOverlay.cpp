@@ -143,12 +143,12 @@ void setBoxGradient (juce::Graphics& g, bool down, bool highlighted, float heigh
     const auto bottom = down ? juce::Colour (0xffd9d9d9) : highlighted ? juce::Colour (0xffebebeb) : plainBottom;
     g.setGradientFill (juce::ColourGradient::vertical (top, 2.0f, bottom, height - 4.0f));
 }
+} // namespace
 
-int textIndent (int height)
+int LookAndFeelOverlay::textIndent (int height)
 {
     return juce::jmin (4, juce::roundToInt ((float) height * 0.3f));
 }
-} // namespace
 
 std::unique_ptr<juce::DropShadower> LookAndFeelOverlay::createDropShadowerForComponent (juce::Component&)
 {

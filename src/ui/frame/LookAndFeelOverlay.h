@@ -90,6 +90,9 @@ public:
                                const juce::String& shortcutKeyText, const juce::Drawable* icon,
                                const juce::Colour* textColour);
 
+    /** The indent of a button's text from its left edge, for a button this tall. */
+    static int textIndent (int height);
+
 protected:
     /** The label drawing of the overlays, with the label text squeezed at most to minimumHorizontalScale. */
     void drawOverlayLabel (juce::Graphics&, juce::Label&, float minimumHorizontalScale);

@@ -70,11 +70,6 @@ const lookAndFeelColourTable::Values buttonColours = withChanges (
       { juce::DirectoryContentsDisplayComponent::highlightColourId, 0xff000000 },
       { juce::CodeEditorComponent::highlightColourId, 0xff000000 } });
 
-int textIndent (int height)
-{
-    return juce::jmin (4, juce::roundToInt ((float) height * 0.3f));
-}
-
 bool isArrowGlyph (const juce::String& text)
 {
     for (auto glyph : { 0xf060, 0xf061, 0xf062, 0xf063, 0xf0d8 })
@@ -251,7 +246,7 @@ juce::Font LookAndFeelOverlayButton::getDefaultFont()
 
 void LookAndFeelOverlayButton::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    const int indent = textIndent (button.getHeight());
+    const int indent = LookAndFeelOverlay::textIndent (button.getHeight());
     const int width = button.getWidth() - 2;
     const int height = button.getHeight() - 2 * indent;
 

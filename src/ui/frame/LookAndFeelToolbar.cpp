@@ -51,7 +51,7 @@ int roundHalfEven (double value)
     return (int) std::nearbyint (value);
 }
 
-int textIndent (int height)
+int toolbarTextIndent (int height)
 {
     return juce::jmin (4, roundHalfEven (0.3 * height));
 }
@@ -102,7 +102,7 @@ void drawShadowedButtonText (juce::Graphics& g, juce::Button& button, juce::Colo
 {
     const int width = button.getWidth();
     const int height = button.getHeight();
-    const int yIndent = textIndent (height);
+    const int yIndent = toolbarTextIndent (height);
     const auto text = button.getButtonText();
 
     g.setColour (shadow);
@@ -141,7 +141,7 @@ void drawLetters (juce::Graphics& g, juce::ToggleButton& button, float scale, co
 {
     const int width = button.getWidth();
     const int height = button.getHeight();
-    const int yIndent = textIndent (height);
+    const int yIndent = toolbarTextIndent (height);
     const bool enabled = button.isEnabled();
 
     g.setFont (g.getCurrentFont().withHeight (14.0f * scale));

@@ -22,7 +22,7 @@ int textWidth (const juce::Font& font, const juce::String& text)
 
 /** A button's text, centred in at most two lines, over its shadow one pixel right and down, in
     the colour of its toggle state; a disabled button's text at half its alpha. */
-void drawShadowedButtonText (juce::Graphics& g, juce::Button& button, int yIndent)
+void drawShadowedActionText (juce::Graphics& g, juce::Button& button, int yIndent)
 {
     const int w = button.getWidth(), h = button.getHeight();
     const auto text = button.getButtonText();
@@ -185,7 +185,7 @@ void SmartActionLF::drawButtonBackground (juce::Graphics& g, juce::Button& butto
 void SmartActionLF::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     g.setFont (getPanelFont (button).withHeight (juce::jlimit (0.1f, 10000.0f, 14.0f * scale)));
-    drawShadowedButtonText (g, button, juce::jmin (4, juce::roundToInt (0.3 * button.getHeight())));
+    drawShadowedActionText (g, button, juce::jmin (4, juce::roundToInt (0.3 * button.getHeight())));
 }
 
 void SmartActionLF::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool down)
@@ -571,7 +571,7 @@ void SmartActionSymbolLF::drawButtonBackground (juce::Graphics& g, juce::Button&
 
     // The text is one or more code points of the icon font.
     g.setFont (juce::Font (getIconTypeface()).withHeight (juce::jlimit (0.1f, 10000.0f, 13.0f * scale)));
-    drawShadowedButtonText (g, button, juce::jmin (2, juce::roundToInt (0.3 * h)));
+    drawShadowedActionText (g, button, juce::jmin (2, juce::roundToInt (0.3 * h)));
 }
 
 //==============================================================================
