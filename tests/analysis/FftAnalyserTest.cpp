@@ -1,6 +1,7 @@
 #include "analysis/FftAnalyser.h"
 
 #include "support/AllocationCounter.h"
+#include "support/TestMath.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using testenv::pi;
 
 std::vector<float> sine (double frequency, double amplitude, double rate, int count, int offset = 0)
 {

@@ -23,7 +23,7 @@ std::vector<CurvePoint> passBand (double level, double low, double high, double 
     });
 }
 
-constexpr OperationTargets hpAndLp { false, false, false, false, true, true };
+using opcurves::hpAndLp;
 } // namespace
 
 TEST (HpLpEstimate, FlatSpectrumPullsBothCornersToTheEndsOfTheirRanges)

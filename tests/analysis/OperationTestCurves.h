@@ -44,6 +44,7 @@ inline OperationParams request (double lowest, double highest, double amount, bo
 constexpr OperationTargets noTargets { false, false, false, false, false, false };
 constexpr OperationTargets allTargets { true, true, true, true, true, true };
 constexpr OperationTargets bandsAndTilt { true, true, true, true, false, false };
+constexpr OperationTargets hpAndLp { false, false, false, false, true, true };
 
 /** Inputs whose learned input and reference follow the given functions of frequency. */
 inline OperationInputs inputs (const std::function<double (double)>& learned,

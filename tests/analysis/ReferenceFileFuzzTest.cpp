@@ -17,12 +17,10 @@
 
 namespace
 {
-constexpr int numPoints = ReferenceFile::numPoints;
-
 std::vector<std::string> seedDocuments()
 {
-    std::array<double, numPoints> curve;
-    for (int i = 0; i < numPoints; ++i)
+    std::array<double, ReferenceFile::numPoints> curve;
+    for (int i = 0; i < ReferenceFile::numPoints; ++i)
         curve[(size_t) i] = -40.0 + 0.75 * i;
 
     const std::string full = ReferenceFile::toText (curve.data()).toStdString();

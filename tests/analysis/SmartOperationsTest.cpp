@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr OperationTargets hpAndLp { false, false, false, false, true, true };
+using opcurves::hpAndLp;
 
 /** A learned input at -30 dB from 60 Hz to 12 kHz, falling 24 dB per octave outside. */
 double bandLimited (double f)

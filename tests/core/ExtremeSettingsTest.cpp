@@ -16,8 +16,8 @@ namespace
 using namespace ProductParams;
 namespace ps = processorSignals;
 
-constexpr double rate = 44100.0;
-constexpr int blockSize = 512;
+constexpr double playRate = 44100.0;
+constexpr int playBlockSize = 512;
 
 /** Custom-model texts a state or a paste may carry, and the knob that is then turned to one end
     of the range they give. */
@@ -47,9 +47,9 @@ protected:
     void prepare (int quality)
     {
         param (qualityParam).setValue (false, quality);
-        processor.setPlayConfigDetails (2, 2, rate, blockSize);
-        processor.prepareToPlay (rate, blockSize);
-        ps::settle (processor, blockSize, 4);
+        processor.setPlayConfigDetails (2, 2, playRate, playBlockSize);
+        processor.prepareToPlay (playRate, playBlockSize);
+        ps::settle (processor, playBlockSize, 4);
 
         // Auto gain off: back at sane values it would ramp from the extreme designs' factor for
         // 50 ms, which is not what is tested here.
@@ -71,7 +71,7 @@ protected:
         processor.setStateInformation (block.getData(), (int) block.getSize());
 
         param (eqModelParam).checkAndClearChanged (Parameter::editorChange);
-        ps::settle (processor, blockSize, 1);
+        ps::settle (processor, playBlockSize, 1);
         ASSERT_TRUE (testenv::pumpMessagesUntil ([this] { return param (eqModelParam).hasChanged (Parameter::editorChange); }));
     }
 
@@ -80,8 +80,8 @@ protected:
         state starts from silence) relative to the input. */
     std::pair<double, double> runBlock()
     {
-        const auto x = ps::sine (1000.0, rate, blockSize, 0.25);
-        const auto y = ps::process (processor, x, x, blockSize);
+        const auto x = ps::sine (1000.0, playRate, playBlockSize, 0.25);
+        const auto y = ps::process (processor, x, x, playBlockSize);
         double largest = 0.0, in = 0.0, out = 0.0;
 
         for (size_t i = 0; i < x.size(); ++i)

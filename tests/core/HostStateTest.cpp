@@ -6,6 +6,7 @@
 #include "core/PreviewSession.h"
 #include "core/ProductSettings.h"
 #include "core/SarnivoAudioProcessorParameter.h"
+#include "support/HostStateBlock.h"
 #include "support/ProductHostView.h"
 #include "support/StateFixture.h"
 
@@ -39,10 +40,7 @@ juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
     return block;
 }
 
-void restore (juce::AudioProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation (block.getData(), (int) block.getSize());
-}
+using testenv::restore;
 
 class HostStateTest : public FreshSettingsTest
 {

@@ -10,7 +10,7 @@
 
 namespace
 {
-Parameter makeGain (int flags = 0, double defaultValue = 0.0)
+Parameter makePlainGain (int flags = 0, double defaultValue = 0.0)
 {
     return Parameter ("gainParam", "Gain", "dB", 1, "", flags, -18.0, 18.0, defaultValue);
 }
@@ -62,14 +62,14 @@ TEST (Parameter, SpreadsAliasTextsByTheirCount)
 
 TEST (Parameter, MapsLinearlyAndInverted)
 {
-    auto gain = makeGain();
+    auto gain = makePlainGain();
     EXPECT_FLOAT_EQ (gain.getNormalisedValue(), 0.5f);
     EXPECT_EQ (gain.getChangeBits(), 0u);
     EXPECT_EQ (gain.convertFromNormalised (0.25f), -9.0);
     EXPECT_EQ (gain.convertFromNormalised (-1.0f), -18.0);
     EXPECT_EQ (gain.convertFromNormalised (2.0f), 18.0);
 
-    auto inverted = makeGain (Parameter::inverted);
+    auto inverted = makePlainGain (Parameter::inverted);
     EXPECT_EQ (inverted.convertFromNormalised (0.0f), 18.0);
     EXPECT_EQ (inverted.convertFromNormalised (1.0f), -18.0);
     EXPECT_FLOAT_EQ (inverted.convertToNormalised (9.0), 0.25f);
@@ -77,7 +77,7 @@ TEST (Parameter, MapsLinearlyAndInverted)
 
 TEST (Parameter, StoresValuesOutsideTheRangeAndReadsThemLimited)
 {
-    auto gain = makeGain();
+    auto gain = makePlainGain();
     gain.setValue (false, 30.0);
     EXPECT_EQ (gain.getStoredValue(), 30.0);
     EXPECT_EQ (gain.getValue(), 18.0);
@@ -104,7 +104,7 @@ TEST (Parameter, SteppedParameterStoresQuietlyWhileItStaysOnItsStep)
 
 TEST (Parameter, RepeatedSetsDoNothingUnlessForced)
 {
-    auto gain = makeGain();
+    auto gain = makePlainGain();
     gain.setNormalisedValue (false, Parameter::valueChange, 0.75f);
     ASSERT_TRUE (gain.checkAndClearChanged (Parameter::valueChange));
 
@@ -120,7 +120,7 @@ TEST (Parameter, RepeatedSetsDoNothingUnlessForced)
 
 TEST (Parameter, NotANumberNeverReachesTheValue)
 {
-    auto gain = makeGain();
+    auto gain = makePlainGain();
     gain.setValue (false, 6.0);
     gain.checkAndClearChanged (0xFFFFFFFF);
 
@@ -138,7 +138,7 @@ TEST (Parameter, NotANumberNeverReachesTheValue)
 
 TEST (Parameter, VisibleRangeLimitsValueAndPosition)
 {
-    auto gain = makeGain();
+    auto gain = makePlainGain();
     gain.setValue (false, 15.0);
     gain.checkAndClearChanged (0xFFFFFFFF);
 
@@ -159,7 +159,7 @@ TEST (Parameter, VisibleRangeLimitsValueAndPosition)
 
 TEST (Parameter, SetRangeKeepsTheValueOrThePosition)
 {
-    auto keep = makeGain();
+    auto keep = makePlainGain();
     keep.setValue (false, 6.0);
     keep.checkAndClearChanged (0xFFFFFFFF);
     keep.setRange (1, true, -24.0, 24.0, 3.0);
@@ -174,7 +174,7 @@ TEST (Parameter, SetRangeKeepsTheValueOrThePosition)
     keep.setRange (1, true, -24.0, 24.0, 3.0);
     EXPECT_EQ (keep.getChangeBits(), 0u);
 
-    auto position = makeGain();
+    auto position = makePlainGain();
     position.setValue (false, 9.0); // three quarters
     position.setRange (1, false, 0.0, 100.0, 50.0);
     EXPECT_DOUBLE_EQ (position.getValue(), 75.0);
@@ -187,7 +187,7 @@ TEST (Parameter, SetRangeKeepsTheValueOrThePosition)
 
 TEST (Parameter, ChangeBitsAreClearedOnlyByTheirOwnConsumer)
 {
-    auto gain = makeGain();
+    auto gain = makePlainGain();
     gain.setValue (false, 1.0);
 
     EXPECT_TRUE (gain.checkAndClearChanged (Parameter::hostChange));
@@ -207,11 +207,11 @@ TEST (Parameter, ChangeBitsAreClearedOnlyByTheirOwnConsumer)
 
 TEST (Parameter, RoundsHalfUpToItsDecimalsUnlessToldNot)
 {
-    auto gain = makeGain();
+    auto gain = makePlainGain();
     EXPECT_DOUBLE_EQ (gain.roundToPrecision (2.25), 2.3);
     EXPECT_DOUBLE_EQ (gain.roundToPrecision (-2.25), -2.2);
     EXPECT_DOUBLE_EQ (gain.roundToDecimals (2, 0.125), 0.13);
-    EXPECT_DOUBLE_EQ (makeGain (Parameter::noRounding).roundToPrecision (2.25), 2.25);
+    EXPECT_DOUBLE_EQ (makePlainGain (Parameter::noRounding).roundToPrecision (2.25), 2.25);
 
     gain.setValue (false, 2.25);
     EXPECT_DOUBLE_EQ (gain.getProcessingValue(), 2.3);
@@ -220,7 +220,7 @@ TEST (Parameter, RoundsHalfUpToItsDecimalsUnlessToldNot)
 
 TEST (Parameter, KnobIntervalIsANiceStep)
 {
-    auto gain = makeGain();
+    auto gain = makePlainGain();
     EXPECT_FLOAT_EQ (gain.getNormalisedInterval (false), (float) (0.5 / 36.0));
     EXPECT_DOUBLE_EQ (gain.niceStep (36.0, 15.0), 2.0);
 

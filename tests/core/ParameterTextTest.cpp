@@ -4,6 +4,7 @@
 #include "core/FrequencyParameter.h"
 
 #include "CommaLocale.h"
+#include "ParameterMakers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,6 @@
 
 namespace
 {
-DecibelParameter makeGain (const char* alias = "")
-{
-    return DecibelParameter ("gainParam", "Gain", "dB", 1, alias, 0, -18.0, 18.0, 0.0);
-}
-
-FrequencyParameter makeFrequency()
-{
-    return FrequencyParameter ("freqParam", "Freq", "", 20.0, 20000.0, 1000.0);
-}
-
 DiscreteParameter makeChannelMode()
 {
     return DiscreteParameter ("channelModeParam", "Channel", "", 0, 6, 1, "Mono|Stereo|Sum|Diff|Left|Right|Dual Mono*", 0);

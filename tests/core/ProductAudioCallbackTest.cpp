@@ -16,8 +16,8 @@ namespace
 using namespace ProductParams;
 namespace ps = processorSignals;
 
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
+constexpr double callbackRate = 48000.0;
+constexpr int callbackBlockSize = 512;
 
 class AudioCallbackTest : public FreshSettingsTest
 {
@@ -27,8 +27,8 @@ protected:
     void prepare (int quality = qualityFull)
     {
         param (qualityParam).setValue (false, quality);
-        processor.setPlayConfigDetails (2, 2, rate, blockSize);
-        processor.prepareToPlay (rate, blockSize);
+        processor.setPlayConfigDetails (2, 2, callbackRate, callbackBlockSize);
+        processor.prepareToPlay (callbackRate, callbackBlockSize);
     }
 
     /** Every section switched off: the engines pass the signal through, delayed by the latency. */
@@ -113,7 +113,7 @@ TEST_F (AudioCallbackTest, AnUnusableInputSampleSilencesItsChunkOnMonoAndStereoI
         // Past the hand-over of every parameter to the engine the new layout puts in use.
         for (int i = 0; i < 8; ++i)
         {
-            auto settle = constantBlock (c.channels, blockSize, 0.25);
+            auto settle = constantBlock (c.channels, callbackBlockSize, 0.25);
             run (settle);
         }
 
@@ -153,7 +153,7 @@ TEST_F (AudioCallbackTest, NoOutputSampleIsSubnormalInEitherPrecision)
     {
         for (int i = 0; i < 8; ++i)
         {
-            auto settle = constantBlock (2, blockSize, 0.0);
+            auto settle = constantBlock (2, callbackBlockSize, 0.0);
             run (settle, c.bypassed);
         }
 
@@ -193,7 +193,7 @@ TEST_F (AudioCallbackTest, AMonoInputHandsEveryParameterToMonoOneOnce)
 {
     prepare();
     param (midBandGainParam).setValue (false, 7.0);
-    auto stereoBlock = constantBlock (2, blockSize, 0.0);
+    auto stereoBlock = constantBlock (2, callbackBlockSize, 0.0);
     run (stereoBlock);
     ASSERT_NEAR (processor.eqDsp.stereoEngine.mainNetwork.scope.bandParams[1].gain, std::pow (10.0, 0.35), 1e-12);
     ASSERT_NE (processor.eqDsp.mono1.mainNetwork.scope.bandParams[1].gain, processor.eqDsp.stereoEngine.mainNetwork.scope.bandParams[1].gain);
@@ -205,7 +205,7 @@ TEST_F (AudioCallbackTest, AMonoInputHandsEveryParameterToMonoOneOnce)
 
     for (int i = 0; i < 4; ++i)
     {
-        auto monoBlock = constantBlock (1, blockSize, 0.0);
+        auto monoBlock = constantBlock (1, callbackBlockSize, 0.0);
         run (monoBlock);
     }
 
@@ -217,15 +217,15 @@ TEST_F (AudioCallbackTest, AMonoInputHandsEveryParameterToMonoOneOnce)
 TEST_F (AudioCallbackTest, TheAnalysersHearTheInputWhileLearningEvenWithoutAnEditor)
 {
     prepare();
-    const auto second = ps::noise ((int) rate, 3);
+    const auto second = ps::noise ((int) callbackRate, 3);
     const auto feedOneSecond = [&] (bool bypassed)
     {
-        juce::AudioBuffer<double> buffer (2, blockSize);
+        juce::AudioBuffer<double> buffer (2, callbackBlockSize);
 
-        for (int start = 0; start + blockSize <= (int) second.size(); start += blockSize)
+        for (int start = 0; start + callbackBlockSize <= (int) second.size(); start += callbackBlockSize)
         {
             for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
+                for (int i = 0; i < callbackBlockSize; ++i)
                     buffer.setSample (ch, i, second[(size_t) (start + i)]);
 
             run (buffer, bypassed);
@@ -285,17 +285,17 @@ TEST_F (AudioCallbackTest, LiveIsFullyEqualisedFromTheFirstBlockAfterEveryPrepar
     param (midBandGainParam).setValue (false, 6.0);
     param (qualityParam).setValue (false, qualityLive);
 
-    for (double sampleRate : { rate, 96000.0, rate, rate })
+    for (double sampleRate : { callbackRate, 96000.0, callbackRate, callbackRate })
     {
         SCOPED_TRACE (sampleRate);
-        processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
+        processor.setPlayConfigDetails (2, 2, sampleRate, callbackBlockSize);
+        processor.prepareToPlay (sampleRate, callbackBlockSize);
 
-        const auto tone = ps::sine (1000.0, sampleRate, blockSize, 0.25);
-        juce::AudioBuffer<double> buffer (2, blockSize);
+        const auto tone = ps::sine (1000.0, sampleRate, callbackBlockSize, 0.25);
+        juce::AudioBuffer<double> buffer (2, callbackBlockSize);
 
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < callbackBlockSize; ++i)
                 buffer.setSample (ch, i, tone[(size_t) i]);
 
         run (buffer);
@@ -303,7 +303,7 @@ TEST_F (AudioCallbackTest, LiveIsFullyEqualisedFromTheFirstBlockAfterEveryPrepar
         // The second half of the very first block, after the bell's own onset.
         double in = 0.0, out = 0.0;
 
-        for (int i = blockSize / 2; i < blockSize; ++i)
+        for (int i = callbackBlockSize / 2; i < callbackBlockSize; ++i)
         {
             in += (double) tone[(size_t) i] * tone[(size_t) i];
             out += buffer.getSample (0, i) * buffer.getSample (0, i);
@@ -322,7 +322,7 @@ TEST_F (AudioCallbackThreading, AQualityChangeFromARealtimeAudioThreadIsMadeOnTh
 
     std::thread audio ([this]
     {
-        auto block = constantBlock (2, blockSize, 0.0);
+        auto block = constantBlock (2, callbackBlockSize, 0.0);
         run (block);
     });
     audio.join();
@@ -345,13 +345,13 @@ TEST_F (AudioCallbackTest, ProcessingAllocatesNothingAfterPreparation)
     {
         prepare (quality);
         juce::Random random (quality + 11);
-        const auto input = ps::noise (blockSize, 5);
-        juce::AudioBuffer<double> buffer (2, blockSize);
+        const auto input = ps::noise (callbackBlockSize, 5);
+        juce::AudioBuffer<double> buffer (2, callbackBlockSize);
 
         for (int block = 0; block < 200; ++block)
         {
             for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
+                for (int i = 0; i < callbackBlockSize; ++i)
                     buffer.setSample (ch, i, input[(size_t) i]);
 
             const int index = automated[(size_t) random.nextInt ((int) std::size (automated))];

@@ -14,16 +14,16 @@ namespace
 {
 using namespace ProductParams;
 
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
+constexpr double queryRate = 48000.0;
+constexpr int queryBlockSize = 512;
 
 class DataQueriesTest : public FreshSettingsTest
 {
 protected:
     DataQueriesTest()
     {
-        processor.setPlayConfigDetails (2, 2, rate, blockSize);
-        processor.prepareToPlay (rate, blockSize);
+        processor.setPlayConfigDetails (2, 2, queryRate, queryBlockSize);
+        processor.prepareToPlay (queryRate, queryBlockSize);
     }
 
     Parameter& param (int index) { return processor.paramController.getParamManager().getParameter (index); }
@@ -280,7 +280,7 @@ TEST_F (ProductDataHandshake, TheAudioThreadServesAWaitingEditorWithoutAllocatin
     // The host's audio thread inside a long stretch of blocks, holding the callback lock.
     std::thread audio ([&]
     {
-        juce::AudioBuffer<double> buffer (2, blockSize);
+        juce::AudioBuffer<double> buffer (2, queryBlockSize);
         juce::MidiBuffer midi;
         const juce::ScopedLock sl (processor.getCallbackLock());
         inside = true;

@@ -17,10 +17,7 @@ namespace
 {
 using namespace ProductParams;
 
-void restore (juce::AudioProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation (block.getData(), (int) block.getSize());
-}
+using testenv::restore;
 
 std::string stateText (juce::AudioProcessor& processor)
 {

@@ -2,22 +2,14 @@
 #include "core/DiscreteParameter.h"
 #include "core/FrequencyParameter.h"
 
+#include "ParameterMakers.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace
 {
-DecibelParameter makeGain()
-{
-    return DecibelParameter ("gainParam", "Gain", "dB", 1, "", 0, -18.0, 18.0, 0.0);
-}
-
-FrequencyParameter makeFrequency()
-{
-    return FrequencyParameter ("freqParam", "Freq", "", 20.0, 20000.0, 1000.0);
-}
-
 Parameter makeLinear (double minimum = -18.0, double maximum = 18.0)
 {
     return Parameter ("linearParam", "", "", 0, "", 0, minimum, maximum, 0.0);

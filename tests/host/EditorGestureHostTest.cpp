@@ -23,11 +23,7 @@ struct GestureRecorder : juce::AudioProcessorParameter::Listener
     std::map<int, int> begins, ends, values;
 };
 
-void pumpMessagesFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    testenv::pumpMessagesUntil ([end] { return juce::Time::getMillisecondCounter() >= end; }, milliseconds + 1000);
-}
+using testenv::pumpMessagesFor;
 
 class EditorGestureHostTest : public testing::TestWithParam<Format>
 {

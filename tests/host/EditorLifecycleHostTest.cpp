@@ -34,8 +34,8 @@ constexpr bool sanitizerHoldsFreedMemory = FERROWIN_ADDRESS_SANITIZER != 0;
 using hosting::Format;
 using hosting::formatName;
 
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
+using hosting::blockSize;
+using hosting::rate;
 
 /** The threads of this process, as the kernel lists them. */
 int threadCount()
@@ -112,12 +112,7 @@ private:
     std::thread thread;
 };
 
-/** Runs the message loop for about this long: the editor paints and its clocks tick. */
-void pumpMessagesFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    testenv::pumpMessagesUntil ([end] { return juce::Time::getMillisecondCounter() >= end; }, milliseconds + 1000);
-}
+using testenv::pumpMessagesFor;
 
 /** Opens the plug-in's editor in a window as a host does, lets it run, closes it again. */
 void openAndCloseEditor (juce::AudioPluginInstance& plugin)

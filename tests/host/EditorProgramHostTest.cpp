@@ -14,11 +14,7 @@
 
 namespace
 {
-void pumpMessagesFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    testenv::pumpMessagesUntil ([end] { return juce::Time::getMillisecondCounter() >= end; }, milliseconds + 1000);
-}
+using testenv::pumpMessagesFor;
 
 /** The hosted editor as the screen shows it, opened in a window of its own, always on top. Other
     tests show their windows near the screen's top-left corner, its centre or its bottom-right

@@ -18,7 +18,7 @@
 namespace
 {
 constexpr double sampleRate = 44100.0;
-constexpr int blockSize = 512;
+using hosting::blockSize;
 
 // At the default 25 refreshes a second.
 constexpr int refreshPeriodMs = 40;

@@ -14,8 +14,8 @@ namespace
 {
 namespace ps = processorSignals;
 
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
+using hosting::blockSize;
+using hosting::rate;
 
 using hosting::Format;
 using hosting::formatName;

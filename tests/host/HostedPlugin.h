@@ -9,6 +9,10 @@
 
 namespace hosting
 {
+/** The rate and block size the host tests play the plug-ins at. */
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
 /** The built VST3 bundle and LV2 bundle of this build tree. */
 juce::File builtVst3Bundle();
 juce::File builtLv2Bundle();

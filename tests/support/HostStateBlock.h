@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace testenv
 {
@@ -14,5 +14,11 @@ inline juce::MemoryBlock hostStateBlock (const juce::String& text)
     out << text;
     out.writeByte (0);
     return out.getMemoryBlock();
+}
+
+/** Gives the processor a state block as a host does. */
+inline void restore (juce::AudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
 }
 } // namespace testenv

@@ -8,6 +8,10 @@
 
 namespace testenv
 {
+/** A signal of one sample type. */
+template <typename T>
+using Signal = std::vector<T>;
+
 /** A sample of type T from two channel values; a mono sample takes the left one. */
 template <typename T>
 T sampleOf (double left, double right);

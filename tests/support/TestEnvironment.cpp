@@ -76,6 +76,12 @@ bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+void pumpMessagesFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    pumpMessagesUntil ([end] { return juce::Time::getMillisecondCounter() >= end; }, milliseconds + 1000);
+}
+
 bool drainPendingMessages (int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;

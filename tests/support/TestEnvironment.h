@@ -18,6 +18,9 @@ void removeUserFolders();
 /** Runs the message loop until the condition holds or the time-out passes. */
 bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 
+/** Runs the message loop for about this long: editors paint and their clocks tick. */
+void pumpMessagesFor (int milliseconds);
+
 /** Handles pending messages and window-system events until none is left (or the time-out
     passes); true when the queue ran empty. */
 bool drainPendingMessages (int timeoutMs = 2000);

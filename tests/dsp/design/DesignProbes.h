@@ -2,6 +2,7 @@
 
 #include "dsp/design/EQFilterNetwork.h"
 #include "dsp/design/FrequencyResponse.h"
+#include "support/TestMath.h"
 
 #include <cmath>
 #include <memory>
@@ -10,7 +11,7 @@
     is taken at a frequency in Hz, digitally at the section's own rate, or from the prototype. */
 namespace probe
 {
-constexpr double pi = 3.141592653589793;
+using testenv::pi;
 
 inline double db (Complex h)
 {
@@ -22,10 +23,7 @@ inline double dbOf (double gain)
     return 20.0 * std::log10 (gain);
 }
 
-inline double gainOf (double decibels)
-{
-    return std::pow (10.0, decibels / 20.0);
-}
+using testenv::gainOf;
 
 /** z^-1 at hz for a section running at rate. */
 inline Complex zAt (double hz, double rate)

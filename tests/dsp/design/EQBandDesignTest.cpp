@@ -9,6 +9,9 @@
 
 #include <cmath>
 
+// The probes by their plain names in this file only, not in files batched after it.
+namespace eqBandDesignTest
+{
 using namespace probe;
 
 namespace
@@ -560,3 +563,4 @@ TEST (BandDesign, BellBeyondHalfTheRateKeepsItsPrototypeInTheAnalogTarget)
     EXPECT_EQ (n->bandIdentityMask & 4u, 4u);
     EXPECT_EQ (std::abs (response (*n, 20000.0, true)), 1.0);
 }
+} // namespace eqBandDesignTest

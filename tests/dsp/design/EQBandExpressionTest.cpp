@@ -10,6 +10,9 @@
 #include <random>
 #include <string>
 
+// The probes by their plain names in this file only, not in files batched after it.
+namespace eqBandExpressionTest
+{
 using namespace probe;
 
 namespace
@@ -470,3 +473,4 @@ TEST (ExpressionScope, TheSameTextIsNotParsedAgain)
     EXPECT_EQ (n->scope.evaluate(), 0.0);
     EXPECT_TRUE (n->scope.entries.empty());
 }
+} // namespace eqBandExpressionTest

@@ -8,6 +8,9 @@
 #include <array>
 #include <cmath>
 
+// The probes by their plain names in this file only, not in files batched after it.
+namespace eqPassFilterDesignTest
+{
 using namespace probe;
 
 namespace
@@ -354,3 +357,4 @@ TEST (PassFilterDesign, DesignsAllocateNothing)
 
     EXPECT_EQ (counter.count(), 0u);
 }
+} // namespace eqPassFilterDesignTest

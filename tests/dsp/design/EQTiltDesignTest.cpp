@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+// The probes by their plain names in this file only, not in files batched after it.
+namespace eqTiltDesignTest
+{
 using namespace probe;
 
 namespace
@@ -187,3 +190,4 @@ TEST (TiltDesign, BothFormsDesignWithoutAllocating)
 
     EXPECT_EQ (counter.count(), 0u);
 }
+} // namespace eqTiltDesignTest

@@ -1,5 +1,6 @@
 #include "dsp/design/FilterDesign.h"
 #include "dsp/design/FrequencyResponse.h"
+#include "support/TestMath.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,8 @@
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
-constexpr double rate = 48000.0;
+using testenv::pi;
+constexpr double designRate = 48000.0;
 
 double toDb (Complex h)
 {
@@ -23,7 +24,7 @@ Complex digitalAt (const BiquadCoefficients& s, double normalisedFrequency)
 
 Complex analogAt (const AnalogSection& a, double normalisedFrequency)
 {
-    return analogResponseAt (a, 2.0 * pi * normalisedFrequency * rate);
+    return analogResponseAt (a, 2.0 * pi * normalisedFrequency * designRate);
 }
 
 /** The general second-order bilinear result, as written without any reduction. */
@@ -47,9 +48,9 @@ struct NamedDesign
 };
 
 const NamedDesign shapes[] = {
-    { "peak", [] (auto& s, auto& a, double g, double q, double f) { designPeak (s, a, g, q, f, rate); } },
-    { "high shelf", [] (auto& s, auto& a, double g, double q, double f) { designHighShelf (s, a, g, q, f, rate); } },
-    { "low shelf", [] (auto& s, auto& a, double g, double q, double f) { designLowShelf (s, a, g, q, f, rate); } },
+    { "peak", [] (auto& s, auto& a, double g, double q, double f) { designPeak (s, a, g, q, f, designRate); } },
+    { "high shelf", [] (auto& s, auto& a, double g, double q, double f) { designHighShelf (s, a, g, q, f, designRate); } },
+    { "low shelf", [] (auto& s, auto& a, double g, double q, double f) { designLowShelf (s, a, g, q, f, designRate); } },
 };
 } // namespace
 
@@ -89,15 +90,15 @@ TEST (FilterDesign, BellAndShelvesMeetTheirGainsAtTheirCorners)
     BiquadCoefficients section;
     AnalogSection prototype;
 
-    designPeak (section, prototype, gain, 0.7, 0.02, rate);
+    designPeak (section, prototype, gain, 0.7, 0.02, designRate);
     EXPECT_NEAR (toDb (digitalAt (section, 0.02)), 9.0, 1e-9);
     EXPECT_NEAR (toDb (analogAt (prototype, 0.02)), 9.0, 1e-9);
 
-    designHighShelf (section, prototype, gain, 0.5, 0.02, rate);
+    designHighShelf (section, prototype, gain, 0.5, 0.02, designRate);
     EXPECT_NEAR (toDb (analogAt (prototype, 0.02)), 4.5, 1e-9);
     EXPECT_NEAR (toDb (digitalAt (section, 0.49)), 9.0, 0.05);
 
-    designLowShelf (section, prototype, gain, 0.47, 0.02, rate);
+    designLowShelf (section, prototype, gain, 0.47, 0.02, designRate);
     EXPECT_NEAR (toDb (digitalAt (section, 0.02)), 4.5, 1e-9);
     EXPECT_NEAR (toDb (digitalAt (section, 0.0)), 9.0, 1e-9);
 }
@@ -106,7 +107,7 @@ TEST (FilterDesign, UnityBellHasAUnityResponse)
 {
     BiquadCoefficients section;
     AnalogSection prototype;
-    designPeak (section, prototype, 1.0, 0.7, 0.05, rate);
+    designPeak (section, prototype, 1.0, 0.7, 0.05, designRate);
 
     EXPECT_EQ (section.b0, 1.0);
     EXPECT_EQ (section.b1, -section.minusA1);
@@ -123,12 +124,12 @@ TEST (FilterDesign, HighShelfNearHalfTheRateKeepsOnlyItsPrototype)
     const double f = 0.39;
     BiquadCoefficients section;
     AnalogSection prototype;
-    designHighShelf (section, prototype, gain, 0.5, f, rate);
+    designHighShelf (section, prototype, gain, 0.5, f, designRate);
 
     EXPECT_TRUE (section.isIdentity());
 
     const double a = 2.0;
-    const double w = 2.0 * pi * f * rate;
+    const double w = 2.0 * pi * f * designRate;
     EXPECT_DOUBLE_EQ (prototype.num2, a * a / (w * w));
     EXPECT_DOUBLE_EQ (prototype.num1, a * std::sqrt (a) / 0.5 / w);
     EXPECT_DOUBLE_EQ (prototype.num0, a);
@@ -137,9 +138,9 @@ TEST (FilterDesign, HighShelfNearHalfTheRateKeepsOnlyItsPrototype)
     EXPECT_DOUBLE_EQ (prototype.den0, a);
 
     // A bell and a low shelf at the same frequency are designed normally.
-    designPeak (section, prototype, gain, 0.5, f, rate);
+    designPeak (section, prototype, gain, 0.5, f, designRate);
     EXPECT_FALSE (section.isIdentity());
-    designLowShelf (section, prototype, gain, 0.5, f, rate);
+    designLowShelf (section, prototype, gain, 0.5, f, designRate);
     EXPECT_FALSE (section.isIdentity());
 }
 
@@ -155,17 +156,17 @@ TEST (FilterDesign, DegenerateDesignsWriteAPlainGainWithoutPoles)
     };
 
     const Case cases[] = {
-        { "bell at half the rate", [] (auto& s, auto& a) { designPeak (s, a, 4.0, 0.7, 0.5, rate); }, 1.0 },
-        { "bell above half the rate", [] (auto& s, auto& a) { designPeak (s, a, 4.0, 0.7, 0.9, rate); }, 1.0 },
-        { "bell with q 0", [] (auto& s, auto& a) { designPeak (s, a, 4.0, 0.0, 0.1, rate); }, 1.0 },
-        { "high shelf with q 0", [] (auto& s, auto& a) { designHighShelf (s, a, 4.0, 0.0, 0.1, rate); }, 1.0 },
+        { "bell at half the designRate", [] (auto& s, auto& a) { designPeak (s, a, 4.0, 0.7, 0.5, designRate); }, 1.0 },
+        { "bell above half the designRate", [] (auto& s, auto& a) { designPeak (s, a, 4.0, 0.7, 0.9, designRate); }, 1.0 },
+        { "bell with q 0", [] (auto& s, auto& a) { designPeak (s, a, 4.0, 0.0, 0.1, designRate); }, 1.0 },
+        { "high shelf with q 0", [] (auto& s, auto& a) { designHighShelf (s, a, 4.0, 0.0, 0.1, designRate); }, 1.0 },
         { "high shelf with NaN frequency",
-          [] (auto& s, auto& a) { designHighShelf (s, a, 4.0, 0.5, std::nan (""), rate); },
+          [] (auto& s, auto& a) { designHighShelf (s, a, 4.0, 0.5, std::nan (""), designRate); },
           1.0 },
-        { "low shelf with q 0", [] (auto& s, auto& a) { designLowShelf (s, a, 4.0, 0.0, 0.1, rate); }, 4.0 },
-        { "low shelf at half the rate", [] (auto& s, auto& a) { designLowShelf (s, a, 4.0, 0.5, 0.6, rate); }, 4.0 },
-        { "prototype at half the rate",
-          [] (auto& s, auto& a) { designFromPrototype (s, a, 1.0, 2.0, 3.0, 1.0, 1.0, 1.5, 0.5, rate); },
+        { "low shelf with q 0", [] (auto& s, auto& a) { designLowShelf (s, a, 4.0, 0.0, 0.1, designRate); }, 4.0 },
+        { "low shelf at half the designRate", [] (auto& s, auto& a) { designLowShelf (s, a, 4.0, 0.5, 0.6, designRate); }, 4.0 },
+        { "prototype at half the designRate",
+          [] (auto& s, auto& a) { designFromPrototype (s, a, 1.0, 2.0, 3.0, 1.0, 1.0, 1.5, 0.5, designRate); },
           2.0 },
     };
 
@@ -190,17 +191,17 @@ TEST (FilterDesign, DegeneratePrototypesKeepTheirPrototypeRules)
     BiquadCoefficients section;
     AnalogSection prototype;
 
-    designPeak (section, prototype, 4.0, 0.0, 0.1, rate);
+    designPeak (section, prototype, 4.0, 0.0, 0.1, designRate);
     EXPECT_EQ (prototype.num0, 1.0);
     EXPECT_EQ (prototype.num1, 0.0);
     EXPECT_EQ (prototype.den1, 0.0);
 
-    designHighShelf (section, prototype, 4.0, -1.0, 0.1, rate);
+    designHighShelf (section, prototype, 4.0, -1.0, 0.1, designRate);
     EXPECT_EQ (prototype.num2, 0.0);
     EXPECT_EQ (prototype.num0, 1.0);
     EXPECT_EQ (prototype.den0, 1.0);
 
-    designLowShelf (section, prototype, 4.0, 0.0, 0.1, rate);
+    designLowShelf (section, prototype, 4.0, 0.0, 0.1, designRate);
     EXPECT_EQ (prototype.num2, 0.0);
     EXPECT_EQ (prototype.num1, 0.0);
     EXPECT_EQ (prototype.num0, 4.0);
@@ -209,7 +210,7 @@ TEST (FilterDesign, DegeneratePrototypesKeepTheirPrototypeRules)
     EXPECT_EQ (prototype.den0, 1.0);
 
     // The bell's prototype uses the undistorted q at every frequency.
-    designPeak (section, prototype, 4.0, 0.5, 0.7, rate);
+    designPeak (section, prototype, 4.0, 0.5, 0.7, designRate);
     EXPECT_NEAR (toDb (analogAt (prototype, 0.7)), 12.0412, 1e-3);
 }
 
@@ -220,7 +221,7 @@ TEST (FilterDesign, FirstOrderPrototypeBecomesAFirstOrderSection)
     const double f = 0.05;
     BiquadCoefficients section;
     AnalogSection prototype;
-    designFromPrototype (section, prototype, 0.0, 1.0, 2.0, 0.0, 1.0, 0.5, f, rate);
+    designFromPrototype (section, prototype, 0.0, 1.0, 2.0, 0.0, 1.0, 0.5, f, designRate);
 
     EXPECT_EQ (section.b2, 0.0);
     EXPECT_EQ (section.minusA2, 0.0);

@@ -1,4 +1,5 @@
 #include "dsp/design/FrequencyResponse.h"
+#include "support/TestMath.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
+using testenv::pi;
 }
 
 TEST (FrequencyGrid, PointsAboveHalfTheRateSitAtNyquistWithTheirTrueOmega)

@@ -10,6 +10,9 @@
 #include <atomic>
 #include <thread>
 
+// The probes by their plain names in this file only, not in files batched after it.
+namespace liveEngineSettersTest
+{
 using namespace probe;
 
 namespace
@@ -214,3 +217,4 @@ TEST (LiveSetters, SettersRebuildsAndTakeOversRunTogether)
     EXPECT_EQ (live->snapshot.tiltGain, live->stored.tiltGain);
     EXPECT_EQ (live->pendingNetwork.model, live->designNetwork.model);
 }
+} // namespace liveEngineSettersTest

@@ -1,6 +1,7 @@
 #include "dsp/design/LiveEngine.h"
 
 #include "support/AllocationCounter.h"
+#include "support/TestMath.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,9 @@
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
+using testenv::pi;
 
-double decibels (double gain) { return 20.0 * std::log10 (gain); }
+using testenv::decibels;
 double linear (double db) { return std::pow (10.0, db / 20.0); }
 
 /** A band as the "Live" band setter designs it: from 0.39 of the rate up, the band is left to the

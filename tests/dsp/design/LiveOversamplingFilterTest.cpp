@@ -4,6 +4,7 @@
 #include "dsp/engine/SectionProcessing.h"
 
 #include "support/TestSignals.h"
+#include "support/TestMath.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
+using testenv::pi;
 
 /** The cascade's gain in dB at hz, running at rate. */
 template <typename T>

@@ -3,6 +3,7 @@
 #include "dsp/engine/EngineTestBlocks.h"
 #include "support/AllocationCounter.h"
 #include "support/SampleSignals.h"
+#include "support/TestMath.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST (DspPreparation, ReportedLatencyIsTheEngineInUse)
 //==================================================================================================
 namespace
 {
-double gainOf (double db) { return std::pow (10.0, db / 20.0); }
+using testenv::gainOf;
 
 /** A DSP with all three engines in one quality at a rate, prepared, reset and active. */
 std::unique_ptr<EQDsp> activeDsp (QualityMode quality, double rate)

@@ -1,6 +1,7 @@
 #include "dsp/engine/EQEngine.h"
 
 #include "support/AllocationCounter.h"
+#include "support/TestMath.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 
 namespace
 {
-double gainOf (double db) { return std::pow (10.0, db / 20.0); }
+using testenv::gainOf;
 
 /** An engine prepared for a quality at a host rate, where it runs at the given factor. */
 template <typename T = double>

@@ -2,6 +2,7 @@
 
 #include "dsp/engine/EngineTestBlocks.h"
 #include "support/AllocationCounter.h"
+#include "support/TestMath.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 
 namespace
 {
-double gainOf (double db) { return std::pow (10.0, db / 20.0); }
+using testenv::gainOf;
 
 /** An engine prepared and reset for a quality at a host rate, active (not bypassed, no fade). */
 template <typename T>

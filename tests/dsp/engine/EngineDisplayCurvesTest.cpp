@@ -1,6 +1,7 @@
 #include "dsp/engine/EQDsp.h"
 
 #include "support/AllocationCounter.h"
+#include "support/TestMath.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 
 namespace
 {
-double gainOf (double db) { return std::pow (10.0, db / 20.0); }
+using testenv::gainOf;
 
 template <typename T>
 class DisplayCurvesOnEachSampleType : public testing::Test
@@ -39,8 +40,8 @@ protected:
     }
 };
 
-using SampleTypes = testing::Types<double, S_Sample>;
-TYPED_TEST_SUITE (DisplayCurvesOnEachSampleType, SampleTypes);
+using SampleTypeList = testing::Types<double, S_Sample>;
+TYPED_TEST_SUITE (DisplayCurvesOnEachSampleType, SampleTypeList);
 
 TYPED_TEST (DisplayCurvesOnEachSampleType, FlatCurvesShowTheOutputGain)
 {

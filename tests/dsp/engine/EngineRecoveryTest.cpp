@@ -4,6 +4,7 @@
 
 #include "dsp/engine/EngineTestBlocks.h"
 #include "support/AllocationCounter.h"
+#include "support/TestMath.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace
 constexpr double ceiling = operatingLimits::outputCeiling;
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
-double gainOf (double db) { return std::pow (10.0, db / 20.0); }
+using testenv::gainOf;
 
 /** An engine at a quality and host rate, active, with boosting bands, the lag, tilt, both pass
     filters, auto gain and both saturation stages on: every stage runs and keeps state. */

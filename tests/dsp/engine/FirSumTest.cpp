@@ -27,7 +27,7 @@ struct Signals
     }
 };
 
-std::vector<const FirSumForm*> availableForms()
+std::vector<const FirSumForm*> availableSumForms()
 {
     std::vector<const FirSumForm*> forms { &FirSumForm::portable };
     if (FirSumForm::wide() != nullptr)
@@ -45,7 +45,7 @@ TEST (FirSum, EveryFormGivesTheDotProductAndStereoChannelsEqualMono)
         SCOPED_TRACE (count);
         Signals s (count);
 
-        for (const auto* form : availableForms())
+        for (const auto* form : availableSumForms())
         {
             for (size_t offset = 0; offset < 3; ++offset)
             {
@@ -89,7 +89,7 @@ TEST (FirSum, RunsGiveEachWindowTheSameSumWhereverItFallsInTheRun)
         Signals s (count, 40);
         const size_t last = 25;
 
-        for (const auto* form : availableForms())
+        for (const auto* form : availableSumForms())
         {
             std::vector<double> alone (26), aloneRight (26);
             std::vector<S_Sample> aloneStereo (26);

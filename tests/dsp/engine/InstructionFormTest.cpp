@@ -63,7 +63,7 @@ std::unique_ptr<EQEngine<T>> saturatingEngine (QualityMode quality, int32_t mode
 }
 
 template <typename T>
-std::vector<T> runEngine (QualityMode quality, int32_t model, const std::vector<T>& input)
+std::vector<T> runInForm (QualityMode quality, int32_t model, const std::vector<T>& input)
 {
     auto engine = saturatingEngine<T> (quality, model);
     return runInBlocks<T> (input, 32, [&engine] (SampleBlock<T>& b, size_t) { engine->process (b, false, analyserFeedNothing); });
@@ -113,10 +113,10 @@ TEST (InstructionForms, BothFormsGiveTheSameEngineOutputUpToRounding)
 
             {
                 ScopedForm form (InstructionForm::portable);
-                portable = runEngine (quality, model, input);
+                portable = runInForm (quality, model, input);
             }
 
-            wide = runEngine (quality, model, input);
+            wide = runInForm (quality, model, input);
 
             double largest = 0.0, level = 0.0;
 
@@ -150,8 +150,8 @@ TEST (InstructionForms, AStereoChannelEqualsTheMonoEngineInEitherForm)
             for (int32_t model = saturationLinear; model <= saturationSeven; ++model)
             {
                 SCOPED_TRACE (testing::Message() << "form " << (int) form << ", quality " << quality << ", model " << model);
-                const auto stereo = testenv::channelOf (runEngine (quality, model, stereoInput), 1);
-                const auto mono = runEngine (quality, model, monoInput);
+                const auto stereo = testenv::channelOf (runInForm (quality, model, stereoInput), 1);
+                const auto mono = runInForm (quality, model, monoInput);
 
                 ASSERT_EQ (stereo.size(), mono.size());
                 EXPECT_TRUE (stereo == mono);
@@ -177,11 +177,11 @@ TEST (InstructionForms, TheAvx512LoopsGiveTheAvx2ResultsBitForBit)
             {
                 ScopedForm form (InstructionForm::wide, false);
                 ASSERT_FALSE (wide512Chosen());
-                avx2 = runEngine (quality, model, input);
+                avx2 = runInForm (quality, model, input);
             }
 
             ASSERT_TRUE (wide512Chosen());
-            EXPECT_TRUE (runEngine (quality, model, input) == avx2);
+            EXPECT_TRUE (runInForm (quality, model, input) == avx2);
         }
     }
 }

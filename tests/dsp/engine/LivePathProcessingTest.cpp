@@ -2,6 +2,7 @@
 
 #include "dsp/engine/EngineTestBlocks.h"
 #include "support/AllocationCounter.h"
+#include "support/TestMath.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 
 namespace
 {
-double gainOf (double db) { return std::pow (10.0, db / 20.0); }
+using testenv::gainOf;
 
 struct LiveSettings
 {
@@ -24,7 +25,7 @@ struct LiveSettings
 /** A "Live" path at a host rate whose current slot holds the settings' design and its kernel, all
     states at rest. */
 template <typename T>
-std::unique_ptr<LiveEngine<T>> liveAt (double rate, const LiveSettings& s)
+std::unique_ptr<LiveEngine<T>> liveWith (double rate, const LiveSettings& s)
 {
     auto live = std::make_unique<LiveEngine<T>>();
     live->prepare (rate);
@@ -125,7 +126,7 @@ TYPED_TEST (LivePathOnEachSampleType, LinearPathIsLagBandsKernelAndFiltersAlone)
     for (double rate : { 48000.0, 96000.0, 192000.0 })
     {
         SCOPED_TRACE (rate);
-        auto live = liveAt<T> (rate, { 6.0, saturationLinear, false, true, true });
+        auto live = liveWith<T> (rate, { 6.0, saturationLinear, false, true, true });
         SlotCopy<T> reference (*live);
 
         EXPECT_EQ (largestDifference (runSlot (*live, input), runStagesDirectly (reference, input, false)), 0.0);
@@ -147,7 +148,7 @@ TYPED_TEST (LivePathOnEachSampleType, StagesThatChangeNothingGiveExactlyTheLinea
     for (double rate : { 44100.0, 96000.0 })
     {
         SCOPED_TRACE (rate);
-        auto live = liveAt<T> (rate, { -6.0, saturationLinear, true });
+        auto live = liveWith<T> (rate, { -6.0, saturationLinear, true });
         SlotCopy<T> reference (*live);
 
         EXPECT_EQ (largestDifference (runSlot (*live, input), runStagesDirectly (reference, input, false)), 0.0);
@@ -161,7 +162,7 @@ TYPED_TEST (LivePathOnEachSampleType, AtFactorOneTheStagesRunOnTheBlockItself)
 {
     using T = TypeParam;
     const auto input = noiseSignal<T> (3000, 13);
-    auto live = liveAt<T> (192000.0, { 6.0, saturationSilky, true });
+    auto live = liveWith<T> (192000.0, { 6.0, saturationSilky, true });
     ASSERT_EQ (live->factor, 1u);
     SlotCopy<T> reference (*live);
 
@@ -180,8 +181,8 @@ TEST (LivePath, StereoChannelsEachRunAsTheMonoPath)
                                          LiveSettings { 9.0, saturationLinear, true },
                                          LiveSettings { 3.0, saturationToasted, false } })
     {
-        auto stereo = liveAt<S_Sample> (48000.0, settings);
-        auto mono = liveAt<double> (48000.0, settings);
+        auto stereo = liveWith<S_Sample> (48000.0, settings);
+        auto mono = liveWith<double> (48000.0, settings);
         const auto left = testenv::uniformNoise (2000, 14);
         std::vector<S_Sample> input (left.size());
 
@@ -212,7 +213,7 @@ TEST (LivePath, OversampledSaturationKeepsItsAliasesOutOfTheAudioBand)
                                          LiveSettings { 12.0, saturationSilky, true } }) // both
     {
         SCOPED_TRACE (testing::Message() << "model " << settings.outputModel << ", EQ Sat " << settings.eqSaturation);
-        auto live = liveAt<double> (rate, settings);
+        auto live = liveWith<double> (rate, settings);
         SlotCopy<double> direct (*live);
         const auto output = runSlot (*live, input);
         const auto folded = runStagesDirectly (direct, input, true);
@@ -239,7 +240,7 @@ TYPED_TEST (LivePathOnEachSampleType, ProcessingAllocatesNothing)
                                              LiveSettings { 6.0, saturationLinear, true },
                                              LiveSettings { 6.0, saturationFunky, false } })
         {
-            auto live = liveAt<T> (rate, settings);
+            auto live = liveWith<T> (rate, settings);
             auto b = block;
             testenv::ScopedAllocationCounter counter;
 

@@ -14,7 +14,7 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double bandRate = 48000.0;
 
 /** A network whose bands and tilt are set directly, with the sets a design would leave. */
 template <typename T>
@@ -22,14 +22,14 @@ struct BandNetwork
 {
     std::unique_ptr<EQFilterNetwork<T>> network = std::make_unique<EQFilterNetwork<T>>();
 
-    BandNetwork() { network->prepare (1, 1, rate); }
+    BandNetwork() { network->prepare (1, 1, bandRate); }
 
     BiquadSection<T>& band (int i) { return network->bandSections.sections[(size_t) i]; }
     BiquadSection<T>& tilt (int j) { return network->tiltSections.sections[(size_t) j]; }
 
     void setBand (int i, double gain, double hz)
     {
-        designPeak (band (i), network->bandAnalog[(size_t) i], gain, 0.8, hz / rate, rate);
+        designPeak (band (i), network->bandAnalog[(size_t) i], gain, 0.8, hz / bandRate, bandRate);
         const uint32_t bit = 1u << i;
         network->bandEnableMask |= bit;
         network->bandBoostMask = gain > 1.0 ? (network->bandBoostMask | bit) : (network->bandBoostMask & ~bit);
@@ -47,7 +47,7 @@ struct BandNetwork
 
         for (int j = 0; j < 3; ++j)
         {
-            designHighShelf (tilt (j), network->tiltAnalog[(size_t) j], gains[(size_t) j], 0.5, (500.0 + 1500.0 * j) / rate, rate);
+            designHighShelf (tilt (j), network->tiltAnalog[(size_t) j], gains[(size_t) j], 0.5, (500.0 + 1500.0 * j) / bandRate, bandRate);
 
             if (gains[(size_t) j] > 1.0)
                 network->tiltBoostMask |= 1u << j;
@@ -365,7 +365,7 @@ TYPED_TEST (BandStageOnEachSampleType, EcoTiltRunsItsSingleSectionOnlyWhileOn)
 {
     BandNetwork<TypeParam> n;
     AnalogSection prototype;
-    designHighShelf (n.network->tiltEcoSection, prototype, 1.5, 0.5, 1000.0 / rate, rate);
+    designHighShelf (n.network->tiltEcoSection, prototype, 1.5, 0.5, 1000.0 / bandRate, bandRate);
     const auto input = noiseBlock<TypeParam> (30);
 
     auto block = input;
@@ -399,10 +399,10 @@ TYPED_TEST (BandStageOnEachSampleType, DesignedBoostsAndCutsGiveTheSameResultWit
         for (auto* each : { &split, &plain })
         {
             each->network->model = eqModelBritish;
-            each->network->designBand (0, 0, false, 120.0 / rate, 2.0);
-            each->network->designBand (1, 0, false, 900.0 / rate, 0.4);
-            each->network->designBand (2, 1, false, 7000.0 / rate, 1.0);
-            each->network->designTilt (true, tiltType, 1000.0 / rate, 1.4);
+            each->network->designBand (0, 0, false, 120.0 / bandRate, 2.0);
+            each->network->designBand (1, 0, false, 900.0 / bandRate, 0.4);
+            each->network->designBand (2, 1, false, 7000.0 / bandRate, 1.0);
+            each->network->designTilt (true, tiltType, 1000.0 / bandRate, 1.4);
         }
 
         split.network->saturation.eqSaturationOn = true;

@@ -3,6 +3,8 @@
 
 #include "EngineTestBlocks.h"
 #include "support/AllocationCounter.h"
+#include "support/SampleSignals.h"
+#include "support/TestMath.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +16,9 @@
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
+using testenv::pi;
 
-template <typename T>
-using Signal = std::vector<T>;
+using testenv::Signal;
 
 template <typename T>
 std::unique_ptr<EQFilterNetwork<T>> preparedNetwork (uint32_t divisor, double rate, bool live = false)

@@ -33,7 +33,7 @@ bool sameFixedFilters (const NetworkSaturation<T>& a, const NetworkSaturation<T>
 }
 
 template <typename T>
-std::unique_ptr<EQFilterNetwork<T>> preparedNetwork (uint32_t divisor, uint32_t stageOversampling, double rate)
+std::unique_ptr<EQFilterNetwork<T>> networkPreparedAt (uint32_t divisor, uint32_t stageOversampling, double rate)
 {
     auto network = std::make_unique<EQFilterNetwork<T>>();
     network->prepare (divisor, stageOversampling, rate);
@@ -61,7 +61,7 @@ TEST (NetworkPreparation, FadesLastFiftyMillisecondsOfTheirRate)
 
     for (const auto& c : cases)
     {
-        auto network = preparedNetwork<double> (c.divisor, 1, c.rate);
+        auto network = networkPreparedAt<double> (c.divisor, 1, c.rate);
         SCOPED_TRACE (c.rate);
 
         for (auto length : { network->hpFadeLength,
@@ -80,7 +80,7 @@ TEST (NetworkPreparation, FadesLastFiftyMillisecondsOfTheirRate)
 TEST (NetworkPreparation, SaturationStagesRunAtTheirOwnOversampledRate)
 {
     // A "Live" network: bands at the host rate, saturation four times faster.
-    auto network = preparedNetwork<double> (1, 4, 44100.0);
+    auto network = networkPreparedAt<double> (1, 4, 44100.0);
     EXPECT_EQ (network->sampleRate, 44100.0);
     EXPECT_EQ (network->hpFadeLength, 2205u);
     EXPECT_EQ (network->saturation.saturationRate, 176400.0);
@@ -106,7 +106,7 @@ TEST (NetworkPreparation, FunkyConstantsFollowTheSaturationRate)
 
     for (const auto& c : cases)
     {
-        const auto network = preparedNetwork<double> (c.divisor, c.stageOversampling, c.rate);
+        const auto network = networkPreparedAt<double> (c.divisor, c.stageOversampling, c.rate);
         const auto& s = network->saturation;
         SCOPED_TRACE (s.saturationRate);
 
@@ -120,7 +120,7 @@ TEST (NetworkPreparation, FunkyConstantsFollowTheSaturationRate)
 TEST (NetworkPreparation, FixedFiltersHaveTheirDesignedResponses)
 {
     const double rate = 88200.0;
-    const auto network = preparedNetwork<double> (1, 1, rate);
+    const auto network = networkPreparedAt<double> (1, 1, rate);
     const auto& s = network->saturation;
     using probe::db;
     using probe::digital;
@@ -175,7 +175,7 @@ TEST (NetworkPreparation, ExcitedEmphasisFiltersAreExactInverses)
 {
     for (const double rate : { 44100.0, 96000.0, 176400.0 })
     {
-        const auto network = preparedNetwork<double> (1, 1, rate);
+        const auto network = networkPreparedAt<double> (1, 1, rate);
         const auto& s = network->saturation;
         SCOPED_TRACE (rate);
 
@@ -194,7 +194,7 @@ TEST (NetworkPreparation, ExcitedEmphasisFiltersAreExactInverses)
     }
 
     // Processing: emphasis and de-emphasis in a row give the signal back.
-    const auto network = preparedNetwork<double> (1, 1, 48000.0);
+    const auto network = networkPreparedAt<double> (1, 1, 48000.0);
     auto& s = network->saturation;
     const auto input = noiseBlock<double> (5);
     auto block = input;
@@ -214,8 +214,8 @@ TYPED_TEST_SUITE_P (NetworkPreparationOnEachSampleType);
 
 TYPED_TEST_P (NetworkPreparationOnEachSampleType, PreparingAgainKeepsCoefficientsAndHistoriesAndEndsEveryFade)
 {
-    auto network = preparedNetwork<TypeParam> (2, 1, 96000.0);
-    auto reference = preparedNetwork<TypeParam> (2, 1, 96000.0);
+    auto network = networkPreparedAt<TypeParam> (2, 1, 96000.0);
+    auto reference = networkPreparedAt<TypeParam> (2, 1, 96000.0);
     network->designHighPass (true, highPassNormal, 30.0 / 96000.0);
     network->designLowPass (true, lowPassSteep, 12000.0 / 96000.0);
 
@@ -240,8 +240,8 @@ TYPED_TEST_P (NetworkPreparationOnEachSampleType, PreparingAgainKeepsCoefficient
 
 TYPED_TEST_P (NetworkPreparationOnEachSampleType, CopyCarriesSaturationSettingsAndCoefficientsButNoState)
 {
-    auto source = preparedNetwork<TypeParam> (1, 1, 96000.0);
-    auto target = preparedNetwork<TypeParam> (1, 1, 44100.0);
+    auto source = networkPreparedAt<TypeParam> (1, 1, 96000.0);
+    auto target = networkPreparedAt<TypeParam> (1, 1, 44100.0);
     source->saturation.outputModel = saturationFunky;
     source->saturation.outputDrive = 3.98;
     source->saturation.eqSaturationOn = true;

@@ -5,6 +5,7 @@
 #include "EngineTestBlocks.h"
 #include "dsp/design/DesignProbes.h"
 #include "support/AllocationCounter.h"
+#include "support/SampleSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,7 @@ namespace
 {
 const double defaultDrive = NetworkSaturation<double>::driveForDecibels (6.0); // the default
 
-template <typename T>
-using Signal = std::vector<T>;
+using testenv::Signal;
 
 /** A network at rest with the given output model and drive, its stages at rate. */
 template <typename T>
@@ -37,10 +37,7 @@ Signal<T> outStage (EQFilterNetwork<T>& network, const Signal<T>& input, int blo
     return runInBlocks<T> (input, blockSize, [&network] (SampleBlock<T>& b, size_t) { network.processOutStage (b); });
 }
 
-double decibels (double ratio)
-{
-    return 20.0 * std::log10 (ratio);
-}
+using testenv::decibels;
 
 /** What remains of y once its best-fitting tone at hz is taken out, as an RMS over the second half. */
 double residualAfterTone (const Signal<double>& y, double hz, double rate)

@@ -3,6 +3,7 @@
 #include "dsp/engine/SampleTypes.h"
 
 #include "support/SampleSignals.h"
+#include "support/TestMath.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 /*  Signals and measurements for the oversampling filter tests, on both sample types. */
 namespace probe
 {
-constexpr double pi = 3.141592653589793;
+using testenv::pi;
 
 using testenv::channelOf;
 

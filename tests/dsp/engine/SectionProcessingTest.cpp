@@ -4,6 +4,7 @@
 #include "dsp/design/FrequencyResponse.h"
 
 #include "support/TestSignals.h"
+#include "support/TestMath.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using testenv::pi;
 constexpr int windowLength = 2048;
 
 BiquadSection<double> bell (double gain, double hz, double rate)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace productEditorMenusTest
+{
 using namespace ProductParams;
 
 namespace
@@ -148,3 +151,4 @@ TEST_F (ProductMenuTest, RangeMenuOfTheScaleStripListsTheSevenRangesAndTicksTheC
     SarnivoTemplateAudioProcessorEditor::onDisplayScaleMenuResult (1, &editor);
     EXPECT_EQ (parameter (displayScaleParam).getIntValue(), 0);
 }
+} // namespace productEditorMenusTest

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace betterSliderTest
+{
 using namespace controlevents;
 
 namespace
@@ -493,3 +496,4 @@ TEST_F (BetterSliderTest, TheRulerDrawsItsMarkerOnlyAboveZero)
     EXPECT_GT (image.getPixelAt (200, 6).getAlpha(), 50);
     EXPECT_EQ (image.getPixelAt (200, 200).getAlpha(), 0);
 }
+} // namespace betterSliderTest

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace comboSliderTest
+{
 using namespace controlevents;
 
 namespace
@@ -157,3 +160,4 @@ TEST_F (ComboSliderTest, ADisabledBoxNeitherDragsNorWheels)
 
     parent.removeChildComponent (box.get());
 }
+} // namespace comboSliderTest

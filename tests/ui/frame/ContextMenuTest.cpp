@@ -11,6 +11,10 @@
 
 #include <stdexcept>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace contextMenuTest
+{
+
 namespace
 {
 class MenuEditor : public SarnivoEditor
@@ -210,3 +214,4 @@ TEST_F (ContextMenuTest, InstanceItemOpensTheRenameDialogThatNamesTheInstance)
     EXPECT_EQ (processor.getInstanceName(), "Lead Vocal Bus");
     EXPECT_TRUE (testenv::pumpMessagesUntil ([this] { return editor.getDialog() == nullptr; }, 2000));
 }
+} // namespace contextMenuTest

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace controlsGalleryTest
+{
+
 namespace
 {
 /** The top bar's look for the selector and the value text, with the knob face drawn over. */
@@ -120,3 +124,4 @@ TEST (ControlsGallery, ShowsTheSharedControlsAtEachScale)
         }
     }
 }
+} // namespace controlsGalleryTest

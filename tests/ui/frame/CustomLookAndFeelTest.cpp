@@ -12,6 +12,10 @@
 #include <functional>
 #include <map>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace customLookAndFeelTest
+{
+
 namespace
 {
 const float allScales[] = {1.0f, 1.25f, 1.5f};
@@ -793,3 +797,4 @@ TEST (LookAndFeelCustom, Gallery)
         }
     }
 }
+} // namespace customLookAndFeelTest

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace frequencyMagnitudeDisplayTest
+{
+
 namespace
 {
 using Grid = FrequencyMagnitudeDisplayBackground;
@@ -486,3 +490,4 @@ TEST (FrequencyMagnitudeDisplay, ListenersMayRemoveThemselvesOrDeleteTheDisplay)
         EXPECT_EQ (logged (log), (std::vector<std::string> { "c:menu", "b:menu" }));
     }
 }
+} // namespace frequencyMagnitudeDisplayTest

@@ -10,6 +10,10 @@
 #include <cmath>
 #include <vector>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace magnitudeDisplayGalleryTest
+{
+
 namespace
 {
 int scaled (float design, float scale)
@@ -230,3 +234,4 @@ TEST (MagnitudeDisplayGallery, ShowsTheGlowingControlsUnlitAndLit)
         }
     }
 }
+} // namespace magnitudeDisplayGalleryTest

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace overlayLooksGalleryTest
+{
+
 namespace
 {
 int design (float value, float scale)
@@ -140,3 +144,4 @@ TEST (OverlayLooksGallery, ShowsTheDialogControlsAtEachScale)
         }
     }
 }
+} // namespace overlayLooksGalleryTest

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace presetComboBoxTest
+{
 using namespace editortest;
 
 namespace
@@ -370,3 +373,4 @@ TEST_F (PresetMenuInEditor, RevertOfTheDefaultIsOfferedOnlyForAStoredDefault)
     editor->onTimerTick();
     EXPECT_FALSE (box().revertDefaultEnabled);
 }
+} // namespace presetComboBoxTest

@@ -5,6 +5,10 @@
 
 #include <cmath>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace rotaryKnobDrawingTest
+{
+
 namespace
 {
 juce::Image blankImage (int width, int height)
@@ -356,3 +360,4 @@ TEST (RotaryKnobDrawing, ContactSheet)
         ASSERT_TRUE (screenshots::writePng (sheet, folder.getChildFile ("knobs.png")));
     }
 }
+} // namespace rotaryKnobDrawingTest

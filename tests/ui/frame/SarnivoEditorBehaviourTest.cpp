@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace sarnivoEditorBehaviourTest
+{
 using namespace editortest;
 
 namespace
@@ -836,3 +839,4 @@ TEST (InfoBannerLooks, BackgroundIsTwoThirdsTowardsWhite)
     EXPECT_EQ (InfoBanner::backgroundFor (juce::Colour (0xff9acd32)), juce::Colour (0xffddeeba));
     EXPECT_EQ (InfoBanner::backgroundFor (juce::Colour (0x80000000)), juce::Colour (0x80aaaaaa));
 }
+} // namespace sarnivoEditorBehaviourTest

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace sarnivoEditorTest
+{
 using namespace editortest;
 
 namespace
@@ -490,3 +493,4 @@ TEST_F (SarnivoEditorTest, TopBarPicturesAtOneAndOneAndAHalf)
             screenshots::writePng (image, folder.getChildFile ("editor-frame-" + juce::String (scale, 2) + ".png"));
     }
 }
+} // namespace sarnivoEditorTest

@@ -14,6 +14,9 @@
 #include <chrono>
 #include <functional>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace sarnivoEditorUpdateCheckTest
+{
 using namespace editortest;
 
 namespace
@@ -296,3 +299,4 @@ TEST (UpdateBannerLayout, CloseCrossByScale)
     }
 }
 } // namespace
+} // namespace sarnivoEditorUpdateCheckTest

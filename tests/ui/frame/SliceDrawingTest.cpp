@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace sliceDrawingTest
+{
+
 namespace
 {
 juce::Image blankImage (int width, int height)
@@ -197,3 +201,4 @@ TEST (SliceDrawing, InvalidImageDrawsNothing)
         for (int x = 0; x < 40; ++x)
             ASSERT_EQ (target.getPixelAt (x, y).getAlpha(), 0);
 }
+} // namespace sliceDrawingTest

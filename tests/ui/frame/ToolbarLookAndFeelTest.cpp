@@ -10,6 +10,10 @@
 #include <functional>
 #include <set>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace toolbarLookAndFeelTest
+{
+
 namespace
 {
 const float allScales[] = {1.0f, 1.25f, 1.5f};
@@ -868,3 +872,4 @@ TEST (ToolbarLookAndFeel, ContactSheet)
         ASSERT_TRUE (screenshots::writePng (sheet, folder.getChildFile ("toolbar-looks.png")));
     }
 }
+} // namespace toolbarLookAndFeelTest

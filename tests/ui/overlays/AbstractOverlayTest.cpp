@@ -6,6 +6,10 @@
 #include <cmath>
 #include <limits>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace abstractOverlayTest
+{
+
 namespace
 {
 class CountingOverlay : public AbstractOverlay
@@ -191,3 +195,4 @@ TEST (AbstractOverlay, SmallShadowedTextWrapsAtTheLineWidthInAFontOfTheScale)
     // Same wrapping, larger letters: the whole block grows with the scale.
     EXPECT_NEAR ((float) inkAt[1].getHeight() / (float) inkAt[0].getHeight(), 1.5f, 0.15f);
 }
+} // namespace abstractOverlayTest

@@ -7,6 +7,10 @@
 #include <chrono>
 #include <functional>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace asyncUrlTest
+{
+
 namespace
 {
 /** Writes down every callback, in order. */
@@ -353,3 +357,4 @@ TEST (AsyncUrlThreadingDeathTest, AFetchGivenUpJustBeforeExitIsJoinedCleanly)
         },
         ::testing::ExitedWithCode (0), "");
 }
+} // namespace asyncUrlTest

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace presetDialogsTest
+{
 using namespace dialogtest;
 using namespace editortest;
 
@@ -665,3 +668,4 @@ TEST_F (PresetDialogTest, NameDialogsOpenWithTheFieldFocusedAndItsTextSelected)
 
     editor->removeFromDesktop();
 }
+} // namespace presetDialogsTest

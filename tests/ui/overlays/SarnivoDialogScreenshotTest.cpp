@@ -8,12 +8,8 @@
 
 namespace
 {
-/** Lets the X server map and the window paint itself; only for pictures, never for a check. */
-void pumpMessagesFor (int milliseconds)
-{
-    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    testenv::pumpMessagesUntil ([until] { return juce::Time::getMillisecondCounter() >= until; }, milliseconds + 1000);
-}
+// Lets the X server map and the window paint itself; only for pictures, never for a check.
+using testenv::pumpMessagesFor;
 
 /** The whole screen as the X server shows it, cropped around the area; an invalid image when
     the screen cannot be captured. */

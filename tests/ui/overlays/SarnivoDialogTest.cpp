@@ -10,6 +10,10 @@
 #include <limits>
 #include <vector>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace sarnivoDialogTest
+{
+
 namespace
 {
 using Peer = juce::ComponentPeer;
@@ -360,3 +364,4 @@ TEST (SarnivoDialog, ClosingDismissesAMenuOpenedFromTheDialogBeforeTheDialogGoes
 
     deliverPostedMessages();
 }
+} // namespace sarnivoDialogTest

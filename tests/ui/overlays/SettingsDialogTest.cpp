@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace settingsDialogTest
+{
 using namespace editortest;
 
 namespace
@@ -624,3 +627,4 @@ TEST (SettingsDialogMousePicture, CaptionsFollowTheStateAndTheMouseIsDrawn)
     EXPECT_FALSE (inkIn (0, 1));
 }
 } // namespace
+} // namespace settingsDialogTest

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace settingsLocalDataTest
+{
 using namespace editortest;
 
 namespace
@@ -210,3 +213,4 @@ TEST (PrivilegedCommand, ReportsTheEndWithoutWaitingForIt)
         EXPECT_TRUE (testenv::pumpMessagesUntil ([&finished] { return finished; }));
     }
 }
+} // namespace settingsLocalDataTest

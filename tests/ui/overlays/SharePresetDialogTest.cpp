@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace sharePresetDialogTest
+{
 using namespace dialogtest;
 
 namespace
@@ -115,3 +118,4 @@ TEST (SharePresetDialog, LayoutAtEachScale)
         EXPECT_EQ (dialog.codeEditor.getBounds(), c.code) << c.scale;
     }
 }
+} // namespace sharePresetDialogTest

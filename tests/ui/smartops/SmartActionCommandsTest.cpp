@@ -13,6 +13,10 @@
 
 #include <locale>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace smartActionCommandsTest
+{
+
 using smartopstest::ScriptableLearnController;
 using namespace ProductParams;
 
@@ -453,3 +457,4 @@ TEST_F (SmartActionCommandsTest, AResultForAChoiceLeftBehindIsNeverApplied)
     EXPECT_FALSE (learn.deliverResult (controller, lowBandGainParam, 0.1f));
     EXPECT_FLOAT_EQ (value (lowBandGainParam), low);
 }
+} // namespace smartActionCommandsTest

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace smartActionComponentTest
+{
+
 using smartopstest::ScriptableLearnController;
 
 namespace
@@ -341,3 +345,4 @@ TEST_F (SmartActionPanelTest, ApplyInTheEditorKeepsThePreviewAsOneUndoStepAndClo
     ASSERT_TRUE (controller.undo());
     EXPECT_FLOAT_EQ (gain.getNormalisedValue(), before);
 }
+} // namespace smartActionComponentTest

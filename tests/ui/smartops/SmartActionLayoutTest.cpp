@@ -11,6 +11,10 @@
 
 #include <cmath>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace smartActionLayoutTest
+{
+
 using smartopstest::ScriptableLearnController;
 
 namespace
@@ -385,3 +389,4 @@ TEST_F (SmartActionLayoutTest, TheLearnedPanelWithMatchReferenceLooksWhole)
         }
     }
 }
+} // namespace smartActionLayoutTest

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace smartActionReferenceTest
+{
+
 using smartopstest::PanelFixture;
 
 namespace
@@ -601,3 +605,4 @@ TEST_F (SmartActionReferenceTest, TheReferenceMenuWithAFilledHistoryIsDrawnWhole
     testenv::pumpMessagesUntil ([] { return smartopstest::findMenuWindow() == nullptr; }, 2000);
     panel->removeFromDesktop();
 }
+} // namespace smartActionReferenceTest

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace smartActionStatusTest
+{
+
 using smartopstest::PanelFixture;
 
 namespace
@@ -602,3 +606,4 @@ TEST_F (SmartActionStatusTest, TheProductsControllerAnalysesAWaveFileAndCachesIt
     EXPECT_EQ (real.getAnalysisProgress(), -1);
     EXPECT_EQ (history(), audio.getFullPathName() + "|" + cache.getFullPathName());
 }
+} // namespace smartActionStatusTest
