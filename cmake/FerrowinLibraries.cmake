@@ -34,6 +34,24 @@ function(ferrowin_precompile target)
     endif()
 endfunction()
 
+# Most of a file's compile time is code generation for the framework's and GoogleTest's inline
+# code, repeated in every file: our own libraries and test suites compile their files in batches
+# (one translation unit per batch). Not the framework target (its module files are batches of
+# their own already) nor the plug-in wrappers. A file that cannot share a batch says why where it
+# is left out (SKIP_UNITY_BUILD_INCLUSION).
+option(FERROWIN_UNITY_BUILD "Compile our own libraries and test suites in batches of files" ON)
+set(FERROWIN_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch in the libraries and test suites")
+
+#   ferrowin_unity(<target>)
+function(ferrowin_unity target)
+    if(FERROWIN_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES
+            UNITY_BUILD ON
+            UNITY_BUILD_MODE BATCH
+            UNITY_BUILD_BATCH_SIZE ${FERROWIN_UNITY_BATCH_SIZE})
+    endif()
+endfunction()
+
 function(ferrowin_add_library name)
     set(sources ${ARGN})
     if(NOT sources)
@@ -44,6 +62,7 @@ function(ferrowin_add_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    ferrowin_unity(${name})
 endfunction()
 
 # The analyser is fed by the audio engine, so it lives with the DSP code.
@@ -91,6 +110,9 @@ ferrowin_glob(ui_sources ui resources)
 ferrowin_add_library(ferrowin_core ${core_sources})
 ferrowin_add_library(ferrowin_analysis ${analysis_sources})
 ferrowin_add_library(ferrowin_ui ${ui_sources})
+# Defines a macro the Vorbis header must see first, so it cannot follow other files in a batch.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/analysis/DecodedAudioReaders.cpp"
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 ferrowin_precompile(ferrowin_core <juce_audio_processors/juce_audio_processors.h>)
 ferrowin_precompile(ferrowin_analysis <juce_audio_formats/juce_audio_formats.h> <juce_gui_basics/juce_gui_basics.h>)
 ferrowin_precompile(ferrowin_ui <juce_audio_utils/juce_audio_utils.h> <juce_gui_extra/juce_gui_extra.h>)
