@@ -49,6 +49,9 @@ function(ferrowin_unity target)
             UNITY_BUILD ON
             UNITY_BUILD_MODE BATCH
             UNITY_BUILD_BATCH_SIZE ${FERROWIN_UNITY_BATCH_SIZE})
+        # A class of a batched file that derives from one in an anonymous namespace is no fault
+        # here: the batch is one translation unit, not a header shared by several.
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     endif()
 endfunction()
 
