@@ -82,6 +82,12 @@ foreach(f IN LISTS FERROWIN_DSP_ANALYSIS_FILES)
     endif()
 endforeach()
 ferrowin_add_library(ferrowin_dsp ${dsp_sources})
+# These instantiate their class whole, while other files instantiate the members they define:
+# in one batch the two would instantiate those members twice, which clang rejects.
+foreach(f IN ITEMS dsp/design/EQFilterNetwork.cpp dsp/design/LiveEngine.cpp dsp/engine/EQEngine.cpp
+                   dsp/engine/NetworkSaturation.cpp)
+    set_source_files_properties("${PROJECT_SOURCE_DIR}/src/${f}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endforeach()
 # The engine's loops exist in a portable and a wide (AVX2 + FMA) form that round as their code
 # says (src/platform/InstructionForms.h): the compiler must not fuse products and sums on its own.
 target_compile_options(ferrowin_dsp PRIVATE -ffp-contract=off)
