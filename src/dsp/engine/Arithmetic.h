@@ -36,6 +36,31 @@ struct PlainArithmetic
     static double multiplyAdd (double a, double b, double c) noexcept { return a * b + c; }
     static S_Sample multiplyAdd (S_Sample a, double b, S_Sample c) noexcept { return a * b + c; }
     static S_Sample multiplyAdd (S_Sample a, S_Sample b, S_Sample c) noexcept { return a * b + c; }
+
+    /** Both square roots at once where one instruction can take them (mono on SSE2); exact, so
+        every form gives the same roots. */
+    static void squareRoots (double& a, double& b) noexcept
+    {
+#if FERROWIN_SAMPLE_SSE2
+        const __m128d roots = _mm_sqrt_pd (_mm_set_pd (b, a));
+        a = _mm_cvtsd_f64 (roots);
+        b = _mm_cvtsd_f64 (_mm_unpackhi_pd (roots, roots));
+#else
+        a = std::sqrt (a);
+        b = std::sqrt (b);
+#endif
+    }
+
+    static void squareRoots (S_Sample& a, S_Sample& b) noexcept
+    {
+#if FERROWIN_SAMPLE_SSE2
+        a = S_Sample (_mm_sqrt_pd (a.v));
+        b = S_Sample (_mm_sqrt_pd (b.v));
+#else
+        squareRoots (a.v[0], a.v[1]);
+        squareRoots (b.v[0], b.v[1]);
+#endif
+    }
 };
 
 #if FERROWIN_WIDE_FORM
@@ -53,6 +78,17 @@ struct FusedArithmetic
     FERROWIN_WIDE_TARGET static S_Sample multiplyAdd (S_Sample a, S_Sample b, S_Sample c) noexcept
     {
         return S_Sample (_mm_fmadd_pd (a.v, b.v, c.v));
+    }
+
+    static void squareRoots (double& a, double& b) noexcept { PlainArithmetic::squareRoots (a, b); }
+
+    /** Both stereo roots in one 256-bit instruction: the square-root unit takes four lanes in
+        the time of two, and the saturation stages wait on it. */
+    FERROWIN_WIDE_TARGET static void squareRoots (S_Sample& a, S_Sample& b) noexcept
+    {
+        const __m256d roots = _mm256_sqrt_pd (_mm256_set_m128d (b.v, a.v));
+        a = S_Sample (_mm256_castpd256_pd128 (roots));
+        b = S_Sample (_mm256_extractf128_pd (roots, 1));
     }
 };
 

@@ -73,8 +73,9 @@ struct Silky
     {
         const T h = processSample<Arith> (detector, x);
         const T square = h * h;
-        const T a = squareRootOf (atLeast (processSample<Arith> (fastLevel, square), 0.0));
-        const T b = squareRootOf (atLeast (processSample<Arith> (slowLevel, square), 0.0));
+        T a = atLeast (processSample<Arith> (fastLevel, square), 0.0);
+        T b = atLeast (processSample<Arith> (slowLevel, square), 0.0);
+        Arith::squareRoots (a, b);
         const T h2 = h * h;
         const T h3 = h2 * h;
         return Arith::multiplyAdd (h3 * k, b, Arith::multiplyAdd (h2 * k, a, x));
