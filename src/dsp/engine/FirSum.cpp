@@ -325,37 +325,46 @@ FERROWIN_WIDE_TARGET void wideMonoRun (const double* taps,
         out[j * outStride] = wideMonoSingle4 (taps, window - j, count);
 }
 
-/** Four or six windows in one pass: `a` holds windows j + 1 (low half) and j, `b` windows j + 3
-    and j + 2, `c` windows j + 5 and j + 4 (`w` points at window j + 1, as doubles); b's tap k is
-    the pair a meets at tap k - 2, c's the one a meets at k - 4. Each tap is loaded once for all
-    of them; six windows keep twelve accumulators, the tap and two pairs within the 16 registers
-    of AVX2. (Separate arrays, not one of groups: the compiler keeps those in registers.) */
-template <bool sixWindows>
+/** Four windows in one pass: `a` holds windows j + 1 (low half) and j, `b` windows j + 3 and
+    j + 2 (`w` points at window j + 1, as doubles). b's pair at tap k is the one a met at tap
+    k - 2, kept in a register, so each pair is loaded once; the four taps of a step come in one
+    load and are spread by permutes. Eight accumulators, the step's four pairs, two carried pairs
+    and the taps stay within the 16 registers of AVX2 (measured faster than passes of six windows
+    that load more). */
 FERROWIN_WIDE_TARGET inline void wideStereoPass (const double* taps, const double* w, uint32_t count, S_Sample* out, size_t outStride) noexcept
 {
-    __m256d a[4], b[4], c[4];
+    __m256d a[4], b[4];
 
     for (int r = 0; r < 4; ++r)
-        a[r] = b[r] = c[r] = _mm256_setzero_pd();
+        a[r] = b[r] = _mm256_setzero_pd();
+
+    // The pairs b meets at taps 0 and 1.
+    __m256d twoBack = _mm256_loadu_pd (w - 4), oneBack = _mm256_loadu_pd (w - 2);
 
     for (uint32_t k = 0; k < count; k += 4)
     {
         const double* const e = w + 2 * (size_t) k;
+        const __m256d four = _mm256_loadu_pd (taps + k);
+        const __m256d firstTwo = _mm256_permute2f128_pd (four, four, 0x00), lastTwo = _mm256_permute2f128_pd (four, four, 0x11);
+        const __m256d tap[4] = { _mm256_permute_pd (firstTwo, 0b0000), _mm256_permute_pd (firstTwo, 0b1111),
+                                 _mm256_permute_pd (lastTwo, 0b0000), _mm256_permute_pd (lastTwo, 0b1111) };
+        const __m256d pair[4] = { _mm256_loadu_pd (e), _mm256_loadu_pd (e + 2), _mm256_loadu_pd (e + 4), _mm256_loadu_pd (e + 6) };
 
-        for (int r = 0; r < 4; ++r)
-        {
-            const __m256d tap = _mm256_broadcast_sd (taps + k + (uint32_t) r);
-            a[r] = _mm256_fmadd_pd (_mm256_loadu_pd (e + 2 * r), tap, a[r]);
-            b[r] = _mm256_fmadd_pd (_mm256_loadu_pd (e + 2 * r - 4), tap, b[r]);
-
-            if constexpr (sixWindows)
-                c[r] = _mm256_fmadd_pd (_mm256_loadu_pd (e + 2 * r - 8), tap, c[r]);
-        }
+        a[0] = _mm256_fmadd_pd (pair[0], tap[0], a[0]);
+        b[0] = _mm256_fmadd_pd (twoBack, tap[0], b[0]);
+        a[1] = _mm256_fmadd_pd (pair[1], tap[1], a[1]);
+        b[1] = _mm256_fmadd_pd (oneBack, tap[1], b[1]);
+        a[2] = _mm256_fmadd_pd (pair[2], tap[2], a[2]);
+        b[2] = _mm256_fmadd_pd (pair[0], tap[2], b[2]);
+        a[3] = _mm256_fmadd_pd (pair[3], tap[3], a[3]);
+        b[3] = _mm256_fmadd_pd (pair[1], tap[3], b[3]);
+        twoBack = pair[2];
+        oneBack = pair[3];
     }
 
-    const __m256d sums[3] = { addPartialSums (a), addPartialSums (b), addPartialSums (c) };
+    const __m256d sums[2] = { addPartialSums (a), addPartialSums (b) };
 
-    for (size_t g = 0; g < (sixWindows ? 3 : 2); ++g)
+    for (size_t g = 0; g < 2; ++g)
     {
         out[2 * g * outStride] = S_Sample (_mm256_extractf128_pd (sums[g], 1));
         out[(2 * g + 1) * outStride] = S_Sample (_mm256_castpd256_pd128 (sums[g]));
@@ -371,17 +380,8 @@ FERROWIN_WIDE_TARGET void wideStereoRun (const double* taps,
 {
     uint32_t j = 0;
 
-    // Six windows a pass, as many passes as leave a multiple of four windows (32: 4 x 6 + 2 x 4).
-    uint32_t sixes = n / 6;
-
-    while (sixes > 0 && (n - 6 * sixes) % 4 != 0)
-        --sixes;
-
-    for (; j < 6 * sixes; j += 6)
-        wideStereoPass<true> (taps, reinterpret_cast<const double*> (window - j - 1), count, out + j * outStride, outStride);
-
     for (; j + 4 <= n; j += 4)
-        wideStereoPass<false> (taps, reinterpret_cast<const double*> (window - j - 1), count, out + j * outStride, outStride);
+        wideStereoPass (taps, reinterpret_cast<const double*> (window - j - 1), count, out + j * outStride, outStride);
 
     for (; j < n; ++j)
         out[j * outStride] = wideStereoSingle4 (taps, window - j, count);
