@@ -3,6 +3,7 @@
 #include "dsp/design/FilterSections.h"
 #include "dsp/engine/SaturationConstants.h"
 
+#include <cmath>
 #include <cstdint>
 
 /** One of the three level-controlled gains of "Mellow" and "Deep": a smoothing low-pass that the
@@ -105,9 +106,28 @@ struct NetworkSaturation
     double outputStageMeter[2] {};
     double eqSaturationMeter[2] {};
 
+    // The decay meterDecayOver computed last, with its frame count and release (working storage).
+    int decayFrames = 0;
+    double decayRelease = 0.0, decay = 1.0;
+
     /** Working storage of the stages, not state: the residuals of one block, whose peaks the
         meters take after the per-frame loop, so that loop keeps fewer values in registers. */
     SampleBlock<T> modelResiduals, eqResidues;
+
+    /** The meters' decay over a block of `frames`, exp (-meterRelease x frames); kept for the
+        last frame count, since blocks mostly have the same length and the exponential is a good
+        part of a short block's meter work. */
+    double meterDecayOver (int frames) noexcept
+    {
+        if (frames != decayFrames || meterRelease != decayRelease)
+        {
+            decayFrames = frames;
+            decayRelease = meterRelease;
+            decay = std::exp (-meterRelease * frames);
+        }
+
+        return decay;
+    }
 
     //==============================================================================================
     /** The drive d for an "OUT Drive" setting in dB (0 to 18): 1.995 times its linear gain, so

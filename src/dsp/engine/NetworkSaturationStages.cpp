@@ -398,7 +398,7 @@ void runStages (NetworkSaturation<T>& s, SampleBlock<T>& block, const SampleBloc
         for (int j = eqFrames; j < boost->count; ++j)
             eqPeaks.add ((*boost)[j], T());
 
-        eqPeaks.updateMeter (s.eqSaturationMeter, boost->count, s.meterRelease);
+        eqPeaks.updateMeter (s.eqSaturationMeter, boost->count, s.meterDecayOver (boost->count));
     }
 
     if constexpr (withModel)
@@ -412,7 +412,7 @@ void runStages (NetworkSaturation<T>& s, SampleBlock<T>& block, const SampleBloc
         }
 
         model.store (s);
-        modelPeaks.updateMeter (s.outputStageMeter, frames, s.meterRelease);
+        modelPeaks.updateMeter (s.outputStageMeter, frames, s.meterDecayOver (frames));
     }
 }
 

@@ -39,15 +39,14 @@ struct SaturationPeaks
             addResidual (res[i]);
     }
 
-    /** The block's reading into the meter; `frames` is the block's length. */
-    void updateMeter (double (&meter)[2], int frames, double releasePerFrame) const noexcept
+    /** The block's reading into the meter; `frames` is the block's length, `decay` the
+        meter's decay over it (NetworkSaturation::meterDecayOver). */
+    void updateMeter (double (&meter)[2], int frames, double decay) const noexcept
     {
         constexpr double quietestInput = 1e-6;
 
         if (frames <= 0)
             return;
-
-        const double decay = std::exp (-releasePerFrame * frames);
 
         for (int ch = 0; ch < SampleTraits<T>::numChannels; ++ch)
         {
