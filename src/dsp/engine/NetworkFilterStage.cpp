@@ -58,8 +58,7 @@ void runSwitchedFilter (SampleBlock<T>& block,
 template <typename Arith, typename T>
 void runNormalHighPass (FirstAndSecondOrder<T>& highPass, SampleBlock<T>& block) noexcept
 {
-    runSection<Arith> (highPass.firstOrder, block);
-    runSection<Arith> (highPass.secondOrder, block);
+    runSectionsInOnePass<Arith> (highPass.firstOrder, highPass.secondOrder, block.frames, block.count);
 }
 
 /** The "Steep" low-pass as designed: of second order in "Eco" networks, else of third. */

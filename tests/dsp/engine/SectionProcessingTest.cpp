@@ -228,3 +228,60 @@ TEST (SectionProcessing, CascadeRunsItsCountedSectionsInOrder)
     EXPECT_EQ (viaCascade, oneByOne);
     EXPECT_EQ (cascade.sections[2].y1, 0.0) << "a section beyond the count rests";
 }
+
+namespace
+{
+/** A first-order and a second-order section over noise in blocks, as one pass or as two runs. */
+template <typename Arith, typename T>
+std::vector<T> firstThenSecond (bool onePass, const std::vector<T>& input)
+{
+    auto first = firstOrder();
+    auto second = highShelf (0.5, 3000.0, 48000.0);
+    FirstOrderSection<T> a;
+    BiquadSection<T> b;
+    a.copyCoefficientsFrom (first);
+    b.copyCoefficientsFrom (second);
+
+    std::vector<T> output = input;
+
+    for (size_t start = 0, size = 1; start < output.size(); start += size, size = size % 32 + 7)
+    {
+        const int count = (int) std::min (size, output.size() - start);
+
+        if (onePass)
+        {
+            runSectionsInOnePass<Arith> (a, b, output.data() + start, count);
+        }
+        else
+        {
+            runSection<Arith> (a, output.data() + start, count);
+            runSection<Arith> (b, output.data() + start, count);
+        }
+    }
+
+    return output;
+}
+
+template <typename Arith>
+void expectOnePassEqualsTwoRuns()
+{
+    const auto left = noise (300, 11), right = noise (300, 12);
+    std::vector<S_Sample> stereo;
+
+    for (size_t i = 0; i < left.size(); ++i)
+        stereo.emplace_back (left[i], right[i]);
+
+    EXPECT_EQ ((firstThenSecond<Arith, double> (true, left)), (firstThenSecond<Arith, double> (false, left)));
+    EXPECT_TRUE ((firstThenSecond<Arith, S_Sample> (true, stereo)) == (firstThenSecond<Arith, S_Sample> (false, stereo)));
+}
+} // namespace
+
+TEST (SectionProcessing, AFirstAndASecondOrderSectionInOnePassGiveTheTwoRunsBitForBit)
+{
+    expectOnePassEqualsTwoRuns<PlainArithmetic>();
+
+#if FERROWIN_WIDE_FORM
+    if (wideFormAvailable())
+        expectOnePassEqualsTwoRuns<FusedArithmetic>();
+#endif
+}
