@@ -30,7 +30,8 @@
 
     The engine runs the instruction form chosen at load (the header's "instruction_form" line).
     FERROWIN_INSTRUCTION_FORM=portable or =avx2 in the environment runs the portable form or the
-    wide form without its AVX-512 loops instead, to measure what other processors get. */
+    wide form without its AVX-512 loops instead, to measure what other processors get; the
+    targetsInEachForm rows run the targets' scenarios in every form the processor has, labelled. */
 
 namespace
 {
@@ -229,16 +230,9 @@ struct InstructionFormForTheRun
 
 const InstructionFormForTheRun instructionFormForTheRun;
 
-/** Arguments: quality, host rate, saturation, channel mode, host block, signal. */
-void engineRun (benchmark::State& state)
+/** The engine on one scenario, timed. */
+void runScenario (benchmark::State& state, QualityMode quality, double rate, int saturation, ChannelMode mode, int hostBlock, int signal)
 {
-    const auto quality = (QualityMode) state.range (0);
-    const double rate = (double) state.range (1);
-    const int saturation = (int) state.range (2);
-    const auto mode = (ChannelMode) state.range (3);
-    const int hostBlock = (int) state.range (4);
-    const int signal = (int) state.range (5);
-
     auto dsp = scenarioDsp (quality, rate, mode, saturation);
     HostBlockRunner runner (*dsp, inputSignal (rate, signal), hostBlock);
     ScopedFlushToZero flushToZero (signal != silenceWithoutFlushToZero);
@@ -253,6 +247,56 @@ void engineRun (benchmark::State& state)
         runner.runBlock();
 
     setCounters (state, threadSeconds() - start, hostBlock, rate, signal == noise ? targetFor (quality, hostBlock, rate, saturation, mode) : 0.0);
+}
+
+/** Arguments: quality, host rate, saturation, channel mode, host block, signal. */
+void engineRun (benchmark::State& state)
+{
+    runScenario (state, (QualityMode) state.range (0), (double) state.range (1), (int) state.range (2), (ChannelMode) state.range (3),
+                 (int) state.range (4), (int) state.range (5));
+}
+
+enum Form
+{
+    portableForm = 0,
+    avx2Form = 1,
+    avx512Form = 2
+};
+
+/** Runs the scope in one instruction form and goes back to the run's own form afterwards. */
+class ScopedForm
+{
+public:
+    explicit ScopedForm (int form) : wide (wideFormChosen()), wide512 (wide512Chosen())
+    {
+        const auto asked = form == portableForm ? InstructionForm::portable : InstructionForm::wide;
+        had = chooseInstructionForm (asked, form == avx512Form) && (form != avx512Form || wide512Chosen());
+    }
+
+    ~ScopedForm() { chooseInstructionForm (wide ? InstructionForm::wide : InstructionForm::portable, wide512); }
+
+    bool had = false;
+
+private:
+    bool wide, wide512;
+};
+
+/** The targets' rows (48 kHz stereo, host blocks of 512, noise) in each instruction form in one
+    table, whatever form the run chose. Arguments: quality, saturation, form (0 portable, 1 AVX2,
+    2 AVX2 with the AVX-512 loops; a form the processor lacks is skipped). */
+void targetsInEachForm (benchmark::State& state)
+{
+    const int form = (int) state.range (2);
+    const ScopedForm scoped (form);
+
+    if (! scoped.had)
+    {
+        state.SkipWithError ("this processor lacks the form");
+        return;
+    }
+
+    state.SetLabel (form == portableForm ? "portable" : (form == avx2Form ? "AVX2" : "AVX-512 loops"));
+    runScenario (state, (QualityMode) state.range (0), 48000.0, (int) state.range (1), channelStereo, 512, noise);
 }
 
 /** "Live" with a parameter change every 50 ms of audio: the audio thread designs the change, the
@@ -316,6 +360,15 @@ void modesBlocksAndSilence (benchmark::internal::Benchmark* b)
     }
 }
 
+void targetRowsInEachForm (benchmark::internal::Benchmark* b)
+{
+    const int rows[3][2] = { { qualityFull, silkyWithEqSat }, { qualityEco, saturationOff }, { qualityLive, saturationOff } };
+
+    for (const auto& row : rows)
+        for (int form : { portableForm, avx2Form, avx512Form })
+            b->Args ({ row[0], row[1], form });
+}
+
 // On a shared machine run them with --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // and read the best of the repetitions: ns_per_frame of the "min" row, x_realtime of the "max" row.
 double lowest (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
@@ -326,6 +379,13 @@ BENCHMARK (engineRun)
     ->ArgNames ({ "quality", "rate", "sat", "mode", "block", "signal" })
     ->Apply (allQualitiesRatesAndSaturations)
     ->Apply (modesBlocksAndSilence)
+    ->ComputeStatistics ("min", lowest)
+    ->ComputeStatistics ("max", highest)
+    ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (targetsInEachForm)
+    ->ArgNames ({ "quality", "sat", "form" })
+    ->Apply (targetRowsInEachForm)
     ->ComputeStatistics ("min", lowest)
     ->ComputeStatistics ("max", highest)
     ->Unit (benchmark::kMicrosecond);
