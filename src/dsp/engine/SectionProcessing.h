@@ -135,39 +135,6 @@ inline void runSectionsInOnePass (BiquadSection<T>* const* sections, T* samples,
     }
 }
 
-/** A first-order section followed by a second-order one, in one pass: the same arithmetic as
-    the two runs one after the other, with the two recursions side by side. */
-template <typename Arith, typename T>
-inline void runSectionsInOnePass (FirstOrderSection<T>& first, BiquadSection<T>& second, T* samples, int count) noexcept
-{
-    const double f0 = first.b0, f1 = first.b1, g1 = first.feedback;
-    const double b0 = second.b0, b1 = second.b1, b2 = second.b2, c1 = second.minusA1, c2 = second.minusA2;
-    T u1 = first.x1, v1 = first.y1;
-    T x1 = second.x1, x2 = second.x2, y1 = second.y1, y2 = second.y2;
-
-    for (int i = 0; i < count; ++i)
-    {
-        const T u = samples[i];
-        const T x = Arith::multiplyAdd (v1, g1, Arith::multiplyAdd (u1, f1, u * f0));
-        u1 = u;
-        v1 = x;
-
-        const T y = Arith::multiplyAdd (y1, c1, Arith::multiplyAdd (y2, c2, Arith::multiplyAdd (x2, b2, Arith::multiplyAdd (x1, b1, x * b0))));
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        samples[i] = y;
-    }
-
-    first.x1 = u1;
-    first.y1 = v1;
-    second.x1 = x1;
-    second.x2 = x2;
-    second.y1 = y1;
-    second.y2 = y2;
-}
-
 /** `numSections` second-order sections in series, up to three at a time in one pass. */
 template <typename Arith, typename T>
 inline void runSectionsInSeries (BiquadSection<T>* const* sections, int numSections, T* samples, int count) noexcept
@@ -218,6 +185,22 @@ inline T processSample (FirstOrderSection<T>& section, T x) noexcept
     section.x1 = x;
     section.y1 = y;
     return y;
+}
+
+/** A first-order section followed by a second-order one, in one pass: the same arithmetic as
+    the two runs one after the other, with the two recursions side by side. The sections' copies
+    stay in registers for the run. */
+template <typename Arith, typename T>
+inline void runSectionsInOnePass (FirstOrderSection<T>& first, BiquadSection<T>& second, T* samples, int count) noexcept
+{
+    FirstOrderSection<T> a = first;
+    BiquadSection<T> b = second;
+
+    for (int i = 0; i < count; ++i)
+        samples[i] = processSample<Arith> (b, processSample<Arith> (a, samples[i]));
+
+    first.copyStateFrom (a);
+    second.copyStateFrom (b);
 }
 
 //==================================================================================================
