@@ -195,6 +195,11 @@ SarnivoTemplateAudioProcessorEditor::SarnivoTemplateAudioProcessorEditor (Sarniv
         smartActionPanel.storeSettings();
     }
 
+    // The first tick shows the view switches as they are; only later writes wait for a quiet one.
+    parameter (hideBottomBarParam).checkAndClearChanged (2);
+    parameter (showFreqMagnitudeParam).checkAndClearChanged (2);
+    viewChangePending = true;
+
     onTimerTick();
 
     // Last, so that a construction that fails midway leaves the count as it was.

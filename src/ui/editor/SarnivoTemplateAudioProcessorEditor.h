@@ -189,6 +189,9 @@ public:
     float clipLedLevel, autoGainLedLevel, eqSatGlowLevel, outStageGlowLevel;
     int32_t peakPopupHoverCountdown;
     bool peakPopupSuppressed, lastPanelOpenState;
+    /** A view switch ("Show Freq Magnitude", "Hide Bottom Bar") was written and the window has
+        not followed yet: it follows on the first tick without a new write. */
+    bool viewChangePending = false;
     SmartActionComponent smartActionPanel;
 
     /** The display menu's "Show Smart Ops Reference Curve" and the pending copy of the reference:

@@ -282,31 +282,39 @@ void SarnivoTemplateAudioProcessorEditor::refreshEqModelNames()
 
 void SarnivoTemplateAudioProcessorEditor::showDisplayState()
 {
-    bool resize = false;
+    const bool barWritten = parameter (hideBottomBarParam).checkAndClearChanged (2);
+    const bool displayWritten = parameter (showFreqMagnitudeParam).checkAndClearChanged (2);
+    const bool written = barWritten || displayWritten;
+    viewChangePending = viewChangePending || written;
 
-    if (parameter (hideBottomBarParam).checkAndClearChanged (2))
-    {
+    // The two buttons show a write at once; the window's shape waits (below).
+    if (barWritten)
         hideBottomBarButton.setToggleState (parameter (hideBottomBarParam).getBoolValue(), juce::dontSendNotification);
-        resize = true;
-    }
 
-    if (parameter (showFreqMagnitudeParam).checkAndClearChanged (2) || isPanelOpen())
+    if (displayWritten)
+        displayButton.setToggleState (parameter (showFreqMagnitudeParam).getBoolValue() || isPanelOpen(), juce::dontSendNotification);
+
+    // Resizing makes the host resize its own window around ours. While a host (or its automation)
+    // keeps writing the two switches, the window waits and then follows once, on the first tick
+    // that finds no new write: one resize for a burst of changes, and none on the heels of the
+    // host's last call. With the panel open the size does not depend on them.
+    if (! isPanelOpen() && (written || ! viewChangePending))
+        return;
+
+    if (! written)
+        viewChangePending = false;
+
+    const bool shown = parameter (showFreqMagnitudeParam).getBoolValue() || isPanelOpen();
+    displayButton.setToggleState (shown, juce::dontSendNotification);
+
+    for (auto* component : std::initializer_list<juce::Component*> { &magnitudeDisplay, &analyserLabel, &analyserSelector })
+        component->setVisible (shown);
+
+    if (background.panelOpen != isPanelOpen())
     {
-        const bool shown = parameter (showFreqMagnitudeParam).getBoolValue() || isPanelOpen();
-        displayButton.setToggleState (shown, juce::dontSendNotification);
-
-        for (auto* component : std::initializer_list<juce::Component*> { &magnitudeDisplay, &analyserLabel, &analyserSelector })
-            component->setVisible (shown);
-
-        if (background.panelOpen != isPanelOpen())
-        {
-            background.panelOpen = isPanelOpen();
-            background.repaint();
-        }
-
-        resize = true;
+        background.panelOpen = isPanelOpen();
+        background.repaint();
     }
 
-    if (resize)
-        updateEditorSize();
+    updateEditorSize();
 }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <vector>
 
 using namespace ProductParams;
 
@@ -270,7 +271,7 @@ TEST_F (ProductEditorRefreshTest, CurveIsNeitherAskedForNorRedrawnWhileTheDispla
 {
     auto& e = *editor;
     set (showFreqMagnitudeParam, 0.0);
-    e.ticks (1);
+    e.ticks (2);
     EXPECT_FALSE (processor.isRequested (responseCurvesData));
     EXPECT_FALSE (e.magnitudeDisplay.isVisible());
 
@@ -280,11 +281,65 @@ TEST_F (ProductEditorRefreshTest, CurveIsNeitherAskedForNorRedrawnWhileTheDispla
 
     // Shown again with no new curve from the engine: the range chosen meanwhile still holds.
     set (showFreqMagnitudeParam, 1.0);
-    e.ticks (1);
+    e.ticks (2);
     EXPECT_TRUE (processor.isRequested (responseCurvesData));
     EXPECT_TRUE (e.magnitudeDisplay.isVisible());
     EXPECT_DOUBLE_EQ (e.magnitudeDisplay.range, 30.0);
     EXPECT_DOUBLE_EQ (e.magnitudeDisplay.background.range, 30.0);
+}
+
+//==============================================================================
+/** Counts the editor's size changes. */
+struct ResizeCounter : juce::ComponentListener
+{
+    explicit ResizeCounter (juce::Component& c) : component (c) { component.addComponentListener (this); }
+    ~ResizeCounter() override { component.removeComponentListener (this); }
+
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override { resizes += wasResized ? 1 : 0; }
+
+    juce::Component& component;
+    int resizes = 0;
+};
+
+TEST_F (ProductEditorRefreshTest, ViewSwitchesReshapeTheWindowOnceOnTheFirstTickWithoutNewWrites)
+{
+    auto& e = *editor;
+    using Writes = std::vector<std::pair<int, float>>;
+    const int display = showFreqMagnitudeParam, bar = hideBottomBarParam;
+
+    // Each case starts from the shape the one before left; every round of writes is followed by a tick.
+    struct Case { const char* what; std::vector<Writes> rounds; bool display, hiddenBar; };
+    const Case cases[] = {
+        { "a burst of writes between two ticks", { { { display, 0.0f }, { bar, 1.0f }, { display, 1.0f }, { bar, 0.0f }, { bar, 1.0f } } }, true, true },
+        { "writes on every tick for a while",
+          { { { display, 0.0f } }, { { display, 1.0f } }, { { display, 0.0f } }, { { display, 1.0f } }, { { display, 0.0f }, { bar, 0.0f } } },
+          false, false },
+        { "one write", { { { display, 1.0f } } }, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ResizeCounter counter (e);
+
+        for (const auto& writes : c.rounds)
+        {
+            for (const auto& [index, value] : writes)
+            {
+                // As a host's automation writes: through the framework's parameter.
+                processor.getParameters()[processor.paramController.getHostIndexForParam (index)]->setValueNotifyingHost (value);
+                EXPECT_EQ (counter.resizes, 0) << c.what << ": resized inside the host's call";
+            }
+
+            e.ticks (1);
+            EXPECT_EQ (counter.resizes, 0) << c.what << ": resized while writes kept coming";
+        }
+
+        e.ticks (3);
+        EXPECT_EQ (counter.resizes, 1) << c.what;
+        EXPECT_EQ (e.magnitudeDisplay.isVisible(), c.display) << c.what;
+        EXPECT_EQ (e.hideBottomBarButton.getToggleState(), c.hiddenBar) << c.what;
+        EXPECT_EQ (e.getHeight(), (c.display ? 562 : 376) - (c.hiddenBar ? 126 : 0)) << c.what;
+    }
 }
 
 //==============================================================================
