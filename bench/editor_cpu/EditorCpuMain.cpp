@@ -26,7 +26,7 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-const char* const usage = "ferrowin_editor_cpu [--scale 1.0|1.25|1.5] [--seconds N] [--fps N] [--settle-ms N]\n";
+const char* const usage = "ferrowin_editor_cpu [--scale 1.0|1.25|1.5] [--seconds N] [--fps N] [--settle-ms N] [--snapshot file.png]\n";
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
@@ -37,6 +37,7 @@ struct Options
     int seconds = 20;
     int fps = 25;
     int settleMs = 2000;
+    juce::File snapshot; // the editor as it looked at the end, to see what was measured
 };
 
 double cpuSeconds (int who)
@@ -142,6 +143,14 @@ int run (const Options& options)
     const auto open = measure (spanMs);
     const int width = editor->getWidth(), height = editor->getHeight();
 
+    if (options.snapshot != juce::File())
+    {
+        juce::PNGImageFormat png;
+        options.snapshot.deleteFile();
+        juce::FileOutputStream out (options.snapshot);
+        png.writeImageToStream (editor->createComponentSnapshot (editor->getLocalBounds()), out);
+    }
+
     editor.reset();
     runMessageLoopFor (200);
     audio.stopThread (2000);
@@ -176,6 +185,8 @@ bool parseArguments (const juce::StringArray& args, Options& options)
             options.fps = juce::jlimit (5, 100, args[++i].getIntValue());
         else if (arg == "--settle-ms" && hasValue)
             options.settleMs = juce::jmax (0, args[++i].getIntValue());
+        else if (arg == "--snapshot" && hasValue)
+            options.snapshot = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
         else
             return false;
     }

@@ -172,6 +172,11 @@ void SarnivoTemplateAudioProcessorEditor::followLeds()
 
 juce::Point<float> SarnivoTemplateAudioProcessorEditor::getPointerScreenPosition() const
 {
+    // Asking where the pointer is takes a round trip to the display server on every tick; the
+    // framework already knows, from its events, whether the pointer is over this window at all.
+    if (! isMouseOverOrDragging (true))
+        return { -100000.0f, -100000.0f };
+
     return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
 }
 

@@ -16,6 +16,9 @@ FrequencyMagnitudeDisplay::FrequencyMagnitudeDisplay()
         layer->setNegateY (false);
     }
 
+    // The spectrum changes on every refresh: an image of it would be drawn and then copied each
+    // time, so it paints straight onto the display.
+    analyserLayer.setBufferedToImage (false);
     analyserLayer.setFill (true, juce::Colour (0x22FFFFFF));
     analyserLayer.setMargins (80, 80, 0, 0);
     analyserLayer.setInterpolation (monotoneCubic, true);
