@@ -1,8 +1,10 @@
 // What one frame of the product editor costs the message thread: a refresh tick with a new EQ
 // curve and a new analyser spectrum, then a paint of the whole editor (or of the magnitude
 // display alone, which is where a tick's curve and spectrum land) into a software image, display
-// and analyser on, at the interface scales 1.0 and 1.5. The counter core_share_at_25fps
-// is the share of one core the editor takes at the default 25 frames per second.
+// and analyser on, at the interface scales 1.0 and 1.5. The counter paint_share_at_25fps is
+// this frame's time taken 25 times a second: a bound for comparing frames, not what the open
+// editor costs (a host repaints only what changed, and the window system adds its own work);
+// bench/editor-cpu.sh measures that.
 // Needs a display: xvfb-run -a build/bench/ferrowin_ui_bench --benchmark_filter=editorFrame
 #include "core/PluginFactory.h"
 #include "core/ProductParameters.h"
@@ -106,7 +108,7 @@ void runFrames (benchmark::State& state, Painting painting)
         }
     }
 
-    state.counters["core_share_at_25fps"] = benchmark::Counter (1.0 / 25.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["paint_share_at_25fps"] = benchmark::Counter (1.0 / 25.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["width"] = editor->getWidth();
     editor.reset();
     processor.releaseResources();
