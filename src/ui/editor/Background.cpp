@@ -48,15 +48,14 @@ juce::Colour Background::surfaceColour (const juce::Image& panelImage)
 void Background::paint (juce::Graphics& g)
 {
     const auto r = [this] (double designPixels) { return (int) std::floor (designPixels * (double) scale + 0.5); };
-    auto& manager = paramController->getParamManager();
-    const bool displayShown = manager.getParameter (ProductParams::showFreqMagnitudeParam).getBoolValue() || panelOpen;
-    const int model = manager.getParameter (ProductParams::eqModelParam).getIntValue();
+    const bool displayArea = displayShown || panelOpen;
+    const int model = paramController->getParamManager().getParameter (ProductParams::eqModelParam).getIntValue();
 
     const auto panelImage = EmbeddedImages::panel (model, scale);
 
     if (panelImage.isValid())
     {
-        const int panelTop = r (displayShown ? 206 : 20);
+        const int panelTop = r (displayArea ? 206 : 20);
         g.drawImageAt (panelImage, 0, panelTop);
 
         // Below the panel (the window is taller while the smart panel is open) the surface goes on
@@ -76,7 +75,7 @@ void Background::paint (juce::Graphics& g)
         }
     }
 
-    if (! displayShown)
+    if (! displayArea)
     {
         g.drawImageAt (EmbeddedImages::closedDisplay (scale), 0, 0);
         g.drawImageAt (EmbeddedImages::separator (scale), 0, r (20));

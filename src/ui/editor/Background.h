@@ -22,6 +22,10 @@ public:
     /** Mirrors the editor's panel-open flag: the open panel always shows the display area. */
     bool panelOpen = false;
 
+    /** "Show Freq Magnitude" as the editor's last layout placed the controls for it (the window
+        follows a new value a tick later; until then a partial repaint keeps the old picture). */
+    bool displayShown = false;
+
 private:
     /** The surface colour that continues a panel image below its lowest row. */
     static juce::Colour surfaceColour (const juce::Image& panelImage);

@@ -101,6 +101,16 @@ void SarnivoTemplateAudioProcessorEditor::resized()
 
     topBarLeftInset = contentContainer.getX();
 
+    // The pictures behind the controls follow the shape laid out here, not the parameter itself,
+    // which may already stand for the shape the next tick gives the window.
+    const bool displayOn = parameter (showFreqMagnitudeParam).getBoolValue();
+
+    if (background.displayShown != displayOn)
+    {
+        background.displayShown = displayOn;
+        background.repaint();
+    }
+
     layOutSurface (T, T + D);
     layOutTopBar();
     layOutKnobTextBoxesAndCaptions();

@@ -320,6 +320,7 @@ TEST_F (ProductEditorRefreshTest, ViewSwitchesReshapeTheWindowOnceOnTheFirstTick
     for (const auto& c : cases)
     {
         ResizeCounter counter (e);
+        const bool pictured = e.background.displayShown;
 
         for (const auto& writes : c.rounds)
         {
@@ -332,11 +333,14 @@ TEST_F (ProductEditorRefreshTest, ViewSwitchesReshapeTheWindowOnceOnTheFirstTick
 
             e.ticks (1);
             EXPECT_EQ (counter.resizes, 0) << c.what << ": resized while writes kept coming";
+            // Whatever repaints meanwhile draws the picture behind it for the window's shape.
+            EXPECT_EQ (e.background.displayShown, pictured) << c.what;
         }
 
         e.ticks (3);
         EXPECT_EQ (counter.resizes, 1) << c.what;
         EXPECT_EQ (e.magnitudeDisplay.isVisible(), c.display) << c.what;
+        EXPECT_EQ (e.background.displayShown, c.display) << c.what;
         EXPECT_EQ (e.hideBottomBarButton.getToggleState(), c.hiddenBar) << c.what;
         EXPECT_EQ (e.getHeight(), (c.display ? 562 : 376) - (c.hiddenBar ? 126 : 0)) << c.what;
     }
