@@ -77,7 +77,8 @@ void SarnivoTemplateAudioProcessorEditor::resized()
 
     const bool open = isPanelOpen();
     const int T = topBarHeight;
-    const int D = parameter (showFreqMagnitudeParam).getBoolValue() || open ? scaled (206.0f) : scaled (20.0f);
+    const bool displayOn = parameter (showFreqMagnitudeParam).getBoolValue();
+    const int D = displayOn || open ? scaled (206.0f) : scaled (20.0f);
     const auto preferred = getPreferredEditorSize();
     const int pw = preferred.getWidth(), ph = preferred.getHeight();
 
@@ -103,8 +104,6 @@ void SarnivoTemplateAudioProcessorEditor::resized()
 
     // The pictures behind the controls follow the shape laid out here, not the parameter itself,
     // which may already stand for the shape the next tick gives the window.
-    const bool displayOn = parameter (showFreqMagnitudeParam).getBoolValue();
-
     if (background.displayShown != displayOn)
     {
         background.displayShown = displayOn;
