@@ -17,7 +17,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <iostream>
 
 namespace juce
 {
@@ -197,27 +196,5 @@ bool parseArguments (const juce::StringArray& args, Options& options)
 
 int main (int argc, char** argv)
 {
-    // Settings go to a fresh temporary home, never a real user's.
-    testenv::isolateUserFolders();
-    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
-    Options options;
-    int result = 2;
-
-    if (parseArguments (args, options))
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        result = run (options);
-    }
-    else
-    {
-        std::cerr << usage;
-    }
-
-    testenv::removeUserFolders();
-    return result;
+    return testenv::runToolWithoutApplication<Options> (argc, argv, usage, parseArguments, run);
 }

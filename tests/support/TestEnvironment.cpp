@@ -60,6 +60,27 @@ void removeUserFolders()
         juce::File (homePath()).deleteRecursively();
 }
 
+int runWithoutApplication (int argc, char** argv, const std::function<int (const juce::StringArray& args)>& body)
+{
+    isolateUserFolders();
+
+    // Without an application object JUCE does not try to run one when a window appears.
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = body (args);
+    }
+
+    removeUserFolders();
+    return result;
+}
+
 bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <iostream>
+
 namespace testenv
 {
 /** The temporary folder that HOME points at for this test process. */
@@ -14,6 +16,32 @@ juce::File configFolder();
     before anything else runs; removed again when the process ends. */
 void isolateUserFolders();
 void removeUserFolders();
+
+/** The main of a tool that opens editors outside any host: settings go to fresh temporary
+    folders, there is no application object (the caller runs the message loop), and the body runs
+    with the framework's GUI side initialised. The body gets the command-line arguments and
+    returns the process's exit code. */
+int runWithoutApplication (int argc, char** argv, const std::function<int (const juce::StringArray& args)>& body);
+
+/** A whole tool's main on top of runWithoutApplication: parse reads the arguments into the
+    options and returns false when they are wrong (the usage then goes to standard error and the
+    exit code is 2); run does the work and returns the exit code. */
+template <typename Options>
+int runToolWithoutApplication (int argc, char** argv, const char* usage,
+                               bool (*parse) (const juce::StringArray&, Options&),
+                               int (*run) (const Options&))
+{
+    return runWithoutApplication (argc, argv, [&] (const juce::StringArray& args)
+    {
+        Options options;
+
+        if (parse (args, options))
+            return run (options);
+
+        std::cerr << usage;
+        return 2;
+    });
+}
 
 /** Runs the message loop until the condition holds or the time-out passes. */
 bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 5000);

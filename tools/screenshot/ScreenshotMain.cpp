@@ -583,7 +583,7 @@ bool parseArguments (const juce::StringArray& args, Options& options)
         else if (arg == "--help")
         {
             options.help = true;
-            return false;
+            return true;
         }
         else if (! hasValue)
         {
@@ -745,6 +745,12 @@ bool captureRootWindow (const juce::File& file)
 
 int run (const Options& options)
 {
+    if (options.help)
+    {
+        std::cout << usage;
+        return 0;
+    }
+
     auto processor = createFerrowinProcessor();
 
     // The editor reads its scale when it is made.
@@ -819,30 +825,5 @@ int run (const Options& options)
 
 int main (int argc, char** argv)
 {
-    // Settings go to a fresh temporary home, never a real user's.
-    testenv::isolateUserFolders();
-
-    // No application object: JUCE then leaves the message loop to this main.
-    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
-    Options options;
-    int result = 2;
-
-    if (parseArguments (args, options))
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        result = run (options);
-    }
-    else
-    {
-        std::cerr << usage;
-        result = options.help ? 0 : 2;
-    }
-
-    testenv::removeUserFolders();
-    return result;
+    return testenv::runToolWithoutApplication<Options> (argc, argv, usage, parseArguments, run);
 }
