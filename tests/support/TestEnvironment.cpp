@@ -64,7 +64,8 @@ int runWithoutApplication (int argc, char** argv, const std::function<int (const
 {
     isolateUserFolders();
 
-    // Without an application object JUCE does not try to run one when a window appears.
+    // Without an application object JUCE does not try to run one when a window appears; under a
+    // bare X server without a window manager that is what keeps windows of tests and tools alive.
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
 
     juce::StringArray args;

@@ -12,15 +12,15 @@ juce::File homeFolder();
 /** HOME/.config, where the maker's folder is created. */
 juce::File configFolder();
 
-/** Points HOME and XDG_CONFIG_HOME at a new, empty temporary folder. Called by the test main
-    before anything else runs; removed again when the process ends. */
+/** Points HOME and XDG_CONFIG_HOME at a new, empty temporary folder, before anything else runs
+    (runWithoutApplication, the fuzzers' session); removed again when the process ends. */
 void isolateUserFolders();
 void removeUserFolders();
 
-/** The main of a tool that opens editors outside any host: settings go to fresh temporary
-    folders, there is no application object (the caller runs the message loop), and the body runs
-    with the framework's GUI side initialised. The body gets the command-line arguments and
-    returns the process's exit code. */
+/** The main of the tests and of the tools that open editors outside any host: settings go to
+    fresh temporary folders, there is no application object (the caller runs the message loop),
+    and the body runs with the framework's GUI side initialised. The body gets the command-line
+    arguments and returns the process's exit code. */
 int runWithoutApplication (int argc, char** argv, const std::function<int (const juce::StringArray& args)>& body);
 
 /** A whole tool's main on top of runWithoutApplication: parse reads the arguments into the

@@ -47,23 +47,12 @@ class FailOnAssertion : public juce::Logger
 
 int main (int argc, char** argv)
 {
-    testenv::isolateUserFolders();
-
-    // Without an application object JUCE does not try to run one when a window appears; under a
-    // bare X server without a window manager that is what keeps GUI tests alive.
-    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-
-    ::testing::InitGoogleTest (&argc, argv);
-
     // Never deleted: threads the tests leave winding down may still report through it at exit.
     juce::Logger::setCurrentLogger (new FailOnAssertion());
 
-    int result = 0;
+    return testenv::runWithoutApplication (argc, argv, [&] (const juce::StringArray&)
     {
-        juce::ScopedJuceInitialiser_GUI juce;
-        result = RUN_ALL_TESTS();
-    }
-
-    testenv::removeUserFolders();
-    return result;
+        ::testing::InitGoogleTest (&argc, argv);
+        return RUN_ALL_TESTS();
+    });
 }
