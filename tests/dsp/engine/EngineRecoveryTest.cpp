@@ -194,7 +194,9 @@ TYPED_TEST (EngineRecovery, AFaultInAnyStageIsGoneOneBlockLater)
                 EXPECT_LE (largestMagnitude (next), ceiling) << c.name << " " << c.quality << " " << c.rate << " " << value << " block " << k;
 
                 if (k >= silentBlocks)
+                {
                     EXPECT_GT (rms (next), 0.25 * usual) << c.name << " " << c.quality << " " << c.rate << " " << value << " block " << k;
+                }
             }
         }
     }
@@ -376,7 +378,9 @@ TYPED_TEST (EngineRecovery, ALoudMixAtTheLargestGainsIsClippedNeverDropped)
                 EXPECT_LE (largestMagnitude (block), ceiling);
 
                 if ((int) index >= settling)
+                {
                     ASSERT_GT (rms (block), 1.0) << c.quality << " " << c.rate << " saturated " << saturated << " block " << index;
+                }
             }
         }
     }
