@@ -289,31 +289,40 @@ TEST_F (CurveAnswersTest, DualMonoAnswersAreTheMeanOfBothMonoEngines)
         { eqSaturationMeterData, [meter] (EQEngine<double>& e) { return meter (e, false); } },
     };
 
-    for (const auto& c : cases)
+    // With a mono input mono #1 alone answers.
+    for (const bool monoInput : { false, true })
     {
-        SCOPED_TRACE (testing::Message() << "id " << c.id);
-        processor.sendControl (responseCurvesOutOfDateCommand, {});
-        processor.sendControl (learnGridCurveOutOfDateCommand, {});
-        const auto left = c.ofEngine (mono1);
-        const auto right = c.ofEngine (mono2);
-        auto answer = numbers (processor.getData (c.id));
+        if (monoInput)
+            setChannelMode (channelDualMono, true);
 
-        if (c.id == responseCurvesData)
-            answer.resize (left.size()); // 512 pairs, the rest zeros
-        else if (answer.empty())
-            answer.push_back ((double) processor.getData (c.id));
-
-        ASSERT_EQ (answer.size(), left.size());
-        double largestSideDifference = 0.0;
-
-        for (size_t i = 0; i < left.size(); ++i)
+        for (const auto& c : cases)
         {
-            EXPECT_NEAR (answer[i], 0.5 * (left[i] + right[i]), 1e-9) << i;
-            largestSideDifference = std::max (largestSideDifference, std::abs (left[i] - right[i]));
-        }
+            SCOPED_TRACE (testing::Message() << "id " << c.id << ", mono input " << monoInput);
+            processor.sendControl (responseCurvesOutOfDateCommand, {});
+            processor.sendControl (learnGridCurveOutOfDateCommand, {});
+            const auto left = c.ofEngine (mono1);
+            const auto right = c.ofEngine (mono2);
+            auto answer = numbers (processor.getData (c.id));
 
-        EXPECT_GT (largestSideDifference, 1e-3) << "the two sides must differ for the mean to show";
+            if (c.id == responseCurvesData)
+                answer.resize (left.size()); // 512 pairs, the rest zeros
+            else if (answer.empty())
+                answer.push_back ((double) processor.getData (c.id));
+
+            ASSERT_EQ (answer.size(), left.size());
+            double largestSideDifference = 0.0;
+
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                EXPECT_NEAR (answer[i], monoInput ? left[i] : 0.5 * (left[i] + right[i]), 1e-9) << i;
+                largestSideDifference = std::max (largestSideDifference, std::abs (left[i] - right[i]));
+            }
+
+            EXPECT_GT (largestSideDifference, 1e-3) << "the two sides must differ for the answer to show which it takes";
+        }
     }
+
+    setChannelMode (channelDualMono, false);
 
     // Reading a curve takes mono #2's flag along with mono #1's.
     processor.sendControl (responseCurvesOutOfDateCommand, {});
