@@ -158,7 +158,7 @@ double cWeightedLevelDb (const std::vector<double>& levelsDb)
 }
 
 //==============================================================================
-TEST_F (CurveAnswersTest, WithAutoGainTheCurveBeforeTheFiltersHasAC_WeightedLevelOfZero)
+TEST_F (CurveAnswersTest, WithAutoGainTheCurveBeforeTheFiltersHasACWeightedLevelOfZero)
 {
     struct Case
     {
@@ -352,6 +352,8 @@ TEST_F (CurveAnswersTest, DualMonoFiltersGetTheirOwnCalibratedFrequencies)
         { false, lowPassSmooth, 2500.0, 2500.0, 40000.0, true, qualityEco },
         { false, lowPassSteep, 20000.0, 2500.0, 40000.0, false, qualityLive },
         { true, highPassBump, 120.0, 10.0, 350.0, false, qualityLive },
+        { false, lowPassSteep, 40000.0, 2500.0, 40000.0, false, qualityLive }, // one side above the range
+        { false, lowPassSteep, 40000.0, 2500.0, 40000.0, false, qualityEco },
     };
 
     processor.dualMonoSeed = 9876543;

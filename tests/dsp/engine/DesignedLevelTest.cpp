@@ -22,7 +22,7 @@ using testenv::channelOf;
 using testenv::gainOf;
 using testenv::sampleOf;
 
-struct EcoCase
+struct DesignCase
 {
     double rate;
     bool autoGain;
@@ -31,7 +31,7 @@ struct EcoCase
 };
 
 // x4 at 44.1 and 48 kHz, x2 at 88.2 and 96 kHz, no oversampling from 100 kHz.
-const EcoCase ecoCases[] = {
+const DesignCase designCases[] = {
     { 44100.0, false, 0.0, 0, 0, highPassNormal, lowPassSteep, tiltNormal },
     { 48000.0, true, 0.0, 1, 1, highPassBump, lowPassSmooth, tiltVShape },
     { 88200.0, false, -3.0, 0, 1, highPassBump, lowPassSteep, tiltNormal },
@@ -45,7 +45,7 @@ const double probeHz[] = { 40.0, 120.0, 700.0, 2500.0, 8000.0, 14000.0 };
 /** An engine of the quality at the case's rate with every section active: boosts and a cut, the
     tilt, both filters; its curve grid on the probe frequencies. */
 template <typename T>
-std::unique_ptr<EQEngine<T>> designedEngine (QualityMode quality, const EcoCase& c)
+std::unique_ptr<EQEngine<T>> designedEngine (QualityMode quality, const DesignCase& c)
 {
     auto engine = std::make_unique<EQEngine<T>>();
     engine->quality = quality;
@@ -127,7 +127,7 @@ TYPED_TEST (DesignedLevel, EcoSettledSinesComeOutAtTheDesignedLevel)
 {
     using T = TypeParam;
 
-    for (const auto& c : ecoCases)
+    for (const auto& c : designCases)
     {
         SCOPED_TRACE (testing::Message() << c.rate << " Hz, auto gain " << c.autoGain);
         auto engine = designedEngine<T> (qualityEco, c);
@@ -149,7 +149,7 @@ TYPED_TEST (DesignedLevel, LiveAutoGainMovesTheOutputByTheFactorItsCurvesShow)
 {
     using T = TypeParam;
 
-    for (const auto& c : ecoCases)
+    for (const auto& c : designCases)
     {
         if (c.rate > 100000.0)
             continue;
