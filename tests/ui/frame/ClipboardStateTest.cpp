@@ -448,6 +448,28 @@ TEST_F (ClipboardStateTest, TwentyUserPresetsCarryingAllTheCustomSettingsAStateM
         EXPECT_TRUE (m.slots[(size_t) (m.factoryCount + n)].customSettings == custom) << n;
 }
 
+TEST_F (ClipboardStateTest, AStoredPresetWithMoreCustomSettingsThanAStateMayCarryGivesItsValuesOnly)
+{
+    // As an earlier build could store it: a file its reader takes, whose preset would not copy.
+    const juce::File file (controller.getSettingsFilePath());
+    ASSERT_TRUE (file.replaceWithText ("<Sarnivo><presets><preset _No_=\"1000\" _Name_=\"Stored\" lowBandGainParam=\"-4.5\""
+                                       " CUSTOM_MODEL_Soviet_NAME=\"" + juce::String::repeatedString (">", 300000) + "\"/></presets></Sarnivo>"));
+    releaseProductSettingsDocument();
+
+    const auto next = createFerrowinProcessor();
+    auto& session = dynamic_cast<SarnivoAudioProcessor&> (*next).paramController;
+    const int slot = session.getParamManager().factoryCount;
+    session.selectPreset (slot);
+    ASSERT_EQ (session.getPresetName (slot), "Stored");
+    EXPECT_EQ (session.getParamManager().getParameter (ProductParams::lowBandGainParam).getText(), "-4.5");
+    EXPECT_TRUE (session.getParamManager().customSettings.empty());
+
+    const auto target = createFerrowinProcessor();
+    auto& pastedInto = dynamic_cast<SarnivoAudioProcessor&> (*target).paramController;
+    EXPECT_TRUE (ClipboardState::applyPastedState (pastedInto, ClipboardState::makeStateText (session)).applied);
+    EXPECT_TRUE (liveState (pastedInto) == liveState (session));
+}
+
 TEST_F (ClipboardStateTest, APresetSaveThatWouldOutgrowTheSettingsFileIsRefusedAndTheFileKept)
 {
     // A file its reader still takes, with little room left.
