@@ -256,13 +256,15 @@ TEST_F (HostStateTest, AStateSavedAfterAnyReadableRestoreRestoresWhole)
     juce::String escaped ("<Ferrowin lowBandGainParam=\"-4.5\" CUSTOM_MODEL_American_NAME=\"");
     escaped << juce::String::repeatedString (">", 300000) << "\"/>";
 
-    juce::String unknown ("<Ferrowin lowBandGainParam=\"-4.5\"");
+    juce::MemoryOutputStream unknownText;
+    unknownText << "<Ferrowin lowBandGainParam=\"-4.5\"";
     const auto value = juce::String::repeatedString ("v", 1000);
 
-    for (int n = 0; (size_t) unknown.getNumBytesAsUTF8() + 1100 < SafeXml::maxDocumentBytes; ++n)
-        unknown << " u" << n << "=\"" << value << "\"";
+    for (int n = 0; unknownText.getDataSize() + 1100 < SafeXml::maxDocumentBytes; ++n)
+        unknownText << " u" << n << "=\"" << value << "\"";
 
-    unknown << "/>";
+    unknownText << "/>";
+    auto unknown = unknownText.toString();
 
     for (const auto* text : { &escaped, &unknown })
     {
