@@ -316,6 +316,8 @@ private:
     void followLatencyChange();
     void remindOfUpdate();
     void removeBanner();
+    /** A failed preset save, in a banner: why, and that the file and presets are as they were. */
+    void reportPresetNotSaved();
     /** While this editor's overlay look is the process default, makes another open editor's the
         default, or the framework's own when none is left. */
     void handOverDefaultLookAndFeel();

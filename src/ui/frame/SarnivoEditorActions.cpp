@@ -6,6 +6,7 @@
 #include "core/GlobalParamList.h"
 #include "core/ProductIdentity.h"
 #include "core/ProductSettings.h"
+#include "core/SafeXml.h"
 #include "core/SarnivoAudioProcessor.h"
 #include "ui/frame/MakerAddresses.h"
 #include "ui/overlays/DynamicHelpOverlay.h"
@@ -97,8 +98,13 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
             slot = paramController->findFreeUserPresetSlot();
         }
 
-        if (slot >= 0 && paramController->saveAsUserPreset (slot, add->presetName))
+        if (slot < 0)
+            return true;
+
+        if (paramController->saveAsUserPreset (slot, add->presetName))
             sarnivoProcessor.dispatchAndUpdateHostDisplay();
+        else
+            reportPresetNotSaved();
 
         return true;
     }
@@ -124,16 +130,16 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
         if (! userSlot)
             return true;
 
-        if (currentName == overwrite->presetName)
-        {
-            paramController->saveUserPreset();
-        }
-        else
-        {
+        const bool renamed = currentName != overwrite->presetName;
+
+        if (renamed)
             paramController->renamePreset (current, overwrite->presetName);
-            paramController->saveUserPreset();
+
+        if (! paramController->saveUserPreset())
+            reportPresetNotSaved();
+
+        if (renamed)
             sarnivoProcessor.dispatchAndUpdateHostDisplay();
-        }
 
         return true;
     }
@@ -168,11 +174,23 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
 
     if (message == "overwriteDefaultPresetOverlay_overwrite")
     {
-        paramController->overwriteFactoryPreset();
+        if (! paramController->overwriteFactoryPreset())
+            reportPresetNotSaved();
+
         return true;
     }
 
     return false;
+}
+
+void SarnivoEditor::reportPresetNotSaved()
+{
+    const auto file = "\"" + paramController->getSettingsFileName() + "\"";
+    const auto reason = paramController->getParamManager().entryTooLarge
+                            ? file + " would grow past the " + juce::String (SafeXml::maxDocumentBytes / (1024 * 1024)) + " MiB it may hold"
+                            : file + " could not be written";
+
+    showInfoBanner (juce::Colour (0xffff0000), "Preset not saved: " + reason + ". Nothing has been changed.", {}, 0, false);
 }
 
 void SarnivoEditor::setGlobalSetting (int index, double plainValue)

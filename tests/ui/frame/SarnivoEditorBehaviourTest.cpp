@@ -4,6 +4,7 @@
 #include "core/GlobalParamList.h"
 #include "core/MakerDataFolder.h"
 #include "core/ProductParameters.h"
+#include "core/SafeXml.h"
 #include "ui/frame/EditorTestSupport.h"
 #include "ui/frame/ExternalLinks.h"
 #include "ui/overlays/DynamicHelpOverlay.h"
@@ -448,6 +449,25 @@ TEST_F (EditorBehaviourTest, BannerClosingClosesTheOpenDialogToo)
 }
 
 //==============================================================================
+TEST_F (EditorBehaviourTest, RefusedPastesAndPresetSavesSayWhyAndChangeNothing)
+{
+    const auto custom = controller().getParamManager().customSettings;
+    editor->pasteState ("<Ferrowin CUSTOM_MODEL_British_NAME=\"" + juce::String::repeatedString ("x", 20000) + "\"/>");
+    ASSERT_NE (editor->banner, nullptr);
+    EXPECT_EQ (editor->banner->getText(), "State not pasted: its custom model settings would make the state too large. Nothing has been changed.");
+    EXPECT_EQ (controller().getParamManager().customSettings, custom);
+
+    // A settings file its reader takes, with too little room left for one more preset.
+    const juce::File file (controller().getSettingsFilePath());
+    const auto text = "<Sarnivo><notes text=\"" + juce::String::repeatedString ("n", (int) SafeXml::maxDocumentBytes - 1000) + "\"/></Sarnivo>";
+    ASSERT_TRUE (file.replaceWithText (text));
+
+    editor->actionListenerCallback ("overwriteDefaultPresetOverlay_overwrite");
+    ASSERT_NE (editor->banner, nullptr);
+    EXPECT_EQ (editor->banner->getText(), "Preset not saved: \"Ferrowin.conf\" would grow past the 1 MiB it may hold. Nothing has been changed.");
+    EXPECT_EQ (file.loadFileAsString(), text);
+}
+
 TEST_F (EditorBehaviourTest, UpdateRemindersAtMostOnceADay)
 {
     store ("last_update_check", "version", "1.4.0");
