@@ -10,6 +10,7 @@
 #include "support/NoisePlayer.h"
 #include "support/Screenshots.h"
 #include "support/TestEnvironment.h"
+#include "ui/frame/ExternalLinks.h"
 #include "ui/frame/PlotLayer.h"
 #include "ui/frame/PresetComboBox.h"
 #include "ui/editor/SarnivoTemplateAudioProcessorEditor.h"
@@ -545,6 +546,18 @@ std::map<juce::String, Action> makeActionTable()
           {
               // A right click on the display's dB scale strip: the range menu.
               return popupClickOnDisplay (editor, 0.0f);
+          } },
+        // The product-page button where no opener can be started: the banner with the address.
+        { "unopened-link-banner", [] (juce::AudioProcessorEditor& editor)
+          {
+              auto* base = dynamic_cast<SarnivoEditor*> (&editor);
+
+              if (base == nullptr)
+                  return false;
+
+              setLinkLauncher ([] (const juce::StringArray&) { return false; });
+              base->openProductPage();
+              return true;
           } },
         { "dual-mono-banner", [] (juce::AudioProcessorEditor& editor)
           {

@@ -187,7 +187,8 @@ void SettingsOverlay::configurePages()
 
     configureLabel (framerateLabel, "Framerate", graphicsPage);
     // Only the rates the editor's clock runs at.
-    configureSlider (framerateSlider, (double) SarnivoEditor::minFramesPerSecond, (double) SarnivoEditor::maxFramesPerSecond, 25.0, " FPS", graphicsPage);
+    configureSlider (framerateSlider, (double) SarnivoEditor::minFramesPerSecond, (double) SarnivoEditor::maxFramesPerSecond,
+                     25.0, " FPS", graphicsPage);
     // Shown until the stored rate is read; the editor's own default.
     framerateSlider.setValue (25.0, juce::dontSendNotification);
 

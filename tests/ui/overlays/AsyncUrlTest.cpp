@@ -390,8 +390,8 @@ TEST_F (AsyncUrlThreading, ACancelledFetchWaitingForTheMessageThreadReportsNothi
 }
 } // namespace
 
-// A fetch given up just before the process ends is joined while the shared state of the network
-// streams still exists (the thread sanitizer reports a destroyed lock otherwise).
+// A fetch given up just before the process ends has ended with its owner: no thread of it is left
+// to run into the network library's state while the process tears it down.
 TEST (AsyncUrlThreadingDeathTest, AFetchGivenUpJustBeforeExitIsJoinedCleanly)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
