@@ -742,10 +742,11 @@ void SmartActionComponent::storeSettings()
 
 void SmartActionComponent::showLearnCurve (PlotLayer& layer, std::vector<double>& levels)
 {
-    // Bands without data (above half the sample rate the spectrum was learned at) take the level
-    // of the last band with data: the curve runs on to the display's edge instead of falling
-    // out of it there.
-    constexpr double noData = -200.0;
+    // Bands without data (-200 dB, above half the sample rate the spectrum was learned at) take
+    // the level of the last band with data: the curve runs on to the display's edge instead of
+    // falling out of it there. A processed curve adds the operation's gain to them, so anything
+    // far below what a band can learn counts.
+    constexpr double noData = -150.0;
     auto end = levels.size();
 
     while (end > 0 && levels[end - 1] <= noData)
