@@ -40,6 +40,13 @@ AudioFileAnalysis::AnalyzerThread::~AnalyzerThread()
 
 void AudioFileAnalysis::AnalyzerThread::run()
 {
+    // A file whose header gives no length is measured here, never where it was opened.
+    if (! DecodedAudioReaders::measureLength (*reader, [this] { return threadShouldExit(); }))
+    {
+        progress = 100;
+        return;
+    }
+
     // Two channels are read as left and right, one as mono; further channels are ignored.
     const int numChannels = reader->numChannels >= 2 ? 2 : 1;
     juce::int64 length = framesToAnalyse (*reader);

@@ -6,6 +6,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -127,20 +128,37 @@ public:
 
         ok = sampleRate > 0 && numChannels > 0;
 
-        // Without a length in the header, the length is what decodes.
+        // Without a length in the header (streaming encoders write none) the length is what
+        // decodes; finding it takes as long as decoding the file, so it is left to measureLength.
         if (ok && lengthInSamples == 0)
         {
             lengthInSamples = std::numeric_limits<juce::int64>::max();
-
-            while (decodeNext()) {}
-
-            endAudio();
-            const auto decoded = lengthInSamples;
-            ok = FLAC__stream_decoder_reset (decoder) && FLAC__stream_decoder_process_until_end_of_metadata (decoder);
-            lengthInSamples = decoded;
-            ended = failed = false;
-            reservoirStart = reservoirLength = 0;
+            lengthUnknown = true;
         }
+    }
+
+    bool isLengthUnknown() const noexcept { return lengthUnknown; }
+
+    bool measure (const std::function<bool()>& shouldStop)
+    {
+        if (! lengthUnknown)
+            return true;
+
+        if (! rewind())
+            return false;
+
+        while (decodeNext())
+        {
+            if (shouldStop != nullptr && shouldStop())
+            {
+                rewind();
+                return false;
+            }
+        }
+
+        endAudio();
+        lengthUnknown = false;
+        return rewind();
     }
 
     ~FlacReader() override
@@ -152,6 +170,17 @@ public:
     bool opened() const noexcept { return ok; }
 
 private:
+    /** Back to the first frame, keeping the length (the header, read again, gives none). */
+    bool rewind()
+    {
+        const auto length = lengthInSamples;
+        ok = FLAC__stream_decoder_reset (decoder) && FLAC__stream_decoder_process_until_end_of_metadata (decoder);
+        lengthInSamples = length;
+        ended = failed = false;
+        reservoirStart = reservoirLength = 0;
+        return ok;
+    }
+
     bool decodeNext() override
     {
         if (! ok || failed)
@@ -283,7 +312,7 @@ private:
 
     FLAC__StreamDecoder* decoder = nullptr;
     juce::int64 nextStart = 0;
-    bool ok = false, failed = false, gotFrame = false;
+    bool ok = false, failed = false, gotFrame = false, lengthUnknown = false;
 };
 
 //==============================================================================
@@ -386,10 +415,8 @@ private:
 };
 
 template <typename Reader>
-std::unique_ptr<juce::AudioFormatReader> openWith (const juce::File& file)
+std::unique_ptr<juce::AudioFormatReader> openWith (std::unique_ptr<juce::InputStream> stream)
 {
-    auto stream = file.createInputStream();
-
     if (stream == nullptr)
         return {};
 
@@ -410,13 +437,30 @@ bool handles (const juce::String& formatName)
     return formatName == flacName || formatName == oggName;
 }
 
+bool isLengthUnknown (const juce::AudioFormatReader& reader)
+{
+    const auto* flac = dynamic_cast<const FlacReader*> (&reader);
+    return flac != nullptr && flac->isLengthUnknown();
+}
+
+bool measureLength (juce::AudioFormatReader& reader, const std::function<bool()>& shouldStop)
+{
+    auto* flac = dynamic_cast<FlacReader*> (&reader);
+    return flac == nullptr || flac->measure (shouldStop);
+}
+
 std::unique_ptr<juce::AudioFormatReader> create (const juce::File& file, const juce::String& formatName)
 {
+    return handles (formatName) ? create (file.createInputStream(), formatName) : nullptr;
+}
+
+std::unique_ptr<juce::AudioFormatReader> create (std::unique_ptr<juce::InputStream> stream, const juce::String& formatName)
+{
     if (formatName == flacName)
-        return openWith<FlacReader> (file);
+        return openWith<FlacReader> (std::move (stream));
 
     if (formatName == oggName)
-        return openWith<VorbisReader> (file);
+        return openWith<VorbisReader> (std::move (stream));
 
     return {};
 }

@@ -394,6 +394,123 @@ TEST_F (AudioFileAnalysisTest, ACompressedFileReadToItsEndReadsTheSameFromTheSta
         }
 }
 
+/** A FLAC file as a streaming encoder writes it: the framework's writer, then the header's
+    total-samples field zeroed (36 bits at the end of STREAMINFO's rate/channels/bits word). */
+juce::File writeFlacWithoutLength (const juce::String& name, double rate, const std::vector<float>& samples)
+{
+    juce::FlacAudioFormat flac;
+    const auto file = writeAudio (flac, name, rate, { samples }, 16);
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE (file.loadFileAsData (bytes));
+    auto* data = static_cast<unsigned char*> (bytes.getData());
+
+    // "fLaC", the first block's head (type 0: STREAMINFO), then 10 bytes of block and frame sizes.
+    EXPECT_EQ (std::string ((const char*) data, 4), "fLaC");
+    EXPECT_EQ (data[4] & 0x7f, 0);
+    data[21] &= 0xf0;
+    std::fill (data + 22, data + 26, (unsigned char) 0);
+    EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    return file;
+}
+
+/** Counts the bytes read through it. */
+class CountingStream : public juce::InputStream
+{
+public:
+    CountingStream (std::unique_ptr<juce::InputStream> source, std::atomic<juce::int64>& counter)
+        : in (std::move (source)), bytesRead (counter) {}
+
+    juce::int64 getTotalLength() override { return in->getTotalLength(); }
+    bool isExhausted() override { return in->isExhausted(); }
+    juce::int64 getPosition() override { return in->getPosition(); }
+    bool setPosition (juce::int64 position) override { return in->setPosition (position); }
+
+    int read (void* dest, int numBytes) override
+    {
+        const int got = in->read (dest, numBytes);
+        bytesRead += juce::jmax (0, got);
+        return got;
+    }
+
+private:
+    std::unique_ptr<juce::InputStream> in;
+    std::atomic<juce::int64>& bytesRead;
+};
+
+std::vector<float> quietTone (size_t n, unsigned seed)
+{
+    auto x = noise (n, seed, 0.002);
+    for (size_t i = 0; i < n; ++i)
+        x[i] += 0.3f * (float) std::sin (0.05 * (double) i);
+    return x;
+}
+
+TEST_F (AudioFileAnalysisTest, AFlacWithoutALengthIsNotDecodedWhereItIsOpened)
+{
+    // Ten minutes at 8 kHz: opening it reads its header, not its audio; the analysis thread
+    // measures it and reports its whole length.
+    const int frames = 10 * 60 * 8000;
+    const auto file = writeFlacWithoutLength ("streamed.flac", 8000.0, quietTone ((size_t) frames, 23));
+    ASSERT_GT (file.getSize(), 1 << 20);
+
+    std::atomic<juce::int64> bytesRead { 0 };
+    auto reader = DecodedAudioReaders::create (std::make_unique<CountingStream> (file.createInputStream(), bytesRead), "FLAC file");
+    ASSERT_NE (reader, nullptr);
+    EXPECT_LT (bytesRead.load(), (juce::int64) 256 * 1024);
+    EXPECT_TRUE (DecodedAudioReaders::isLengthUnknown (*reader));
+
+    Updates updates;
+    AudioFileAnalysis analysis (formats, updates.callback());
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE (analysis.start (std::move (reader)));
+    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (1));
+
+    while (updates.get().empty() && ! analysis.isFinished())
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    const auto first = updates.get();
+    ASSERT_FALSE (first.empty());
+    EXPECT_EQ (first.front().totalFrames, frames);
+    EXPECT_EQ (first.front().framesAnalysed, AudioFileAnalysis::blockSize);
+
+    // Given up while it runs, it stops.
+    analysis.discard();
+    EXPECT_EQ (analysis.getProgress(), -1);
+}
+
+TEST_F (AudioFileAnalysisTest, AFlacWithoutALengthIsAnalysedToItsEndAndReadsAgainFromTheStart)
+{
+    const int frames = 3 * 8000 + 123;
+    const auto x = quietTone ((size_t) frames, 29);
+    const auto file = writeFlacWithoutLength ("streamed-short.flac", 8000.0, x);
+
+    const auto list = analyseToTheEnd (file);
+    ASSERT_GT (list.size(), 2u);
+    EXPECT_EQ (list.back().totalFrames, frames);
+    EXPECT_EQ (list.back().framesAnalysed, frames);
+    EXPECT_GT (list[list.size() / 2].progress, 20);
+
+    // Measured, then read from the start: the samples as written.
+    auto reader = DecodedAudioReaders::create (file, "FLAC file");
+    ASSERT_NE (reader, nullptr);
+    ASSERT_TRUE (DecodedAudioReaders::measureLength (*reader, nullptr));
+    EXPECT_FALSE (DecodedAudioReaders::isLengthUnknown (*reader));
+    EXPECT_EQ (reader->lengthInSamples, frames);
+
+    juce::AudioBuffer<float> head (1, 512);
+    ASSERT_TRUE (reader->read (&head, 0, 512, 0, true, false));
+    for (int i = 0; i < 512; ++i)
+        ASSERT_NEAR (head.getSample (0, i), x[(size_t) i], 1.0e-4) << i;
+
+    // Stopped before the end, the length stays unknown and reading still starts at the start.
+    auto stopped = DecodedAudioReaders::create (file, "FLAC file");
+    ASSERT_NE (stopped, nullptr);
+    EXPECT_FALSE (DecodedAudioReaders::measureLength (*stopped, [] { return true; }));
+    EXPECT_TRUE (DecodedAudioReaders::isLengthUnknown (*stopped));
+    ASSERT_TRUE (stopped->read (&head, 0, 512, 0, true, false));
+    EXPECT_NEAR (head.getSample (0, 100), x[100], 1.0e-4);
+}
+
 TEST_F (AudioFileAnalysisTest, AFlacFromWhichNothingDecodesGivesNoCurve)
 {
     // A valid header promising a second of audio, followed by bytes that are no audio frames.

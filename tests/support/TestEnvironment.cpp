@@ -134,4 +134,14 @@ bool writePermissionsApply()
 {
     return ::geteuid() != 0;
 }
+int countThreadsNamed (const juce::String& name)
+{
+    int count = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+        if (entry.getFile().getChildFile ("comm").loadFileAsString().trim() == name)
+            ++count;
+
+    return count;
+}
 } // namespace testenv

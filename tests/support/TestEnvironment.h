@@ -62,4 +62,7 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 20000);
     folders without write access carry "WithoutWriteAccess" in their names and skip where this is
     false; scripts/test-unprivileged runs them as an ordinary user. */
 bool writePermissionsApply();
+
+/** Threads of this process with this name (as the system shows it, at most 15 characters). */
+int countThreadsNamed (const juce::String& name);
 } // namespace testenv

@@ -5,9 +5,12 @@
 #include "core/PluginFactory.h"
 #include "core/SarnivoAudioProcessor.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
+#include "analysis/FrequencyGrids.h"
+#include "analysis/ReferenceFile.h"
 #include "support/NoisePlayer.h"
 #include "support/Screenshots.h"
 #include "support/TestEnvironment.h"
+#include "ui/frame/ExternalLinks.h"
 #include "ui/frame/PlotLayer.h"
 #include "ui/frame/PresetComboBox.h"
 #include "ui/editor/SarnivoTemplateAudioProcessorEditor.h"
@@ -514,6 +517,34 @@ std::map<juce::String, Action> makeActionTable()
               product->smartOpsButton.triggerClick();
               return true;
           } },
+        // The panel with a learned curve and a reference that hold no data above 22,050 Hz, as
+        // learned from audio at 44.1 kHz.
+        { "smart-panel-curves", withPanelOpen ([] (SarnivoTemplateAudioProcessorEditor& e)
+                                               {
+                                                   auto& learn = e.templateProcessor.learnController;
+                                                   const auto& grid = LearnGrid::shared();
+                                                   const auto file = juce::File::createTempFile (".ferrowinref");
+                                                   std::vector<double> levels ((size_t) grid.size());
+                                                   juce::String error;
+
+                                                   for (const double lift : { 0.0, 12.0 })
+                                                   {
+                                                       for (int i = 0; i < grid.size(); ++i)
+                                                           levels[(size_t) i] = grid.getFrequency (i) > 22050.0
+                                                                                    ? -200.0
+                                                                                    : lift - 36.0 - 6.0 * std::sin (i * 0.25);
+
+                                                       ReferenceFile::save (file, levels.data(), grid.getFrequencies().data());
+                                                       learn.loadReferenceFile (file, error);
+
+                                                       if (lift == 0.0)
+                                                           learn.setReferenceAsLearnedInput();
+                                                   }
+
+                                                   file.deleteFile();
+                                                   e.smartActionPanel.setReferenceName ("Mix at 44.1 kHz");
+                                                   e.smartActionPanel.refreshFromController();
+                                               }) },
         // The smart panel's operation button clicked.
         { "operation-menu", withPanelOpen ([] (SarnivoTemplateAudioProcessorEditor& e)
                                            { e.smartActionPanel.buttonClicked (&e.smartActionPanel.operationButton); }) },
@@ -526,6 +557,18 @@ std::map<juce::String, Action> makeActionTable()
           {
               // A right click on the display's dB scale strip: the range menu.
               return popupClickOnDisplay (editor, 0.0f);
+          } },
+        // The product-page button where no opener can be started: the banner with the address.
+        { "unopened-link-banner", [] (juce::AudioProcessorEditor& editor)
+          {
+              auto* base = dynamic_cast<SarnivoEditor*> (&editor);
+
+              if (base == nullptr)
+                  return false;
+
+              setLinkLauncher ([] (const juce::StringArray&) { return false; });
+              base->openProductPage();
+              return true;
           } },
         { "dual-mono-banner", [] (juce::AudioProcessorEditor& editor)
           {

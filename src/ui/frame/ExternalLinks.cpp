@@ -1,5 +1,15 @@
 #include "ui/frame/ExternalLinks.h"
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <fcntl.h>
+ #include <sys/wait.h>
+ #include <unistd.h>
+
+ #include <cerrno>
+ #include <string>
+ #include <vector>
+#endif
+
 bool isOpenableLink (const juce::String& address)
 {
     if (! (address.startsWithIgnoreCase ("https://") || address.startsWithIgnoreCase ("mailto:")))
@@ -15,29 +25,96 @@ bool isOpenableLink (const juce::String& address)
 namespace
 {
 #if JUCE_LINUX || JUCE_BSD
-/** Launched openers still running; finished ones are collected at the next launch, so no child
-    stays behind unreaped. */
-juce::OwnedArray<juce::ChildProcess>& runningOpeners()
+/** The full path of a program found on PATH; empty when there is none to run. */
+juce::String findProgram (const juce::String& name)
 {
-    static juce::OwnedArray<juce::ChildProcess> openers;
-    return openers;
+    const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/local/bin:/usr/bin:/bin");
+
+    for (const auto& folder : juce::StringArray::fromTokens (path, ":", {}))
+        if (folder.startsWithChar ('/'))
+            if (const auto candidate = juce::File (folder).getChildFile (name); candidate.existsAsFile()
+                && ::access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+                return candidate.getFullPathName();
+
+    return {};
 }
 
+/** Starts the opener detached: a middle process starts it and ends at once, is reaped here, and
+    the opener then belongs to the system's reaper, so no finished opener stays behind as a
+    defunct child of the host. True once the opener's program has been started. */
 bool launchOnDesktop (const juce::StringArray& arguments)
 {
-    auto& openers = runningOpeners();
+    const auto program = findProgram (arguments[0]);
 
-    for (int i = openers.size(); --i >= 0;)
-        if (! openers.getUnchecked (i)->isRunning())
-            openers.remove (i);
-
-    auto opener = std::make_unique<juce::ChildProcess>();
-
-    if (! opener->start (arguments, 0))
+    if (program.isEmpty())
         return false;
 
-    openers.add (opener.release());
-    return true;
+    // Everything the children use is made before forking: between fork and exec a child of a
+    // threaded process may only make async-signal-safe calls.
+    std::vector<std::string> texts { program.toStdString() };
+
+    for (int i = 1; i < arguments.size(); ++i)
+        texts.push_back (arguments[i].toStdString());
+
+    std::vector<char*> argv;
+
+    for (auto& text : texts)
+        argv.push_back (text.data());
+
+    argv.push_back (nullptr);
+
+    // The opener reports a failed exec through this pipe; a successful exec closes it unwritten.
+    int report[2];
+
+    if (::pipe2 (report, O_CLOEXEC) != 0)
+        return false;
+
+    const int devNull = ::open ("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t middle = ::fork();
+
+    if (middle == 0)
+    {
+        if (const pid_t opener = ::fork(); opener == 0)
+        {
+            ::setsid();
+
+            if (devNull >= 0)
+                for (int fd = 0; fd <= 2; ++fd)
+                    ::dup2 (devNull, fd);
+
+            ::execv (argv[0], argv.data());
+            const int error = errno;
+            [[maybe_unused]] const auto written = ::write (report[1], &error, sizeof (error));
+            ::_exit (127);
+        }
+        else
+        {
+            ::_exit (opener < 0 ? 1 : 0);
+        }
+    }
+
+    ::close (report[1]);
+
+    if (devNull >= 0)
+        ::close (devNull);
+
+    int status = 0;
+    bool started = false;
+
+    if (middle > 0)
+    {
+        while (::waitpid (middle, &status, 0) < 0 && errno == EINTR) {}
+
+        int error = 0;
+        ssize_t got = 0;
+
+        while ((got = ::read (report[0], &error, sizeof (error))) < 0 && errno == EINTR) {}
+
+        started = WIFEXITED (status) && WEXITSTATUS (status) == 0 && got == 0;
+    }
+
+    ::close (report[0]);
+    return started;
 }
 #else
 bool launchOnDesktop (const juce::StringArray& arguments)

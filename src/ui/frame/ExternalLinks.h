@@ -9,8 +9,9 @@
 bool isOpenableLink (const juce::String& address);
 
 /** Opens a web page or a mail link with the desktop's default application: on Linux `xdg-open`
-    started with an argument list (no shell reads the address). False when the address is not
-    openable or nothing could be started. Message thread. */
+    started with an argument list (no shell reads the address), detached, so that it never stays
+    behind as a child of this process. False when the address is not openable or nothing could be
+    started (no `xdg-open` on PATH, for one). Message thread. */
 bool openExternalLink (const juce::String& address);
 
 /** Opens a folder in the desktop's file browser, through the same launcher: `xdg-open` and the

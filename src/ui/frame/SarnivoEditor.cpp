@@ -213,10 +213,7 @@ int SarnivoEditor::parseRefreshRate (const juce::String& text)
     const auto leading = leadingInteger (text);
     const auto n = (uint32_t) (leading < 0 ? -1 : juce::jmin (leading, (long long) 0xffffffff));
 
-    if (n > 99)
-        return 100;
-
-    return n < 6 ? 5 : (int) n;
+    return (int) juce::jlimit ((uint32_t) minFramesPerSecond, (uint32_t) maxFramesPerSecond, n);
 }
 
 void SarnivoEditor::readRefreshRate()

@@ -126,6 +126,13 @@ public:
     /** Opens the product's web page in the default browser. */
     void openProductPage();
 
+    /** Opens a web page or mail link with the desktop's opener; when none could be started, a
+        banner says so, and a click on it copies the address to the clipboard. */
+    void openLink (const juce::String& address);
+
+    /** The address the banner of a link that did not open copies. */
+    const juce::String& getUnopenedLink() const noexcept { return unopenedLink; }
+
     /** The mouse behaviour a knob gets from the user's slider settings. */
     struct SliderMouseSettings
     {
@@ -179,6 +186,9 @@ public:
     /** The stored refresh rate: its leading integer, 5 to 100 refreshes per second; a negative
         number reads as a large one and so gives 100. */
     static int parseRefreshRate (const juce::String& text);
+
+    /** The rates the clock runs at. */
+    static constexpr int minFramesPerSecond = 5, maxFramesPerSecond = 100;
 
     /** The pixel size of a design size at the current scale. */
     int scaled (float designSize) const noexcept;
@@ -308,6 +318,7 @@ protected:
     int tickCounter = 0;
     int framesPerSecond = 25;
     std::atomic<int> ticksInProgress { 0 };
+    juce::String unopenedLink;
 
 private:
     void refreshTopBar();

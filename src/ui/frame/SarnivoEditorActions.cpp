@@ -25,6 +25,11 @@ void SarnivoEditor::actionListenerCallback (const juce::String& message)
         checkForUpdate();
     else if (message == "updateNotificationBanner_download")
         openProductPage();
+    else if (message == "unopenedLink_copy")
+    {
+        juce::SystemClipboard::copyTextToClipboard (unopenedLink);
+        showInfoBanner (juce::Colour (0xffffa500), "Address copied: " + unopenedLink, {}, 4000, false);
+    }
 }
 
 bool SarnivoEditor::handleSettingsAction (const juce::String& message)
@@ -48,7 +53,7 @@ bool SarnivoEditor::handleSettingsAction (const juce::String& message)
     {
         // Compared unsigned, as the stored rate is: a negative value counts as a large one.
         const auto rate = (uint32_t) (int) settings->framerateSlider.getValue();
-        framesPerSecond = (int) juce::jlimit (5u, 100u, rate);
+        framesPerSecond = (int) juce::jlimit ((uint32_t) minFramesPerSecond, (uint32_t) maxFramesPerSecond, rate);
         restartTimerThread();
     }
     else if (message == "changeSettings_sliderMode")

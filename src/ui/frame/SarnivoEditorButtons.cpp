@@ -86,7 +86,18 @@ void SarnivoEditor::buttonClicked (juce::Button* button)
 
 void SarnivoEditor::openProductPage()
 {
-    openExternalLink (makerAddresses::productPage (*paramController));
+    openLink (makerAddresses::productPage (*paramController));
+}
+
+void SarnivoEditor::openLink (const juce::String& address)
+{
+    // An address that is not a web page or a mail link is never offered either.
+    if (openExternalLink (address) || ! isOpenableLink (address))
+        return;
+
+    unopenedLink = address;
+    showInfoBanner (juce::Colour (0xffffa500), "No web browser opened. Click to copy the address: " + address,
+                    "unopenedLink_copy", 0, false);
 }
 
 //==============================================================================

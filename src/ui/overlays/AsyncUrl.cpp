@@ -1,19 +1,137 @@
 #include "ui/overlays/AsyncUrl.h"
 
+#include <curl/curl.h>
+
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <utility>
+
+//==============================================================================
+namespace
+{
+/** The system's name lookup, run by the C library's own helper threads (getaddrinfo_a), so that
+    this code never waits inside it: a lookup that never ends is given up, not waited for. */
+class SystemLookup final : public AsyncUrl::PendingLookup
+{
+public:
+    explicit SystemLookup (const juce::String& host) : request (new Request())
+    {
+        request->host = host.toStdString();
+        request->hints.ai_family = AF_UNSPEC;
+        request->hints.ai_socktype = SOCK_STREAM;
+        request->block.ar_name = request->host.c_str();
+        request->block.ar_request = &request->hints;
+
+        // The system's helper threads take the name of the thread that starts them: named apart,
+        // they are not taken for this code's own.
+        char ownName[16] = {};
+        const bool named = ::pthread_getname_np (::pthread_self(), ownName, sizeof (ownName)) == 0;
+        ::pthread_setname_np (::pthread_self(), "name lookup");
+
+        gaicb* list[] = { &request->block };
+        started = ::getaddrinfo_a (GAI_NOWAIT, list, 1, nullptr) == 0;
+
+        if (named)
+            ::pthread_setname_np (::pthread_self(), ownName);
+    }
+
+    ~SystemLookup() override
+    {
+        // A lookup that cannot be withdrawn writes its answer into the request when it ends: the
+        // request (a few bytes) is then left to it.
+        if (started && ::gai_error (&request->block) == EAI_INPROGRESS && ::gai_cancel (&request->block) == EAI_NOTCANCELED)
+        {
+            request.release();
+            return;
+        }
+
+        if (started && ::gai_error (&request->block) == 0 && request->block.ar_result != nullptr)
+            ::freeaddrinfo (request->block.ar_result);
+    }
+
+    bool hasEnded() override { return ! started || ::gai_error (&request->block) != EAI_INPROGRESS; }
+
+    juce::StringArray getAddresses() override
+    {
+        juce::StringArray addresses;
+
+        if (! started || ::gai_error (&request->block) != 0)
+            return addresses;
+
+        for (auto* info = request->block.ar_result; info != nullptr; info = info->ai_next)
+        {
+            char text[INET6_ADDRSTRLEN] = {};
+            const void* where = nullptr;
+
+            if (info->ai_family == AF_INET)
+                where = &reinterpret_cast<const sockaddr_in*> (info->ai_addr)->sin_addr;
+            else if (info->ai_family == AF_INET6)
+                where = &reinterpret_cast<const sockaddr_in6*> (info->ai_addr)->sin6_addr;
+
+            if (where != nullptr && ::inet_ntop (info->ai_family, where, text, sizeof (text)) != nullptr)
+                addresses.addIfNotAlreadyThere (info->ai_family == AF_INET6 ? "[" + juce::String (text) + "]" : juce::String (text));
+        }
+
+        return addresses;
+    }
+
+private:
+    struct Request
+    {
+        gaicb block {};
+        addrinfo hints {};
+        std::string host;
+    };
+
+    std::unique_ptr<Request> request;
+    bool started = false;
+};
+
+AsyncUrl::LookupStarter& replacedLookup()
+{
+    static AsyncUrl::LookupStarter starter;
+    return starter;
+}
+
+/** The network library, set up once for the process and kept loaded: its own lookups (of a
+    proxy's name, say) are given up without waiting, and finish in its code, never in ours. */
+bool networkLibraryReady()
+{
+    static const bool ready = []
+    {
+        ::dlopen ("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        return curl_global_init (CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    }();
+
+    return ready;
+}
+
+/** How long each wait for the network lasts at most, so that a cancel is seen at once. */
+constexpr int pollMs = 10;
+} // namespace
 
 //==============================================================================
 /** One fetch on its own thread. It reaches its owner only under the message-manager lock and only
     while it has not been cancelled; the owner cancels on the message thread, which cannot run while
-    this thread holds that lock, so a cancelled fetch never touches an owner that has gone. */
+    this thread holds that lock, so a cancelled fetch never touches an owner that has gone.
+
+    Nothing in it waits for longer than a poll: the name is looked up by the system's helper
+    threads, and the transfer runs step by step, so a cancel ends it within a poll whatever the
+    server or the lookup does. */
 class AsyncUrl::Worker : public juce::Thread
 {
 public:
-    Worker (AsyncUrl& ownerToReport, const juce::URL& address, int modeToUse, int stallMs, int overallMs)
+    Worker (AsyncUrl& ownerToReport, const juce::URL& address, int modeToUse, int stallMs, int overallMsToUse,
+            LookupStarter lookupToUse)
         : juce::Thread ("url"), owner (&ownerToReport), url (address), mode (modeToUse), stallTimeoutMs (stallMs),
-          deadline (*this, overallMs)
+          overallMs (overallMsToUse), startLookup (std::move (lookupToUse))
     {
     }
 
@@ -28,12 +146,11 @@ public:
         cancelled = true;
         // Also gives up a wait for the message-manager lock.
         signalThreadShouldExit();
-        abortTransfer();
     }
 
     void run() override
     {
-        deadline.startThread();
+        startedMs = juce::Time::getMillisecondCounterHiRes();
 
         int status = 0;
         Failure why = Failure::none;
@@ -44,8 +161,6 @@ public:
             text = fetchText (status, why);
         else if (mode == imageMode)
             image = fetchImage();
-
-        deadline.finish();
 
         if (isCancelled() || (mode != textMode && mode != imageMode))
             return;
@@ -59,141 +174,217 @@ public:
     }
 
 private:
-    /** Aborts the transfer under way when the fetch's time is up. */
-    class Deadline : public juce::Thread
-    {
-    public:
-        Deadline (Worker& workerToWatch, int ms) : juce::Thread ("url deadline"), worker (workerToWatch), periodMs (ms) {}
-
-        ~Deadline() override { finish(); }
-
-        void run() override
-        {
-            if (! done.wait ((double) periodMs))
-            {
-                worker.timedOut = true;
-                worker.abortTransfer();
-            }
-        }
-
-        /** Ends the watch; returns once it has stopped. */
-        void finish()
-        {
-            done.signal();
-            waitForThreadToExit (-1);
-        }
-
-    private:
-        Worker& worker;
-        const int periodMs;
-        juce::WaitableEvent done;
-    };
-
+    static double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
     bool isCancelled() const { return cancelled.load() || threadShouldExit(); }
-    bool isAborted() const { return isCancelled() || timedOut.load(); }
+    bool isPastDeadline() const { return nowMs() - startedMs >= (double) overallMs; }
 
-    void abortTransfer()
+    /** The numeric addresses of host, waiting at most as long as a connection may take. */
+    Failure lookUp (const juce::String& host, juce::StringArray& addresses)
     {
-        const juce::ScopedLock sl (streamLock);
+        std::unique_ptr<PendingLookup> pending (startLookup ? startLookup (host) : std::make_unique<SystemLookup> (host));
+        const auto begin = nowMs();
 
-        if (stream != nullptr)
-            stream->cancel();
+        while (pending != nullptr && ! pending->hasEnded())
+        {
+            if (isCancelled() || nowMs() - begin >= (double) stallTimeoutMs)
+                return Failure::status;
+
+            if (isPastDeadline())
+                return Failure::timedOut;
+
+            wait (pollMs);
+        }
+
+        if (pending != nullptr)
+            addresses = pending->getAddresses();
+
+        return addresses.isEmpty() ? Failure::status : Failure::none;
     }
 
-    /** Opens address, following redirects itself. Null on failure, with the reason in why. */
-    std::unique_ptr<juce::WebInputStream> open (juce::URL address, int& status, Failure& why)
+    /** What one request gathers; the network library's callbacks write into it. */
+    struct Exchange
     {
-        for (int hop = 0;; ++hop)
+        juce::MemoryBlock body;
+        size_t limit = 0;
+        bool tooLong = false, headersEnded = false;
+        double lastBytesMs = 0.0;
+
+        static size_t takeBody (char* data, size_t size, size_t count, void* self)
         {
-            auto opened = std::make_unique<juce::WebInputStream> (address, false);
-            opened->withConnectionTimeout (stallTimeoutMs).withNumRedirectsToFollow (0);
+            auto& exchange = *static_cast<Exchange*> (self);
+            const auto bytes = size * count;
+            exchange.lastBytesMs = nowMs();
+
+            // One byte beyond the limit tells a reply that is too long; the transfer stops there.
+            const auto room = exchange.limit + 1 - exchange.body.getSize();
+            exchange.body.append (data, juce::jmin (bytes, room));
+
+            if (exchange.body.getSize() > exchange.limit)
             {
-                const juce::ScopedLock sl (streamLock);
-
-                if (isAborted())
-                    break;
-
-                stream = opened.get();
+                exchange.tooLong = true;
+                return 0;
             }
 
-            // A transfer that ended before any status line (refused, stalled) is no answer.
-            const bool connected = opened->connect (nullptr) && opened->getStatusCode() > 0;
-            status = connected ? opened->getStatusCode() : 0;
-            const auto location = connected && status >= 300 && status <= 399 ? opened->getResponseHeaders()["Location"].trim()
-                                                                             : juce::String();
+            return bytes;
+        }
 
-            if (! connected || isAborted())
+        static size_t takeHeader (char* data, size_t size, size_t count, void* self)
+        {
+            auto& exchange = *static_cast<Exchange*> (self);
+            const auto bytes = size * count;
+            exchange.lastBytesMs = nowMs();
+
+            if ((bytes == 2 && data[0] == '\r' && data[1] == '\n') || (bytes == 1 && data[0] == '\n'))
+                exchange.headersEnded = true;
+
+            return bytes;
+        }
+    };
+
+    /** One request, no redirect followed: its status (0 without a whole head), its body and, for
+        a redirect, its target as given. */
+    Failure request (const juce::URL& address, juce::MemoryBlock& body, size_t limit, int& status, juce::String& location)
+    {
+        status = 0;
+        const auto text = address.toString (true);
+        const bool secure = text.startsWithIgnoreCase ("https://");
+        const auto host = address.getDomain();
+
+        if (! networkLibraryReady() || host.isEmpty() || ! (secure || text.startsWithIgnoreCase ("http://")))
+            return Failure::status;
+
+        juce::StringArray addresses;
+
+        if (const auto why = lookUp (host, addresses); why != Failure::none)
+            return why;
+
+        // The transfer connects to the addresses found: the network library looks nothing up.
+        const int port = address.getPort() > 0 ? address.getPort() : (secure ? 443 : 80);
+        const auto pinned = host + ":" + juce::String (port) + ":" + addresses.joinIntoString (",");
+
+        std::unique_ptr<CURLM, decltype (&curl_multi_cleanup)> multi (curl_multi_init(), curl_multi_cleanup);
+        std::unique_ptr<CURL, decltype (&curl_easy_cleanup)> easy (curl_easy_init(), curl_easy_cleanup);
+        std::unique_ptr<curl_slist, decltype (&curl_slist_free_all)> resolve (curl_slist_append (nullptr, pinned.toRawUTF8()),
+                                                                            curl_slist_free_all);
+
+        if (multi == nullptr || easy == nullptr || resolve == nullptr)
+            return Failure::status;
+
+        Exchange exchange;
+        exchange.limit = limit;
+        exchange.lastBytesMs = nowMs();
+
+        auto* e = easy.get();
+        curl_easy_setopt (e, CURLOPT_URL, text.toRawUTF8());
+        curl_easy_setopt (e, CURLOPT_RESOLVE, resolve.get());
+        curl_easy_setopt (e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt (e, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt (e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt (e, CURLOPT_QUICK_EXIT, 1L);
+        curl_easy_setopt (e, CURLOPT_CONNECTTIMEOUT_MS, (long) stallTimeoutMs);
+        curl_easy_setopt (e, CURLOPT_USERAGENT, "Ferrowin");
+        curl_easy_setopt (e, CURLOPT_WRITEFUNCTION, &Exchange::takeBody);
+        curl_easy_setopt (e, CURLOPT_WRITEDATA, &exchange);
+        curl_easy_setopt (e, CURLOPT_HEADERFUNCTION, &Exchange::takeHeader);
+        curl_easy_setopt (e, CURLOPT_HEADERDATA, &exchange);
+
+        if (curl_multi_add_handle (multi.get(), e) != CURLM_OK)
+            return Failure::status;
+
+        Failure why = Failure::none;
+        size_t reported = 0;
+
+        for (;;)
+        {
+            int running = 0;
+
+            if (curl_multi_perform (multi.get(), &running) != CURLM_OK)
+                break;
+
+            if (exchange.body.getSize() != reported)
             {
-                forget (opened);
+                reported = exchange.body.getSize();
+                curl_off_t total = -1;
+
+                if (curl_easy_getinfo (e, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total) == CURLE_OK && total > 0)
+                    reportProgress ((float) reported / (float) total);
+            }
+
+            if (running == 0 || exchange.tooLong || isCancelled())
+                break;
+
+            if (isPastDeadline())
+            {
+                why = Failure::timedOut;
                 break;
             }
 
+            // Nothing at all for this long: a stall, or no answer.
+            if (nowMs() - exchange.lastBytesMs >= (double) stallTimeoutMs)
+            {
+                why = exchange.headersEnded ? Failure::cutShort : Failure::status;
+                break;
+            }
+
+            curl_multi_poll (multi.get(), nullptr, 0, pollMs, nullptr);
+        }
+
+        CURLcode result = CURLE_OK;
+        bool ended = false;
+        int left = 0;
+
+        while (auto* message = curl_multi_info_read (multi.get(), &left))
+            if (message->msg == CURLMSG_DONE && message->easy_handle == e)
+            {
+                result = message->data.result;
+                ended = true;
+            }
+
+        long code = 0;
+
+        if (exchange.headersEnded && curl_easy_getinfo (e, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK)
+            status = (int) code;
+
+        if (exchange.tooLong)
+            why = Failure::tooLong;
+        else if (why == Failure::none && (! ended || result != CURLE_OK))
+            why = exchange.headersEnded ? Failure::cutShort : Failure::status;
+
+        if (why == Failure::none && status >= 300 && status <= 399)
+        {
+            curl_header* header = nullptr;
+
+            if (curl_easy_header (e, "Location", 0, CURLH_HEADER, -1, &header) == CURLHE_OK && header != nullptr)
+                location = juce::String::fromUTF8 (header->value).trim();
+        }
+
+        // Taken out of the transfer before either is cleaned up.
+        curl_multi_remove_handle (multi.get(), e);
+        body = std::move (exchange.body);
+        return why;
+    }
+
+    /** Fetches address, following its redirects; the status is the last answer's. */
+    Failure fetch (juce::URL address, juce::MemoryBlock& body, size_t limit, int& status)
+    {
+        for (int hop = 0;; ++hop)
+        {
+            juce::String location;
+            const auto why = request (address, body, limit, status, location);
+
             // A redirect without a target keeps its own body as the reply.
-            if (location.isEmpty())
-                return opened;
+            if (why != Failure::none || status < 300 || status > 399 || location.isEmpty())
+                return why;
 
             auto target = redirectTarget (address, location);
 
             if (target.isEmpty() || hop >= maxRedirects)
-            {
-                why = Failure::refusedRedirect;
-                forget (opened);
-                return {};
-            }
+                return Failure::refusedRedirect;
 
-            forget (opened);
             // Moved, not copied: the framework copies an address's empty post data with a null
             // pointer.
             address = std::move (target);
         }
-
-        why = timedOut.load() ? Failure::timedOut : Failure::status;
-        return {};
-    }
-
-    /** The stream is no longer one to abort; it may then be deleted. */
-    void forget (std::unique_ptr<juce::WebInputStream>& opened)
-    {
-        {
-            const juce::ScopedLock sl (streamLock);
-            stream = nullptr;
-        }
-        opened.reset();
-    }
-
-    /** Reads the whole body, but never more than limit bytes; tooLong when there is more,
-        cutShort when it ended early. */
-    Failure readBody (juce::WebInputStream& from, juce::MemoryBlock& body, size_t limit)
-    {
-        const auto total = from.getTotalLength();
-        char buffer[16384];
-
-        for (;;)
-        {
-            // One byte beyond the limit tells a reply that is too long.
-            const auto wanted = (int) juce::jmin (sizeof (buffer), limit + 1 - body.getSize());
-            const int got = from.read (buffer, wanted);
-
-            if (timedOut.load())
-                return Failure::timedOut;
-
-            if (got <= 0)
-                break;
-
-            body.append (buffer, (size_t) got);
-
-            if (body.getSize() > limit)
-                return Failure::tooLong;
-
-            if (total > 0)
-                reportProgress ((float) body.getSize() / (float) total);
-        }
-
-        // A stall, a dropped connection or an abort ends the read like the end of the reply.
-        if (from.isError() || (total >= 0 && (juce::int64) body.getSize() < total))
-            return Failure::cutShort;
-
-        return Failure::none;
     }
 
     void reportProgress (float progress)
@@ -206,14 +397,8 @@ private:
 
     juce::String fetchText (int& status, Failure& why)
     {
-        auto opened = open (url, status, why);
-
-        if (opened == nullptr)
-            return {};
-
         juce::MemoryBlock body;
-        why = readBody (*opened, body, (size_t) maxTextBytes);
-        forget (opened);
+        why = fetch (url, body, (size_t) maxTextBytes, status);
 
         if (why != Failure::none)
             return {};
@@ -234,15 +419,9 @@ private:
         else
         {
             int status = 0;
-            Failure why = Failure::none;
 
-            if (auto opened = open (url, status, why))
-            {
-                if (readBody (*opened, data, (size_t) maxImageBytes) != Failure::none)
-                    data.reset();
-
-                forget (opened);
-            }
+            if (fetch (url, data, (size_t) maxImageBytes, status) != Failure::none)
+                data.reset();
         }
 
         if (data.getSize() < 5)
@@ -254,83 +433,14 @@ private:
     AsyncUrl* const owner;
     const juce::URL url;
     const int mode;
-    const int stallTimeoutMs;
-    std::atomic<bool> cancelled { false }, timedOut { false };
-    juce::CriticalSection streamLock;
-    juce::WebInputStream* stream = nullptr;
-    Deadline deadline;
+    const int stallTimeoutMs, overallMs;
+    const LookupStarter startLookup;
+    double startedMs = 0.0;
+    std::atomic<bool> cancelled { false };
 };
 
 //==============================================================================
-namespace
-{
-/** Fetches whose owners went while they still waited on the network. Each ends at its time-outs;
-    they are deleted once ended, and the last ones are waited for before the code is unloaded. */
-class AbandonedFetches
-{
-public:
-    AbandonedFetches()
-    {
-        // A stream's shared state (the framework's lock around the network library and that
-        // library's global set-up) is made here first, so that at exit or unload it is torn down
-        // after the last join below and not under a fetch still winding down.
-        const juce::WebInputStream warmUp (juce::URL ("http://127.0.0.1/"), false);
-    }
-
-    ~AbandonedFetches()
-    {
-        const juce::ScopedLock sl (lock);
-
-        // Each was aborted when given up and ends within its deadline at the latest. One that
-        // still runs after that is left alone rather than waited for without end.
-        for (auto& fetch : fetches)
-            if (! fetch->waitForThreadToExit (AsyncUrl::deadlineMs + AsyncUrl::timeoutMs))
-                fetch.release();
-
-        fetches.clear();
-    }
-
-    void add (std::unique_ptr<juce::Thread> fetch)
-    {
-        const juce::ScopedLock sl (lock);
-        pruneEnded();
-        fetches.push_back (std::move (fetch));
-    }
-
-    int count()
-    {
-        const juce::ScopedLock sl (lock);
-        pruneEnded();
-        return (int) fetches.size();
-    }
-
-private:
-    void pruneEnded()
-    {
-        fetches.erase (std::remove_if (fetches.begin(), fetches.end(), [] (const auto& fetch) { return ! fetch->isThreadRunning(); }),
-                       fetches.end());
-    }
-
-    juce::CriticalSection lock;
-    std::vector<std::unique_ptr<juce::Thread>> fetches;
-};
-
-AbandonedFetches& abandonedFetches()
-{
-    static AbandonedFetches fetches;
-    return fetches;
-}
-
-/** How long a cancel waits for the thread to end by itself before leaving it to wind down. */
-constexpr int shortJoinMs = 50;
-} // namespace
-
-//==============================================================================
-AsyncUrl::AsyncUrl()
-{
-    // Made before any fetch, so it is destroyed after every owner.
-    abandonedFetches();
-}
+AsyncUrl::AsyncUrl() = default;
 
 AsyncUrl::~AsyncUrl()
 {
@@ -368,7 +478,7 @@ bool AsyncUrl::start (const juce::URL& address, int modeToUse)
 
     failure = Failure::none;
 
-    worker = std::make_unique<Worker> (*this, url, mode, stallTimeoutMs, overallDeadlineMs);
+    worker = std::make_unique<Worker> (*this, url, mode, stallTimeoutMs, overallDeadlineMs, replacedLookup());
     return worker->startThread();
 }
 
@@ -377,12 +487,11 @@ void AsyncUrl::cancel()
     if (worker == nullptr)
         return;
 
+    // The fetch ends within a poll of being cancelled, whatever the network does: it is joined
+    // here, so no thread of this code outlives its owner.
     worker->cancel();
-
-    if (worker->waitForThreadToExit (shortJoinMs))
-        worker.reset();
-    else
-        abandonedFetches().add (std::move (worker));
+    worker->waitForThreadToExit (-1);
+    worker.reset();
 }
 
 void AsyncUrl::setTimeouts (int stallMs, int overallMs) noexcept
@@ -412,9 +521,9 @@ juce::URL AsyncUrl::redirectTarget (const juce::URL& address, const juce::String
     return {};
 }
 
-int AsyncUrl::getAbandonedFetchCount()
+AsyncUrl::LookupStarter AsyncUrl::setLookupStarter (LookupStarter starter)
 {
-    return abandonedFetches().count();
+    return std::exchange (replacedLookup(), std::move (starter));
 }
 
 juce::String AsyncUrl::decodeText (const char* data, size_t size)

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,10 +16,11 @@
     headers included). A text reply counts only when it arrived whole. Redirects are followed by
     the fetcher itself and never from https to plain http.
 
-    The owner lives on the message thread. Cancelling (and destroying) returns at once even while a
-    request hangs: the cancelled transfer is aborted, calls nobody and ends by itself; it is joined
-    then or, at the latest and for a bounded time, when the code is unloaded. No thread is ever
-    killed. */
+    The owner lives on the message thread. Cancelling (and destroying) ends the fetch and joins its
+    thread within a few milliseconds, whatever the server or the name lookup does: nothing in the
+    fetch waits longer than a short poll (a lookup that never ends is left to the system's own
+    helper threads), and a cancelled fetch calls nobody. No thread of this code outlives its
+    owner, and none is ever killed. */
 class AsyncUrl : public juce::ChangeBroadcaster
 {
 public:
@@ -88,8 +90,8 @@ public:
     /** True from start until the thread has ended, callbacks included. */
     bool isThreadRunning() const;
 
-    /** Gives up a running fetch: no listener is called for it any more. Returns at once. Message
-        thread. */
+    /** Gives up a running fetch and waits the few milliseconds until its thread has ended: no
+        listener is called for it any more. Message thread. */
     void cancel();
 
     /** The time-outs of later fetches (tests use short ones). */
@@ -115,8 +117,22 @@ public:
         reached from anything but plain http). */
     static juce::URL redirectTarget (const juce::URL& address, const juce::String& location);
 
-    /** Fetches still winding down after their owners gave them up. */
-    static int getAbandonedFetchCount();
+    /** A name lookup under way; deleting it gives it up without waiting for it. */
+    class PendingLookup
+    {
+    public:
+        virtual ~PendingLookup() = default;
+        virtual bool hasEnded() = 0;
+        /** The numeric addresses found (IPv6 ones in brackets); empty when none was. */
+        virtual juce::StringArray getAddresses() = 0;
+    };
+
+    using LookupStarter = std::function<std::unique_ptr<PendingLookup> (const juce::String& host)>;
+
+    /** Puts another name lookup in place of the system's for later fetches (an empty one
+        restores it) and returns the one it replaces; tests stage lookups that never end. Message
+        thread. */
+    static LookupStarter setLookupStarter (LookupStarter starter);
 
 private:
     class Worker;

@@ -127,23 +127,23 @@ void SettingsOverlay::configureIconButton (juce::TextButton& button, juce::juce_
     pages[(size_t) page].addAndMakeVisible (button);
 }
 
-void SettingsOverlay::configureSlider (juce::Slider& slider, double maximum, double doubleClickValue,
+void SettingsOverlay::configureSlider (juce::Slider& slider, double minimum, double maximum, double doubleClickValue,
                                        const juce::String& suffix, int page)
 {
     slider.setSliderStyle (juce::Slider::LinearBarVertical);
     slider.setLookAndFeel (&lookAndFeelOverlay);
     slider.setColour (juce::Label::outlineColourId, juce::Colour (0xff444444));
-    slider.setRange (0.0, maximum, 1.0);
+    slider.setRange (minimum, maximum, 1.0);
     // A double click, or a click with Alt held, returns to the usual value.
     slider.setDoubleClickReturnValue (true, doubleClickValue);
     slider.setTextValueSuffix (suffix);
 
     // A typed text that is no number in range (the framework reads "abc" as 0) gives the value
     // the slider has, so nothing is stored and the box shows that value again. Typed values start
-    // at 1: 0 FPS is no rate, and the stored sensitivity begins at 1.
-    slider.valueFromTextFunction = [&slider, suffix, maximum] (const juce::String& text)
+    // at 1: the stored sensitivity begins at 1.
+    slider.valueFromTextFunction = [&slider, suffix, minimum, maximum] (const juce::String& text)
     {
-        constexpr double lowestTyped = 1.0;
+        const double lowestTyped = juce::jmax (1.0, minimum);
         double typed = 0.0;
         int consumed = 0;
 
@@ -169,7 +169,7 @@ void SettingsOverlay::configurePages()
     linearModeButton.setRadioGroupId (1);
     linearModeButton.setTooltip ("Linear: Control movement proportional to mouse movement.");
     configureLabel (dragSensitivityLabel, "Drag Sensitivity", slidersPage);
-    configureSlider (dragSensitivitySlider, 200.0, 100.0, "%", slidersPage);
+    configureSlider (dragSensitivitySlider, 0.0, 200.0, 100.0, "%", slidersPage);
     dragSensitivitySlider.setTooltip ("Linear mode mouse sensivity.");
     configureLabel (mouseConfigurationLabel, "Mouse Configuration", slidersPage);
     configureToggle (invertMouseButtonsToggle, checkboxLookAndFeel, slidersPage);
@@ -186,7 +186,9 @@ void SettingsOverlay::configurePages()
     }
 
     configureLabel (framerateLabel, "Framerate", graphicsPage);
-    configureSlider (framerateSlider, 100.0, 25.0, " FPS", graphicsPage);
+    // Only the rates the editor's clock runs at.
+    configureSlider (framerateSlider, (double) SarnivoEditor::minFramesPerSecond, (double) SarnivoEditor::maxFramesPerSecond,
+                     25.0, " FPS", graphicsPage);
     // Shown until the stored rate is read; the editor's own default.
     framerateSlider.setValue (25.0, juce::dontSendNotification);
 
@@ -255,10 +257,8 @@ void SettingsOverlay::readStoredFrameRate()
     if (controller == nullptr || ! controller->getSetting ("refreshRate", "fps", {}, text))
         return;
 
-    // The stored text is the slider's value as it was moved, so it may lie below the rate the
-    // editor applies; it is shown as stored, within the slider's range.
-    const auto value = SarnivoEditor::leadingInteger (text);
-    framerateSlider.setValue (value <= 0 ? 1.0 : (double) juce::jmin (value, (juce::int64) 100), juce::dontSendNotification);
+    // Shown as the rate the editor runs at.
+    framerateSlider.setValue ((double) SarnivoEditor::parseRefreshRate (text), juce::dontSendNotification);
 }
 
 //==============================================================================
@@ -459,8 +459,11 @@ void SettingsOverlay::refreshUpdateMarker()
 
 void SettingsOverlay::openLink (const juce::String& address)
 {
-    // A page that cannot be opened is not reported: the desktop shows nothing either way.
-    openExternalLink (address);
+    // The editor tells when no opener could be started and offers the address to copy.
+    if (editor != nullptr)
+        editor->openLink (address);
+    else
+        openExternalLink (address);
 }
 
 void SettingsOverlay::setLegacyPluginId (bool on)
@@ -579,7 +582,7 @@ void SettingsOverlay::sliderValueChanged (juce::Slider* slider)
     }
     else if (slider == &framerateSlider)
     {
-        // Whole steps: stored as a plain integer ("25"), also below the rate the editor applies.
+        // Whole steps: stored as a plain integer ("25").
         if (controller != nullptr)
             controller->setSetting ("refreshRate", "fps", juce::String ((int) framerateSlider.getValue()));
 

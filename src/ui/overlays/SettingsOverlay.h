@@ -168,7 +168,7 @@ private:
     void configureToggle (juce::ToggleButton& toggle, juce::LookAndFeel& look, int page);
     void configureTextButton (juce::TextButton& button, int page);
     void configureIconButton (juce::TextButton& button, juce::juce_wchar glyph, const juce::String& tooltip, int page);
-    void configureSlider (juce::Slider& slider, double maximum, double doubleClickValue, const juce::String& suffix, int page);
+    void configureSlider (juce::Slider& slider, double minimum, double maximum, double doubleClickValue, const juce::String& suffix, int page);
     void readStoredFrameRate();
 
     void layOutFrame();

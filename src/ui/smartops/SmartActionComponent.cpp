@@ -230,8 +230,7 @@ SmartActionComponent::SmartActionComponent (LearnController* learnControllerToUs
         learnController->getReference (referenceCurve.data());
         if (hasLearnGrid())
         {
-            referenceLayer.setPoints (learnFrequencies.data(), referenceCurve.data(), (int) learnPoints);
-            referenceLayer.setVisible (true);
+            showLearnCurve (referenceLayer, referenceCurve);
         }
         referenceCurveChanged = true;
     }
@@ -741,13 +740,31 @@ void SmartActionComponent::storeSettings()
     learnController->requestOperation (selectedOperation, params);
 }
 
+void SmartActionComponent::showLearnCurve (PlotLayer& layer, std::vector<double>& levels)
+{
+    // Bands without data (-200 dB, above half the sample rate the spectrum was learned at) take
+    // the level of the last band with data: the curve runs on to the display's edge instead of
+    // falling out of it there. A processed curve adds the operation's gain to them, so anything
+    // far below what a band can learn counts.
+    constexpr double noData = -150.0;
+    auto end = levels.size();
+
+    while (end > 0 && levels[end - 1] <= noData)
+        --end;
+
+    if (end > 0)
+        std::fill (levels.begin() + (std::ptrdiff_t) end, levels.end(), levels[end - 1]);
+
+    layer.setPoints (learnFrequencies.data(), levels.data(), (int) levels.size());
+    layer.setVisible (true);
+}
+
 void SmartActionComponent::refreshFromController()
 {
     learnController->getLearnedInput (learnedInputCurve.data());
     if (hasLearnGrid())
     {
-        learnedInputLayer.setPoints (learnFrequencies.data(), learnedInputCurve.data(), (int) learnedInputCurve.size());
-        learnedInputLayer.setVisible (true);
+        showLearnCurve (learnedInputLayer, learnedInputCurve);
     }
 
     double low = 10.0, high = 40000.0;

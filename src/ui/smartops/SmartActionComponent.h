@@ -274,6 +274,9 @@ private:
     void updateRangeMarkers();
     void updateHighlightBands();
     void showReferenceCurve();
+    /** Shows a learn-grid curve on a layer, the bands without data at the top running on at the
+        last level with data. */
+    void showLearnCurve (PlotLayer& layer, std::vector<double>& levels);
     bool readCachePreference();
 
     /** A design value at the panel's scale, truncated. */

@@ -357,8 +357,7 @@ void SmartActionComponent::showReferenceCurve()
     learnController->getReference (referenceCurve.data());
     if (hasLearnGrid())
     {
-        referenceLayer.setPoints (learnFrequencies.data(), referenceCurve.data(), (int) referenceCurve.size());
-        referenceLayer.setVisible (true);
+        showLearnCurve (referenceLayer, referenceCurve);
     }
     referenceCurveChanged = true;
 }

@@ -163,8 +163,7 @@ void SmartActionComponent::updateStatus()
             }
             if (hasLearnGrid() && lc.readLiveLearnSpectrum (learnedInputCurve.data()))
             {
-                learnedInputLayer.setPoints (learnFrequencies.data(), learnedInputCurve.data(), (int) learnedInputCurve.size());
-                learnedInputLayer.setVisible (true);
+                showLearnCurve (learnedInputLayer, learnedInputCurve);
             }
         }
         else
@@ -177,8 +176,7 @@ void SmartActionComponent::updateStatus()
     {
         if (hasLearnGrid() && lc.getProcessedLearnedInput (selectedOperation, processedInputCurve.data()))
         {
-            processedInputLayer.setPoints (learnFrequencies.data(), processedInputCurve.data(), (int) processedInputCurve.size());
-            processedInputLayer.setVisible (true);
+            showLearnCurve (processedInputLayer, processedInputCurve);
         }
     }
     else

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 // The file's own names stay its own when it is compiled in a batch with others.
 namespace sarnivoEditorBehaviourTest
 {
@@ -852,6 +855,63 @@ TEST (ExternalLinks, OnlyWebPagesAndMailLinksAreOpened)
         EXPECT_EQ (isOpenableLink (address), openable) << address;
 
     EXPECT_FALSE (openExternalLink ("file:///etc/passwd"));
+}
+
+/** PATH points at a folder of the test's own, where a stand-in opener records its arguments. */
+class ExternalLinksOpener : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = testenv::homeFolder().getChildFile ("opener-path");
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory());
+        previousPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+        ::setenv ("PATH", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override { ::setenv ("PATH", previousPath.toRawUTF8(), 1); }
+
+    juce::File installOpener()
+    {
+        const auto opener = folder.getChildFile ("xdg-open");
+        opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$0.tmp\" && /bin/mv \"$0.tmp\" \"$0.args\"\n", false, false, "\n");
+        ::chmod (opener.getFullPathName().toRawUTF8(), 0755);
+        return folder.getChildFile ("xdg-open.args");
+    }
+
+    juce::File folder;
+    juce::String previousPath;
+};
+
+TEST_F (ExternalLinksOpener, EachOpenerIsStartedWithTheAddressAsOneArgumentAndLeavesNoChildBehind)
+{
+    // Children ended by earlier tests, if any, are not this test's.
+    while (::waitpid (-1, nullptr, WNOHANG) > 0) {}
+
+    const auto args = installOpener();
+    const juce::String address ("https://www.sarnivo.example/?a=$(touch%20x);b`id`");
+
+    for (int i = 0; i < 3; ++i)
+    {
+        args.deleteFile();
+        ASSERT_TRUE (openExternalLink (address));
+
+        for (int waited = 0; ! args.existsAsFile() && waited < 10000; waited += 10)
+            juce::Thread::sleep (10);
+
+        EXPECT_EQ (args.loadFileAsString(), "1\n" + address + "\n");
+    }
+
+    // An opener that has ended is no zombie of this process: nothing is left to reap.
+    juce::Thread::sleep (50);
+    EXPECT_LE (::waitpid (-1, nullptr, WNOHANG), 0);
+}
+
+TEST_F (ExternalLinksOpener, WithoutAnOpenerNothingStarts)
+{
+    EXPECT_FALSE (openExternalLink ("https://www.sarnivo.example/"));
+    EXPECT_FALSE (openFolderInFileBrowser (folder));
 }
 
 TEST (InfoBannerLooks, BackgroundIsTwoThirdsTowardsWhite)

@@ -40,8 +40,7 @@ public:
         editor->checkForUpdate();
         ASSERT_TRUE (testenv::waitUntil ([&] { return server.getRequestCount() > before; }));
         // The answer is delivered under the message-manager lock: the loop has to run for it.
-        ASSERT_TRUE (testenv::pumpMessagesUntil ([&] { return AsyncUrl::getAbandonedFetchCount() == 0 && ! lookupRunning(); },
-                                                 20000));
+        ASSERT_TRUE (testenv::pumpMessagesUntil ([&] { return ! lookupRunning(); }, 20000));
     }
 
     bool lookupRunning() { return editor->isLookupRunning(); }
@@ -221,8 +220,8 @@ TEST_F (EditorUpdateCheckThreading, TheEditorClosesAtOnceWhileTheServerNeverAnsw
 
     EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (took).count(), 1000);
 
-    // The given-up lookup is aborted at once, stores nothing and touches no editor.
-    EXPECT_TRUE (testenv::pumpMessagesUntil ([] { return AsyncUrl::getAbandonedFetchCount() == 0; }, 2000));
+    // The given-up lookup has ended with the editor, stores nothing and touches no editor.
+    EXPECT_EQ (testenv::countThreadsNamed ("url"), 0);
     EXPECT_EQ (setting ("last_update_check", "time"), "");
 }
 
@@ -271,6 +270,23 @@ TEST_F (UpdateBanner, ClickingTheTextOpensTheProductPageAndKeepsTheBanner)
     pump (100);
     EXPECT_EQ (editor->banner, nullptr);
     EXPECT_EQ (launches.size(), 1);
+}
+
+TEST_F (UpdateBanner, WithoutAnOpenerTheUserIsToldAndCanCopyTheAddress)
+{
+    setLinkLauncher ([] (const juce::StringArray&) { return false; });
+    juce::SystemClipboard::copyTextToClipboard ("before");
+    release (100.0f);
+
+    const auto address = makerAddresses::productPage (processor.paramController);
+    ASSERT_NE (editor->banner, nullptr);
+    EXPECT_EQ (editor->banner->getText(), "No web browser opened. Click to copy the address: " + address);
+    EXPECT_EQ (editor->getUnopenedLink(), address);
+
+    release (100.0f);
+    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), address);
+    ASSERT_NE (editor->banner, nullptr);
+    EXPECT_EQ (editor->banner->getText(), "Address copied: " + address);
 }
 
 TEST (UpdateBannerLayout, CloseCrossByScale)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <functional>
 
 // The file's own names stay its own when it is compiled in a batch with others.
@@ -293,23 +294,81 @@ TEST_F (AsyncUrlThreading, AStartWhileAFetchRunsIsIgnored)
     EXPECT_EQ (fetcher.getStatusCode(), -1);
 }
 
-TEST_F (AsyncUrlThreading, DestroyingAHangingFetchReturnsAtOnceAndReportsNothing)
+/** A name lookup that never ends, as a resolver that never answers gives. */
+struct EndlessLookup : public AsyncUrl::PendingLookup
 {
-    server.hangAfterAccepting();
-    auto owned = std::make_unique<AsyncUrl>();
-    owned->addListener (&listener);
-    ASSERT_TRUE (owned->start (address(), AsyncUrl::textMode));
-    ASSERT_TRUE (testenv::waitUntil ([&] { return server.getRequestCount() == 1; }));
+    explicit EndlessLookup (std::atomic<int>& counter) { ++counter; }
+    bool hasEnded() override { return false; }
+    juce::StringArray getAddresses() override { return {}; }
+};
 
-    const auto begin = std::chrono::steady_clock::now();
-    owned.reset();
-    const auto took = std::chrono::steady_clock::now() - begin;
+/** The system's lookup again when the test ends, however it ends. */
+struct SystemLookupAfterwards
+{
+    ~SystemLookupAfterwards() { AsyncUrl::setLookupStarter ({}); }
+};
 
-    EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (took).count(), 1000);
+TEST_F (AsyncUrlThreading, DestroyingAHangingFetchEndsItsThreadAndReportsNothing)
+{
+    // Whatever hangs, the owner's end is the fetch's end: no thread of it is left running.
+    std::atomic<int> lookups { 0 };
+    const SystemLookupAfterwards restore;
 
-    // The given-up transfer is aborted: it ends well before its time-out and calls nobody.
-    EXPECT_TRUE (testenv::pumpMessagesUntil ([] { return AsyncUrl::getAbandonedFetchCount() == 0; }, 2000));
-    EXPECT_TRUE (log.empty());
+    struct Case
+    {
+        const char* name;
+        std::function<juce::URL()> prepare;
+        std::function<bool()> waiting;
+    };
+
+    const Case cases[] = {
+        { "server never answers",
+          [&]
+          {
+              server.hangAfterAccepting();
+              return address();
+          },
+          [&] { return server.getRequestCount() == 1; } },
+        { "name lookup never ends",
+          [&]
+          {
+              AsyncUrl::setLookupStarter ([&] (const juce::String&) { return std::make_unique<EndlessLookup> (lookups); });
+              return juce::URL ("https://update.sarnivo.example/api/version.php");
+          },
+          [&] { return lookups.load() == 1; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto owned = std::make_unique<AsyncUrl>();
+        owned->addListener (&listener);
+        ASSERT_TRUE (owned->start (c.prepare(), AsyncUrl::textMode));
+        ASSERT_TRUE (testenv::waitUntil (c.waiting));
+        EXPECT_EQ (testenv::countThreadsNamed ("url"), 1);
+
+        const auto begin = std::chrono::steady_clock::now();
+        owned.reset();
+        const auto took = std::chrono::steady_clock::now() - begin;
+
+        EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (took).count(), 1000);
+        EXPECT_EQ (testenv::countThreadsNamed ("url"), 0);
+
+        testenv::pumpMessagesUntil ([] { return false; }, 50);
+        EXPECT_TRUE (log.empty());
+    }
+}
+
+TEST_F (AsyncUrlThreading, ALookupThatNeverEndsFailsAtTheConnectionTimeOut)
+{
+    std::atomic<int> lookups { 0 };
+    const SystemLookupAfterwards restore;
+    AsyncUrl::setLookupStarter ([&] (const juce::String&) { return std::make_unique<EndlessLookup> (lookups); });
+    fetcher.setTimeouts (300, 10000);
+
+    fetch (juce::URL ("https://update.sarnivo.example/api/version.php"));
+    EXPECT_EQ (log, (std::vector<juce::String> { "failed:0" }));
+    EXPECT_EQ (fetcher.getFailure(), AsyncUrl::Failure::status);
 }
 
 TEST_F (AsyncUrlThreading, ACancelledFetchWaitingForTheMessageThreadReportsNothing)
@@ -331,8 +390,8 @@ TEST_F (AsyncUrlThreading, ACancelledFetchWaitingForTheMessageThreadReportsNothi
 }
 } // namespace
 
-// A fetch given up just before the process ends is joined while the shared state of the network
-// streams still exists (the thread sanitizer reports a destroyed lock otherwise).
+// A fetch given up just before the process ends has ended with its owner: no thread of it is left
+// to run into the network library's state while the process tears it down.
 TEST (AsyncUrlThreadingDeathTest, AFetchGivenUpJustBeforeExitIsJoinedCleanly)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
@@ -352,8 +411,7 @@ TEST (AsyncUrlThreadingDeathTest, AFetchGivenUpJustBeforeExitIsJoinedCleanly)
                 std::exit (2);
 
             fetcher.reset();
-            // The aborted transfer may already have ended.
-            std::exit (AsyncUrl::getAbandonedFetchCount() <= 1 ? 0 : 3);
+            std::exit (testenv::countThreadsNamed ("url") == 0 ? 0 : 3);
         },
         ::testing::ExitedWithCode (0), "");
 }

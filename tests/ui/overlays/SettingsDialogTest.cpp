@@ -308,11 +308,12 @@ TEST_F (SettingsDialogTest, KeyAndFileEffects)
     };
 
     const Case cases[] = {
-        { "framerate 3: stored as moved, refreshed at the lowest rate",
-          [] (SettingsOverlay& d) { d.framerateSlider.setValue (3.0, juce::sendNotificationSync); },
-          [this] (SettingsOverlay&)
+        { "framerate moved below 5: the slider stops at the lowest rate",
+          [] (SettingsOverlay& d) { d.framerateSlider.setValue (0.0, juce::sendNotificationSync); },
+          [this] (SettingsOverlay& d)
           {
-              EXPECT_EQ (productFileKey ("refreshRate", "fps"), "3");
+              EXPECT_EQ (d.framerateSlider.getValue(), 5.0);
+              EXPECT_EQ (productFileKey ("refreshRate", "fps"), "5");
               EXPECT_EQ (editor->getFramesPerSecond(), 5);
               EXPECT_EQ ((int) editor->getRefreshPeriodMs(), 200);
           } },
@@ -414,10 +415,11 @@ TEST_F (SettingsDialogTest, RadioGroupsReportTwiceAndEachDeliveryReadsTheNewStat
     EXPECT_EQ (editor->getUIScale(), 1.5f);
 }
 
-TEST_F (SettingsDialogTest, FrameRateSliderShowsTheStoredRateWithinItsRange)
+TEST_F (SettingsDialogTest, FrameRateSliderOffersAndShowsOnlyTheRatesTheEditorRuns)
 {
+    // What the editor runs at for the stored text (a negative number reads as a large one).
     const std::pair<const char*, double> cases[] = {
-        { "0", 1.0 }, { "-3", 1.0 }, { "250", 100.0 }, { "40", 40.0 }, { "3", 3.0 }, { "nine", 1.0 },
+        { "0", 5.0 }, { "-3", 100.0 }, { "250", 100.0 }, { "40", 40.0 }, { "3", 5.0 }, { "nine", 5.0 },
         { "99999999999999999999", 100.0 },
     };
 
@@ -425,6 +427,8 @@ TEST_F (SettingsDialogTest, FrameRateSliderShowsTheStoredRateWithinItsRange)
     {
         store ("refreshRate", "fps", stored);
         SettingsOverlay dialog ("SETTINGS", standalone, &controller(), nullptr);
+        EXPECT_EQ (dialog.framerateSlider.getMinimum(), 5.0);
+        EXPECT_EQ (dialog.framerateSlider.getMaximum(), 100.0);
         EXPECT_EQ (dialog.framerateSlider.getValue(), shown) << stored;
         EXPECT_EQ (setting ("refreshRate", "fps"), stored) << "showing it stores nothing";
     }
@@ -458,7 +462,7 @@ TEST_F (SettingsDialogTest, TypedValuesThatAreNoNumberInRangeAreRefused)
     const auto fps = [this] { return productFileKey ("refreshRate", "fps"); };
     const auto sensitivity = [this] { return globalFileKey ("mouseSensitivity"); };
     const Case cases[] = {
-        { &dialog.framerateSlider, "abc", "40", "40 FPS" },      { &dialog.framerateSlider, "0", "40", "40 FPS" },
+        { &dialog.framerateSlider, "abc", "40", "40 FPS" },      { &dialog.framerateSlider, "4", "40", "40 FPS" },
         { &dialog.framerateSlider, "-5", "40", "40 FPS" },       { &dialog.framerateSlider, "101", "40", "40 FPS" },
         { &dialog.framerateSlider, "12abc", "40", "40 FPS" },    { &dialog.framerateSlider, "nan", "40", "40 FPS" },
         { &dialog.framerateSlider, "", "40", "40 FPS" },         { &dialog.framerateSlider, "60 FPS", "60", "60 FPS" },

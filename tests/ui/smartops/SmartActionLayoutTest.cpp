@@ -3,6 +3,7 @@
 
 #include "PanelFixture.h"
 #include "ScriptableLearnController.h"
+#include "analysis/FrequencyGrids.h"
 #include "support/TestEnvironment.h"
 #include "ui/frame/EditorTestSupport.h"
 #include "ui/smartops/SmartActionComponent.h"
@@ -337,6 +338,35 @@ TEST_F (SmartActionLayoutTest, AMenuResultReachesTheLivePanelWhichLaysItselfOutA
 }
 
 //==============================================================================
+TEST_F (SmartActionLayoutTest, CurvesWithoutDataAtTheTopRunOnToTheDisplaysEdge)
+{
+    // Learned from audio at 44.1 kHz: the bands above 22,050 Hz hold no data.
+    const auto& grid = LearnGrid::shared();
+    learn.learnedInputAvailable = true;
+    learn.referenceAvailable = true;
+
+    for (size_t i = 0; i < learn.learnedInput.size(); ++i)
+    {
+        const bool empty = grid.getFrequency ((int) i) > 22050.0;
+        learn.learnedInput[i] = empty ? -200.0 : -30.0;
+        learn.reference[i] = empty ? -200.0 : -20.0;
+    }
+
+    auto panel = makePanel (1.0f);
+    panel->refreshFromController();
+
+    for (auto* layer : { &panel->learnedInputLayer, &panel->referenceLayer })
+    {
+        const auto& pixels = layer->getPixelCurve();
+        ASSERT_FALSE (pixels.empty());
+        EXPECT_TRUE (layer->isVisible());
+
+        // Flat to the last column: no drop at the end.
+        EXPECT_NEAR (pixels.back(), pixels[pixels.size() / 2], 1.0f);
+        EXPECT_LT (pixels.back(), (float) layer->getHeight());
+    }
+}
+
 TEST_F (SmartActionLayoutTest, TheLearnedPanelWithMatchReferenceLooksWhole)
 {
     learn.learnedInputAvailable = true;
