@@ -6,15 +6,18 @@
 
 #include <cstddef>
 
-/*  Running filter sections over samples, in place, the one way every stage of the filter network
-    does it: direct form I with the feedback coefficients stored negated, so every term is added.
+/*  Running filter sections over samples, in place, the way every stage of the filter network
+    does it. Sections with fixed coefficients (the saturation stages' filters) run in direct
+    form I with the feedback coefficients stored negated, so every term is added; the sections
+    that controls move (bands, tilt, lag, high- and low-pass but the third-order one) run as
+    state-variable filters, whose states carry over from one set of coefficients to the next.
 
     Each runner holds the section's state in locals for the whole run and stores it back once at
-    the end. The newest output's term is added last: the recursion from one output to the next
-    then waits for one multiply and one add only (one fused multiply-add in the wide form), and
-    the sections run as fast as that chain. On S_Sample both channels run with their own state
-    under the same coefficients, and each channel's result is bit-identical to the double runner
-    on that channel alone. Nothing here allocates.
+    the end. In direct form the newest output's term is added last: the recursion from one output
+    to the next then waits for one multiply and one add only (one fused multiply-add in the wide
+    form). On S_Sample both channels run with their own state under the same coefficients, and
+    each channel's result is bit-identical to the double runner on that channel alone. Nothing
+    here allocates.
 
     runSection, runCascade and processSample take the arithmetic of an instruction form
     (dsp/engine/Arithmetic.h), for stage code that is itself compiled in both forms.
@@ -290,32 +293,9 @@ void processSection (StateVariableFirstOrder<T>& section, T* samples, int count)
 template <typename T>
 void processCascade (BiquadCascade<T>& cascade, T* samples, int count) noexcept;
 
-template <typename T>
-inline void processSection (BiquadSection<T>& section, SampleBlock<T>& block) noexcept
-{
-    processSection (section, block.frames, block.count);
-}
-
-template <typename T>
-inline void processSection (FirstOrderSection<T>& section, SampleBlock<T>& block) noexcept
-{
-    processSection (section, block.frames, block.count);
-}
-
-template <typename T>
-inline void processSection (ThirdOrderSection<T>& section, SampleBlock<T>& block) noexcept
-{
-    processSection (section, block.frames, block.count);
-}
-
-template <typename T>
-inline void processSection (StateVariableSection<T>& section, SampleBlock<T>& block) noexcept
-{
-    processSection (section, block.frames, block.count);
-}
-
-template <typename T>
-inline void processSection (StateVariableFirstOrder<T>& section, SampleBlock<T>& block) noexcept
+/** Any of the sections above over a block. */
+template <typename Section, typename T>
+inline void processSection (Section& section, SampleBlock<T>& block) noexcept
 {
     processSection (section, block.frames, block.count);
 }
