@@ -4,8 +4,8 @@
 namespace
 {
 /** Walks the sections of a cascade of at most 32: a section whose bit is in passThrough leaves
-    the samples as they are and follows them with its state; one whose bit is in run filters the block; the
-    others rest. Sections that run with no pass-through between them run in one pass. */
+    the samples as they are and follows them with its state; one whose bit is in run filters the
+    block; the others rest. Sections that run with no pass-through between them run in one pass. */
 template <typename Arith, typename T>
 void runSections (BiquadCascade<T>& cascade, uint32_t run, uint32_t passThrough, SampleBlock<T>& block) noexcept
 {
