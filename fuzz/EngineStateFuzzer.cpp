@@ -1,9 +1,14 @@
 // libFuzzer target for what pasted text and host state do to the audio. The first byte chooses
 // the reader (bit 0: a pasted text, or a host state block wrapping the text) and the host rate
-// (bits 1-2); the rest is the text. After each input the processor plays a few blocks of a tone,
-// which must stay finite and within the output ceiling whatever the input set. Then sane values
-// return (the same state with every section neutral and no custom model): the tone must come
-// through in full once the latency and the 50 ms ramps of the switches have passed.
+// (bits 1-2); the rest is the text. After each input the processor plays a tone, which must stay
+// finite and within the output ceiling whatever the input set. Then sane values return (the same
+// state with every section neutral and no custom model): the tone must come through in full once
+// the latency and the 50 ms ramps of the switches have passed. Both changes must also go from the
+// old setting's output to the new one without overshoot: in the 100 ms after each, the output
+// peaks at most 1 dB above the larger of the two settings' steady peaks. That holds for the
+// product's own controls at one quality and channel mode, with the output linear and without auto
+// gain; a compressor's attack, the auto-gain ramp and a custom model's resonance struck by the
+// tone may rise by design, so those changes are not measured.
 
 #include "core/ProductParameters.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
@@ -27,6 +32,7 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace
 {
 constexpr int blockSize = 1024;
+constexpr double oneDb = 1.1220184543019633;
 
 // The ceiling as the single-precision output may round it.
 constexpr double ceiling = operatingLimits::outputCeiling * (1.0 + 1.0e-6);
@@ -91,6 +97,54 @@ struct Session
         return { largest, power / (2 * blockSize) };
     }
 
+    /** What decides whether a change is measured: the quality and channel mode, and whether the
+        output is a filter of the product's own controls (no saturation stage, no auto gain, no
+        custom model). */
+    juce::String measuredSetting()
+    {
+        juce::XmlElement state ("Ferrowin");
+        processor.paramController.writeCurrentValuesToXml (state);
+        bool ownFilter = state.getStringAttribute ("outSatModelParam") == "Linear" && state.getStringAttribute ("eqSatParam") == "Off"
+                         && state.getStringAttribute ("autoGainParam") == "Off";
+
+        for (int i = 0; i < state.getNumAttributes(); ++i)
+            if (state.getAttributeName (i).startsWith ("CUSTOM_MODEL_") && state.getAttributeValue (i).isNotEmpty())
+                ownFilter = false;
+
+        return ownFilter ? state.getStringAttribute ("qualityParam") + " " + state.getStringAttribute ("modeParam") : juce::String();
+    }
+
+    struct AfterChange
+    {
+        double transient = 0.0; // the largest peak in the first 100 ms
+        double steady = 0.0;    // the last block's peak
+        double power = 0.0;     // the last block's mean square
+    };
+
+    /** Plays `blocks` blocks of the tone after a change, running the messages after each. */
+    AfterChange playAfterChange (int blocks)
+    {
+        const int window = (int) std::ceil (0.1 * rate / blockSize);
+        AfterChange after;
+
+        for (int k = 0; k < blocks; ++k)
+        {
+            const auto [largest, power] = play();
+
+            if (largest > ceiling)
+                __builtin_trap();
+
+            if (k < window)
+                after.transient = std::max (after.transient, largest);
+
+            after.steady = largest;
+            after.power = power;
+            Session::runMessages();
+        }
+
+        return after;
+    }
+
     void restore (const juce::String& text)
     {
         const auto block = testenv::hostStateBlock (text);
@@ -147,38 +201,36 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data + 1), (int) size - 1);
 
+    // The sane state of the last input (or the first state) has settled: its steady peak.
+    const auto settingBefore = s.measuredSetting();
+    const double before = s.play().first;
+
     if ((data[0] & 1) == 0)
         ClipboardState::applyPastedState (s.processor.paramController, text);
     else
         s.restore (text);
 
     // The first block hands the values over; the message thread then sets the model's ranges.
-    for (int k = 0; k < 4; ++k)
-    {
-        if (s.play().first > ceiling)
-            __builtin_trap();
+    // 0.4 s settles every section of the product's controls (10 Hz ones included).
+    const auto changed = s.playAfterChange ((int) std::ceil (0.4 * s.rate / blockSize));
+    const auto setting = s.measuredSetting();
+    const auto overshoots = [] (const Session::AfterChange& after, double old)
+    { return after.transient > std::max (old, after.steady) * oneDb + 1.0e-6; };
 
-        Session::runMessages();
-    }
+    if (setting.isNotEmpty() && setting == settingBefore && overshoots (changed, before))
+        __builtin_trap();
 
     // Sane values, and the tone back in full once the latency (183 frames at most) and the
     // switches' 50 ms ramps have passed. The auto-gain factor's ramp may start anew as the
     // parameters arrive one by one, so a few of its lengths are allowed.
     s.restore (s.saneState());
-    const int blocks = (int) std::ceil ((0.15 * s.rate + 183.0) / blockSize) + 1;
+    const auto sane = s.playAfterChange ((int) std::ceil ((0.15 * s.rate + 183.0) / blockSize) + 1);
 
-    for (int k = 0; k < blocks; ++k)
-    {
-        const auto [largest, power] = s.play();
+    if (sane.power < 0.01)
+        __builtin_trap();
 
-        if (largest > ceiling)
-            __builtin_trap();
-
-        if (k == blocks - 1 && power < 0.01)
-            __builtin_trap();
-
-        Session::runMessages();
-    }
+    if (setting.isNotEmpty() && setting == s.measuredSetting() && overshoots (sane, changed.steady))
+        __builtin_trap();
 
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "dsp/design/Angles.h"
 
 #include "dsp/design/FilterDesign.h"
+#include "dsp/design/OperatingLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,7 @@ const juce::String invalidBandText ("filter: Invalid EQ band ");
 const juce::String invalidHandleText ("filter: Invalid filter handle ");
 const juce::String notFiniteText ("filter: Filter is not finite, handle ");
 const juce::String notStableText ("filter: Filter is not stable, handle ");
+const juce::String tooLoudText ("filter: Filter gain is too large, handle ");
 
 juce::String numberText (double v)
 {
@@ -43,6 +45,80 @@ bool isFinite (const BiquadCoefficients& c, const AnalogSection& a) noexcept
 bool isStable (const BiquadCoefficients& c) noexcept
 {
     return std::abs (c.minusA2) < 1.0 && std::abs (c.minusA1) < 1.0 - c.minusA2;
+}
+
+/** The largest value of (n2 x^2 + n1 x + n0) / (d2 x^2 + d1 x + d0) for x from lo to hi (hi may
+    be infinite): at the ends and where the derivative vanishes. Infinite where the denominator
+    reaches 0 under a positive numerator; not a number where a value is not. */
+double largestRatio (double n2, double n1, double n0, double d2, double d1, double d0, double lo, double hi) noexcept
+{
+    double largest = 0.0;
+
+    const auto at = [&] (double x)
+    {
+        const double n = (n2 * x + n1) * x + n0, d = (d2 * x + d1) * x + d0;
+        const double r = d > 0.0 ? n / d : (n > 0.0 ? INFINITY : 0.0);
+        largest = std::isnan (r) || std::isnan (largest) ? NAN : std::max (largest, r);
+    };
+
+    at (lo);
+
+    if (std::isfinite (hi))
+        at (hi);
+    else if (d2 > 0.0)
+        largest = std::max (largest, n2 / d2);
+    else if (n2 > 0.0 || (d2 == 0.0 && d1 == 0.0 && n1 > 0.0))
+        largest = INFINITY;
+
+    // Where n' d - n d' = 0, a quadratic.
+    const double a = n2 * d1 - n1 * d2, b = 2.0 * (n2 * d0 - n0 * d2), c = n1 * d0 - n0 * d1;
+    const auto inside = [&] (double x)
+    {
+        if (x > lo && x < hi)
+            at (x);
+    };
+
+    if (a == 0.0)
+    {
+        if (b != 0.0)
+            inside (-c / b);
+    }
+    else if (const double discriminant = b * b - 4.0 * a * c; discriminant >= 0.0)
+    {
+        const double root = std::sqrt (discriminant);
+        inside ((-b + root) / (2.0 * a));
+        inside ((-b - root) / (2.0 * a));
+    }
+
+    return largest;
+}
+
+/** The section's magnitude on the whole unit circle and its prototype's at every frequency stay
+    within the operating limit. Both squared magnitudes are ratios of quadratics: in cos w for
+    the section, in omega^2 for the prototype. */
+bool isWithinGainLimit (const BiquadCoefficients& c, const AnalogSection& p) noexcept
+{
+    constexpr double limit = operatingLimits::largestFilterGain * operatingLimits::largestFilterGain;
+
+    // |x0 + x1 e^-jw + x2 e^-2jw|^2 = 4 x0 x2 cos^2 w + 2 x1 (x0 + x2) cos w + (x0 - x2)^2 + x1^2
+    const auto squared = [] (double x0, double x1, double x2, double* q)
+    {
+        q[0] = 4.0 * x0 * x2;
+        q[1] = 2.0 * x1 * (x0 + x2);
+        q[2] = (x0 - x2) * (x0 - x2) + x1 * x1;
+    };
+
+    double n[3], d[3];
+    squared (c.b0, c.b1, c.b2, n);
+    squared (1.0, -c.minusA1, -c.minusA2, d);
+
+    if (! (largestRatio (n[0], n[1], n[2], d[0], d[1], d[2], -1.0, 1.0) <= limit))
+        return false;
+
+    // |x0 - x2 u + j x1 omega|^2 = x2^2 u^2 + (x1^2 - 2 x0 x2) u + x0^2 with u = omega^2
+    return largestRatio (p.num2 * p.num2, p.num1 * p.num1 - 2.0 * p.num0 * p.num2, p.num0 * p.num0,
+                         p.den2 * p.den2, p.den1 * p.den1 - 2.0 * p.den0 * p.den2, p.den0 * p.den0,
+                         0.0, INFINITY) <= limit;
 }
 
 /** A first-order branch (n1 s + n0) / (d1 s + d0), normalised at f, through the bilinear
@@ -409,6 +485,12 @@ double EQBandExpression<T>::installFilter (const double* a) noexcept
     if (! isStable (entry.section))
     {
         error.setWithNumber (notStableText, handle);
+        return -1.0;
+    }
+
+    if (! isWithinGainLimit (entry.section, entry.prototype))
+    {
+        error.setWithNumber (tooLoudText, handle);
         return -1.0;
     }
 

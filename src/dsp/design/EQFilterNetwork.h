@@ -177,7 +177,7 @@ public:
     FirstAndSecondOrder<T> hpThirdOrder; // "Normal"
     uint32_t hpModeFadeLength = 1600, hpModeFadePosition = 0;
     bool hpNormalMode = true;
-    BiquadSection<T> hpBumpSection; // "Bump"
+    StateVariableSection<T> hpBumpSection; // "Bump"
 
     bool lpAnalogOn = false;  // read by the analog evaluation
     bool lpDigitalOn = false; // read by the digital evaluation and the processing
@@ -185,9 +185,9 @@ public:
     bool lpOff = true;
     uint32_t lpModeFadeLength = 1600, lpModeFadePosition = 0;
     bool lpSmoothMode = true;
-    FirstOrderSection<T> lpFirstOrder;  // "Smooth"
-    BiquadSection<T> lpEcoSection;      // "Steep" in "Eco"
-    ThirdOrderSection<T> lpThirdOrder;  // "Steep" otherwise
+    StateVariableFirstOrder<T> lpFirstOrder; // "Smooth"
+    StateVariableSection<T> lpEcoSection;    // "Steep" in "Eco"
+    ThirdOrderSection<T> lpThirdOrder;       // "Steep" otherwise
     AnalogFirstOrder lpAnalogFirstOrder;
     std::vector<AnalogSection> lpAnalog; // prototype of "Steep": one section in "Eco", else two
 
@@ -196,7 +196,7 @@ public:
     std::vector<AnalogSection> tiltAnalog;
     uint32_t tiltBoostMask = 0;
     bool tiltUnity = false;
-    BiquadSection<T> tiltEcoSection; // runs at the host rate
+    StateVariableSection<T> tiltEcoSection; // runs at the host rate
     AnalogSection tiltEcoAnalog;
     bool tiltEcoUnity = false; // the Eco tilt is 0 dB and left out
 

@@ -2,6 +2,7 @@
 
 #include "dsp/engine/SampleTypes.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -107,6 +108,94 @@ struct FirstOrderSection : FirstOrderCoefficients, FirstOrderState<T>
 {
 };
 
+/** A second-order section's coefficients as a state-variable filter with trapezoidal
+    integrators: two states (the band and low integrators) updated as
+        band' = a11 band + a12 low + in1 x,  low' = a21 band + a22 low + in2 x,
+        y = out1 band + out2 low + direct x.
+    The states are the filter's signals at the pole frequency, whatever the coefficients, so a
+    new set of coefficients continues from where the signal stands: poles close to z = 1 (a low
+    frequency at a high rate) cannot turn a coefficient step into a large transient, as a direct
+    form's history does. `from` holds the direct-form coefficients the set was made from. */
+struct StateVariableForm
+{
+    double from[5] = { NAN, NAN, NAN, NAN, NAN }; // b0, b1, b2, minusA1, minusA2: none yet
+    double a11 = 0.0, a12 = 0.0, a21 = 0.0, a22 = 0.0, in1 = 0.0, in2 = 0.0;
+    double out1 = 0.0, out2 = 0.0, direct = 1.0;
+
+    bool isMadeFrom (const BiquadCoefficients& c) const noexcept
+    {
+        return from[0] == c.b0 && from[1] == c.b1 && from[2] == c.b2 && from[3] == c.minusA1 && from[4] == c.minusA2;
+    }
+
+    /** The same transfer function as c. A section with a pole on or outside the unit circle
+        (only the designs' plain gains at or above half the rate, whose poles at z = -1 cancel)
+        becomes the gain at DC, with the low state following the input. */
+    void makeFrom (const BiquadCoefficients& c) noexcept;
+};
+
+/** The state of a section run as a state-variable filter, and its form (a cache of the
+    coefficients, derived from the direct-form ones when these change). Zero is rest. */
+template <typename T>
+struct StateVariableState
+{
+    T band {}, low {};
+    StateVariableForm form;
+
+    void clearState() noexcept { band = low = T(); }
+
+    /** Takes over another section's state. */
+    void copyStateFrom (const StateVariableState& other) noexcept
+    {
+        band = other.band;
+        low = other.low;
+    }
+
+    /** At rest under a constant input x: the low integrator holds it, the band one nothing. */
+    void settleAt (T x) noexcept
+    {
+        band = T();
+        low = x;
+    }
+};
+
+/** A second-order section that controls move: designed like a BiquadSection, run as a
+    state-variable filter (SectionProcessing.h). */
+template <typename T>
+struct StateVariableSection : StateVariableState<T>, BiquadCoefficients
+{
+};
+
+/** A first-order section's coefficients as a trapezoidal one-pole with one state (the low
+    integrator): low' = a low + in x, y = out low + direct x. */
+struct FirstOrderForm
+{
+    double from[3] = { NAN, NAN, NAN }; // b0, b1, feedback: none yet
+    double a = 0.0, in = 0.0, out = 0.0, direct = 1.0;
+
+    bool isMadeFrom (const FirstOrderCoefficients& c) const noexcept
+    {
+        return from[0] == c.b0 && from[1] == c.b1 && from[2] == c.feedback;
+    }
+
+    void makeFrom (const FirstOrderCoefficients& c) noexcept;
+};
+
+template <typename T>
+struct FirstOrderFilterState
+{
+    T low {};
+    FirstOrderForm form;
+
+    void clearState() noexcept { low = T(); }
+    void copyStateFrom (const FirstOrderFilterState& other) noexcept { low = other.low; }
+};
+
+/** A first-order section that controls move, run as a one-pole with a physical state. */
+template <typename T>
+struct StateVariableFirstOrder : FirstOrderCoefficients, FirstOrderFilterState<T>
+{
+};
+
 /** A third-order section in direct form:
     H(z) = (b0 + b1 z^-1 + b2 z^-2 + b3 z^-3) / (1 - minusA1 z^-1 - minusA2 z^-2 - minusA3 z^-3).
     A new one is all zero (it is always designed before it is used). */
@@ -141,8 +230,8 @@ struct ThirdOrderSection : ThirdOrderState<T>, ThirdOrderCoefficients
 template <typename T>
 struct FirstAndSecondOrder
 {
-    FirstOrderSection<T> firstOrder;
-    BiquadSection<T> secondOrder;
+    StateVariableFirstOrder<T> firstOrder;
+    StateVariableSection<T> secondOrder;
 
     void copyCoefficientsFrom (const FirstAndSecondOrder& other) noexcept
     {
@@ -170,13 +259,13 @@ template <typename T>
 struct BiquadCascade
 {
     int32_t count = 0;
-    std::vector<BiquadSection<T>> sections;
+    std::vector<StateVariableSection<T>> sections;
 
     /** n identity sections with zero state. */
     void setSize (int n)
     {
         count = n > 0 ? n : 0;
-        sections.assign ((size_t) count, BiquadSection<T>());
+        sections.assign ((size_t) count, StateVariableSection<T>());
     }
 
     /** Takes over the other cascade's count and coefficients; sections both have keep their state,

@@ -17,6 +17,12 @@ constexpr double highestBandHz = 40000.0;
     at about 32.6 dB; the other laws stay sound well beyond. */
 constexpr double largestBandGainDb = 30.0;
 
+/** A custom model's filter whose magnitude exceeds this anywhere (+60 dB) is refused, as one
+    that is not finite or not stable is: far beyond what two bands at their largest gain reach,
+    and where a filter's own gain would carry a signal past the runaway level. */
+constexpr double largestFilterGainDb = 60.0;
+constexpr double largestFilterGain = 1000.0; // 10^(60/20)
+
 /** The lowest frequency any design is made at, as a fraction of the processing rate (0.0044 Hz
     at 44.1 kHz, far below every filter of the product). Nearer 0 the bilinear transform's
     constant overflows; at or above half the rate the designs write a plain gain instead. */

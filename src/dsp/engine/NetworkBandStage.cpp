@@ -3,13 +3,13 @@
 
 namespace
 {
-/** Walks the sections of a cascade of at most 32: a section whose bit is in passThrough keeps
-    the samples and follows them with its state; one whose bit is in run filters the block; the
-    others rest. Sections that run with no pass-through between them run in one pass. */
+/** Walks the sections of a cascade of at most 32: a section whose bit is in passThrough leaves
+    the samples as they are and follows them with its state; one whose bit is in run filters the
+    block; the others rest. Sections that run with no pass-through between them run in one pass. */
 template <typename Arith, typename T>
 void runSections (BiquadCascade<T>& cascade, uint32_t run, uint32_t passThrough, SampleBlock<T>& block) noexcept
 {
-    BiquadSection<T>* series[32];
+    StateVariableSection<T>* series[32];
     int inSeries = 0;
 
     for (int i = 0; i < cascade.count && i < 32; ++i)
@@ -21,7 +21,7 @@ void runSections (BiquadCascade<T>& cascade, uint32_t run, uint32_t passThrough,
         {
             runSectionsInSeries<Arith> (series, inSeries, block.frames, block.count);
             inSeries = 0;
-            passThroughSection (section, block);
+            followSignal<Arith> (section, block.frames, block.count);
         }
         else if ((run & bit) != 0)
         {
@@ -110,10 +110,14 @@ void EQFilterNetwork<T>::processEcoTilt (SampleBlock<T>& block) noexcept
     if (! tiltOn)
         return;
 
-    if (tiltEcoUnity)
-        passThroughSection (tiltEcoSection, block);
-    else
-        processSection (tiltEcoSection, block);
+    runInChosenForm ([&] (auto arithmetic) {
+        using Arith = decltype (arithmetic);
+
+        if (tiltEcoUnity)
+            followSignal<Arith> (tiltEcoSection, block.frames, block.count);
+        else
+            runSection<Arith> (tiltEcoSection, block);
+    });
 }
 
 template void EQFilterNetwork<double>::processBands (SampleBlock<double>&, SampleBlock<double>&, bool&) noexcept;

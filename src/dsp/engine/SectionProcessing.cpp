@@ -19,6 +19,18 @@ void processSection (ThirdOrderSection<T>& section, T* samples, int count) noexc
 }
 
 template <typename T>
+void processSection (StateVariableSection<T>& section, T* samples, int count) noexcept
+{
+    runInChosenForm ([&] (auto arithmetic) { runSection<decltype (arithmetic)> (section, samples, count); });
+}
+
+template <typename T>
+void processSection (StateVariableFirstOrder<T>& section, T* samples, int count) noexcept
+{
+    runInChosenForm ([&] (auto arithmetic) { runSection<decltype (arithmetic)> (section, samples, count); });
+}
+
+template <typename T>
 void processCascade (BiquadCascade<T>& cascade, T* samples, int count) noexcept
 {
     runInChosenForm ([&] (auto arithmetic) { runCascade<decltype (arithmetic)> (cascade, samples, count); });
@@ -30,5 +42,9 @@ template void processSection (FirstOrderSection<double>&, double*, int) noexcept
 template void processSection (FirstOrderSection<S_Sample>&, S_Sample*, int) noexcept;
 template void processSection (ThirdOrderSection<double>&, double*, int) noexcept;
 template void processSection (ThirdOrderSection<S_Sample>&, S_Sample*, int) noexcept;
+template void processSection (StateVariableSection<double>&, double*, int) noexcept;
+template void processSection (StateVariableSection<S_Sample>&, S_Sample*, int) noexcept;
+template void processSection (StateVariableFirstOrder<double>&, double*, int) noexcept;
+template void processSection (StateVariableFirstOrder<S_Sample>&, S_Sample*, int) noexcept;
 template void processCascade (BiquadCascade<double>&, double*, int) noexcept;
 template void processCascade (BiquadCascade<S_Sample>&, S_Sample*, int) noexcept;

@@ -6,15 +6,18 @@
 
 #include <cstddef>
 
-/*  Running filter sections over samples, in place, the one way every stage of the filter network
-    does it: direct form I with the feedback coefficients stored negated, so every term is added.
+/*  Running filter sections over samples, in place, the way every stage of the filter network
+    does it. Sections with fixed coefficients (the saturation stages' filters) run in direct
+    form I with the feedback coefficients stored negated, so every term is added; the sections
+    that controls move (bands, tilt, lag, high- and low-pass but the third-order one) run as
+    state-variable filters, whose states carry over from one set of coefficients to the next.
 
     Each runner holds the section's state in locals for the whole run and stores it back once at
-    the end. The newest output's term is added last: the recursion from one output to the next
-    then waits for one multiply and one add only (one fused multiply-add in the wide form), and
-    the sections run as fast as that chain. On S_Sample both channels run with their own state
-    under the same coefficients, and each channel's result is bit-identical to the double runner
-    on that channel alone. Nothing here allocates.
+    the end. In direct form the newest output's term is added last: the recursion from one output
+    to the next then waits for one multiply and one add only (one fused multiply-add in the wide
+    form). On S_Sample both channels run with their own state under the same coefficients, and
+    each channel's result is bit-identical to the double runner on that channel alone. Nothing
+    here allocates.
 
     runSection, runCascade and processSample take the arithmetic of an instruction form
     (dsp/engine/Arithmetic.h), for stage code that is itself compiled in both forms.
@@ -97,21 +100,89 @@ inline void runSection (ThirdOrderSection<T>& section, T* samples, int count) no
     section.y3 = y3;
 }
 
-/** K second-order sections in series, in one pass over the samples: each sample goes through the
-    first section, then the second and so on, with the same arithmetic as K runs one after
-    another. The K recursions do not wait on each other from one sample to the next, so the
-    processor works on them side by side. */
-template <typename Arith, int K, typename T>
-inline void runSectionsInOnePass (BiquadSection<T>* const* sections, T* samples, int count) noexcept
+//==================================================================================================
+// Sections that controls move run as state-variable filters (FilterSections.h): a new set of
+// coefficients continues from the signals the integrators hold. Each runner first brings the
+// section's form up to date with its coefficients, which costs a comparison while they stay.
+
+template <typename T>
+inline const StateVariableForm& currentForm (StateVariableSection<T>& section) noexcept
 {
-    double b0[K], b1[K], b2[K], c1[K], c2[K];
-    T x1[K], x2[K], y1[K], y2[K];
+    if (! section.form.isMadeFrom (section))
+        section.form.makeFrom (section);
+
+    return section.form;
+}
+
+template <typename T>
+inline const FirstOrderForm& currentForm (StateVariableFirstOrder<T>& section) noexcept
+{
+    if (! section.form.isMadeFrom (section))
+        section.form.makeFrom (section);
+
+    return section.form;
+}
+
+/** y = direct x + out1 band + out2 low; then both integrators move on. */
+template <typename Arith, typename T>
+inline T processSample (const StateVariableForm& f, T& band, T& low, T x) noexcept
+{
+    const T y = Arith::multiplyAdd (low, f.out2, Arith::multiplyAdd (band, f.out1, x * f.direct));
+    const T newBand = Arith::multiplyAdd (band, f.a11, Arith::multiplyAdd (low, f.a12, x * f.in1));
+    low = Arith::multiplyAdd (band, f.a21, Arith::multiplyAdd (low, f.a22, x * f.in2));
+    band = newBand;
+    return y;
+}
+
+/** y = direct x + out low; low' = a low + in x. */
+template <typename Arith, typename T>
+inline T processSample (const FirstOrderForm& f, T& low, T x) noexcept
+{
+    const T y = Arith::multiplyAdd (low, f.out, x * f.direct);
+    low = Arith::multiplyAdd (low, f.a, x * f.in);
+    return y;
+}
+
+template <typename Arith, typename T>
+inline void runSection (StateVariableSection<T>& section, T* samples, int count) noexcept
+{
+    const StateVariableForm f = currentForm (section);
+    T band = section.band, low = section.low;
+
+    for (int i = 0; i < count; ++i)
+        samples[i] = processSample<Arith> (f, band, low, samples[i]);
+
+    section.band = band;
+    section.low = low;
+}
+
+template <typename Arith, typename T>
+inline void runSection (StateVariableFirstOrder<T>& section, T* samples, int count) noexcept
+{
+    const FirstOrderForm f = currentForm (section);
+    T low = section.low;
+
+    for (int i = 0; i < count; ++i)
+        samples[i] = processSample<Arith> (f, low, samples[i]);
+
+    section.low = low;
+}
+
+/** K sections in series, in one pass over the samples: each sample goes through the first
+    section, then the second and so on, with the same arithmetic as K runs one after another.
+    The K recursions do not wait on each other from one sample to the next, so the processor
+    works on them side by side. */
+template <typename Arith, int K, typename T>
+inline void runSectionsInOnePass (StateVariableSection<T>* const* sections, T* samples, int count) noexcept
+{
+    StateVariableForm f[K];
+    T band[K], low[K];
 
     for (int s = 0; s < K; ++s)
     {
-        const auto& section = *sections[s];
-        b0[s] = section.b0; b1[s] = section.b1; b2[s] = section.b2; c1[s] = section.minusA1; c2[s] = section.minusA2;
-        x1[s] = section.x1; x2[s] = section.x2; y1[s] = section.y1; y2[s] = section.y2;
+        f[s] = currentForm (*sections[s]);
+        band[s] = sections[s]->band;
+        low[s] = sections[s]->low;
     }
 
     for (int i = 0; i < count; ++i)
@@ -119,25 +190,21 @@ inline void runSectionsInOnePass (BiquadSection<T>* const* sections, T* samples,
         T x = samples[i];
 
         for (int s = 0; s < K; ++s)
-        {
-            const T y = Arith::multiplyAdd (y1[s], c1[s], Arith::multiplyAdd (y2[s], c2[s], Arith::multiplyAdd (x2[s], b2[s], Arith::multiplyAdd (x1[s], b1[s], x * b0[s]))));
-            x2[s] = x1[s]; x1[s] = x; y2[s] = y1[s]; y1[s] = y;
-            x = y;
-        }
+            x = processSample<Arith> (f[s], band[s], low[s], x);
 
         samples[i] = x;
     }
 
     for (int s = 0; s < K; ++s)
     {
-        auto& section = *sections[s];
-        section.x1 = x1[s]; section.x2 = x2[s]; section.y1 = y1[s]; section.y2 = y2[s];
+        sections[s]->band = band[s];
+        sections[s]->low = low[s];
     }
 }
 
-/** `numSections` second-order sections in series, up to three at a time in one pass. */
+/** `numSections` sections in series, up to three at a time in one pass. */
 template <typename Arith, typename T>
-inline void runSectionsInSeries (BiquadSection<T>* const* sections, int numSections, T* samples, int count) noexcept
+inline void runSectionsInSeries (StateVariableSection<T>* const* sections, int numSections, T* samples, int count) noexcept
 {
     for (; numSections >= 3; numSections -= 3, sections += 3)
         runSectionsInOnePass<Arith, 3> (sections, samples, count);
@@ -154,6 +221,23 @@ inline void runCascade (BiquadCascade<T>& cascade, T* samples, int count) noexce
 {
     for (int s = 0; s < cascade.count; ++s)
         runSection<Arith> (cascade.sections[(size_t) s], samples, count);
+}
+
+/** A first-order section followed by a second-order one, in one pass: the same arithmetic as
+    the two runs one after the other, with the two recursions side by side. */
+template <typename Arith, typename T>
+inline void runSectionsInOnePass (StateVariableFirstOrder<T>& first, StateVariableSection<T>& second, T* samples, int count) noexcept
+{
+    const FirstOrderForm f1 = currentForm (first);
+    const StateVariableForm f2 = currentForm (second);
+    T low1 = first.low, band2 = second.band, low2 = second.low;
+
+    for (int i = 0; i < count; ++i)
+        samples[i] = processSample<Arith> (f2, band2, low2, processSample<Arith> (f1, low1, samples[i]));
+
+    first.low = low1;
+    second.band = band2;
+    second.low = low2;
 }
 
 template <typename Arith, typename T, typename Section>
@@ -187,22 +271,6 @@ inline T processSample (FirstOrderSection<T>& section, T x) noexcept
     return y;
 }
 
-/** A first-order section followed by a second-order one, in one pass: the same arithmetic as
-    the two runs one after the other, with the two recursions side by side. The sections' copies
-    stay in registers for the run. */
-template <typename Arith, typename T>
-inline void runSectionsInOnePass (FirstOrderSection<T>& first, BiquadSection<T>& second, T* samples, int count) noexcept
-{
-    FirstOrderSection<T> a = first;
-    BiquadSection<T> b = second;
-
-    for (int i = 0; i < count; ++i)
-        samples[i] = processSample<Arith> (b, processSample<Arith> (a, samples[i]));
-
-    first.copyStateFrom (a);
-    second.copyStateFrom (b);
-}
-
 //==================================================================================================
 // In the form chosen at load (defined for double and S_Sample).
 
@@ -215,24 +283,19 @@ void processSection (FirstOrderSection<T>& section, T* samples, int count) noexc
 template <typename T>
 void processSection (ThirdOrderSection<T>& section, T* samples, int count) noexcept;
 
+template <typename T>
+void processSection (StateVariableSection<T>& section, T* samples, int count) noexcept;
+
+template <typename T>
+void processSection (StateVariableFirstOrder<T>& section, T* samples, int count) noexcept;
+
 /** The first `count` sections of the cascade, first to last. */
 template <typename T>
 void processCascade (BiquadCascade<T>& cascade, T* samples, int count) noexcept;
 
-template <typename T>
-inline void processSection (BiquadSection<T>& section, SampleBlock<T>& block) noexcept
-{
-    processSection (section, block.frames, block.count);
-}
-
-template <typename T>
-inline void processSection (FirstOrderSection<T>& section, SampleBlock<T>& block) noexcept
-{
-    processSection (section, block.frames, block.count);
-}
-
-template <typename T>
-inline void processSection (ThirdOrderSection<T>& section, SampleBlock<T>& block) noexcept
+/** Any of the sections above over a block. */
+template <typename Section, typename T>
+inline void processSection (Section& section, SampleBlock<T>& block) noexcept
 {
     processSection (section, block.frames, block.count);
 }
@@ -244,29 +307,28 @@ inline void processCascade (BiquadCascade<T>& cascade, SampleBlock<T>& block) no
 }
 
 //==================================================================================================
-/** An identity section's pass-through: the samples stay as they are, and the state follows them
-    as if the output had equalled the input, so that a later real design starts from the recent
-    signal rather than from an old history. */
-template <typename T>
-inline void passThroughSection (BiquadState<T>& state, const T* samples, int count) noexcept
+/** A section left out of the signal path (an exact identity, or a tilt at 0 dB): the samples
+    stay as they are while the state follows them, so that a later design continues from the
+    recent signal. The integrators run on the samples as the section would; an exact identity
+    has no frequency of its own and comes to rest on the newest sample instead. */
+template <typename Arith, typename T>
+inline void followSignal (StateVariableSection<T>& section, const T* samples, int count) noexcept
 {
     if (count <= 0)
         return;
 
-    if (count == 1)
+    if (section.isIdentity())
     {
-        state.x2 = state.x1;
-        state.y2 = state.y1;
-        state.x1 = state.y1 = samples[0];
+        section.settleAt (samples[count - 1]);
         return;
     }
 
-    state.x2 = state.y2 = samples[count - 2];
-    state.x1 = state.y1 = samples[count - 1];
-}
+    const StateVariableForm f = currentForm (section);
+    T band = section.band, low = section.low;
 
-template <typename T>
-inline void passThroughSection (BiquadState<T>& state, const SampleBlock<T>& block) noexcept
-{
-    passThroughSection (state, block.frames, block.count);
+    for (int i = 0; i < count; ++i)
+        processSample<Arith> (f, band, low, samples[i]);
+
+    section.band = band;
+    section.low = low;
 }

@@ -353,19 +353,19 @@ TEST (BandDesign, LagBookkeepingFollowsTheLowBandAndTheSwitch)
 
     // Off: the lag goes out of effect and keeps its sections.
     const auto designed = n->lagSections.sections[0];
-    n->lagSections.sections[0].y1 = 0.5;
+    n->lagSections.sections[0].low = 0.5;
     n->designBand (0, 0, true, 0.01, 2.0);
     EXPECT_TRUE (n->lagInactive);
     EXPECT_EQ (n->lagFadePosition, 0u);
     EXPECT_EQ (n->lagSections.sections[0].b0, designed.b0);
-    EXPECT_EQ (n->lagSections.sections[0].y1, 0.5);
+    EXPECT_EQ (n->lagSections.sections[0].low, 0.5);
 
     // Back on: the stale memories are cleared once.
     n->designBand (0, 0, false, 0.002, 2.0);
-    EXPECT_EQ (n->lagSections.sections[0].y1, 0.0);
-    n->lagSections.sections[0].y1 = 0.25;
+    EXPECT_EQ (n->lagSections.sections[0].low, 0.0);
+    n->lagSections.sections[0].low = 0.25;
     n->designBand (0, 0, false, 0.003, 2.0);
-    EXPECT_EQ (n->lagSections.sections[0].y1, 0.25);
+    EXPECT_EQ (n->lagSections.sections[0].low, 0.25);
 
     // The switch off: the band still on, the lag out of effect, its sections left alone.
     n->lagOn = false;

@@ -252,7 +252,7 @@ TEST (ExpressionScope, ParallelIsTheSumOfItsTwoBranches)
     EXPECT_LT (std::abs (n->bandSections.sections[0].minusA1), 1.0);
 }
 
-TEST (ExpressionScope, FilterRefusesUnstableOrNonFiniteFilters)
+TEST (ExpressionScope, FilterRefusesUnstableNonFiniteOrOverloudFilters)
 {
     struct Case
     {
@@ -268,6 +268,12 @@ TEST (ExpressionScope, FilterRefusesUnstableOrNonFiniteFilters)
         { "filter(0, lowshelf(1e300 * 1e300, 1, 1000))", "filter: Filter is not finite, handle 1000" },
         // Both branches degenerate to a constant, but the prototype's denominator vanishes.
         { "filter(0, parallel(0, 1, 0, 0, 0, 1, 0, 0, 1000, 1000))", "filter: Filter is not finite, handle 1000" },
+        // Finite and stable, but far louder than any control reaches: at DC, at a resonance,
+        // and at the top of the range.
+        { "filter(0, biquad(0, 0, 1e300, 0, 0, 1, 1000))", "filter: Filter gain is too large, handle 1000" },
+        { "filter(0, biquad(0, 0, 1001, 0, 0, 1, 1000))", "filter: Filter gain is too large, handle 1000" },
+        { "filter(0, peak(2000, 1, 3000))", "filter: Filter gain is too large, handle 1000" },
+        { "filter(0, seq(unity(), highshelf(1e4, 1, 1000)))", "filter: Filter gain is too large, handle 1001" },
     };
 
     for (const auto& c : cases)
@@ -281,6 +287,18 @@ TEST (ExpressionScope, FilterRefusesUnstableOrNonFiniteFilters)
         EXPECT_EQ (n->scope.takeError(), juce::String (c.error)) << c.text;
         EXPECT_TRUE (n->bandSections.sections[0].isIdentity()) << c.text;
         EXPECT_TRUE (n->bandAnalog[0].isIdentity()) << c.text;
+    }
+
+    // Just inside the gain limit, and any cut, are installed.
+    for (const char* text : { "filter(0, peak(990, 1, 3000))", "filter(0, biquad(0, 0, 999, 0, 0, 1, 1000))", "filter(0, lowshelf(1e-6, 1, 100))" })
+    {
+        auto n = scopeNetwork();
+        n->model = eqModelCustom;
+        ASSERT_TRUE (n->scope.compile (text)) << text;
+        n->designBand (0, 0, false, 0.01, 2.0);
+
+        EXPECT_TRUE (n->scope.takeError().isEmpty()) << text;
+        EXPECT_FALSE (n->bandSections.sections[0].isIdentity()) << text;
     }
 }
 

@@ -137,7 +137,7 @@ TYPED_TEST (NetworkOnEachSampleType, CopyCarriesTheDesignButNotTheRunningState)
     makeBessel3Prototype (source->lpAnalog.emplace_back(), source->lpAnalog.emplace_back());
     source->saturation.outputModel = 3;
 
-    target->bandSections.sections[1].y1 = TypeParam (0.25);
+    target->bandSections.sections[1].low = TypeParam (0.25);
     target->hpFadePosition = 100; // a fade in progress, of the same length
     target->gainFadePosition = 11;
 
@@ -148,7 +148,7 @@ TYPED_TEST (NetworkOnEachSampleType, CopyCarriesTheDesignButNotTheRunningState)
     EXPECT_EQ (target->scope.evaluate(), 5.0);
     EXPECT_EQ (target->scope.bandParams[1].frequency, 0.02);
     EXPECT_EQ (target->bandSections.sections[1].b1, source->bandSections.sections[1].b1);
-    EXPECT_EQ (target->bandSections.sections[1].y1, TypeParam (0.25)); // states stay
+    EXPECT_EQ (target->bandSections.sections[1].low, TypeParam (0.25)); // states stay
     EXPECT_EQ (target->bandAnalog[1].num1, source->bandAnalog[1].num1);
     EXPECT_EQ (target->bandEnableMask, 2u);
     EXPECT_FALSE (target->hpOff);
@@ -179,7 +179,7 @@ TYPED_TEST (NetworkOnEachSampleType, CopyResizesCascadesKeepingSharedStates)
     auto target = std::make_unique<EQFilterNetwork<TypeParam>>();
 
     for (auto& s : target->tiltSections.sections)
-        s.x1 = TypeParam (0.5);
+        s.low = TypeParam (0.5);
 
     source->tiltSections.setSize (2);
     source->tiltSections.sections[1].b0 = 3.0;
@@ -187,16 +187,16 @@ TYPED_TEST (NetworkOnEachSampleType, CopyResizesCascadesKeepingSharedStates)
     ASSERT_EQ (target->tiltSections.count, 2);
     ASSERT_EQ (target->tiltSections.sections.size(), 2u);
     EXPECT_EQ (target->tiltSections.sections[1].b0, 3.0);
-    EXPECT_EQ (target->tiltSections.sections[1].x1, TypeParam (0.5));
+    EXPECT_EQ (target->tiltSections.sections[1].low, TypeParam (0.5));
 
     source->tiltSections.setSize (4);
     source->tiltSections.sections[3].b2 = 0.125;
     target->copyFrom (*source);
     ASSERT_EQ (target->tiltSections.sections.size(), 4u);
     EXPECT_EQ (target->tiltSections.sections[1].b0, 1.0);
-    EXPECT_EQ (target->tiltSections.sections[1].x1, TypeParam (0.5));
+    EXPECT_EQ (target->tiltSections.sections[1].low, TypeParam (0.5));
     EXPECT_EQ (target->tiltSections.sections[3].b2, 0.125);
-    EXPECT_EQ (target->tiltSections.sections[3].x1, TypeParam());
+    EXPECT_EQ (target->tiltSections.sections[3].low, TypeParam());
 }
 
 TEST (EQFilterNetwork, HandOverBetweenNetworksAllocatesNothing)

@@ -194,12 +194,12 @@ TEST (LiveOversamplingFilters, PreparingAgainKeepsTheCascadesStates)
     {
         const auto& a = live->upFilter.sections[i];
         const auto& b = before.sections[i];
-        EXPECT_TRUE (a.x1 == b.x1 && a.x2 == b.x2 && a.y1 == b.y1 && a.y2 == b.y2) << i;
+        EXPECT_TRUE (a.band == b.band && a.low == b.low) << i;
         expectSameCoefficients (a, b);
     }
 
     // A new rate designs new coefficients and still keeps the states.
     live->prepare (96000.0);
     EXPECT_NE (live->upFilter.sections[0].b0, before.sections[0].b0);
-    EXPECT_TRUE (live->upFilter.sections[0].y1 == before.sections[0].y1);
+    EXPECT_TRUE (live->upFilter.sections[0].low == before.sections[0].low);
 }

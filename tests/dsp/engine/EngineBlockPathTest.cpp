@@ -411,13 +411,13 @@ TYPED_TEST (EngineOnEachSampleType, AnEmptyBlockChangesNothing)
         engine->process (block, false, analyserFeedNothing);
 
         const uint32_t dryPosition = engine->dryDelay.getPosition();
-        const auto after = engine->mainNetwork.bandSections.sections[0].y1;
+        const auto after = engine->mainNetwork.bandSections.sections[0].low;
         SampleBlock<T> empty;
         engine->process (empty, false, analyserFeedInput);
 
         EXPECT_EQ (empty.count, 0);
         EXPECT_EQ (engine->dryDelay.getPosition(), dryPosition);
-        EXPECT_TRUE (engine->mainNetwork.bandSections.sections[0].y1 == after);
+        EXPECT_TRUE (engine->mainNetwork.bandSections.sections[0].low == after);
     }
 }
 

@@ -108,10 +108,10 @@ template <typename T>
 std::vector<FaultCase<T>> faultCases()
 {
     using E = EQEngine<T>;
-    const auto band = [] (E& e, double v) { runningNetwork (e).bandSections.sections[1].y1 = T (v); };
-    const auto tilt = [] (E& e, double v) { runningNetwork (e).tiltSections.sections[2].x2 = T (v); };
-    const auto lag = [] (E& e, double v) { runningNetwork (e).lagSections.sections[0].y2 = T (v); };
-    const auto highPass = [] (E& e, double v) { runningNetwork (e).hpThirdOrder.firstOrder.y1 = T (v); };
+    const auto band = [] (E& e, double v) { runningNetwork (e).bandSections.sections[1].low = T (v); };
+    const auto tilt = [] (E& e, double v) { runningNetwork (e).tiltSections.sections[2].band = T (v); };
+    const auto lag = [] (E& e, double v) { runningNetwork (e).lagSections.sections[0].band = T (v); };
+    const auto highPass = [] (E& e, double v) { runningNetwork (e).hpThirdOrder.firstOrder.low = T (v); };
     const auto lowPass = [] (E& e, double v) { runningNetwork (e).lpThirdOrder.y3 = T (v); };
     const auto saturation = [] (E& e, double v) { runningNetwork (e).saturation.silkySlowLevel.y1 = T (v); };
     const auto eqSaturation = [] (E& e, double v) { runningNetwork (e).saturation.eqResidueHighPass.y1 = T (v); };
@@ -142,7 +142,7 @@ std::vector<FaultCase<T>> faultCases()
         { "x2 decimator", qualityFull, 96000.0, [newest] (E& e, double v) { newest (e.x2Decimator.fir.polyphase, v); } },
         { "Eco decimator", qualityEco, 48000.0, [newest] (E& e, double v) { newest (e.ecoX4Decimator.kernel, v); } },
         { "Live kernel", qualityLive, 48000.0, [newest] (E& e, double v) { newest (e.liveEngine.currentKernel, v); } },
-        { "Live cascade", qualityLive, 48000.0, [] (E& e, double v) { e.liveEngine.upFilter.sections[0].y1 = T (v); } },
+        { "Live cascade", qualityLive, 48000.0, [] (E& e, double v) { e.liveEngine.upFilter.sections[0].low = T (v); } },
     };
 }
 
@@ -289,7 +289,7 @@ TYPED_TEST (EngineRecovery, RecoveringAllocatesNothing)
         auto block = inputBlock<T> (0);
         engine->process (block, false, analyserFeedNothing);
 
-        runningNetwork (*engine).bandSections.sections[0].y1 = T (notANumber);
+        runningNetwork (*engine).bandSections.sections[0].low = T (notANumber);
         block = inputBlock<T> (1);
         block[3] = T (notANumber);
 

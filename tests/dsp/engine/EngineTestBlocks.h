@@ -71,6 +71,12 @@ bool sameState (const BiquadState<T>& a, const BiquadState<T>& b)
     return a.x1 == b.x1 && a.x2 == b.x2 && a.y1 == b.y1 && a.y2 == b.y2;
 }
 
+template <typename T>
+bool sameState (const StateVariableState<T>& a, const StateVariableState<T>& b)
+{
+    return a.band == b.band && a.low == b.low;
+}
+
 /** Runs a signal through stage (block, index of the block's first frame) in blocks of at most
     blockSize frames and returns what comes out. */
 template <typename T>

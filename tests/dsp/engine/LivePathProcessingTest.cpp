@@ -103,7 +103,7 @@ template <typename T>
 bool cascadeAtRest (const BiquadCascade<T>& cascade)
 {
     for (const auto& s : cascade.sections)
-        if (s.x1 != T() || s.x2 != T() || s.y1 != T() || s.y2 != T())
+        if (s.band != T() || s.low != T())
             return false;
 
     return true;

@@ -24,8 +24,8 @@ struct BandNetwork
 
     BandNetwork() { network->prepare (1, 1, bandRate); }
 
-    BiquadSection<T>& band (int i) { return network->bandSections.sections[(size_t) i]; }
-    BiquadSection<T>& tilt (int j) { return network->tiltSections.sections[(size_t) j]; }
+    StateVariableSection<T>& band (int i) { return network->bandSections.sections[(size_t) i]; }
+    StateVariableSection<T>& tilt (int j) { return network->tiltSections.sections[(size_t) j]; }
 
     void setBand (int i, double gain, double hz)
     {
@@ -254,10 +254,8 @@ TYPED_TEST (BandStageOnEachSampleType, IdentitySectionsPassTheSignalAndFollowIt)
 
         for (auto* section : { &n.band (1), &n.tilt (0), &n.tilt (2) })
         {
-            EXPECT_EQ (section->x1, input[31]);
-            EXPECT_EQ (section->y1, input[31]);
-            EXPECT_EQ (section->x2, input[30]);
-            EXPECT_EQ (section->y2, input[30]);
+            EXPECT_EQ (section->low, input[31]);
+            EXPECT_EQ (section->band, TypeParam());
         }
     }
 }
@@ -357,7 +355,7 @@ TEST (BandStage, StereoMatchesMonoPerChannelAndKeepsASilentChannelAtRest)
 
     for (auto* cascade : { &stereo.network->bandSections, &stereo.network->tiltSections })
         for (const auto& section : cascade->sections)
-            for (auto state : { section.x1, section.x2, section.y1, section.y2 })
+            for (auto state : { section.band, section.low })
                 EXPECT_EQ (state.right(), 0.0);
 }
 
@@ -371,7 +369,7 @@ TYPED_TEST (BandStageOnEachSampleType, EcoTiltRunsItsSingleSectionOnlyWhileOn)
     auto block = input;
     n.network->processEcoTilt (block);
     EXPECT_TRUE (sameFrames (block, input));
-    EXPECT_TRUE (sameState<TypeParam> (n.network->tiltEcoSection, BiquadState<TypeParam>()));
+    EXPECT_TRUE (sameState<TypeParam> (n.network->tiltEcoSection, StateVariableState<TypeParam>()));
 
     n.network->tiltOn = true;
     auto expected = input;
@@ -380,12 +378,15 @@ TYPED_TEST (BandStageOnEachSampleType, EcoTiltRunsItsSingleSectionOnlyWhileOn)
     n.network->processEcoTilt (block);
     EXPECT_TRUE (sameFrames (block, expected));
 
+    // At 0 dB the samples pass as they are while the section's state follows them.
     n.network->tiltEcoUnity = true;
     block = input;
+    auto following = n.network->tiltEcoSection;
+    auto ignored = input;
+    processSection (following, ignored);
     n.network->processEcoTilt (block);
     EXPECT_TRUE (sameFrames (block, input));
-    EXPECT_EQ (n.network->tiltEcoSection.x1, input[31]);
-    EXPECT_EQ (n.network->tiltEcoSection.y2, input[30]);
+    EXPECT_TRUE (sameState<TypeParam> (n.network->tiltEcoSection, following));
 }
 
 TYPED_TEST (BandStageOnEachSampleType, DesignedBoostsAndCutsGiveTheSameResultWithTheSplit)

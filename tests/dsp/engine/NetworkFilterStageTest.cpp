@@ -176,8 +176,8 @@ TYPED_TEST (FilterStageOnEachSampleType, FiltersOffAtRestLeaveBlockAndHistoriesU
     network->designHighPass (false, highPassNormal, 50.0 / 48000.0);
     network->designLowPass (false, lowPassSmooth, 5000.0 / 48000.0);
     network->hpFadePosition = network->lpFadePosition = 0;
-    const BiquadState<TypeParam> highPassHistory = network->hpThirdOrder.secondOrder;
-    const auto lowPassHistory = network->lpFirstOrder.y1;
+    const StateVariableState<TypeParam> highPassHistory = network->hpThirdOrder.secondOrder;
+    const auto lowPassHistory = network->lpFirstOrder.low;
 
     const auto input = noiseBlock<TypeParam> (7);
     auto block = input;
@@ -185,7 +185,7 @@ TYPED_TEST (FilterStageOnEachSampleType, FiltersOffAtRestLeaveBlockAndHistoriesU
 
     EXPECT_TRUE (sameFrames (block, input));
     EXPECT_TRUE (sameState<TypeParam> (network->hpThirdOrder.secondOrder, highPassHistory));
-    EXPECT_TRUE (network->lpFirstOrder.y1 == lowPassHistory);
+    EXPECT_TRUE (network->lpFirstOrder.low == lowPassHistory);
     EXPECT_TRUE (network->lpOff);
 }
 
@@ -307,7 +307,7 @@ TYPED_TEST (FilterStageOnEachSampleType, LagOffAtRestPassesBitIdentical)
     network->lagOn = false;
     network->designBand (0, 0, false, 100.0 / 48000.0, 2.0);
     network->lagFadePosition = 0;
-    const BiquadState<TypeParam> history = network->lagSections.sections[1];
+    const StateVariableState<TypeParam> history = network->lagSections.sections[1];
 
     const auto input = noiseBlock<TypeParam> (14);
     auto block = input;
@@ -378,7 +378,7 @@ TYPED_TEST (FilterStageOnEachSampleType, DirectPathSwitchesAtOnceWithoutFades)
     // "Bump" and "Smooth" take over with the next block, the other sections rest.
     network->designHighPass (true, highPassBump, 60.0 / 96000.0);
     network->designLowPass (true, lowPassSmooth, 10000.0 / 96000.0);
-    const BiquadState<TypeParam> steepHistory = network->lpEcoSection;
+    const StateVariableState<TypeParam> steepHistory = network->lpEcoSection;
     auto block = noiseBlock<TypeParam> (17);
     auto blockExpected = block;
     auto mid = network->bandSections.sections[1];

@@ -33,6 +33,13 @@ BiquadSection<double> highShelf (double gain, double hz, double rate)
     return section;
 }
 
+StateVariableSection<double> stateVariable (const BiquadCoefficients& coefficients)
+{
+    StateVariableSection<double> section;
+    section.copyCoefficientsFrom (coefficients);
+    return section;
+}
+
 FirstOrderSection<double> firstOrder()
 {
     FirstOrderSection<double> section;
@@ -115,6 +122,20 @@ TEST (SectionProcessing, EachSectionKindHasTheResponseOfItsCoefficients)
         EXPECT_LT (std::abs (measuredGain (shelf, cycles) - biquadResponseAt (shelf, z)), 1e-9) << cycles;
         EXPECT_LT (std::abs (measuredGain (firstOrder(), cycles) - firstOrderResponseAt (firstOrder(), z)), 1e-9) << cycles;
         EXPECT_LT (std::abs (measuredGain (thirdOrder(), cycles) - directThirdOrderResponseAt (thirdOrder(), z)), 1e-9) << cycles;
+
+        // The sections that controls move: the same output in their state-variable form as in
+        // the direct form, also with poles very close to z = 1 (where neither has settled yet)
+        // and for the plain gain a design writes at or above half the rate.
+        StateVariableFirstOrder<double> movingFirstOrder;
+        movingFirstOrder.copyCoefficientsFrom (firstOrder());
+        BiquadSection<double> plainGain;
+        AnalogSection prototype;
+        designLowShelf (plainGain, prototype, 3.0, 0.7, 0.6, 48000.0);
+
+        for (const auto& coefficients : { peak, shelf, bell (0.2, 10.0, 384000.0), highShelf (8.0, 12.0, 192000.0), plainGain })
+            EXPECT_LT (std::abs (measuredGain (stateVariable (coefficients), cycles) - measuredGain (coefficients, cycles)), 1e-9) << cycles;
+
+        EXPECT_LT (std::abs (measuredGain (movingFirstOrder, cycles) - firstOrderResponseAt (firstOrder(), z)), 1e-9) << cycles;
     }
 }
 
@@ -127,6 +148,10 @@ TEST (SectionProcessing, StereoRunsEachChannelAsMonoWouldWithItsOwnState)
     BiquadSection<double> monoRight = monoLeft;
     BiquadSection<S_Sample> stereo;
     stereo.copyCoefficientsFrom (monoLeft);
+
+    auto movingLeft = stateVariable (monoLeft), movingRight = movingLeft;
+    StateVariableSection<S_Sample> movingStereo;
+    movingStereo.copyCoefficientsFrom (monoLeft);
 
     ThirdOrderSection<double> thirdLeft = thirdOrder(), thirdRight = thirdOrder();
     ThirdOrderSection<S_Sample> thirdStereo;
@@ -144,6 +169,9 @@ TEST (SectionProcessing, StereoRunsEachChannelAsMonoWouldWithItsOwnState)
     processSection (thirdLeft, outLeft.data(), 200);
     processSection (thirdRight, outRight.data(), 200);
     processSection (thirdStereo, both.data(), 200);
+    processSection (movingLeft, outLeft.data(), 200);
+    processSection (movingRight, outRight.data(), 200);
+    processSection (movingStereo, both.data(), 200);
 
     for (size_t i = 0; i < both.size(); ++i)
     {
@@ -154,6 +182,8 @@ TEST (SectionProcessing, StereoRunsEachChannelAsMonoWouldWithItsOwnState)
     EXPECT_EQ (stereo.y1, S_Sample (monoLeft.y1, monoRight.y1));
     EXPECT_EQ (stereo.x2, S_Sample (monoLeft.x2, monoRight.x2));
     EXPECT_EQ (thirdStereo.y3, S_Sample (thirdLeft.y3, thirdRight.y3));
+    EXPECT_EQ (movingStereo.low, S_Sample (movingLeft.low, movingRight.low));
+    EXPECT_EQ (movingStereo.band, S_Sample (movingLeft.band, movingRight.band));
 }
 
 TEST (SectionProcessing, ASignalOnOneChannelLeavesTheOtherAtRest)
@@ -181,29 +211,32 @@ TEST (SectionProcessing, ASignalOnOneChannelLeavesTheOtherAtRest)
     EXPECT_NE (stereo.y1.left(), 0.0);
 }
 
-TEST (SectionProcessing, IdentityPassThroughLeavesTheStateARealIdentityWould)
+TEST (SectionProcessing, ASectionLeftOutKeepsTheSamplesAndFollowsThem)
 {
     for (int count : { 1, 2, 7, 32 })
     {
         const auto samples = noise (count, 4);
-        auto passed = bell (2.0, 500.0, 48000.0);
         std::vector<double> warmUp = noise (10, 5);
-        processSection (passed, warmUp.data(), 10);
 
-        BiquadSection<double> identity;
-        static_cast<BiquadState<double>&> (identity) = passed;
-
+        // A unity shelf (a tilt at 0 dB) follows as if it ran; an identity rests on the newest sample.
+        auto unity = stateVariable (highShelf (1.0, 500.0, 48000.0));
+        processSection (unity, warmUp.data(), 10);
+        auto ran = unity;
         std::vector<double> unchanged = samples, filtered = samples;
-        passThroughSection (passed, unchanged.data(), count);
-        processSection (identity, filtered.data(), count);
+        followSignal<PlainArithmetic> (unity, unchanged.data(), count);
+        runSection<PlainArithmetic> (ran, filtered.data(), count);
 
         EXPECT_EQ (unchanged, samples) << count;
-        EXPECT_EQ (filtered, samples) << count;
-        EXPECT_EQ (passed.x1, identity.x1) << count;
-        EXPECT_EQ (passed.x2, identity.x2) << count;
-        EXPECT_EQ (passed.y1, identity.y1) << count;
-        EXPECT_EQ (passed.y2, identity.y2) << count;
-        EXPECT_EQ (passed.b0, bell (2.0, 500.0, 48000.0).b0) << "coefficients stay";
+        EXPECT_EQ (unity.low, ran.low) << count;
+        EXPECT_EQ (unity.band, ran.band) << count;
+
+        StateVariableSection<double> identity;
+        processSection (identity, warmUp.data(), 10);
+        followSignal<PlainArithmetic> (identity, unchanged.data(), count);
+
+        EXPECT_EQ (unchanged, samples) << count;
+        EXPECT_EQ (identity.low, samples.back()) << count;
+        EXPECT_EQ (identity.band, 0.0) << count;
     }
 }
 
@@ -216,8 +249,8 @@ TEST (SectionProcessing, CascadeRunsItsCountedSectionsInOrder)
     cascade.sections[2].copyCoefficientsFrom (bell (8.0, 9000.0, 48000.0));
     cascade.count = 2;
 
-    auto first = bell (2.0, 100.0, 48000.0);
-    auto second = highShelf (0.5, 3000.0, 48000.0);
+    auto first = stateVariable (bell (2.0, 100.0, 48000.0));
+    auto second = stateVariable (highShelf (0.5, 3000.0, 48000.0));
     const auto input = noise (40, 6);
     std::vector<double> viaCascade = input, oneByOne = input;
 
@@ -226,7 +259,7 @@ TEST (SectionProcessing, CascadeRunsItsCountedSectionsInOrder)
     processSection (second, oneByOne.data(), 40);
 
     EXPECT_EQ (viaCascade, oneByOne);
-    EXPECT_EQ (cascade.sections[2].y1, 0.0) << "a section beyond the count rests";
+    EXPECT_EQ (cascade.sections[2].low, 0.0) << "a section beyond the count rests";
 }
 
 namespace
@@ -237,8 +270,8 @@ std::vector<T> firstThenSecond (bool onePass, const std::vector<T>& input)
 {
     auto first = firstOrder();
     auto second = highShelf (0.5, 3000.0, 48000.0);
-    FirstOrderSection<T> a;
-    BiquadSection<T> b;
+    StateVariableFirstOrder<T> a;
+    StateVariableSection<T> b;
     a.copyCoefficientsFrom (first);
     b.copyCoefficientsFrom (second);
 
