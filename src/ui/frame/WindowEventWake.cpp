@@ -21,19 +21,19 @@ WindowEventWake::~WindowEventWake()
     stopTimer();
 }
 
-bool WindowEventWake::wakeIfEventsWait()
+void WindowEventWake::timerCallback()
 {
    #if JUCE_LINUX || JUCE_BSD
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
 
     if (display == nullptr || juce::juce_messageWindowHandle == 0)
-        return false;
+        return;
 
     juce::XWindowSystemUtilities::ScopedXLock lock;
 
     if (XEventsQueued (display, QueuedAlready) == 0)
-        return false;
+        return;
 
     XEvent wake {};
     wake.xclient.type = ClientMessage;
@@ -44,8 +44,5 @@ bool WindowEventWake::wakeIfEventsWait()
 
     XSendEvent (display, juce::juce_messageWindowHandle, False, NoEventMask, &wake);
     XFlush (display);
-    return true;
-   #else
-    return false;
    #endif
 }

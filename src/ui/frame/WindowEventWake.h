@@ -19,14 +19,12 @@ public:
     WindowEventWake();
     ~WindowEventWake() override;
 
-    /** Sends the wake-up when events wait in the queue; true when it did. */
-    bool wakeIfEventsWait();
-
-    /** How often the queue is looked at: well inside what a user sees as "at once". */
-    static constexpr int intervalMs = 20;
-
 private:
-    void timerCallback() override { wakeIfEventsWait(); }
+    /** Sends the wake-up when events wait in the queue. */
+    void timerCallback() override;
+
+    // How often the queue is looked at: well inside what a user sees as "at once".
+    static constexpr int intervalMs = 20;
 
     JUCE_DECLARE_NON_COPYABLE (WindowEventWake)
 };
