@@ -133,4 +133,11 @@ target_link_libraries(ferrowin_ui PUBLIC ferrowin_core ferrowin_analysis ferrowi
 if(UNIX AND NOT APPLE)
     find_package(X11 REQUIRED)
     target_link_libraries(ferrowin_ui PUBLIC X11::X11)
+    # Looks at the framework's own display connection, which only the framework's X11 declarations
+    # reach: they must come before the framework's headers, so neither the precompiled header nor
+    # a batch.
+    set_source_files_properties("${PROJECT_SOURCE_DIR}/src/ui/frame/WindowEventWake.cpp" PROPERTIES
+        SKIP_PRECOMPILE_HEADERS ON
+        SKIP_UNITY_BUILD_INCLUSION ON
+        COMPILE_DEFINITIONS JUCE_GUI_BASICS_INCLUDE_XHEADERS=1)
 endif()

@@ -36,9 +36,11 @@ if(TARGET juce_lv2_helper)
     target_sources(juce_lv2_helper PRIVATE "${PROJECT_SOURCE_DIR}/cmake/Lv2HelperSettingsFolder.cpp")
 endif()
 
-# The Standalone watches its audio device (a line in the window while none runs).
+# The Standalone is the framework's with a window of our own, which watches its audio device (a
+# line above the editor while none runs, the device opened again once it is back).
 if(TARGET Ferrowin_Standalone)
     target_sources(Ferrowin_Standalone PRIVATE "${PROJECT_SOURCE_DIR}/src/plugin/StandaloneAudioStatus.cpp")
+    target_compile_definitions(Ferrowin_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
     target_include_directories(Ferrowin_Standalone PRIVATE "${PROJECT_SOURCE_DIR}/src")
 endif()
 

@@ -1,14 +1,11 @@
 // The one function every plug-in format wrapper calls to create the processor.
 
 #include "core/PluginFactory.h"
-#include "plugin/StandaloneHooks.h"
 
 #if FERROWIN_FAIL_ON_ASSERTION
  #include <cstdio>
  #include <cstdlib>
 #endif
-
-void (*standaloneProcessorCreated)() = nullptr;
 
 #if FERROWIN_FAIL_ON_ASSERTION
 namespace
@@ -43,10 +40,5 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     stopOnAssertions();
    #endif
 
-    auto processor = createFerrowinProcessor();
-
-    if (standaloneProcessorCreated != nullptr)
-        standaloneProcessorCreated();
-
-    return processor.release();
+    return createFerrowinProcessor().release();
 }

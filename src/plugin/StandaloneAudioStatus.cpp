@@ -1,7 +1,7 @@
-// Standalone application only: a line over the window while no audio device runs, saying so and
-// how to choose one, and (for scripts) a report of the device and how many blocks it has asked for.
-
-#include "plugin/StandaloneHooks.h"
+// Standalone application only: the framework's Standalone window with a line above the editor
+// while no audio device runs (the window grows by the line, so the editor stays whole), saying so
+// and what to do; a device that stopped is opened again once it is back. For scripts, a report of
+// the device, the line and how many blocks the device has asked for.
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
@@ -10,13 +10,12 @@
 
 namespace
 {
-/** The line shown over the top of the window's content while no device runs. */
+/** The line shown above the editor while no device runs. */
 class AudioStatusLine : public juce::Component
 {
 public:
     AudioStatusLine()
     {
-        setAlwaysOnTop (true);
         settingsButton.setButtonText ("Audio/MIDI Settings...");
         settingsButton.onClick = []
         {
@@ -28,6 +27,15 @@ public:
 
     static constexpr int height = 30;
 
+    void setText (const juce::String& newText)
+    {
+        if (newText != text)
+        {
+            text = newText;
+            repaint();
+        }
+    }
+
     void paint (juce::Graphics& g) override
     {
         g.fillAll (juce::Colour (0xff3a2a10));
@@ -35,14 +43,14 @@ public:
         g.fillRect (0, getHeight() - 1, getWidth(), 1);
         g.setColour (juce::Colours::white);
         g.setFont (juce::Font (14.0f));
-        g.drawFittedText (text, getLocalBounds().withTrimmedLeft (8).withTrimmedRight (settingsButton.getWidth() + 16), juce::Justification::centredLeft, 1);
+        g.drawFittedText (text, getLocalBounds().withTrimmedLeft (8).withTrimmedRight (settingsButton.getWidth() + 16),
+                          juce::Justification::centredLeft, 1, 0.8f);
     }
 
     void resized() override { settingsButton.setBounds (getWidth() - 168, 4, 160, getHeight() - 8); }
 
-    const juce::String text { "No audio device is running: choose JACK or ALSA and a device in Audio/MIDI Settings." };
-
 private:
+    juce::String text;
     juce::TextButton settingsButton;
 };
 
@@ -67,99 +75,246 @@ public:
     std::atomic<juce::uint64> callbacks { 0 };
 };
 
-/** Watches the Standalone's device from the message thread, four times a second. */
-class AudioStatusWatcher : private juce::Timer, public juce::DeletedAtShutdown
+/** The text of the line for the device setup that is not running. */
+juce::String noDeviceText (const juce::AudioDeviceManager& devices)
+{
+    const auto setup = devices.getAudioDeviceSetup();
+    const auto name = setup.outputDeviceName.isNotEmpty() ? setup.outputDeviceName : setup.inputDeviceName;
+    const auto type = devices.getCurrentAudioDeviceType();
+
+    if (name.isEmpty() || type.isEmpty())
+        return "No audio device is running: choose JACK or ALSA and a device in Audio/MIDI Settings.";
+
+    return "The audio device \"" + name + "\" (" + type + ") is not running: it starts again by itself once it is back.";
+}
+
+/** The framework's Standalone window, watching its device from the message thread four times a
+    second. */
+class FerrowinStandaloneWindow : public juce::StandaloneFilterWindow, private juce::Timer
 {
 public:
-    AudioStatusWatcher()
-        : report (juce::SystemStats::getEnvironmentVariable ("FERROWIN_STANDALONE_REPORT", {})),
+    FerrowinStandaloneWindow (const juce::String& title, juce::PropertySet* settings)
+        : juce::StandaloneFilterWindow (title,
+                                        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                                        settings, false),
+          report (juce::SystemStats::getEnvironmentVariable ("FERROWIN_STANDALONE_REPORT", {})),
           openSettings (juce::SystemStats::getEnvironmentVariable ("FERROWIN_STANDALONE_OPEN_SETTINGS", {}) == "1")
     {
+        juce::Component::addChildComponent (line);
+
+        // Counted only for a report: otherwise the extra callback would cost every block.
+        if (report.isNotEmpty())
+            pluginHolder->deviceManager.addAudioCallback (&counter);
+
         startTimer (250);
     }
 
-    ~AudioStatusWatcher() override
+    ~FerrowinStandaloneWindow() override
     {
-        // The holder and its device manager are gone by now (the application deletes its window
-        // before the framework deletes this).
         stopTimer();
+        pluginHolder->deviceManager.removeAudioCallback (&counter);
+    }
+
+    /** The window's own border, and the line's height above the content while the line shows. */
+    juce::BorderSize<int> getContentComponentBorder() override
+    {
+        auto border = juce::StandaloneFilterWindow::getContentComponentBorder();
+
+        if (lineShown)
+            border.setTop (border.getTop() + AudioStatusLine::height);
+
+        return border;
+    }
+
+    void resized() override
+    {
+        juce::StandaloneFilterWindow::resized();
+
+        const auto border = juce::StandaloneFilterWindow::getContentComponentBorder();
+        line.setBounds (border.getLeft(), border.getTop(), getWidth() - border.getLeftAndRight(), AudioStatusLine::height);
     }
 
     void timerCallback() override
     {
-        auto* window = findWindow();
-        auto* holder = window != nullptr ? window->getPluginHolder() : nullptr;
+        auto& devices = pluginHolder->deviceManager;
 
-        if (holder == nullptr)
-            return;
+        if (! isRunning (devices))
+            reopenWhenBack (devices);
 
-        auto& devices = holder->deviceManager;
-
-        // Counted only for a report: otherwise the extra callback would cost every block.
-        if (report.isNotEmpty() && counted != &devices)
-        {
-            devices.addAudioCallback (&counter);
-            counted = &devices;
-        }
-
-        auto* device = devices.getCurrentAudioDevice();
-        const bool running = device != nullptr && device->isOpen() && device->isPlaying();
-        showLine (*window, ! running);
+        const bool running = isRunning (devices);
+        line.setText (running ? juce::String() : noDeviceText (devices));
+        showLine (! running);
 
         if (openSettings)
         {
             openSettings = false;
-            holder->showAudioSettingsDialog();
+            pluginHolder->showAudioSettingsDialog();
         }
 
         if (report.isNotEmpty())
-            juce::File (report).replaceWithText ("type=" + devices.getCurrentAudioDeviceType()
-                                                 + " device=" + (device != nullptr ? device->getName() : juce::String())
-                                                 + " running=" + juce::String (running ? 1 : 0)
-                                                 + " line=" + juce::String (line.isVisible() ? 1 : 0)
-                                                 + " callbacks=" + juce::String (counter.callbacks.load()) + "\n");
+            writeReport (devices, running);
     }
 
 private:
-    static juce::StandaloneFilterWindow* findWindow()
+    static bool isRunning (juce::AudioDeviceManager& devices)
     {
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* window = dynamic_cast<juce::StandaloneFilterWindow*> (desktop.getComponent (i)))
-                return window;
-
-        return nullptr;
+        auto* device = devices.getCurrentAudioDevice();
+        return device != nullptr && device->isOpen() && device->isPlaying();
     }
 
-    void showLine (juce::StandaloneFilterWindow& window, bool show)
+    /** The window grows by the line, or shrinks back, so that the content keeps its size and
+        place below it. */
+    void showLine (bool show)
     {
-        auto* content = window.getContentComponent();
-
-        if (content == nullptr)
+        if (show == lineShown)
             return;
 
-        if (line.getParentComponent() != content)
-            content->addChildComponent (line);
-
-        line.setBounds (0, 0, content->getWidth(), AudioStatusLine::height);
+        lineShown = show;
         line.setVisible (show);
+        setSize (getWidth(), getHeight() + (show ? AudioStatusLine::height : -AudioStatusLine::height));
+    }
+
+    /** A device that stopped (a JACK server that ended, a card unplugged) is opened again with
+        the same setup once its type lists it again; looked for once a second. The user's saved
+        choice is left as it is. */
+    void reopenWhenBack (juce::AudioDeviceManager& devices)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (now - lastLook < 1000)
+            return;
+
+        lastLook = now;
+        auto setup = devices.getAudioDeviceSetup();
+        auto* type = devices.getCurrentDeviceTypeObject();
+
+        if (type == nullptr || (setup.outputDeviceName.isEmpty() && setup.inputDeviceName.isEmpty()))
+            return;
+
+        type->scanForDevices();
+        const auto listed = [] (const juce::StringArray& names, const juce::String& name)
+        {
+            return name.isEmpty() || names.contains (name);
+        };
+        const bool back = listed (type->getDeviceNames (false), setup.outputDeviceName)
+                          && listed (type->getDeviceNames (true), setup.inputDeviceName);
+
+        // Tried once each time it comes back: a listed device that fails to open is not tried again
+        // and again.
+        const bool cameBack = back && ! listedBefore;
+        listedBefore = back;
+
+        if (! cameBack)
+            return;
+
+        devices.closeAudioDevice();
+        devices.setAudioDeviceSetup (setup, false);
+    }
+
+    /** Whether anything (the line) lies over the editor's top edge, where its top bar is. */
+    bool topBarCovered()
+    {
+        auto* content = getContentComponent();
+
+        for (auto* editor : content != nullptr ? content->getChildren() : juce::Array<juce::Component*>())
+        {
+            if (dynamic_cast<juce::AudioProcessorEditor*> (editor) == nullptr)
+                continue;
+
+            for (int x = 0; x < editor->getWidth(); x += 8)
+            {
+                auto* hit = getComponentAt (getLocalPoint (editor, juce::Point<int> (x, 2)));
+
+                if (hit != editor && ! editor->isParentOf (hit))
+                    return true;
+            }
+        }
+
+        return false;
+    }
+
+    void writeReport (juce::AudioDeviceManager& devices, bool running)
+    {
+        auto* device = devices.getCurrentAudioDevice();
+        juce::File (report).replaceWithText ("type=" + devices.getCurrentAudioDeviceType()
+                                             + " device=" + (device != nullptr ? device->getName() : juce::String())
+                                             + " running=" + juce::String (running ? 1 : 0)
+                                             + " line=" + juce::String (line.isVisible() ? 1 : 0)
+                                             + " topbar=" + (topBarCovered() ? "covered" : "visible")
+                                             + " callbacks=" + juce::String (counter.callbacks.load()) + "\n");
     }
 
     const juce::String report;
     bool openSettings;
     CallbackCounter counter;
-    juce::AudioDeviceManager* counted = nullptr;
     AudioStatusLine line;
+    bool lineShown = false;
+    bool listedBefore = false;
+    juce::uint32 lastLook = 0;
 };
 
-AudioStatusWatcher* watcher = nullptr;
-
-void startWatching()
+/** The framework's Standalone application with the window above; its settings file is the one
+    the framework's own application keeps ("~/.config/Ferrowin.settings"). */
+class FerrowinStandaloneApp : public juce::JUCEApplication
 {
-    if (watcher == nullptr)
-        watcher = new AudioStatusWatcher();
-}
+public:
+    FerrowinStandaloneApp()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = getApplicationName();
+        options.filenameSuffix = ".settings";
+        options.osxLibrarySubFolder = "Application Support";
+       #if JUCE_LINUX || JUCE_BSD
+        options.folderName = "~/.config";
+       #endif
+        appProperties.setStorageParameters (options);
+    }
 
-const bool hooked = (standaloneProcessorCreated = &startWatching, true);
+    const juce::String getApplicationName() override { return JucePlugin_Name; }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        mainWindow = std::make_unique<FerrowinStandaloneWindow> (getApplicationName(), appProperties.getUserSettings());
+        mainWindow->setVisible (true);
+    }
+
+    void shutdown() override
+    {
+        mainWindow = nullptr;
+        appProperties.saveIfNeeded();
+    }
+
+    void systemRequestedQuit() override
+    {
+        if (mainWindow != nullptr)
+            mainWindow->pluginHolder->savePluginState();
+
+        // Open dialogs are dismissed first; quitting is asked again once they have gone.
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
+            juce::Timer::callAfterDelay (100, []
+            {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
+        }
+        else
+        {
+            quit();
+        }
+    }
+
+private:
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<FerrowinStandaloneWindow> mainWindow;
+};
 } // namespace
+
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new FerrowinStandaloneApp();
+}

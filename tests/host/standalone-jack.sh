@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the built Standalone on JACK's dummy backend (under a virtual display when there is none):
 # JACK must be its device, its ports connected to the server's, and the device's callbacks must
-# keep coming; with the server gone it must say that no device runs. SIGTERM ends it.
+# keep coming; with the server gone (at start or mid-session) it must say that no device runs,
+# above the editor, and run again once the server is back. SIGTERM ends it.
 #   standalone-jack.sh <Standalone binary> [folder for screenshots]
 set -uo pipefail
 
@@ -33,14 +34,10 @@ exit_steps+=(stop_app)
 
 report=$HOME/standalone-report.txt
 
-# Starts the Standalone; waits (at most 15 s) until its report matches the pattern.
-start_app_and_wait_for()
+# Waits (at most 15 s) until the running Standalone's report matches the pattern.
+wait_for_report()
 {
     local pattern=$1
-    rm -f "$report"
-    FERROWIN_STANDALONE_REPORT=$report FERROWIN_STANDALONE_OPEN_SETTINGS=${open_settings:-0} \
-        "$app" >"$HOME/standalone.log" 2>&1 &
-    app_pid=$!
 
     for _ in $(seq 150); do
         kill -0 "$app_pid" 2>/dev/null || { cat "$HOME/standalone.log"; echo "the Standalone ended early" >&2; return 1; }
@@ -51,6 +48,17 @@ start_app_and_wait_for()
     cat "$HOME/standalone.log" "$report" 2>/dev/null
     echo "the Standalone never reported \"$pattern\"" >&2
     return 1
+}
+
+# Starts the Standalone; waits until its report matches the pattern.
+start_app_and_wait_for()
+{
+    local pattern=$1
+    rm -f "$report"
+    FERROWIN_STANDALONE_REPORT=$report FERROWIN_STANDALONE_OPEN_SETTINGS=${open_settings:-0} \
+        "$app" >"$HOME/standalone.log" 2>&1 &
+    app_pid=$!
+    wait_for_report "$pattern"
 }
 
 callbacks() { sed -n 's/.*callbacks=\([0-9]*\).*/\1/p' "$report"; }
@@ -70,13 +78,28 @@ cat "$HOME/connections.txt"
 grep -A3 "^Ferrowin:" "$HOME/connections.txt" | grep -q "system:playback" \
     || { echo "the Standalone's outputs are not connected to the server's playback ports" >&2; exit 1; }
 
-stop_app
-
-# With no server the device cannot open: the window says so.
+# The server stops mid-session: the line shows above the editor, the whole top bar stays in
+# sight, and once the server is back the device runs again by itself.
 kill "$jackd_pid" 2>/dev/null
 wait "$jackd_pid" 2>/dev/null
 jackd_pid=
-start_app_and_wait_for "running=0 line=1" || exit 1
+wait_for_report "running=0 line=1 topbar=visible" || exit 1
+[[ -n $shots ]] && { sleep 1; import -window root "$shots/standalone-server-stopped.png"; }
+
+start_dummy_jack || exit 1
+wait_for_report "type=JACK device=system running=1 line=0 topbar=visible" || exit 1
+first=$(callbacks)
+sleep 1
+second=$(callbacks)
+echo "device callbacks after the server came back: $first, a second later $second"
+(( second > first + 100 )) || { echo "the device's callbacks do not come again after the server is back" >&2; exit 1; }
+stop_app
+
+# With no server at start the device cannot open: the window says so, above the editor.
+kill "$jackd_pid" 2>/dev/null
+wait "$jackd_pid" 2>/dev/null
+jackd_pid=
+start_app_and_wait_for "running=0 line=1 topbar=visible" || exit 1
 [[ -n $shots ]] && { sleep 1; import -window root "$shots/standalone-no-device.png"; }
 stop_app
-echo "the Standalone ran on JACK and reported the missing device"
+echo "the Standalone ran on JACK, reported the missing device above its editor and took the server back"

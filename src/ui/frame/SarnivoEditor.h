@@ -6,6 +6,7 @@
 #include "ui/frame/LookAndFeelOverlay.h"
 #include "ui/frame/LookAndFeelToolbar.h"
 #include "ui/frame/PresetComboBox.h"
+#include "ui/frame/WindowEventWake.h"
 #include "ui/overlays/AsyncUrl.h"
 #include "ui/overlays/SarnivoDialog.h"
 
@@ -346,6 +347,9 @@ private:
     void readVersionSettings();
     void readStoredScale();
     void readRefreshRate();
+
+    // Uncovered parts of the window are repainted at once, not when the pointer next moves.
+    juce::SharedResourcePointer<WindowEventWake> windowEventWake;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SarnivoEditor)
 };

@@ -141,3 +141,8 @@ void SarnivoDialog::activeWindowStatusChanged()
     if (isActiveWindow())
         focusNameField();
 }
+
+void SarnivoDialog::focusGained (FocusChangeType)
+{
+    focusNameField();
+}

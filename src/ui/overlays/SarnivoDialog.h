@@ -58,6 +58,10 @@ public:
     /** The window's first activation may come after it was shown: the focus goes to the field then. */
     void activeWindowStatusChanged() override;
 
+    /** The window itself takes the focus when its native window gets it with nothing inside
+        focused before: it passes it on to the field. */
+    void focusGained (FocusChangeType cause) override;
+
 private:
     juce::Array<Listener*> listeners;
     // Kept at the window's scale; the title bar is drawn by the process-wide default look.

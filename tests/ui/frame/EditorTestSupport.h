@@ -33,6 +33,7 @@ public:
 
     using Editor::banner;
     using Editor::bannerFlag;
+    using Editor::buildContextMenu;
     using Editor::sliderDragging;
     using Editor::sliderSettingsPending;
     using Editor::startupTicks;

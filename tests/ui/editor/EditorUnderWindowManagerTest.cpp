@@ -1,0 +1,282 @@
+// The editor in a window of its own on a display that a window manager runs: what the user sees
+// after another window leaves, and where the keys go when a name dialog opens. The cases skip
+// where no window manager runs; tests/ui/window-manager.sh runs them under one.
+
+#include "ui/frame/ControlEvents.h"
+#include "ui/frame/EditorTestSupport.h"
+#include "ui/overlays/DialogTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace
+{
+using namespace editortest;
+
+/** A display connection of the test's own, another client than the editor's: it looks at the
+    screen, lays windows over the editor and asks where the keyboard focus is. */
+class Screen
+{
+public:
+    Screen() : display (XOpenDisplay (nullptr)) {}
+
+    ~Screen()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    /** Whether a window manager announces itself on the root window. */
+    bool windowManagerRuns() const
+    {
+        if (display == nullptr)
+            return false;
+
+        const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const auto status = XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, XA_WINDOW,
+                                                &type, &format, &count, &after, &data);
+        const bool found = status == Success && type == XA_WINDOW && count == 1;
+
+        if (data != nullptr)
+            XFree (data);
+
+        return found;
+    }
+
+    /** The colour on the screen at a point, as the user sees it. */
+    juce::Colour pixelAt (juce::Point<int> point) const
+    {
+        auto* image = XGetImage (display, DefaultRootWindow (display), point.x, point.y, 1, 1, AllPlanes, ZPixmap);
+
+        if (image == nullptr)
+            return {};
+
+        const auto pixel = XGetPixel (image, 0, 0);
+        XDestroyImage (image);
+        return juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff), (juce::uint8) (pixel & 0xff));
+    }
+
+    /** A plain window of one colour over the area, as a menu or another program's window lies
+        there; shown when this returns. */
+    Window cover (juce::Rectangle<int> area, juce::Colour colour)
+    {
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = True;
+        attributes.background_pixel = colour.getARGB() & 0xffffff;
+        const auto window = XCreateWindow (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                           (unsigned) area.getWidth(), (unsigned) area.getHeight(), 0, CopyFromParent,
+                                           InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised (display, window);
+        XSync (display, False);
+        return window;
+    }
+
+    void remove (Window window)
+    {
+        XDestroyWindow (display, window);
+        XSync (display, False);
+    }
+
+    /** The window that has the keyboard focus. */
+    Window focusWindow() const
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus (display, &focus, &revert);
+        return focus;
+    }
+
+    Display* const display;
+};
+
+bool sameColour (juce::Colour a, juce::Colour b)
+{
+    const auto near = [] (juce::uint8 x, juce::uint8 y) { return std::abs ((int) x - (int) y) <= 2; };
+    return near (a.getRed(), b.getRed()) && near (a.getGreen(), b.getGreen()) && near (a.getBlue(), b.getBlue());
+}
+
+/** The product editor, its clock running, in a window with the window manager's frame. */
+class EditorUnderWindowManager : public SarnivoEditorTest
+{
+public:
+    void SetUp() override
+    {
+        if (! screen.windowManagerRuns())
+            GTEST_SKIP() << "no window manager runs on this display (tests/ui/window-manager.sh starts one)";
+
+        window.setUsingNativeTitleBar (true);
+        window.setContentNonOwned (&editor, true);
+        window.setTopLeftPosition (60, 60);
+        window.setVisible (true);
+        window.toFront (true);
+
+        // The opening curtain is gone after a few refreshes, and the first picture is on screen.
+        ASSERT_TRUE (testenv::pumpMessagesUntil ([this] { return editor.ticks > 8 && editor.isShowing(); }));
+        pump (300);
+    }
+
+    void TearDown() override { window.setVisible (false); }
+
+    /** Points inside the editor, on the screen, spread over its area. */
+    std::vector<juce::Point<int>> probePoints() const
+    {
+        const auto area = editor.getScreenBounds();
+        std::vector<juce::Point<int>> points;
+
+        for (auto fx : { 0.1f, 0.5f, 0.9f })
+            for (auto fy : { 0.05f, 0.5f, 0.9f })
+                points.push_back (area.getRelativePoint (fx, fy));
+
+        return points;
+    }
+
+    Screen screen;
+    ProductEditor editor { processor };
+    juce::DocumentWindow window { "Ferrowin", juce::Colours::black, juce::DocumentWindow::closeButton, true };
+};
+
+//==============================================================================
+TEST_F (EditorUnderWindowManager, AWindowThatClosesOverTheEditorLeavesTheEditorsPictureAtOnce)
+{
+    const auto points = probePoints();
+    std::vector<juce::Colour> before;
+
+    for (auto point : points)
+        before.push_back (screen.pixelAt (point));
+
+    const auto cover = juce::Colour (0xffff00ff);
+
+    for (const auto& colour : before)
+        ASSERT_FALSE (sameColour (colour, cover)) << "the editor itself shows the cover's colour at a probe";
+
+    for (int round = 0; round < 3; ++round)
+    {
+        const auto window = screen.cover (editor.getScreenBounds().expanded (20), cover);
+        ASSERT_TRUE (testenv::pumpMessagesUntil ([&] { return sameColour (screen.pixelAt (points[4]), cover); }));
+
+        screen.remove (window);
+
+        // A call that waits for the display server's answer, as drawing and pointer queries make
+        // all the time, takes the uncovering's events off the connection before the loop looks.
+        juce::Desktop::getInstance().getMousePosition();
+
+        pump (100);
+
+        for (size_t i = 0; i < points.size(); ++i)
+            EXPECT_TRUE (sameColour (screen.pixelAt (points[i]), before[i]))
+                << "round " << round << ", probe at " << points[i].toString() << ": "
+                << screen.pixelAt (points[i]).toDisplayString (false) << " instead of " << before[i].toDisplayString (false);
+    }
+}
+
+//==============================================================================
+/** Whether the keys typed now reach the field: it has the framework's focus, inside a window that
+    has the display's. */
+bool fieldHasTheKeys (Screen& screen, SarnivoDialog& dialog, juce::TextEditor& field)
+{
+    auto* peer = dialog.getPeer();
+
+    if (peer == nullptr || ! field.hasKeyboardFocus (false))
+        return false;
+
+    const auto focus = screen.focusWindow();
+    const auto own = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+
+    // The framework hands the display's focus to a key window inside its own.
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+
+    if (focus == own)
+        return true;
+
+    if (focus != 0 && focus != PointerRoot && XQueryTree (screen.display, focus, &root, &parent, &children, &count) != 0)
+    {
+        if (children != nullptr)
+            XFree (children);
+
+        return parent == own;
+    }
+
+    return false;
+}
+
+struct NameDialogCase
+{
+    const char* name;
+    bool fromPresetMenu; // else from the editor's context menu
+    int menuItem;
+};
+
+class NameDialogsUnderWindowManager : public EditorUnderWindowManager,
+                                      public ::testing::WithParamInterface<NameDialogCase>
+{
+public:
+    /** Opens the menu as a click does and picks the item: the menu closes, hands the focus back
+        to the window it came from, and the editor then opens the dialog. */
+    void chooseFromMenu()
+    {
+        editor.presetBox.grabKeyboardFocus();
+
+        if (GetParam().fromPresetMenu)
+            editor.presetBox.mouseDown (controlevents::at (editor.presetBox, { 5.0f, 5.0f }, juce::ModifierKeys::rightButtonModifier));
+        else
+            editor.buildContextMenu ({}).showMenuAsync (
+                juce::PopupMenu::Options(),
+                juce::ModalCallbackFunction::forComponent (SarnivoEditor::onMenuResult, static_cast<juce::Component*> (&editor)));
+
+        auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+        ASSERT_NE (menu, nullptr);
+        ASSERT_TRUE (testenv::pumpMessagesUntil ([menu] { return menu->isShowing(); }));
+        pump (20);
+        menu->exitModalState (GetParam().menuItem);
+    }
+};
+
+TEST_P (NameDialogsUnderWindowManager, EveryOpeningHoldsTheKeyboardFocus)
+{
+    // A user preset is current, so that the overwrite/rename item is offered.
+    auto& controller = processor.paramController;
+    const auto slot = controller.findFreeUserPresetSlot();
+    ASSERT_GE (slot, 0);
+    ASSERT_TRUE (controller.saveAsUserPreset (slot, "Focus test"));
+    pump (50);
+
+    for (int opening = 1; opening <= 20; ++opening)
+    {
+        chooseFromMenu();
+        ASSERT_TRUE (testenv::pumpMessagesUntil ([this] { return editor.getDialog() != nullptr; }));
+
+        auto* dialog = editor.getDialog();
+        auto& field = dialogtest::findNameField (*dialog->getContentComponent());
+
+        EXPECT_TRUE (testenv::pumpMessagesUntil ([&] { return fieldHasTheKeys (screen, *dialog, field); }, 3000))
+            << GetParam().name << ", opening " << opening << " of 20: the field never had the keyboard focus";
+
+        // What happens around the opening (the menu's window going, its window coming to the
+        // front) has settled by now: the focus is still there.
+        pump (250);
+        EXPECT_TRUE (fieldHasTheKeys (screen, *dialog, field))
+            << GetParam().name << ", opening " << opening << " of 20: the field lost the keyboard focus";
+
+        // Closed as the user closes it.
+        dialog->closeButtonPressed();
+        ASSERT_EQ (editor.getDialog(), nullptr);
+        pump (50);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Dialogs, NameDialogsUnderWindowManager,
+                          ::testing::Values (NameDialogCase { "CreatePreset", true, 2 },
+                                             NameDialogCase { "OverwriteOrRename", true, 3 },
+                                             NameDialogCase { "InstanceName", false, 99 },
+                                             NameDialogCase { "ShareState", true, 7 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+} // namespace
