@@ -116,6 +116,9 @@ public:
 
     /** The reminder of a newer version: a click on its text opens the product page. */
     void showUpdateBanner (const juce::String& version);
+    /** What the box behind the notice of an unreadable settings file says: the file, what is
+        not done while it cannot be read, and where its copy is. */
+    juce::String describeUnreadableSettings() const;
 
     /** Asks the maker's server for the latest version, unless a lookup is running. */
     void checkForUpdate();
@@ -303,6 +306,8 @@ protected:
     AbstractOverlay* currentOverlay = nullptr;
     std::unique_ptr<InfoBanner> banner;
     bool bannerFlag = false;
+    /** The notice of an unreadable settings file was shown; a preset operation asks for it again. */
+    bool settingsNoticeShown = false;
     ParamController* paramController;
     int startupTicks = 0;
     int tickCounter = 0;
@@ -315,6 +320,8 @@ private:
     void refreshPresetList();
     void followLatencyChange();
     void remindOfUpdate();
+    void tellOfUnreadableSettings();
+    void showUnreadableSettingsDetails();
     void removeBanner();
     /** While this editor's overlay look is the process default, makes another open editor's the
         default, or the framework's own when none is left. */

@@ -17,13 +17,49 @@
 
 void SarnivoEditor::actionListenerCallback (const juce::String& message)
 {
-    if (handleSettingsAction (message) || handlePresetDialogAction (message))
+    if (handleSettingsAction (message))
         return;
+
+    if (handlePresetDialogAction (message))
+    {
+        // Each of these writes the settings file: when it cannot be read, the user hears of it again.
+        settingsNoticeShown = false;
+        return;
+    }
 
     if (message == "infoOverlay_checkForUpdate")
         checkForUpdate();
     else if (message == "updateNotificationBanner_download")
         openProductPage();
+    else if (message == "settingsFileBanner_details")
+        showUnreadableSettingsDetails();
+}
+
+juce::String SarnivoEditor::describeUnreadableSettings() const
+{
+    const auto copy = paramController->getUnreadableSettingsCopy();
+    auto text = "The settings file \"" + paramController->getSettingsFilePath()
+                + "\" could not be read, so the user presets it holds are not listed. It is kept as it is: "
+                  "presets and settings are not saved into it until it can be read again.";
+
+    if (copy != juce::File())
+        text << " A copy of it is in \"" << copy.getFullPathName() << "\".";
+
+    return text;
+}
+
+void SarnivoEditor::showUnreadableSettingsDetails()
+{
+    removeBanner();
+
+    // As for the user's help file: the file's name and "Error", the message, "Ok".
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::NoIcon)
+                                      .withTitle (paramController->getSettingsFileName() + " Error")
+                                      .withMessage (describeUnreadableSettings())
+                                      .withButton ("Ok")
+                                      .withAssociatedComponent (this),
+                                  nullptr);
 }
 
 bool SarnivoEditor::handleSettingsAction (const juce::String& message)
