@@ -51,6 +51,7 @@ juce::String SarnivoEditor::describeUnreadableSettings() const
 void SarnivoEditor::showUnreadableSettingsDetails()
 {
     removeBanner();
+    settingsNoticeShown = true;
 
     // As for the user's help file: the file's name and "Error", the message, "Ok".
     juce::AlertWindow::showAsync (juce::MessageBoxOptions()
