@@ -640,17 +640,17 @@ TEST (LocalDataFullDiskTest, ABackupThatDoesNotFitLeavesTheEarlierOneAndTheFreeS
 
         if (outcome.succeeded)
             fail (2, "the import succeeded");
+        if (snapshot (folders.old) != oldBefore)
+            fail (3, "the earlier backup changed");
+        if (snapshot (folders.maker) != makerBefore)
+            fail (4, "the maker folder changed");
+        if (after.f_bfree != before.f_bfree || after.f_ffree != before.f_ffree)
+            fail (5, "the free space is not as before");
+        if (folders.temp.exists() || juce::File (folders.old.getFullPathName() + ".new").exists())
+            fail (6, "a temporary folder was left");
         if (outcome.fullText() != "The current local data could not be copied to \"Sarnivo.old\". Nothing has been changed.\n\n"
                                   "There is not enough free disk space for the copy.")
-            fail (3, outcome.fullText().toRawUTF8());
-        if (snapshot (folders.old) != oldBefore)
-            fail (4, "the earlier backup changed");
-        if (snapshot (folders.maker) != makerBefore)
-            fail (5, "the maker folder changed");
-        if (after.f_bfree != before.f_bfree || after.f_ffree != before.f_ffree)
-            fail (6, "the free space is not as before");
-        if (folders.temp.exists() || juce::File (folders.old.getFullPathName() + ".new").exists())
-            fail (7, "a temporary folder was left");
+            fail (7, outcome.fullText().toRawUTF8());
 
         std::_Exit (0);
     }
