@@ -131,7 +131,7 @@ bool ReferenceFile::save (const juce::File& file, const double* levels, const do
         return false;
 
     const auto text = toText (levels, gridFrequencies);
-    return text.isNotEmpty() && SafeXml::writeFileAtomically (file, text);
+    return text.isNotEmpty() && SafeXml::writeFileAtomically (file, text, maxFileBytes);
 }
 
 namespace
@@ -175,7 +175,7 @@ bool ReferenceFile::saveCache (const juce::File& file, const double* levels, con
         return false;
 
     const auto text = toText (levels, gridFrequencies, true);
-    return text.isNotEmpty() && SafeXml::writeFileAtomically (file, text);
+    return text.isNotEmpty() && SafeXml::writeFileAtomically (file, text, maxFileBytes);
 }
 
 ReferenceFile::LoadResult ReferenceFile::load (const juce::File& file, const double* gridFrequencies)

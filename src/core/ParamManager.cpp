@@ -272,11 +272,19 @@ void ParamManager::applyPresetElement (PresetSlot& slot, const juce::XmlElement&
         }
     }
 
-    slot.customSettings = slot.partial ? CustomSettings() : defaultCustomSettings;
+    CustomSettings stored;
 
     for (const auto& key : customKeys)
         if (element.hasAttribute (key))
-            slot.customSettings[key] = element.getStringAttribute (key);
+            stored[key] = element.getStringAttribute (key);
+
+    slot.customSettings = slot.partial ? CustomSettings() : defaultCustomSettings;
+
+    // Settings larger than a state may carry would make every later save of this state one that
+    // cannot be read back: an element holding them (never one of ours) gives its values only.
+    if (customSettingsFit (slot.customSettings, stored))
+        for (auto& [key, value] : stored)
+            slot.customSettings[key] = std::move (value);
 
     slot.used = true;
 }

@@ -76,7 +76,8 @@ public:
     bool saveUserPreset (const juce::String& filePath);
 
     /** Writes record as the entry of slot (reviving its deleted entry, or adding one) and touches
-        no slot. False when nothing was written. */
+        no slot. False when nothing was written; entryTooLarge then tells whether that was because
+        the file would have grown larger than its reader accepts. */
     bool writeUserPresetEntry (const juce::String& filePath, int slot, const PresetSlot& record) const;
 
     /** Resets the current slot to its stored state, reads its live entry when the file has one
@@ -107,6 +108,10 @@ public:
 
     /** The first user slot without a live entry in the file, or -1 when every one is taken. */
     int findFreeUserPresetSlot (const juce::String& filePath) const;
+
+    /** Set by each writeUserPresetEntry: it wrote nothing because the file would have been too
+        large. */
+    mutable bool entryTooLarge = false;
 
     std::set<juce::String> customKeys;
     CustomSettings customSettings;

@@ -1,5 +1,30 @@
 #include "core/PresetSlot.h"
 
+#include "core/SafeXml.h"
+
+bool customSettingsFit (const CustomSettings& settings, const CustomSettings& changes)
+{
+    size_t total = 0;
+
+    const auto add = [&total] (const juce::String& key, const juce::String& value)
+    {
+        const auto bytes = SafeXml::writtenAttributeBytes (key, value);
+        total += bytes;
+        const auto nameBytes = key.getNumBytesAsUTF8() + 4; // a blank, the name, ="
+        return bytes - nameBytes <= SafeXml::maxCustomValueBytes;
+    };
+
+    for (const auto& [key, value] : settings)
+        if (changes.count (key) == 0 && ! add (key, value))
+            return false;
+
+    for (const auto& [key, value] : changes)
+        if (! add (key, value))
+            return false;
+
+    return total <= SafeXml::maxCustomSettingsBytes;
+}
+
 PresetSlot::PresetSlot (int count)
     : values ((size_t) juce::jmax (0, count), 0.0)
     , present ((size_t) juce::jmax (0, count), false)

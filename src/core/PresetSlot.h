@@ -8,6 +8,11 @@
 /** Custom settings travel with presets as key/value texts, in key order. */
 using CustomSettings = std::map<juce::String, juce::String>;
 
+/** True when the settings, with changes' values in place of theirs, stay within what the writers
+    may carry (SafeXml::maxCustomValueBytes for each value, SafeXml::maxCustomSettingsBytes for
+    all of them, as written): a state or preset holding them is then read back whole. */
+bool customSettingsFit (const CustomSettings& settings, const CustomSettings& changes = {});
+
 /** One preset record: a slot, a stored reference copy, an A/B record or a snapshot. */
 struct PresetSlot
 {

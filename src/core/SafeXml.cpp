@@ -493,8 +493,20 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, size_t maxB
     return parse (textOfBytes (bytes.getData(), bytes.getSize()), maxBytes, maxDepth);
 }
 
-bool writeFileAtomically (const juce::File& file, const juce::String& text)
+size_t writtenAttributeBytes (const juce::String& name, const juce::String& value)
 {
+    // Measured by the writer itself, so that the count follows its escaping exactly.
+    juce::XmlElement element ("a");
+    element.setAttribute (name, value);
+    const auto bare = std::string_view ("<a/>").size();
+    return element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).getNumBytesAsUTF8() - bare;
+}
+
+bool writeFileAtomically (const juce::File& file, const juce::String& text, size_t maxBytes)
+{
+    if (text.getNumBytesAsUTF8() > maxBytes)
+        return false;
+
     juce::TemporaryFile temporary (file);
 
     {
@@ -515,9 +527,10 @@ bool writeFileAtomically (const juce::File& file, const juce::String& text)
 
 bool writeFileAtomically (const juce::File& file,
                           const juce::XmlElement& element,
-                          const juce::XmlElement::TextFormat& format)
+                          const juce::XmlElement::TextFormat& format,
+                          size_t maxBytes)
 {
-    return writeFileAtomically (file, element.toString (format));
+    return writeFileAtomically (file, element.toString (format), maxBytes);
 }
 
 juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& tagName)

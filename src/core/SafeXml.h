@@ -25,6 +25,35 @@ constexpr size_t maxDocumentBytes = 1024 * 1024;
 /** Reference files and shared text. */
 constexpr size_t maxSmallDocumentBytes = 64 * 1024;
 
+// What the writers may put in, bounded so that every text the plug-in writes stays within what
+// its reader above accepts. Sizes are of the written text (writtenAttributeBytes): the writer
+// escapes ">" as "&gt;", a line break as "&#10;" and a character outside its plain ASCII set as
+// a numeric reference of up to ten bytes, so a count of characters says little.
+
+/** One custom-model setting's value as written: room for the longest expression a model
+    accepts (4096 characters) with its operators escaped. */
+constexpr size_t maxCustomValueBytes = 16 * 1024;
+
+/** All custom-model settings of one state or preset as written (names, values, quotes). */
+constexpr size_t maxCustomSettingsBytes = 40 * 1024;
+
+/** Unknown attributes a restored host state hands on to the next save, as written. */
+constexpr size_t maxExtraStateBytes = 16 * 1024;
+
+/** Everything of a state or a user-preset entry but its custom settings and extras: the tag, the
+    parameters' ids and values (and an entry's numeric copy of them), a preset name. */
+constexpr size_t maxStateRemainderBytes = 8 * 1024;
+
+static_assert (maxStateRemainderBytes + maxCustomSettingsBytes <= maxSmallDocumentBytes,
+               "a copied state must paste back");
+static_assert (maxStateRemainderBytes + maxCustomSettingsBytes + maxExtraStateBytes <= maxDocumentBytes,
+               "a host state must restore");
+static_assert (20 * (maxStateRemainderBytes + maxCustomSettingsBytes) + 64 * 1024 <= maxDocumentBytes,
+               "the settings file must hold twenty user presets and the other settings");
+
+/** The bytes of one attribute, a blank, name="value", in a document of the framework's writer. */
+size_t writtenAttributeBytes (const juce::String& name, const juce::String& value);
+
 /** Deepest element nesting accepted; the system's own documents use fewer than ten levels. */
 constexpr int maxNestingDepth = 64;
 
@@ -70,14 +99,17 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file,
 bool isAcceptable (const juce::String& text, int maxDepth = maxNestingDepth);
 
 /** Writes text as the whole file: into a temporary file beside it, which then replaces the
-    target, so a reader never sees half a file and a failed write leaves the old file as it was. */
-bool writeFileAtomically (const juce::File& file, const juce::String& text);
+    target, so a reader never sees half a file and a failed write leaves the old file as it was.
+    A text of more than maxBytes (UTF-8) is refused before anything is written: its reader would
+    refuse the file and lose everything in it. */
+bool writeFileAtomically (const juce::File& file, const juce::String& text, size_t maxBytes = maxDocumentBytes);
 
 /** Writes an element as a whole document in the given format, through a temporary file and a
     rename as above. */
 bool writeFileAtomically (const juce::File& file,
                           const juce::XmlElement& element,
-                          const juce::XmlElement::TextFormat& format);
+                          const juce::XmlElement::TextFormat& format,
+                          size_t maxBytes = maxDocumentBytes);
 
 /** The first child element whose tag equals tagName ignoring case (the system's XML files
     match tags that way), or nullptr. */

@@ -229,9 +229,14 @@ public:
     juce::XmlElement extraStateElement { "param" };
 
     /** Attributes of a restored state that are neither parameters nor custom settings go to
-        extraStateElement and are saved again, but at most this many (the first ones): a state
-        made of a great many would otherwise slow every later restore and save. */
+        extraStateElement and are saved again, but at most this many (the first ones) and
+        SafeXml::maxExtraStateBytes of them: a state made of a great many would otherwise slow
+        every later restore and save, and grow the next save past what a restore reads. Those
+        named by namedExtraStateAttributes are always kept. */
     static constexpr int maxExtraStateAttributes = 1024;
+
+    /** Extra attributes a restore always keeps, however many others come before them. */
+    virtual juce::StringArray namedExtraStateAttributes() const { return {}; }
 
 protected:
     /** The product calls this at the end of its constructor: from then on the learn broadcast and

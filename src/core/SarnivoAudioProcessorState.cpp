@@ -41,8 +41,10 @@ std::unordered_set<std::string> controllerAttributeNames (const ParamManager& ma
 /** The state element of a block, or nullptr when the block is not one: too short, another
     magic, a length of 0 or below, text that is too large, not UTF-8 or refused by SafeXml. A
     stored length beyond the block is cut to the bytes present. Of the attributes the controller
-    does not read, only the first maxUnknown are kept. */
-std::unique_ptr<juce::XmlElement> readStateElement (const void* data, int sizeInBytes, const ParamManager& manager, int maxUnknown)
+    does not read, those named in extraNames are kept, and of the others only the first ones, at
+    most maxUnknown of them and SafeXml::maxExtraStateBytes as written. */
+std::unique_ptr<juce::XmlElement> readStateElement (const void* data, int sizeInBytes, const ParamManager& manager,
+                                                    const juce::StringArray& extraNames, int maxUnknown)
 {
     if (data == nullptr || sizeInBytes < stateHeaderBytes + 1)
         return nullptr;
@@ -64,7 +66,11 @@ std::unique_ptr<juce::XmlElement> readStateElement (const void* data, int sizeIn
     if (length > SafeXml::maxDocumentBytes || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
         return nullptr;
 
-    const auto known = controllerAttributeNames (manager);
+    auto known = controllerAttributeNames (manager);
+
+    for (const auto& name : extraNames)
+        known.insert (name.toStdString());
+
     int unknownKept = 0;
 
     auto keep = [&] (std::string_view name)
@@ -83,6 +89,27 @@ std::unique_ptr<juce::XmlElement> readStateElement (const void* data, int sizeIn
 
     if (element == nullptr || ! element->getTagName().equalsIgnoreCase (productStateTagName()))
         return nullptr;
+
+    // Their values can be long: what is handed on to the next save stays within its share of it.
+    size_t unknownBytes = 0;
+
+    for (int i = 0; i < element->getNumAttributes();)
+    {
+        const auto name = element->getAttributeName (i);
+
+        if (known.count (name.toStdString()) == 0)
+        {
+            unknownBytes += SafeXml::writtenAttributeBytes (name, element->getAttributeValue (i));
+
+            if (unknownBytes > SafeXml::maxExtraStateBytes)
+            {
+                element->removeAttribute (name);
+                continue;
+            }
+        }
+
+        ++i;
+    }
 
     return element;
 }
@@ -161,7 +188,8 @@ void SarnivoAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     syncInstanceNameFromHost();
 
-    const auto element = readStateElement (data, sizeInBytes, paramController.getParamManager(), maxExtraStateAttributes);
+    const auto element = readStateElement (data, sizeInBytes, paramController.getParamManager(),
+                                           namedExtraStateAttributes(), maxExtraStateAttributes);
 
     {
         const RecursiveMutex::ScopedLock sl (paramController.getLock());

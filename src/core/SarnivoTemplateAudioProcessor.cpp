@@ -188,6 +188,11 @@ void SarnivoTemplateAudioProcessor::setStateInformation (const void* data, int s
     smartPanelPreview.rebase();
 }
 
+juce::StringArray SarnivoTemplateAudioProcessor::namedExtraStateAttributes() const
+{
+    return { seedAttribute };
+}
+
 void SarnivoTemplateAudioProcessor::applyLegacyAutoGain (bool legacy)
 {
     const auto differs = [legacy] (const auto& engine)

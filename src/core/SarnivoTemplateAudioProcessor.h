@@ -141,6 +141,9 @@ public:
         any length without overflow) reduced into 0 ... 9999998. Without one the seed stays. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** "seed". */
+    juce::StringArray namedExtraStateAttributes() const override;
+
     //==============================================================================
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }

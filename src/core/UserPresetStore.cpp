@@ -98,9 +98,14 @@ std::unique_ptr<juce::XmlElement> readStoreForChange (const juce::File& file)
     return isSettingsRoot (root.get()) ? std::move (root) : nullptr;
 }
 
-bool writeStore (const juce::File& file, const juce::XmlElement& root)
+/** Writes the file whole; tooLarge tells a file refused, left as it was, because it would have
+    grown past what its reader accepts (which would lose every preset and setting in it). */
+bool writeStore (const juce::File& file, const juce::XmlElement& root, bool& tooLarge)
 {
-    if (! SafeXml::writeFileAtomically (file, root, settingsXmlFormat()))
+    const auto text = root.toString (settingsXmlFormat());
+    tooLarge = text.getNumBytesAsUTF8() > SafeXml::maxDocumentBytes;
+
+    if (tooLarge || ! SafeXml::writeFileAtomically (file, text))
         return false;
 
     // The parsed settings document must read the file again before its next write.
@@ -195,6 +200,7 @@ void ParamManager::readEntryIntoSlot (int slot, const juce::XmlElement& entry)
 bool ParamManager::writeUserPresetEntry (const juce::String& filePath, int slot, const PresetSlot& record) const
 {
     const int number = getPresetNumber (slot);
+    entryTooLarge = false;
 
     if (number < 0 || filePath.isEmpty() || ! juce::File::isAbsolutePath (filePath))
         return false;
@@ -237,7 +243,7 @@ bool ParamManager::writeUserPresetEntry (const juce::String& filePath, int slot,
     }
 
     writePresetValues (record, *entry, true);
-    return writeStore (file, *root);
+    return writeStore (file, *root, entryTooLarge);
 }
 
 bool ParamManager::saveUserPreset (const juce::String& filePath)
@@ -340,7 +346,8 @@ bool ParamManager::markUserPresetDeleted (const juce::String& filePath, int slot
     if (auto* entry = findEntry (*presets, getPresetNumber (slot), true))
         entry->setAttribute (deletedAttribute, 1);
 
-    return writeStore (file, *root);
+    bool tooLarge = false;
+    return writeStore (file, *root, tooLarge);
 }
 
 int ParamManager::findFreeUserPresetSlot (const juce::String& filePath) const

@@ -5,6 +5,7 @@
 #include "core/PluginFactory.h"
 #include "core/PreviewSession.h"
 #include "core/ProductSettings.h"
+#include "core/SafeXml.h"
 #include "core/SarnivoAudioProcessorParameter.h"
 #include "support/HostStateBlock.h"
 #include "support/ProductHostView.h"
@@ -246,6 +247,40 @@ TEST_F (HostStateTest, OfVeryManyUnknownAttributesTheFirstAreKeptAndEveryValueAp
     restore (restored, saved);
     EXPECT_EQ (texts (restored), expected);
     EXPECT_TRUE (restored.extraStateElement.isEquivalentTo (&extras, false));
+}
+
+TEST_F (HostStateTest, AStateSavedAfterAnyReadableRestoreRestoresWhole)
+{
+    // Texts the reader takes whole, which written again would grow past it: a value the writer
+    // escapes to four bytes a character, and unknown attributes up to the reader's limit.
+    juce::String escaped ("<Ferrowin lowBandGainParam=\"-4.5\" CUSTOM_MODEL_American_NAME=\"");
+    escaped << juce::String::repeatedString (">", 300000) << "\"/>";
+
+    juce::MemoryOutputStream unknownText;
+    unknownText << "<Ferrowin lowBandGainParam=\"-4.5\"";
+    const auto value = juce::String::repeatedString ("v", 1000);
+
+    for (int n = 0; unknownText.getDataSize() + 1100 < SafeXml::maxDocumentBytes; ++n)
+        unknownText << " u" << n << "=\"" << value << "\"";
+
+    unknownText << "/>";
+    auto unknown = unknownText.toString();
+
+    for (const auto* text : { &escaped, &unknown })
+    {
+        SCOPED_TRACE (text->getNumBytesAsUTF8());
+        TestProcessor processor;
+        restore (processor, makeBlock (*text));
+        ASSERT_EQ (manager (processor).getParameter (lowBandGainParam).getText(), "-4.5") << "read whole";
+
+        const auto saved = stateOf (processor);
+        EXPECT_LE (saved.getSize(), SafeXml::maxDocumentBytes + 9);
+
+        TestProcessor restored;
+        restore (restored, saved);
+        EXPECT_EQ (texts (restored), texts (processor));
+        EXPECT_EQ (manager (restored).customSettings, manager (processor).customSettings);
+    }
 }
 
 TEST_F (HostStateTest, RestoringRecordsNoUndoStepAndLeavesRecordingAsItWas)

@@ -181,6 +181,26 @@ TEST_F (ProductProcessorTest, AStoredSeedIsReadAsACIntegerAndKeptInRange)
     }
 }
 
+TEST_F (ProductProcessorTest, TheSeedSurvivesAnyNumberOfUnknownAttributesBeforeIt)
+{
+    for (const int unknown : { 0, 1023, 1024, 1025, 5000 })
+    {
+        SCOPED_TRACE (unknown);
+        juce::String text ("<Ferrowin");
+
+        for (int n = 0; n < unknown; ++n)
+            text << " u" << n << "=\"" << n << "\"";
+
+        text << " seed=\"1234\"/>";
+
+        SarnivoTemplateAudioProcessor processor;
+        processor.dualMonoSeed = 555;
+        restore (processor, testenv::hostStateBlock (text));
+        EXPECT_EQ (processor.dualMonoSeed.load(), 1234);
+        EXPECT_EQ (productHostView::seedInStateText (stateText (processor)), 1234);
+    }
+}
+
 TEST_F (ProductProcessorTest, AStateWithoutASeedKeepsTheDrawnOne)
 {
     juce::MemoryBlock fixture;

@@ -476,6 +476,17 @@ std::map<juce::String, Action> makeActionTable()
               sarnivoEditor->showUpdateBanner ("1.4.0");
               return true;
           } },
+        { "oversized-paste-banner", [] (juce::AudioProcessorEditor& editor)
+          {
+              // A pasted state whose custom model settings a state may not carry.
+              auto* sarnivoEditor = dynamic_cast<SarnivoEditor*> (&editor);
+
+              if (sarnivoEditor == nullptr)
+                  return false;
+
+              sarnivoEditor->pasteState ("<Ferrowin CUSTOM_MODEL_British_NAME=\"" + juce::String::repeatedString ("x", 20000) + "\"/>");
+              return true;
+          } },
         { "settings-dialog", clickSettingsButton },
         { "local-data-import-refused", refusedImport },
         { "unreadable-settings-banner", unreadableSettings (false) },

@@ -30,39 +30,13 @@ bool readPastedValue (const Parameter& parameter, const juce::String& text, doub
     out = v;
     return true;
 }
-} // namespace
 
-juce::String ClipboardState::commandShortcutText (juce::juce_wchar key)
+/** readPastedState; tooLarge tells a text refused because its custom settings would leave the
+    live ones larger than a state may carry. */
+std::unique_ptr<juce::XmlElement> readPasted (ParamController& controller, const juce::String& text, bool& tooLarge)
 {
-   #if JUCE_MAC
-    const juce::String command ("Cmd+");
-   #else
-    const juce::String command ("Ctrl+");
-   #endif
-    return command + juce::String::charToString (juce::CharacterFunctions::toUpperCase (key));
-}
+    tooLarge = false;
 
-juce::String ClipboardState::copyMenuText()
-{
-    return "Copy State (" + commandShortcutText ('C') + ")";
-}
-
-juce::String ClipboardState::pasteMenuText()
-{
-    return "Paste State (" + commandShortcutText ('V') + ")";
-}
-
-namespace ClipboardState
-{
-juce::String makeStateText (const ParamController& controller)
-{
-    juce::XmlElement state (productStateTagName());
-    controller.writeCurrentValuesToXml (state);
-    return state.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-}
-
-std::unique_ptr<juce::XmlElement> readPastedState (ParamController& controller, const juce::String& text)
-{
     // Measured on the stored bytes before anything is copied: a clipboard can hold any amount,
     // and malformed UTF-8 that the string's own character walks would read past the end of.
     if (WellFormedUtf8::storedSize (text.toRawUTF8()) > SafeXml::maxSmallDocumentBytes)
@@ -97,9 +71,21 @@ std::unique_ptr<juce::XmlElement> readPastedState (ParamController& controller, 
             state->setAttribute (id, NumberText::formatGeneral (v, 17));
     }
 
+    CustomSettings changes;
+
     for (const auto& key : manager.customKeys)
         if (pasted->hasAttribute (key) && pasted->getStringAttribute (key) != manager.getCustomSetting (key))
-            state->setAttribute (key, pasted->getStringAttribute (key));
+            changes[key] = pasted->getStringAttribute (key);
+
+    // Pastes add up custom settings: each must leave a state that copies, saves and restores whole.
+    if (! customSettingsFit (manager.customSettings, changes))
+    {
+        tooLarge = true;
+        return nullptr;
+    }
+
+    for (const auto& [key, value] : changes)
+        state->setAttribute (key, value);
 
     const auto name = controller.acceptablePresetName (pasted->getStringAttribute (presetNameAttribute));
 
@@ -108,12 +94,48 @@ std::unique_ptr<juce::XmlElement> readPastedState (ParamController& controller, 
 
     return state;
 }
+} // namespace
+
+juce::String ClipboardState::commandShortcutText (juce::juce_wchar key)
+{
+   #if JUCE_MAC
+    const juce::String command ("Cmd+");
+   #else
+    const juce::String command ("Ctrl+");
+   #endif
+    return command + juce::String::charToString (juce::CharacterFunctions::toUpperCase (key));
+}
+
+juce::String ClipboardState::copyMenuText()
+{
+    return "Copy State (" + commandShortcutText ('C') + ")";
+}
+
+juce::String ClipboardState::pasteMenuText()
+{
+    return "Paste State (" + commandShortcutText ('V') + ")";
+}
+
+namespace ClipboardState
+{
+juce::String makeStateText (const ParamController& controller)
+{
+    juce::XmlElement state (productStateTagName());
+    controller.writeCurrentValuesToXml (state);
+    return state.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+}
+
+std::unique_ptr<juce::XmlElement> readPastedState (ParamController& controller, const juce::String& text)
+{
+    bool tooLarge = false;
+    return readPasted (controller, text, tooLarge);
+}
 
 PasteResult applyPastedState (ParamController& controller, const juce::String& text)
 {
     PasteResult result;
     const RecursiveMutex::ScopedLock sl (controller.getLock());
-    const auto state = readPastedState (controller, text);
+    const auto state = readPasted (controller, text, result.tooLarge);
 
     if (state == nullptr)
         return result;

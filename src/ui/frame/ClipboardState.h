@@ -26,8 +26,9 @@ juce::String makeStateText (const ParamController& controller);
 /** The parts of a pasted text that may be applied, as a partial state element: the parameters it
     names by id (each read by the parameter's own text rules, kept within its range, and left out
     when it reads as the live value), the custom-model keys it holds that differ from the live
-    ones, and its `_preset_name`. nullptr when the text is no state of this product: larger than
-    shared text may be, refused by SafeXml, or with another root element. */
+    ones, and its `_preset_name`. nullptr when the text is no state of this product (larger than
+    shared text may be, refused by SafeXml, or with another root element), or when its custom
+    settings would leave the live ones larger than a state may carry (customSettingsFit). */
 std::unique_ptr<juce::XmlElement> readPastedState (ParamController& controller, const juce::String& text);
 
 /** What a paste did. */
@@ -41,6 +42,10 @@ struct PasteResult
 
     /** The user slot of the preset the text's name made, or -1. */
     int presetSlot = -1;
+
+    /** Refused, nothing changed: its custom settings would make the state larger than a state
+        may be. */
+    bool tooLarge = false;
 };
 
 /** Reads a pasted text and applies what it may change: the values as one undo step, and a new user

@@ -627,7 +627,12 @@ void SarnivoEditor::pasteStateFromClipboard()
 
 void SarnivoEditor::pasteState (const juce::String& text)
 {
-    if (! ClipboardState::applyPastedState (*paramController, text).applied)
+    const auto result = ClipboardState::applyPastedState (*paramController, text);
+
+    if (result.tooLarge)
+        showInfoBanner (juce::Colour (0xffff0000), "State not pasted: its custom model settings would make the state too large. Nothing has been changed.", {}, 0, false);
+
+    if (! result.applied)
         return;
 
     // As after any operation that changes many parameters at once.

@@ -306,7 +306,7 @@ protected:
     AbstractOverlay* currentOverlay = nullptr;
     std::unique_ptr<InfoBanner> banner;
     bool bannerFlag = false;
-    /** The notice of an unreadable settings file was shown; a preset operation asks for it again. */
+    /** The notice of an unreadable settings file was shown (once per editor). */
     bool settingsNoticeShown = false;
     ParamController* paramController;
     int startupTicks = 0;
@@ -323,6 +323,8 @@ private:
     void tellOfUnreadableSettings();
     void showUnreadableSettingsDetails();
     void removeBanner();
+    /** A failed preset save, in a banner: why, and that the file and presets are as they were. */
+    void reportPresetNotSaved();
     /** While this editor's overlay look is the process default, makes another open editor's the
         default, or the framework's own when none is left. */
     void handOverDefaultLookAndFeel();

@@ -6,6 +6,7 @@
 #include "core/GlobalParamList.h"
 #include "core/ProductIdentity.h"
 #include "core/ProductSettings.h"
+#include "core/SafeXml.h"
 #include "core/SarnivoAudioProcessor.h"
 #include "ui/frame/MakerAddresses.h"
 #include "ui/overlays/DynamicHelpOverlay.h"
@@ -21,11 +22,7 @@ void SarnivoEditor::actionListenerCallback (const juce::String& message)
         return;
 
     if (handlePresetDialogAction (message))
-    {
-        // Each of these writes the settings file: when it cannot be read, the user hears of it again.
-        settingsNoticeShown = false;
         return;
-    }
 
     if (message == "infoOverlay_checkForUpdate")
         checkForUpdate();
@@ -134,8 +131,13 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
             slot = paramController->findFreeUserPresetSlot();
         }
 
-        if (slot >= 0 && paramController->saveAsUserPreset (slot, add->presetName))
+        if (slot < 0)
+            return true;
+
+        if (paramController->saveAsUserPreset (slot, add->presetName))
             sarnivoProcessor.dispatchAndUpdateHostDisplay();
+        else
+            reportPresetNotSaved();
 
         return true;
     }
@@ -161,16 +163,16 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
         if (! userSlot)
             return true;
 
-        if (currentName == overwrite->presetName)
-        {
-            paramController->saveUserPreset();
-        }
-        else
-        {
+        const bool renamed = currentName != overwrite->presetName;
+
+        if (renamed)
             paramController->renamePreset (current, overwrite->presetName);
-            paramController->saveUserPreset();
+
+        if (! paramController->saveUserPreset())
+            reportPresetNotSaved();
+
+        if (renamed)
             sarnivoProcessor.dispatchAndUpdateHostDisplay();
-        }
 
         return true;
     }
@@ -205,11 +207,29 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
 
     if (message == "overwriteDefaultPresetOverlay_overwrite")
     {
-        paramController->overwriteFactoryPreset();
+        if (! paramController->overwriteFactoryPreset())
+            reportPresetNotSaved();
+
         return true;
     }
 
     return false;
+}
+
+void SarnivoEditor::reportPresetNotSaved()
+{
+    const auto file = "\"" + paramController->getSettingsFileName() + "\"";
+    const bool unreadable = paramController->isSettingsFileUnreadable();
+    const auto reason = paramController->getParamManager().entryTooLarge
+                            ? file + " would grow past the " + juce::String (SafeXml::maxDocumentBytes / (1024 * 1024)) + " MiB it may hold"
+                        : unreadable ? file + " could not be read"
+                                     : file + " could not be written";
+
+    // This notice stands for the one of the unreadable file, with the same details behind it.
+    settingsNoticeShown = settingsNoticeShown || unreadable;
+    showInfoBanner (juce::Colour (0xffff0000),
+                    "Preset not saved: " + reason + ". Nothing has been changed." + (unreadable ? " Click here for details." : ""),
+                    unreadable ? "settingsFileBanner_details" : juce::String(), 0, false);
 }
 
 void SarnivoEditor::setGlobalSetting (int index, double plainValue)

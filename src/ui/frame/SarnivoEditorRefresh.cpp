@@ -277,8 +277,8 @@ void SarnivoEditor::remindOfUpdate()
 
 void SarnivoEditor::tellOfUnreadableSettings()
 {
-    // Waits for another notice to close; shown once per editor, and again after a preset
-    // operation (which could not write the file).
+    // Waits for another notice to close; shown once per editor. A preset that could not be saved
+    // says why in its own notice.
     if (settingsNoticeShown || banner != nullptr || ! paramController->isSettingsFileUnreadable())
         return;
 

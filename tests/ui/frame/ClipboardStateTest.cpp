@@ -315,6 +315,183 @@ TEST_F (ClipboardStateTest, CustomModelKeysArePastedOtherTextIsNot)
     EXPECT_EQ (manager().customSettings.count ("CUSTOM_MODEL_Nowhere"), 0u);
 }
 
+/** What a user hears and sees of a state: every parameter's text and every custom setting. */
+std::pair<juce::StringArray, CustomSettings> liveState (ParamController& controller)
+{
+    const RecursiveMutex::ScopedLock sl (controller.getLock());
+    auto& m = controller.getParamManager();
+    juce::StringArray texts;
+
+    for (int i = 0; i < m.getParameterCount(); ++i)
+        texts.add (m.getParameter (i).getText());
+
+    return { texts, m.customSettings };
+}
+
+TEST_F (ClipboardStateTest, LargeCustomPastesLeaveEverySaveReadableOrAreRefused)
+{
+    struct Case
+    {
+        const char* fill;
+        int length;
+        bool someFit;
+    };
+
+    // The writer escapes ">" to four bytes and a line break to five.
+    const Case cases[] = {
+        { ">", 60000, false },
+        { "\n", 60000, false },
+        { "x", 60000, false },
+        { ">", 4096, true },
+        { "y", 3000, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.fill).quoted() + " x " + juce::String (c.length));
+        juce::File (controller.getSettingsFilePath()).deleteFile();
+        releaseProductSettingsDocument();
+
+        const auto source = createFerrowinProcessor();
+        auto& edited = dynamic_cast<SarnivoAudioProcessor&> (*source).paramController;
+        edited.setNormalisedValue (ProductParams::lowBandGainParam, 0.8f);
+        edited.setNormalisedValue (ProductParams::outGainParam, 0.3f);
+
+        // Keys of the models not in use, so no model changes under the test.
+        juce::StringArray keys;
+        const auto& model = edited.getParamManager().getParameter (ProductParams::eqModelParam);
+
+        for (int v = 0; v < 5; ++v)
+            if (model.valueToText (v) != model.getText())
+                keys.addArray (ProductParams::customModelKeys (model.valueToText (v)));
+
+        int pasted = 0;
+
+        for (int i = 0; i < 20; ++i)
+        {
+            const auto before = liveState (edited);
+            const auto result = ClipboardState::applyPastedState (
+                edited, "<Ferrowin " + keys[i] + "=\"" + juce::String::repeatedString (c.fill, c.length) + "\"/>");
+
+            if (result.applied)
+                ++pasted;
+            else
+                EXPECT_TRUE (result.tooLarge && liveState (edited) == before) << "paste " << i;
+        }
+
+        EXPECT_EQ (pasted > 0, c.someFit);
+        const auto expected = liveState (edited);
+
+        // Saved by the host and restored.
+        juce::MemoryBlock block;
+        source->getStateInformation (block);
+        const auto restored = createFerrowinProcessor();
+        restored->setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_TRUE (liveState (dynamic_cast<SarnivoAudioProcessor&> (*restored).paramController) == expected) << "restore";
+
+        // Copied and pasted.
+        const auto copied = ClipboardState::makeStateText (edited);
+        const auto target = createFerrowinProcessor();
+        auto& pastedInto = dynamic_cast<SarnivoAudioProcessor&> (*target).paramController;
+        EXPECT_TRUE (ClipboardState::applyPastedState (pastedInto, copied).applied);
+        EXPECT_TRUE (liveState (pastedInto) == expected) << "paste of the copy, " << copied.getNumBytesAsUTF8() << " bytes";
+
+        // Five user presets, then a new session.
+        for (int n = 0; n < 5; ++n)
+            EXPECT_TRUE (edited.saveAsUserPreset (edited.findFreeUserPresetSlot(), "Large " + juce::String (n)));
+
+        releaseProductSettingsDocument();
+        const auto next = createFerrowinProcessor();
+        auto& session = dynamic_cast<SarnivoAudioProcessor&> (*next).paramController;
+        const RecursiveMutex::ScopedLock sl (session.getLock());
+        auto& m = session.getParamManager();
+
+        for (int n = 0; n < 5; ++n)
+        {
+            const auto& slot = m.slots[(size_t) (m.factoryCount + n)];
+            EXPECT_TRUE (slot.used && slot.name == "Large " + juce::String (n)) << "preset " << n;
+            EXPECT_TRUE (slot.customSettings == expected.second) << "preset " << n;
+        }
+    }
+}
+
+TEST_F (ClipboardStateTest, TwentyUserPresetsCarryingAllTheCustomSettingsAStateMayFitTheSettingsFile)
+{
+    // Every key of the models not in use, each value as long as the bound lets them all be.
+    const auto& model = parameter (ProductParams::eqModelParam);
+    juce::String text ("<Ferrowin");
+
+    for (int v = 0; v < 5; ++v)
+        if (model.valueToText (v) != model.getText())
+            for (const auto& key : ProductParams::customModelKeys (model.valueToText (v)))
+                text << " " << key << "=\"" << juce::String::repeatedString ("&amp;", 70) << "\"";
+
+    text << "/>";
+    ASSERT_TRUE (ClipboardState::applyPastedState (controller, text).applied);
+    const auto custom = manager().customSettings;
+    ASSERT_FALSE (customSettingsFit (custom, { { custom.begin()->first, custom.begin()->second + juce::String::repeatedString ("&", 200) } }))
+        << "at the bound";
+
+    for (int n = 0; n < manager().userCount; ++n)
+        ASSERT_TRUE (controller.saveAsUserPreset (controller.findFreeUserPresetSlot(), "Full " + juce::String (n))) << n;
+
+    EXPECT_LE ((size_t) juce::File (controller.getSettingsFilePath()).getSize(), SafeXml::maxDocumentBytes - 64 * 1024)
+        << "room left for the other settings";
+
+    releaseProductSettingsDocument();
+    const auto next = createFerrowinProcessor();
+    auto& session = dynamic_cast<SarnivoAudioProcessor&> (*next).paramController;
+    const RecursiveMutex::ScopedLock sl (session.getLock());
+    auto& m = session.getParamManager();
+
+    for (int n = 0; n < m.userCount; ++n)
+        EXPECT_TRUE (m.slots[(size_t) (m.factoryCount + n)].customSettings == custom) << n;
+}
+
+TEST_F (ClipboardStateTest, AStoredPresetWithMoreCustomSettingsThanAStateMayCarryGivesItsValuesOnly)
+{
+    // As an earlier build could store it: a file its reader takes, whose preset would not copy.
+    const juce::File file (controller.getSettingsFilePath());
+    ASSERT_TRUE (file.replaceWithText ("<Sarnivo><presets><preset _No_=\"1000\" _Name_=\"Stored\" lowBandGainParam=\"-4.5\""
+                                       " CUSTOM_MODEL_Soviet_NAME=\"" + juce::String::repeatedString (">", 300000) + "\"/></presets></Sarnivo>"));
+    releaseProductSettingsDocument();
+
+    const auto next = createFerrowinProcessor();
+    auto& session = dynamic_cast<SarnivoAudioProcessor&> (*next).paramController;
+    const int slot = session.getParamManager().factoryCount;
+    session.selectPreset (slot);
+    ASSERT_EQ (session.getPresetName (slot), "Stored");
+    EXPECT_EQ (session.getParamManager().getParameter (ProductParams::lowBandGainParam).getText(), "-4.5");
+    EXPECT_TRUE (session.getParamManager().customSettings.empty());
+
+    const auto target = createFerrowinProcessor();
+    auto& pastedInto = dynamic_cast<SarnivoAudioProcessor&> (*target).paramController;
+    EXPECT_TRUE (ClipboardState::applyPastedState (pastedInto, ClipboardState::makeStateText (session)).applied);
+    EXPECT_TRUE (liveState (pastedInto) == liveState (session));
+}
+
+TEST_F (ClipboardStateTest, APresetSaveThatWouldOutgrowTheSettingsFileIsRefusedAndTheFileKept)
+{
+    // A file its reader still takes, with little room left.
+    const juce::File file (controller.getSettingsFilePath());
+    const auto text = "<Sarnivo><notes text=\"" + juce::String::repeatedString ("n", (int) SafeXml::maxDocumentBytes - 1000) + "\"/></Sarnivo>";
+    ASSERT_TRUE (file.replaceWithText (text));
+    releaseProductSettingsDocument();
+
+    const int slot = controller.findFreeUserPresetSlot();
+    ASSERT_GE (slot, 0);
+    controller.setNormalisedValue (ProductParams::lowBandGainParam, 0.8f);
+
+    EXPECT_FALSE (controller.saveAsUserPreset (slot, "Too Much"));
+    EXPECT_TRUE (manager().entryTooLarge);
+    EXPECT_EQ (file.loadFileAsString(), text);
+    EXPECT_FALSE (manager().slots[(size_t) slot].used);
+    EXPECT_NE (controller.getPresetName (slot), "Too Much");
+
+    EXPECT_FALSE (controller.overwriteFactoryPreset());
+    EXPECT_EQ (file.loadFileAsString(), text);
+}
+
 TEST (ClipboardShortcutText, NamesTheCommandKeyOfThisPlatform)
 {
     // The framework's own description of the command modifier tells which key the platform has.

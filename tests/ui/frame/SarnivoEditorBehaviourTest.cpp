@@ -4,6 +4,7 @@
 #include "core/GlobalParamList.h"
 #include "core/MakerDataFolder.h"
 #include "core/ProductParameters.h"
+#include "core/SafeXml.h"
 #include "ui/frame/EditorTestSupport.h"
 #include "ui/frame/ExternalLinks.h"
 #include "ui/overlays/DynamicHelpOverlay.h"
@@ -461,6 +462,25 @@ TEST_F (EditorBehaviourTest, BannerClosingClosesTheOpenDialogToo)
 }
 
 //==============================================================================
+TEST_F (EditorBehaviourTest, RefusedPastesAndPresetSavesSayWhyAndChangeNothing)
+{
+    const auto custom = controller().getParamManager().customSettings;
+    editor->pasteState ("<Ferrowin CUSTOM_MODEL_British_NAME=\"" + juce::String::repeatedString ("x", 20000) + "\"/>");
+    ASSERT_NE (editor->banner, nullptr);
+    EXPECT_EQ (editor->banner->getText(), "State not pasted: its custom model settings would make the state too large. Nothing has been changed.");
+    EXPECT_EQ (controller().getParamManager().customSettings, custom);
+
+    // A settings file its reader takes, with too little room left for one more preset.
+    const juce::File file (controller().getSettingsFilePath());
+    const auto text = "<Sarnivo><notes text=\"" + juce::String::repeatedString ("n", (int) SafeXml::maxDocumentBytes - 1000) + "\"/></Sarnivo>";
+    ASSERT_TRUE (file.replaceWithText (text));
+
+    editor->actionListenerCallback ("overwriteDefaultPresetOverlay_overwrite");
+    ASSERT_NE (editor->banner, nullptr);
+    EXPECT_EQ (editor->banner->getText(), "Preset not saved: \"Ferrowin.conf\" would grow past the 1 MiB it may hold. Nothing has been changed.");
+    EXPECT_EQ (file.loadFileAsString(), text);
+}
+
 TEST_F (EditorBehaviourTest, UpdateRemindersAtMostOnceADay)
 {
     store ("last_update_check", "version", "1.4.0");
@@ -704,7 +724,7 @@ TEST_F (EditorBehaviourTest, BrokenUserHelpFileIsReportedAndHelpStillOpens)
     EXPECT_TRUE (editor->helpOverlay->documents.getUserHelp().isObject());
 }
 
-TEST_F (EditorBehaviourTest, AnUnreadableSettingsFileIsToldOnceAndAgainAfterAPresetOperation)
+TEST_F (EditorBehaviourTest, AnUnreadableSettingsFileIsToldOnceAndWhenAPresetCannotBeSaved)
 {
     refresh();
     EXPECT_EQ (editor->banner, nullptr);
@@ -719,7 +739,7 @@ TEST_F (EditorBehaviourTest, AnUnreadableSettingsFileIsToldOnceAndAgainAfterAPre
     EXPECT_EQ (editor->banner->getColour(), juce::Colour (0xffff0000));
     EXPECT_EQ (editor->banner->getTimeoutMs(), 0);
 
-    // Closed, it stays away; a preset operation, which cannot write the file, brings it back.
+    // Closed, it stays away; a preset that cannot be saved says why, with the same details.
     editor->banner->getCloseButton().triggerClick();
     pump (50);
     refresh();
@@ -727,6 +747,7 @@ TEST_F (EditorBehaviourTest, AnUnreadableSettingsFileIsToldOnceAndAgainAfterAPre
     editor->actionListenerCallback ("overwriteDefaultPresetOverlay_overwrite");
     refresh();
     ASSERT_NE (editor->banner, nullptr);
+    EXPECT_EQ (editor->banner->getText(), "Preset not saved: \"Ferrowin.conf\" could not be read. Nothing has been changed. Click here for details.");
 
     // Its details name the file and the copy, as the box of a broken help file does.
     editor->actionListenerCallback (editor->banner->getActionString());
