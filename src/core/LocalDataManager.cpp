@@ -342,6 +342,93 @@ bool copyAndVerify (const Path& source, const Path& target)
     return true;
 }
 
+/** Rebuilds a folder's tree in a new target with every regular file hard-linked, not copied: it
+    takes no space, and nothing writes through a link (a replaced file is unlinked first). A file
+    that cannot be linked is copied. */
+bool linkTree (const Path& source, const Path& target)
+{
+    std::vector<std::string> names;
+
+    if (::mkdir (target.c_str(), 0700) != 0 || ! listNames (source, names))
+        return false;
+
+    for (const auto& name : names)
+    {
+        const auto child = join (source, name);
+        const auto copy = join (target, name);
+        bool ok = true;
+
+        switch (kindOf (child))
+        {
+            case Kind::folder: ok = linkTree (child, copy); break;
+            case Kind::file: ok = ::link (child.c_str(), copy.c_str()) == 0 || copyFileVerified (child, copy); break;
+            case Kind::link:
+            {
+                const auto pointsAt = readLink (child);
+                ok = ! pointsAt.empty() && ::symlink (pointsAt.c_str(), copy.c_str()) == 0;
+                break;
+            }
+            case Kind::missing:
+            case Kind::other: break;
+        }
+
+        if (! ok)
+            return false;
+    }
+
+    return true;
+}
+
+/** Puts the complete new backup in place of the old one in one step where the file system can
+    swap two names, else by moving the old one aside first. */
+bool replaceBackup (const Path& fresh, const Path& old)
+{
+    if (kindOf (old) == Kind::missing)
+        return std::rename (fresh.c_str(), old.c_str()) == 0;
+
+    if (::renameat2 (AT_FDCWD, fresh.c_str(), AT_FDCWD, old.c_str(), RENAME_EXCHANGE) == 0)
+    {
+        removeTree (fresh);
+        return true;
+    }
+
+    const auto aside = old + ".replaced";
+
+    if (! removeTree (aside) || std::rename (old.c_str(), aside.c_str()) != 0)
+        return false;
+
+    if (std::rename (fresh.c_str(), old.c_str()) != 0)
+    {
+        std::rename (aside.c_str(), old.c_str());
+        return false;
+    }
+
+    removeTree (aside);
+    return true;
+}
+
+/** Adds a verified copy of the maker folder to the backup: built in a fresh folder beside it from
+    the backup's files and the maker folder's, it replaces the backup only once complete. On
+    failure the fresh folder is removed, the backup stays as it was, and errno tells why. */
+bool backUp (const Path& maker, const Path& old)
+{
+    const auto fresh = old + ".new";
+
+    if (! removeTree (fresh))
+        return false;
+
+    const bool built = (kindOf (old) == Kind::folder ? linkTree (old, fresh) : ::mkdir (fresh.c_str(), 0700) == 0)
+                       && copyAndVerify (maker, fresh);
+
+    if (built && replaceBackup (fresh, old))
+        return true;
+
+    const auto why = errno;
+    removeTree (fresh);
+    errno = why;
+    return false;
+}
+
 /** The regular files under a folder at any depth, as paths relative to it in stored bytes; links
     are not followed and the file of the skipped identity is left out. */
 void collectFiles (const Path& folder, const std::string& relative, const struct stat* skipped, std::vector<std::string>& found)
@@ -923,11 +1010,15 @@ LocalDataOutcome importLocalData (const LocalDataFolders& folders, const juce::F
     const auto makerKind = kindOf (pathOf (folders.maker));
     const bool hasData = makerKind == Kind::folder || (makerKind == Kind::link && folders.maker.isDirectory());
 
-    if (hasData && ! copyAndVerify (makerKind == Kind::link ? pathOf (folders.maker.getLinkedTarget()) : pathOf (folders.maker), pathOf (folders.old)))
+    if (hasData && ! backUp (makerKind == Kind::link ? pathOf (folders.maker.getLinkedTarget()) : pathOf (folders.maker), pathOf (folders.old)))
+    {
+        const bool full = errno == ENOSPC || errno == EDQUOT;
         return finish ({ false,
                          importFailedTitle,
                          juce::String ("The current local data could not be copied to \"") + makerName
-                             + ".old\". Nothing has been changed." });
+                             + ".old\". Nothing has been changed.",
+                         full ? "There is not enough free disk space for the copy." : juce::String() });
+    }
 
     // The old folder is moved aside, not deleted, until the new one is in place.
     const auto aside = folders.maker.getSiblingFile (folders.maker.getFileName() + ".replaced");
@@ -961,6 +1052,9 @@ LocalDataOutcome deleteLocalData (const LocalDataFolders& folders)
 
     for (const auto* folder : { &folders.maker, &folders.old, &folders.temp })
         deleted = removeTree (pathOf (*folder)) && deleted;
+
+    // A backup left unfinished by an interrupted import.
+    deleted = removeTree (pathOf (folders.old) + ".new") && deleted;
 
     if (! deleted)
         return { false,

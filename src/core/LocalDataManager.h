@@ -74,7 +74,9 @@ LocalDataOutcome exportLocalData (const LocalDataFolders& folders, const juce::F
     in one of the three folders is read before they change); every entry is checked, then unpacked
     into a freshly emptied "Sarnivo.temp" with its size and CRC-32 compared; the product settings
     keep this machine's "addresses" section; a verified copy of the maker folder is added to
-    "Sarnivo.old", then the unpacked folder put in place. On any failure the maker folder is as it
+    "Sarnivo.old" (built in a fresh folder that replaces it only once complete, so that a failed
+    copy leaves the earlier backup as it was and takes no space), then the unpacked folder put
+    in place. On any failure the maker folder is as it
     was and the outcome's reason says why. "Sarnivo.temp" is gone afterwards. */
 LocalDataOutcome importLocalData (const LocalDataFolders& folders, const juce::File& package);
 

@@ -150,8 +150,17 @@ public:
 
     /** Reads every preset stored in the settings file into its slot, so user presets saved in
         earlier sessions are listed and the stored default preset is in force. The product's
-        construction calls it once. Returns how many were read. */
+        construction calls it once. Returns how many were read, -1 when the file is there but
+        cannot be read (see isSettingsFileUnreadable). */
     int loadStoredPresets();
+
+    /** True once the settings file was found unreadable (it does not parse, or has another
+        root) when presets were read or a preset write failed. Its presets are then not listed,
+        and nothing is written over it: the user is to be told. */
+    bool isSettingsFileUnreadable() const { return settingsFileUnreadable; }
+
+    /** The copy kept beside the unreadable settings file; a null File when none could be made. */
+    juce::File getUnreadableSettingsCopy() const;
 
     /** Switches to the A or the B record; the record left keeps the live state. */
     void selectA();
@@ -282,11 +291,17 @@ private:
     void refreshSnapOverrides (bool mayLoad);
     bool writeSettingsDocument();
 
+    /** After presets were read, or a write of them failed: notes whether the settings file can be
+        read, keeping a copy of it when not. Returns false, for the failed operation. */
+    bool noteSettingsFileState (const juce::String& filePath, bool readable);
+
     std::unique_ptr<ParamManager> paramManager;
     const int parameterCount;
     mutable RecursiveMutex lock;
     const juce::String settingsFileName;
     juce::String settingsFilePath; // guarded by productSettingsAccessLock
+    std::atomic<bool> settingsFileUnreadable { false };
+    juce::File unreadableSettingsCopy; // guarded by lock
     std::atomic<bool> abEqual { false };
     std::atomic<bool> presetModified { false };
     std::vector<bool> gestureActive;

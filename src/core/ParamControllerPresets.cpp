@@ -127,7 +127,7 @@ bool ParamController::saveUserPreset()
     const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
 
     if (! paramManager->saveUserPreset (filePath))
-        return false;
+        return noteSettingsFileState (filePath, paramManager->canReadStore (filePath));
 
     presetModified = false;
     return true;
@@ -161,7 +161,7 @@ bool ParamController::saveAsUserPreset (int slot, const juce::String& name)
     }
 
     if (! m.writeUserPresetEntry (filePath, slot, stored))
-        return false;
+        return noteSettingsFileState (filePath, paramManager->canReadStore (filePath));
 
     m.slots[(size_t) slot] = stored;
 
@@ -192,7 +192,7 @@ bool ParamController::overwriteFactoryPreset()
     m.captureInto (stored);
 
     if (! m.writeUserPresetEntry (filePath, 0, stored))
-        return false;
+        return noteSettingsFileState (filePath, paramManager->canReadStore (filePath));
 
     m.slots[0] = stored;
     makeSlotCurrent (0, true);
@@ -212,7 +212,7 @@ bool ParamController::revertFactoryPreset()
 
     // Deleted first: when the file cannot be changed the stored default stays in force.
     if (! m.markUserPresetDeleted (filePath, 0))
-        return false;
+        return noteSettingsFileState (filePath, paramManager->canReadStore (filePath));
 
     recordUndoStep (valuesUndoStep);
 
@@ -237,7 +237,7 @@ bool ParamController::deleteUserPreset()
     const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
 
     if (! m.markUserPresetDeleted (filePath, deleted))
-        return false;
+        return noteSettingsFileState (filePath, paramManager->canReadStore (filePath));
 
     recordUndoStep (valuesUndoStep);
     revertCurrentSlot (filePath);
@@ -329,8 +329,27 @@ int ParamController::loadStoredPresets()
     const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
 
     const int count = paramManager->loadStoredPresets (filePath);
+    noteSettingsFileState (filePath, count >= 0);
     refreshMarks();
     return count;
+}
+
+bool ParamController::noteSettingsFileState (const juce::String& filePath, bool readable)
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+
+    // Kept beside it as it is now: whatever later happens to the file, its presets are not lost.
+    if (! readable)
+        unreadableSettingsCopy = ParamManager::keepCopyOfStore (filePath);
+
+    settingsFileUnreadable = ! readable;
+    return false;
+}
+
+juce::File ParamController::getUnreadableSettingsCopy() const
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    return unreadableSettingsCopy;
 }
 
 //==============================================================================

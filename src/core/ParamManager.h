@@ -86,8 +86,17 @@ public:
 
     /** Reads every live entry of the file into its slot (the user presets and the user's versions
         of factory presets), applying the current slot when it received one. Returns how many
-        slots were read. */
+        slots were read, -1 when the file is there but cannot be read. */
     int loadStoredPresets (const juce::String& filePath);
+
+    /** False when the file is there but does not parse or has another root: then no preset is
+        read from it and nothing is written to it. */
+    bool canReadStore (const juce::String& filePath) const;
+
+    /** Keeps a copy of the file beside it ("Ferrowin.conf.unreadable", numbered when an earlier
+        copy of other bytes has that name), or finds one with the same bytes. The copy, or a null
+        File when none could be made. */
+    static juce::File keepCopyOfStore (const juce::String& filePath);
 
     /** After an entry of slot was written: the slot is marked used, and a user slot keeps its
         contents as its stored state. */
@@ -129,6 +138,12 @@ private:
     /** Reads an entry into a slot that starts from its stored state; a user slot's entry becomes
         its stored state too. */
     void readEntryIntoSlot (int slot, const juce::XmlElement& entry);
+
+    /** The name an entry's stored name is shown under: cleaned by PresetNameRule (a blank one
+        gives the slot's own empty name), and one that another slot has in any letter case, as
+        the add dialog would refuse it, numbered " (2)", " (3)"... The file keeps what it holds
+        until the slot is saved. */
+    juce::String resolveStoredName (int slot, const juce::String& stored);
 
     /** A user slot's stored state as built at construction, before any entry was read into it. */
     const PresetSlot& getEmptyUserSlot (int slot);

@@ -17,4 +17,32 @@ struct PresetNameRule
     {
         return name.length() <= maxLength && name.containsOnly (allowedCharacters);
     }
+
+    /** A name from a file as the rule admits it: each run of characters outside the set (tabs
+        and line breaks too) read as one blank, trimmed, cut to maxLength. Empty when nothing of
+        it is left. */
+    static juce::String cleaned (const juce::String& stored)
+    {
+        juce::String result;
+        bool gap = false;
+
+        for (auto p = stored.getCharPointer(); ! p.isEmpty() && result.length() < maxLength;)
+        {
+            const auto c = p.getAndAdvance();
+
+            if (c == ' ' || juce::CharPointer_ASCII (allowedCharacters).indexOf (c) < 0)
+            {
+                gap = true;
+                continue;
+            }
+
+            if (gap && result.isNotEmpty())
+                result << ' ';
+
+            result << juce::String::charToString (c);
+            gap = false;
+        }
+
+        return result.substring (0, maxLength).trimEnd();
+    }
 };

@@ -7,6 +7,7 @@
 
 #include "core/MakerDataFolder.h"
 #include "core/NumberText.h"
+#include "core/PresetNameRule.h"
 #include "core/ProductSettings.h"
 #include "core/SafeXml.h"
 
@@ -55,8 +56,13 @@ struct StoreContents
     juce::XmlElement* presets = nullptr;
 };
 
+bool isSettingsRoot (const juce::XmlElement* root)
+{
+    return root != nullptr && root->getTagName().equalsIgnoreCase (makerName);
+}
+
 /** Reads the store for loading: only a root named after the maker counts, as for the settings
-    document. A file that does not parse is unreadable. */
+    document. A file that does not parse, or has another root, is unreadable. */
 StoreContents readStore (const juce::String& filePath)
 {
     StoreContents contents;
@@ -73,12 +79,23 @@ StoreContents readStore (const juce::String& filePath)
     }
 
     contents.root = SafeXml::parseFile (file);
-    contents.readable = contents.root != nullptr;
+    contents.readable = isSettingsRoot (contents.root.get());
 
-    if (contents.root != nullptr && contents.root->getTagName().equalsIgnoreCase (makerName))
+    if (contents.readable)
         contents.presets = SafeXml::findChildIgnoringCase (*contents.root, presetsTag);
 
     return contents;
+}
+
+/** The file as it is, for a change: nullptr when it cannot be read as settings (it does not parse,
+    or another root), which must then be left alone; a new root when there is no file. */
+std::unique_ptr<juce::XmlElement> readStoreForChange (const juce::File& file)
+{
+    if (! file.exists())
+        return std::make_unique<juce::XmlElement> (makerName);
+
+    auto root = SafeXml::parseFile (file);
+    return isSettingsRoot (root.get()) ? std::move (root) : nullptr;
 }
 
 /** Writes the file whole; tooLarge tells a file refused, left as it was, because it would have
@@ -134,10 +151,39 @@ void ParamManager::noteUserPresetStored (int slot)
     }
 }
 
+juce::String ParamManager::resolveStoredName (int slot, const juce::String& stored)
+{
+    auto name = PresetNameRule::cleaned (stored);
+
+    if (name.isEmpty())
+        name = getEmptyUserSlot (slot).name;
+
+    const auto takenElsewhere = [this, slot] (const juce::String& candidate)
+    {
+        for (int other = 0; other < (int) slots.size(); ++other)
+            if (other != slot && slots[(size_t) other].name.equalsIgnoreCase (candidate))
+                return true;
+
+        return false;
+    };
+
+    if (! takenElsewhere (name))
+        return name;
+
+    for (int number = 2;; ++number)
+    {
+        const auto suffix = " (" + juce::String (number) + ")";
+        const auto numbered = name.substring (0, PresetNameRule::maxLength - suffix.length()).trimEnd() + suffix;
+
+        if (! takenElsewhere (numbered))
+            return numbered;
+    }
+}
+
 void ParamManager::readEntryIntoSlot (int slot, const juce::XmlElement& entry)
 {
     auto& target = slots[(size_t) slot];
-    const auto name = entry.getStringAttribute (nameAttribute);
+    const auto name = resolveStoredName (slot, entry.getStringAttribute (nameAttribute));
 
     if (target.name != name)
     {
@@ -168,20 +214,12 @@ bool ParamManager::writeUserPresetEntry (const juce::String& filePath, int slot,
     if (! folder.isDirectory())
         return false;
 
-    std::unique_ptr<juce::XmlElement> root;
+    // A file that cannot be read is left alone: overwriting it would lose the user's data, and an
+    // entry written into a foreign root would never be read back.
+    auto root = readStoreForChange (file);
 
-    if (file.exists())
-    {
-        // A file that does not parse is left alone: overwriting it would lose the user's data.
-        root = SafeXml::parseFile (file);
-
-        if (root == nullptr)
-            return false;
-    }
-    else
-    {
-        root = std::make_unique<juce::XmlElement> (makerName);
-    }
+    if (root == nullptr)
+        return false;
 
     auto* presets = SafeXml::findChildIgnoringCase (*root, presetsTag);
 
@@ -249,6 +287,9 @@ int ParamManager::loadStoredPresets (const juce::String& filePath)
 {
     const auto store = readStore (filePath);
 
+    if (! store.readable)
+        return -1;
+
     if (store.presets == nullptr)
         return 0;
 
@@ -292,7 +333,7 @@ bool ParamManager::markUserPresetDeleted (const juce::String& filePath, int slot
     if (! file.exists())
         return true;
 
-    auto root = SafeXml::parseFile (file);
+    auto root = readStoreForChange (file);
 
     if (root == nullptr)
         return false;
@@ -339,4 +380,39 @@ int ParamManager::findFreeUserPresetSlot (const juce::String& filePath) const
             return slot;
 
     return -1;
+}
+
+bool ParamManager::canReadStore (const juce::String& filePath) const
+{
+    return readStore (filePath).readable;
+}
+
+juce::File ParamManager::keepCopyOfStore (const juce::String& filePath)
+{
+    const juce::File file (filePath);
+
+    if (! file.existsAsFile())
+        return {};
+
+    // An earlier copy with the same bytes serves again; a different one is never replaced.
+    for (int number = 1; number <= 100; ++number)
+    {
+        const auto copy = file.getSiblingFile (file.getFileName() + ".unreadable" + (number > 1 ? "-" + juce::String (number) : juce::String()));
+
+        if (copy.existsAsFile() && copy.hasIdenticalContentTo (file))
+            return copy;
+
+        if (copy.exists())
+            continue;
+
+        juce::TemporaryFile partial (copy);
+
+        if (file.copyFileTo (partial.getFile()) && partial.getFile().hasIdenticalContentTo (file)
+            && partial.overwriteTargetFileWithTemporary())
+            return copy;
+
+        return {};
+    }
+
+    return {};
 }

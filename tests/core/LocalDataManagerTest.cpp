@@ -12,9 +12,13 @@
 #include <algorithm>
 #include <map>
 #include <cstdio>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/time.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -435,6 +439,7 @@ TEST_F (LocalDataTest, ImportReplacesTheWholeFolderAndKeepsAVerifiedCopy)
 
     EXPECT_TRUE (snapshot (folders.old) == expectedOld);
     EXPECT_EQ (folders.maker.getChildFile ("global.conf").loadFileAsString(), "third");
+    EXPECT_FALSE (juce::File (folders.old.getFullPathName() + ".new").exists());
 }
 
 TEST_F (LocalDataTest, AStaleTemporaryFolderIsEmptiedFirstAndRemoved)
@@ -543,6 +548,9 @@ TEST_F (LocalDataTest, DeleteRemovesTheFolderAndItsCopyWithoutFollowingLinks)
 TEST_F (LocalDataTest, AFailedBackupStopsTheImportBeforeAnythingIsReplaced)
 {
     makeMakerFolder();
+    write (folders.old.getChildFile ("global.conf"), "from an earlier import");
+    write (folders.old.getChildFile ("Ferrowin/Presets/Kept.preset"), "kept");
+    const auto oldBefore = snapshot (folders.old);
 
     // A file whose path fits under the maker folder but not, four characters longer, under
     // "Sarnivo.old": its copy cannot be made, whoever runs the test.
@@ -568,7 +576,93 @@ TEST_F (LocalDataTest, AFailedBackupStopsTheImportBeforeAnythingIsReplaced)
     EXPECT_EQ (outcome.title, "Local data import failed");
     EXPECT_EQ (outcome.message, "The current local data could not be copied to \"Sarnivo.old\". Nothing has been changed.");
     EXPECT_TRUE (snapshot (folders.maker) == before);
+    EXPECT_TRUE (snapshot (folders.old) == oldBefore) << "the earlier copy is untouched";
     EXPECT_FALSE (folders.temp.exists());
+    EXPECT_FALSE (juce::File (folders.old.getFullPathName() + ".new").exists());
+}
+
+TEST (LocalDataFullDiskTest, ABackupThatDoesNotFitLeavesTheEarlierOneAndTheFreeSpace)
+{
+    // A small file system of its own: a tmpfs mounted in a private mount namespace of a forked
+    // child, which only the superuser may make. The child reports through its exit status.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "Mounting a small file system needs the superuser.";
+
+    ScopedConfigFolder config;
+    const auto mountPoint = config.getFolder().getChildFile ("small");
+    ASSERT_TRUE (mountPoint.createDirectory().wasOk());
+    const auto zip = zipOf (validEntries);
+    const auto package = config.getFolder().getChildFile ("package.zip");
+    ASSERT_TRUE (package.replaceWithData (zip.getData(), zip.getSize()));
+
+    constexpr int cannotMount = 77;
+    std::fflush (nullptr);
+    const auto child = ::fork();
+    ASSERT_GE (child, 0);
+
+    if (child == 0)
+    {
+        const auto where = mountPoint.getFullPathName().toStdString();
+
+        if (::unshare (CLONE_NEWNS) != 0 || ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount ("tmpfs", where.c_str(), "tmpfs", 0, "size=4m") != 0)
+            std::_Exit (cannotMount);
+
+        const auto fail = [] (int code, const char* what)
+        {
+            std::fprintf (stderr, "%s\n", what);
+            std::fflush (stderr);
+            std::_Exit (code);
+        };
+
+        // 3 MiB in use: the maker folder's 2.1 MiB do not fit beside it a second time.
+        const auto folders = LocalDataFolders::in (mountPoint);
+        const std::string block (700 * 1024, 'm');
+        folders.maker.getChildFile ("Ferrowin").createDirectory();
+        folders.old.getChildFile ("Ferrowin").createDirectory();
+
+        if (! folders.maker.getChildFile ("global.conf").replaceWithText ("<Sarnivo sliderMode=\"1\"/>")
+            || ! folders.old.getChildFile ("global.conf").replaceWithText ("from an earlier import")
+            || ! folders.old.getChildFile ("Ferrowin/earlier.bin").replaceWithText (juce::String (std::string (1024 * 1024, 'o'))))
+            fail (1, "setting up");
+
+        for (const auto* name : { "Ferrowin/a.bin", "Ferrowin/b.bin", "Ferrowin/c.bin" })
+            if (! folders.maker.getChildFile (name).replaceWithText (juce::String (block)))
+                fail (1, "setting up");
+
+        const auto oldBefore = snapshot (folders.old);
+        const auto makerBefore = snapshot (folders.maker);
+        struct statvfs before, after;
+        ::statvfs (where.c_str(), &before);
+
+        const auto outcome = importLocalData (folders, package);
+        ::statvfs (where.c_str(), &after);
+
+        if (outcome.succeeded)
+            fail (2, "the import succeeded");
+        if (snapshot (folders.old) != oldBefore)
+            fail (3, "the earlier backup changed");
+        if (snapshot (folders.maker) != makerBefore)
+            fail (4, "the maker folder changed");
+        if (after.f_bfree != before.f_bfree || after.f_ffree != before.f_ffree)
+            fail (5, "the free space is not as before");
+        if (folders.temp.exists() || juce::File (folders.old.getFullPathName() + ".new").exists())
+            fail (6, "a temporary folder was left");
+        if (outcome.fullText() != "The current local data could not be copied to \"Sarnivo.old\". Nothing has been changed.\n\n"
+                                  "There is not enough free disk space for the copy.")
+            fail (7, outcome.fullText().toRawUTF8());
+
+        std::_Exit (0);
+    }
+
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+
+    if (WEXITSTATUS (status) == cannotMount)
+        GTEST_SKIP() << "No tmpfs could be mounted here.";
+
+    EXPECT_EQ (WEXITSTATUS (status), 0);
 }
 
 TEST (LocalDataDeathTest, TheBackupOfALargeFileIsCopiedWithoutHoldingItInMemory)

@@ -1,4 +1,5 @@
 #include "PresetControllerFixture.h"
+#include "core/PresetNameRule.h"
 
 #include <thread>
 
@@ -287,5 +288,134 @@ TEST_F (UserPresetStoreTest, PresetsAndSettingsWrittenAtOnceByTwoInstancesAreAll
     EXPECT_EQ ((int) entries (*root).size(), presetCount);
     ASSERT_NE (root->getChildByName ("race"), nullptr);
     EXPECT_EQ (root->getChildByName ("race")->getNumAttributes(), settingCount);
+}
+TEST_F (UserPresetStoreTest, StoredNamesAreShownUnderTheAddDialogsRuleAndTheFileKeepsThemUntilSaved)
+{
+    const auto factory = controller->getPresetName (1);
+    const auto longA = juce::String::repeatedString ("a", 10000);
+
+    struct Case
+    {
+        juce::String stored;
+        juce::String shown;
+    };
+
+    // Entry n fills user slot 22 + n, in this order.
+    const std::vector<Case> cases = {
+        { "my vocal", "my vocal" },
+        { "My Vocal", "My Vocal (2)" },
+        { "Default", "Default (2)" },
+        { factory.toUpperCase(), factory.toUpperCase() + " (2)" },
+        { longA, juce::String::repeatedString ("a", 32) },
+        { "Line&#10;Break", "Line Break" },
+        { "Tab&#9;&#9;Name", "Tab Name" },
+        { "..", "USER008" },
+        { "  Padded  ", "Padded" },
+        { longA.toUpperCase(), juce::String::repeatedString ("A", 28) + " (2)" },
+        { "Caf&#233; &lt;Vocal&gt;", "Caf Vocal" },
+    };
+
+    juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Sarnivo><presets>";
+
+    for (size_t i = 0; i < cases.size(); ++i)
+        text << "<preset _No_=\"" << (int) (1000 + i) << "\" _Name_=\"" << cases[i].stored << "\" outGainParam=\"1.0\"/>";
+
+    writeSettingsFile (text + "</presets></Sarnivo>");
+    const auto before = settingsFile().loadFileAsString();
+
+    auto other = makeController();
+    ASSERT_EQ (other->loadStoredPresets(), (int) cases.size());
+
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ (other->getPresetName (22 + (int) i), cases[i].shown) << i;
+
+    // Every name read from the file is one the add dialog would have taken (the factory's own
+    // names are the factory's).
+    for (int slot = 22; slot < (int) other->getParamManager().slots.size(); ++slot)
+    {
+        const auto name = other->getPresetName (slot);
+        EXPECT_TRUE (PresetNameRule::isValid (name) && name == name.trim() && name.isNotEmpty()) << name;
+
+        for (int earlier = 0; earlier < slot; ++earlier)
+            EXPECT_FALSE (other->getPresetName (earlier).equalsIgnoreCase (name)) << slot << " " << name;
+    }
+
+    // Read again, as a revert does, the names stay; the file is not touched by reading.
+    EXPECT_EQ (other->loadStoredPresets(), (int) cases.size());
+    EXPECT_EQ (other->getPresetName (23), "My Vocal (2)");
+    EXPECT_EQ (settingsFile().loadFileAsString(), before);
+
+    // Saving the preset writes the name it is shown under; the other entries keep theirs.
+    other->selectPreset (23);
+    ASSERT_TRUE (other->saveUserPreset());
+    const auto root = readBack();
+    const auto list = entries (*root);
+    EXPECT_EQ (list[1]->getStringAttribute ("_Name_"), "My Vocal (2)");
+    EXPECT_EQ (list[0]->getStringAttribute ("_Name_"), "my vocal");
+    EXPECT_EQ (list[4]->getStringAttribute ("_Name_"), longA);
+}
+
+TEST_F (UserPresetStoreTest, AnUnreadableSettingsFileIsKeptCopiedAndNeverWrittenOver)
+{
+    const juce::String entry = "<preset _No_=\"1000\" _Name_=\"Kept\" outGainParam=\"2.0\"/>";
+
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+    };
+
+    const Case cases[] = {
+        { "cut short", "<Sarnivo><presets>" + entry + "<preset _No_=\"1001\" _Na" },
+        { "over the readers' limit",
+          "<Sarnivo><presets>" + entry + "</presets><pad v=\"" + juce::String::repeatedString ("x", (int) SafeXml::maxDocumentBytes) + "\"/></Sarnivo>" },
+        { "another root", "<Other><presets>" + entry + "</presets></Other>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        releaseProductSettingsDocument();
+        config.getMakerFolder().deleteRecursively();
+        writeSettingsFile (c.text);
+        const auto before = settingsFile().loadFileAsString();
+
+        auto other = makeController();
+        EXPECT_EQ (other->loadStoredPresets(), -1);
+        EXPECT_TRUE (other->isSettingsFileUnreadable());
+        EXPECT_FALSE (other->getParamManager().slots[22].used);
+
+        const auto copy = other->getUnreadableSettingsCopy();
+        EXPECT_EQ (copy, settingsFile().getSiblingFile ("Ferrowin.conf.unreadable"));
+        EXPECT_EQ (copy.loadFileAsString(), before);
+
+        // No operation writes over it: each fails and says why.
+        EXPECT_FALSE (other->saveAsUserPreset (22, "New"));
+        EXPECT_FALSE (other->overwriteFactoryPreset());
+        EXPECT_FALSE (other->revertFactoryPreset());
+        other->selectPreset (22);
+        EXPECT_FALSE (other->saveUserPreset());
+        EXPECT_TRUE (other->isSettingsFileUnreadable());
+        EXPECT_EQ (settingsFile().loadFileAsString(), before);
+
+        // The next session finds the same copy, and makes no second one.
+        auto next = makeController();
+        EXPECT_EQ (next->loadStoredPresets(), -1);
+        EXPECT_EQ (next->getUnreadableSettingsCopy(), copy);
+        EXPECT_EQ (settingsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 2);
+    }
+
+    // A different unreadable file later gets a copy of its own; the first is never replaced.
+    writeSettingsFile ("<Sarnivo><presets>");
+    auto later = makeController();
+    later->loadStoredPresets();
+    EXPECT_EQ (later->getUnreadableSettingsCopy(), settingsFile().getSiblingFile ("Ferrowin.conf.unreadable-2"));
+    EXPECT_EQ (settingsFile().getSiblingFile ("Ferrowin.conf.unreadable").loadFileAsString(), cases[2].text);
+
+    // Once the file reads again, nothing is reported.
+    writeEntries ({ 1000 });
+    auto repaired = makeController();
+    EXPECT_EQ (repaired->loadStoredPresets(), 1);
+    EXPECT_FALSE (repaired->isSettingsFileUnreadable());
 }
 } // namespace

@@ -2,6 +2,7 @@
 // editor's own picture, or with --root the whole screen (dialogs and menus are windows of their
 // own). Run under a virtual display; scripts/screenshot builds and starts it.
 
+#include "core/MakerDataFolder.h"
 #include "core/PluginFactory.h"
 #include "core/SarnivoAudioProcessor.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
@@ -411,6 +412,28 @@ bool refusedImport (juce::AudioProcessorEditor& editor)
     return localDataButton ([] (SettingsOverlay& dialog) -> juce::Button& { return dialog.importZipButton; }) (editor);
 }
 
+/** A settings file cut short, as the processor finds it when it reads the stored presets: the
+    next refresh shows the notice; with details, the box behind it as a click opens it. */
+Action unreadableSettings (bool details)
+{
+    return [details] (juce::AudioProcessorEditor& editor)
+    {
+        auto* base = dynamic_cast<SarnivoEditor*> (&editor);
+        auto* processor = dynamic_cast<SarnivoAudioProcessor*> (editor.getAudioProcessor());
+        const juce::File file (getMakerDataFile ("Ferrowin.conf"));
+
+        if (base == nullptr || processor == nullptr || ! file.replaceWithText ("<Sarnivo><presets><preset _No_=\"1000\" _Na"))
+            return false;
+
+        processor->paramController.loadStoredPresets();
+
+        if (details)
+            base->actionListenerCallback ("settingsFileBanner_details");
+
+        return true;
+    };
+}
+
 /** The page "Updates" showing a failed check, with the longest of the failure texts. */
 bool failedUpdateCheck (juce::AudioProcessorEditor& editor)
 {
@@ -469,6 +492,8 @@ std::map<juce::String, Action> makeActionTable()
           } },
         { "settings-dialog", clickSettingsButton },
         { "local-data-import-refused", refusedImport },
+        { "unreadable-settings-banner", unreadableSettings (false) },
+        { "unreadable-settings-details", unreadableSettings (true) },
         { "local-data-delete", localDataButton ([] (SettingsOverlay& dialog) -> juce::Button& { return dialog.deleteLocalDataButton; }) },
         { "context-menu", openContextMenu },
         { "help-tip", [] (juce::AudioProcessorEditor& editor)

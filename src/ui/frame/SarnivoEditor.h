@@ -117,6 +117,9 @@ public:
 
     /** The reminder of a newer version: a click on its text opens the product page. */
     void showUpdateBanner (const juce::String& version);
+    /** What the box behind the notice of an unreadable settings file says: the file, what is
+        not done while it cannot be read, and where its copy is. */
+    juce::String describeUnreadableSettings() const;
 
     /** Asks the maker's server for the latest version, unless a lookup is running. */
     void checkForUpdate();
@@ -314,6 +317,8 @@ protected:
     AbstractOverlay* currentOverlay = nullptr;
     std::unique_ptr<InfoBanner> banner;
     bool bannerFlag = false;
+    /** The notice of an unreadable settings file was shown (once per editor). */
+    bool settingsNoticeShown = false;
     ParamController* paramController;
     int startupTicks = 0;
     int tickCounter = 0;
@@ -327,6 +332,8 @@ private:
     void refreshPresetList();
     void followLatencyChange();
     void remindOfUpdate();
+    void tellOfUnreadableSettings();
+    void showUnreadableSettingsDetails();
     void removeBanner();
     /** A failed preset save, in a banner: why, and that the file and presets are as they were. */
     void reportPresetNotSaved();

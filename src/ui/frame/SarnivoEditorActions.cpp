@@ -18,7 +18,10 @@
 
 void SarnivoEditor::actionListenerCallback (const juce::String& message)
 {
-    if (handleSettingsAction (message) || handlePresetDialogAction (message))
+    if (handleSettingsAction (message))
+        return;
+
+    if (handlePresetDialogAction (message))
         return;
 
     if (message == "infoOverlay_checkForUpdate")
@@ -30,6 +33,36 @@ void SarnivoEditor::actionListenerCallback (const juce::String& message)
         juce::SystemClipboard::copyTextToClipboard (unopenedLink);
         showInfoBanner (juce::Colour (0xffffa500), "Address copied: " + unopenedLink, {}, 4000, false);
     }
+    else if (message == "settingsFileBanner_details")
+        showUnreadableSettingsDetails();
+}
+
+juce::String SarnivoEditor::describeUnreadableSettings() const
+{
+    const auto copy = paramController->getUnreadableSettingsCopy();
+    auto text = "The settings file \"" + paramController->getSettingsFilePath()
+                + "\" could not be read, so the user presets it holds are not listed. It is kept as it is: "
+                  "presets and settings are not saved into it until it can be read again.";
+
+    if (copy != juce::File())
+        text << " A copy of it is in \"" << copy.getFullPathName() << "\".";
+
+    return text;
+}
+
+void SarnivoEditor::showUnreadableSettingsDetails()
+{
+    removeBanner();
+    settingsNoticeShown = true;
+
+    // As for the user's help file: the file's name and "Error", the message, "Ok".
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::NoIcon)
+                                      .withTitle (paramController->getSettingsFileName() + " Error")
+                                      .withMessage (describeUnreadableSettings())
+                                      .withButton ("Ok")
+                                      .withAssociatedComponent (this),
+                                  nullptr);
 }
 
 bool SarnivoEditor::handleSettingsAction (const juce::String& message)
@@ -191,11 +224,17 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
 void SarnivoEditor::reportPresetNotSaved()
 {
     const auto file = "\"" + paramController->getSettingsFileName() + "\"";
+    const bool unreadable = paramController->isSettingsFileUnreadable();
     const auto reason = paramController->getParamManager().entryTooLarge
                             ? file + " would grow past the " + juce::String (SafeXml::maxDocumentBytes / (1024 * 1024)) + " MiB it may hold"
-                            : file + " could not be written";
+                        : unreadable ? file + " could not be read"
+                                     : file + " could not be written";
 
-    showInfoBanner (juce::Colour (0xffff0000), "Preset not saved: " + reason + ". Nothing has been changed.", {}, 0, false);
+    // This notice stands for the one of the unreadable file, with the same details behind it.
+    settingsNoticeShown = settingsNoticeShown || unreadable;
+    showInfoBanner (juce::Colour (0xffff0000),
+                    "Preset not saved: " + reason + ". Nothing has been changed." + (unreadable ? " Click here for details." : ""),
+                    unreadable ? "settingsFileBanner_details" : juce::String(), 0, false);
 }
 
 void SarnivoEditor::setGlobalSetting (int index, double plainValue)

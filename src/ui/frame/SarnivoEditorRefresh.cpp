@@ -109,6 +109,7 @@ void SarnivoEditor::onTimerTick()
 
     followLatencyChange();
     remindOfUpdate();
+    tellOfUnreadableSettings();
 
     if (helpOverlay != nullptr)
         registerHelpAreas (helpOverlay.get());
@@ -272,6 +273,19 @@ void SarnivoEditor::remindOfUpdate()
     paramController->setSetting ("last_update_check", "last_popup_time", juce::String (now));
     showUpdateBanner (latestVersion);
     updateAvailable = false;
+}
+
+void SarnivoEditor::tellOfUnreadableSettings()
+{
+    // Waits for another notice to close; shown once per editor. A preset that could not be saved
+    // says why in its own notice.
+    if (settingsNoticeShown || banner != nullptr || ! paramController->isSettingsFileUnreadable())
+        return;
+
+    settingsNoticeShown = true;
+    showInfoBanner (juce::Colour (0xffff0000),
+                    "The settings file could not be read: user presets are not shown or saved. Click here for details.",
+                    "settingsFileBanner_details", 0, false);
 }
 
 void SarnivoEditor::showUpdateBanner (const juce::String& version)

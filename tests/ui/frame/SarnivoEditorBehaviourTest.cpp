@@ -23,6 +23,19 @@ using namespace editortest;
 
 namespace
 {
+/** The message box the editor opened asynchronously, once it is up; nullptr after two seconds. */
+juce::AlertWindow* waitForAlertWindow()
+{
+    juce::AlertWindow* alert = nullptr;
+    testenv::pumpMessagesUntil ([&] {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* window = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                alert = window;
+        return alert != nullptr;
+    }, 2000);
+    return alert;
+}
+
 /** Records what the host is told: parameter values, gestures and display updates. */
 struct HostRecorder : juce::AudioProcessorListener
 {
@@ -699,13 +712,7 @@ TEST_F (EditorBehaviourTest, BrokenUserHelpFileIsReportedAndHelpStillOpens)
     ASSERT_NE (editor->helpOverlay, nullptr);
     EXPECT_TRUE (editor->helpOverlay->documents.getUserHelp().isVoid());
 
-    juce::AlertWindow* alert = nullptr;
-    testenv::pumpMessagesUntil ([&] {
-        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-            if (auto* window = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-                alert = window;
-        return alert != nullptr;
-    }, 2000);
+    auto* alert = waitForAlertWindow();
 
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "Help.json Error");
@@ -718,6 +725,51 @@ TEST_F (EditorBehaviourTest, BrokenUserHelpFileIsReportedAndHelpStillOpens)
     click (editor->helpButton);
     click (editor->helpButton);
     EXPECT_TRUE (editor->helpOverlay->documents.getUserHelp().isObject());
+}
+
+TEST_F (EditorBehaviourTest, AnUnreadableSettingsFileIsToldOnceAndWhenAPresetCannotBeSaved)
+{
+    refresh();
+    EXPECT_EQ (editor->banner, nullptr);
+
+    const juce::File file (getMakerDataFile ("Ferrowin.conf"));
+    ASSERT_TRUE (file.replaceWithText ("<Sarnivo><presets><preset _No_=\"1000\" _Na"));
+    controller().loadStoredPresets();
+
+    refresh();
+    ASSERT_NE (editor->banner, nullptr);
+    EXPECT_EQ (editor->banner->getText(), "The settings file could not be read: user presets are not shown or saved. Click here for details.");
+    EXPECT_EQ (editor->banner->getColour(), juce::Colour (0xffff0000));
+    EXPECT_EQ (editor->banner->getTimeoutMs(), 0);
+
+    // Closed, it stays away; a preset that cannot be saved says why, with the same details.
+    editor->banner->getCloseButton().triggerClick();
+    pump (50);
+    refresh();
+    EXPECT_EQ (editor->banner, nullptr);
+    editor->actionListenerCallback ("overwriteDefaultPresetOverlay_overwrite");
+    refresh();
+    ASSERT_NE (editor->banner, nullptr);
+    EXPECT_EQ (editor->banner->getText(), "Preset not saved: \"Ferrowin.conf\" could not be read. Nothing has been changed. Click here for details.");
+
+    // Its details name the file and the copy, as the box of a broken help file does.
+    editor->actionListenerCallback (editor->banner->getActionString());
+    EXPECT_EQ (editor->banner, nullptr);
+
+    auto* alert = waitForAlertWindow();
+
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Ferrowin.conf Error");
+    EXPECT_EQ (alert->getNumButtons(), 1);
+    EXPECT_EQ (editor->describeUnreadableSettings(),
+               "The settings file \"" + file.getFullPathName()
+                   + "\" could not be read, so the user presets it holds are not listed. It is kept as it is: presets and "
+                     "settings are not saved into it until it can be read again. A copy of it is in \""
+                   + file.getFullPathName() + ".unreadable\".");
+    alert->exitModalState (0);
+    pump (50);
+    refresh();
+    EXPECT_EQ (editor->banner, nullptr);
 }
 
 TEST_F (EditorBehaviourTest, SettingsDialogOpensFilledFromTheSettings)
