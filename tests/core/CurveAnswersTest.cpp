@@ -1,4 +1,4 @@
-#include "FreshSettingsTest.h"
+#include "ProductProcessorFixture.h"
 #include "core/ProductParameters.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
 
@@ -20,7 +20,7 @@ using namespace ProductParams;
 constexpr double answerRate = 48000.0;
 constexpr double pi = 3.141592653589793;
 
-class CurveAnswersTest : public FreshSettingsTest
+class CurveAnswersTest : public ProductProcessorFixture
 {
 protected:
     CurveAnswersTest()
@@ -28,25 +28,6 @@ protected:
         processor.refreshThread.stop(); // "Live" designs stay where the test put them
         processor.setPlayConfigDetails (2, 2, answerRate, 512);
         processor.prepareToPlay (answerRate, 512);
-    }
-
-    Parameter& param (int index) { return processor.paramController.getParamManager().getParameter (index); }
-
-    void set (int index, double value) { param (index).setValue (false, value); }
-
-    void applyAll()
-    {
-        const juce::ScopedLock sl (processor.getCallbackLock());
-        processor.dispatchAllParameterChanges();
-    }
-
-    void setChannelMode (int mode, bool monoInput)
-    {
-        const juce::ScopedLock sl (processor.getCallbackLock());
-        processor.mainInputIsMono = monoInput;
-        processor.eqDsp.monoInput = monoInput;
-        param (modeParam).setValue (false, mode);
-        processor.dispatchAllParameterChanges();
     }
 
     /** Every band and filter active, with settings that shape the whole range. */
@@ -113,8 +94,6 @@ protected:
 
         return values;
     }
-
-    SarnivoTemplateAudioProcessor processor;
 };
 
 //==============================================================================

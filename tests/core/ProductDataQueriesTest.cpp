@@ -1,4 +1,4 @@
-#include "FreshSettingsTest.h"
+#include "ProductProcessorFixture.h"
 #include "core/ProductParameters.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
 #include "support/AllocationCounter.h"
@@ -17,24 +17,13 @@ using namespace ProductParams;
 constexpr double queryRate = 48000.0;
 constexpr int queryBlockSize = 512;
 
-class DataQueriesTest : public FreshSettingsTest
+class DataQueriesTest : public ProductProcessorFixture
 {
 protected:
     DataQueriesTest()
     {
         processor.setPlayConfigDetails (2, 2, queryRate, queryBlockSize);
         processor.prepareToPlay (queryRate, queryBlockSize);
-    }
-
-    Parameter& param (int index) { return processor.paramController.getParamManager().getParameter (index); }
-
-    void setChannelMode (int mode, bool monoInput)
-    {
-        const juce::ScopedLock sl (processor.getCallbackLock());
-        processor.mainInputIsMono = monoInput;
-        processor.eqDsp.monoInput = monoInput;
-        param (modeParam).setValue (false, mode);
-        processor.dispatchAllParameterChanges();
     }
 
     /** The frequencies the editor sends with command 4. */
@@ -47,8 +36,6 @@ protected:
 
         return frequencies;
     }
-
-    SarnivoTemplateAudioProcessor processor;
 };
 
 int sizeOf (const juce::var& value)

@@ -1,4 +1,4 @@
-#include "FreshSettingsTest.h"
+#include "ProductProcessorFixture.h"
 #include "core/ProductParameters.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
 
@@ -10,25 +10,13 @@ namespace
 {
 using namespace ProductParams;
 
-class ParameterApplicationTest : public FreshSettingsTest
+class ParameterApplicationTest : public ProductProcessorFixture
 {
 protected:
     ParameterApplicationTest()
     {
         processor.refreshThread.stop(); // "Live" designs stay where the test can see them
         applyAll();
-    }
-
-    Parameter& param (int index) { return processor.paramController.getParamManager().getParameter (index); }
-
-    /** A plain value as the host or the editor sets it: the parameter is marked for the engine. */
-    void set (int index, double value) { param (index).setValue (false, value); }
-
-    /** Every marked parameter reaches the engines, as at a preparation. */
-    void applyAll()
-    {
-        const juce::ScopedLock sl (processor.getCallbackLock());
-        processor.dispatchAllParameterChanges();
     }
 
     void setChannelMode (int mode, bool monoInput)
@@ -65,8 +53,6 @@ protected:
     /** The mid band's settings as a main network was last designed with them. */
     template <typename Engine>
     static BandParams midBand (Engine& engine) { return engine.mainNetwork.scope.bandParams[1]; }
-
-    SarnivoTemplateAudioProcessor processor;
 };
 
 //==============================================================================
