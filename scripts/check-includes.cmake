@@ -2,8 +2,10 @@ cmake_minimum_required(VERSION 3.22)
 
 # Writes a ninja file that compiles each of the project's own source files alone, syntax only,
 # with the flags its target has in a configured tree. The trees compile our libraries and test
-# suites in batches and with a precompiled framework header, either of which lets a file that
-# misses an include build: here every file sees only what it includes itself.
+# suites in batches, which lets a file that misses an include build on what a batch-mate brought:
+# here every file sees only what it includes itself and its target's precompiled framework
+# headers, which every build of ours has (parsing those again for each file cost several times
+# the whole check).
 #   cmake -DBUILD_DIR=<configured tree> -DSOURCE_DIR=<checkout> -DOUT_DIR=<folder> -P check-includes.cmake
 foreach(var IN ITEMS BUILD_DIR SOURCE_DIR OUT_DIR)
     if(NOT ${var})
@@ -37,21 +39,17 @@ foreach(i RANGE ${last})
     string(JSON file GET "${entry}" file)
 
     # A batch stands for the files it includes; the framework's own files and the generated ones
-    # are not ours to check.
-    # A file compiled alone and without a precompiled header is checked by the build itself.
+    # are not ours to check. A file the tree compiles alone is checked by the build itself.
     if(file MATCHES "/Unity/unity_[0-9]+_cxx\\.cxx$")
         file(STRINGS "${file}" lines REGEX "^#include \"")
         string(REGEX REPLACE "#include \"([^\"]*)\"" "\\1" sources "${lines}")
-    elseif(command MATCHES " -include [^ ]+cmake_pch\\.hxx")
-        set(sources "${file}")
     else()
         continue()
     endif()
 
-    # The compile command without its object, its source and the precompiled header.
+    # The compile command without its object and its source.
     string(REGEX REPLACE " -o [^ ]+" "" flags "${command}")
     string(REGEX REPLACE " -c [^ ]+$" "" flags "${flags}")
-    string(REGEX REPLACE " -Winvalid-pch -include [^ ]+cmake_pch\\.hxx" "" flags "${flags}")
     string(REPLACE "$" "$$" flags "${flags}")
 
     foreach(source IN LISTS sources)
