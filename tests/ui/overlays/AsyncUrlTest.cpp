@@ -394,11 +394,6 @@ TEST_F (AsyncUrlThreading, ACancelledFetchWaitingForTheMessageThreadReportsNothi
 // to run into the network library's state while the process tears it down.
 TEST (AsyncUrlThreadingDeathTest, AFetchGivenUpJustBeforeExitIsJoinedCleanly)
 {
-#if defined(__SANITIZE_THREAD__)
-    // Under the thread sanitizer the child process dies at its exit (signal 11), after the fetch
-    // was joined; the other trees check the exit. Not yet understood.
-    GTEST_SKIP() << "The child dies at exit under the thread sanitizer";
-#endif
     GTEST_FLAG_SET (death_test_style, "threadsafe");
 
     EXPECT_EXIT (
