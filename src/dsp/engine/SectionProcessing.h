@@ -105,17 +105,8 @@ inline void runSection (ThirdOrderSection<T>& section, T* samples, int count) no
 // coefficients continues from the signals the integrators hold. Each runner first brings the
 // section's form up to date with its coefficients, which costs a comparison while they stay.
 
-template <typename T>
-inline const StateVariableForm& currentForm (StateVariableSection<T>& section) noexcept
-{
-    if (! section.form.isMadeFrom (section))
-        section.form.makeFrom (section);
-
-    return section.form;
-}
-
-template <typename T>
-inline const FirstOrderForm& currentForm (StateVariableFirstOrder<T>& section) noexcept
+template <typename Section>
+inline const auto& currentForm (Section& section) noexcept
 {
     if (! section.form.isMadeFrom (section))
         section.form.makeFrom (section);
