@@ -1,5 +1,6 @@
 #include "dsp/design/FilterSections.h"
 
+#include <algorithm>
 #include <cmath>
 
 /*  The direct-form coefficients mapped back through the bilinear transform (with s = (1 - z^-1) /
@@ -29,6 +30,7 @@ void StateVariableForm::makeFrom (const BiquadCoefficients& c) noexcept
         a11 = a12 = a21 = a22 = in1 = out1 = out2 = 0.0;
         in2 = 1.0;
         direct = d0 != 0.0 ? n0 / d0 : c.b0;
+        runsDirect = false;
         return;
     }
 
@@ -52,6 +54,62 @@ void StateVariableForm::makeFrom (const BiquadCoefficients& c) noexcept
     out1 = m1 * h1 + m2 * h2;
     out2 = m2 - m1 * h2 - m2 * h3;
     direct = m0 + m1 * h2 + m2 * h3;
+
+    makeHistoryMaps (c);
+}
+
+/*  The direct form's next outputs depend on its history through two sums only:
+        t1 = b1 x1 + b2 x2 - a1 y1 - a2 y2   (y = b0 x + t1)
+        t2 = b2 x1 - a2 y1                   (the next t1 = b1 x - a1 y + t2),
+    and the integrators give the same outputs exactly when t1 = C s and t2 = C (A + a1) s, with
+    s = (band, low), A the integrators' update and C = (out1, out2). Both maps go through that
+    2 x 2 matrix. A history's rounding reaches the integrators multiplied by the row sums of
+    fromHistory: where these are large (C nearly zero near unity, or the two rows nearly alike),
+    the block runs on the integrators instead. */
+void StateVariableForm::makeHistoryMaps (const BiquadCoefficients& c) noexcept
+{
+    // Past this the integrators would take more than about 1e-10 of the signal in rounding per
+    // block; a pole this close to z = 0 would need outputs a million times the signal.
+    constexpr double maxRoundingGain = 1.0e6;
+    constexpr double minPoleProduct = 1.0e-6;
+
+    runsDirect = false;
+
+    const double c1 = c.minusA1, c2 = c.minusA2;
+
+    if (! (std::abs (c2) >= minPoleProduct))
+        return;
+
+    const double o11 = out1, o12 = out2;
+    const double o21 = out1 * (a11 - c1) + out2 * a21;
+    const double o22 = out1 * a12 + out2 * (a22 - c1);
+    const double det = o11 * o22 - o12 * o21;
+
+    if (! (std::abs (det) > 0.0 && std::isfinite (det)))
+        return;
+
+    const double i11 = o22 / det, i12 = -o12 / det, i21 = -o21 / det, i22 = o11 / det;
+    const double t1[4] = { c.b1, c.b2, c1, c2 };
+    const double t2[4] = { c.b2, 0.0, c2, 0.0 };
+    double rowSums[2] = { 0.0, 0.0 };
+
+    for (int j = 0; j < 4; ++j)
+    {
+        fromHistory[0][j] = i11 * t1[j] + i12 * t2[j];
+        fromHistory[1][j] = i21 * t1[j] + i22 * t2[j];
+        rowSums[0] += std::abs (fromHistory[0][j]);
+        rowSums[1] += std::abs (fromHistory[1][j]);
+    }
+
+    if (! (std::max (rowSums[0], rowSums[1]) <= maxRoundingGain))
+        return;
+
+    // y1 = t2 / c2, then y2 = (t1 - c1 y1) / c2, with x1 = x2 = 0.
+    toHistory[0][0] = o21 / c2;
+    toHistory[0][1] = o22 / c2;
+    toHistory[1][0] = (o11 - c1 * toHistory[0][0]) / c2;
+    toHistory[1][1] = (o12 - c1 * toHistory[0][1]) / c2;
+    runsDirect = std::isfinite (toHistory[1][0] + toHistory[1][1]);
 }
 
 void FirstOrderForm::makeFrom (const FirstOrderCoefficients& c) noexcept

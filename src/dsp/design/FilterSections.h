@@ -122,6 +122,18 @@ struct StateVariableForm
     double a11 = 0.0, a12 = 0.0, a21 = 0.0, a22 = 0.0, in1 = 0.0, in2 = 0.0;
     double out1 = 0.0, out2 = 0.0, direct = 1.0;
 
+    /** While the coefficients stay, the direct form computes the same signal with five
+        multiply-adds a sample instead of nine. The runners then move the state from the
+        integrators to a direct-form history (x1 = x2 = 0 and y1, y2 from toHistory) and keep it
+        there; when the coefficients change, the history goes back to the integrators
+        (fromHistory on x1, x2, y1, y2) before the new form is made. Only where that round trip
+        is exact to within rounding: not where the output barely depends on the state (a
+        section very near unity, whose state the direct form would lose) or a pole lies near
+        z = 0. */
+    bool runsDirect = false;
+    double toHistory[2][2] {};
+    double fromHistory[2][4] {};
+
     bool isMadeFrom (const BiquadCoefficients& c) const noexcept
     {
         return from[0] == c.b0 && from[1] == c.b1 && from[2] == c.b2 && from[3] == c.minusA1 && from[4] == c.minusA2;
@@ -131,30 +143,77 @@ struct StateVariableForm
         (only the designs' plain gains at or above half the rate, whose poles at z = -1 cancel)
         becomes the gain at DC, with the low state following the input. */
     void makeFrom (const BiquadCoefficients& c) noexcept;
+
+private:
+    void makeHistoryMaps (const BiquadCoefficients& c) noexcept;
 };
 
 /** The state of a section run as a state-variable filter, and its form (a cache of the
-    coefficients, derived from the direct-form ones when these change). Zero is rest. */
+    coefficients, derived from the direct-form ones when these change). Zero is rest. The state
+    is the two integrators, or, while the runners keep it there (onHistory), a direct-form
+    history under the coefficients the form was made from. */
 template <typename T>
 struct StateVariableState
 {
     T band {}, low {};
+    T x1 {}, x2 {}, y1 {}, y2 {};
+    bool onHistory = false;
     StateVariableForm form;
 
-    void clearState() noexcept { band = low = T(); }
-
-    /** Takes over another section's state. */
-    void copyStateFrom (const StateVariableState& other) noexcept
+    void clearState() noexcept
     {
-        band = other.band;
-        low = other.low;
+        band = low = T();
+        onHistory = false;
     }
+
+    /** Takes over another section's state as it is held, with the form a history belongs to,
+        so that the same coefficients go on exactly as the other section would. */
+    void copyStateFrom (const StateVariableState& other) noexcept { *this = other; }
 
     /** At rest under a constant input x: the low integrator holds it, the band one nothing. */
     void settleAt (T x) noexcept
     {
         band = T();
         low = x;
+        onHistory = false;
+    }
+
+    /** The integrators' values, whichever way the state is held. */
+    void integrators (T& bandOut, T& lowOut) const noexcept
+    {
+        if (! onHistory)
+        {
+            bandOut = band;
+            lowOut = low;
+            return;
+        }
+
+        const auto& m = form.fromHistory;
+        bandOut = x1 * m[0][0] + x2 * m[0][1] + y1 * m[0][2] + y2 * m[0][3];
+        lowOut = x1 * m[1][0] + x2 * m[1][1] + y1 * m[1][2] + y2 * m[1][3];
+    }
+
+    /** Puts the state back on the integrators. */
+    void leaveHistory() noexcept
+    {
+        if (onHistory)
+        {
+            integrators (band, low);
+            onHistory = false;
+        }
+    }
+
+    /** Puts the state on a direct-form history under the form's coefficients. */
+    void enterHistory() noexcept
+    {
+        if (! onHistory)
+        {
+            const auto& m = form.toHistory;
+            x1 = x2 = T();
+            y1 = band * m[0][0] + low * m[0][1];
+            y2 = band * m[1][0] + low * m[1][1];
+            onHistory = true;
+        }
     }
 };
 

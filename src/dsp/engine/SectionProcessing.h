@@ -9,8 +9,10 @@
 /*  Running filter sections over samples, in place, the way every stage of the filter network
     does it. Sections with fixed coefficients (the saturation stages' filters) run in direct
     form I with the feedback coefficients stored negated, so every term is added; the sections
-    that controls move (bands, tilt, lag, high- and low-pass but the third-order one) run as
-    state-variable filters, whose states carry over from one set of coefficients to the next.
+    that controls move (bands, tilt, lag, high- and low-pass but the third-order one) keep the
+    state of a state-variable filter between blocks, which carries over from one set of
+    coefficients to the next. While their coefficients stay they run in direct form wherever
+    their form allows (FilterSections.h), on their integrators elsewhere.
 
     Each runner holds the section's state in locals for the whole run and stores it back once at
     the end. In direct form the newest output's term is added last: the recursion from one output
@@ -24,7 +26,18 @@
     processSection and processCascade run the form chosen at load, as the stages do.
 */
 
-/** y = (b0 x + b1 x1 + b2 x2 + minusA2 y2) + minusA1 y1 */
+/** y = (b0 x + b1 x1 + b2 x2 + minusA2 y2) + minusA1 y1, then the history moves on. */
+template <typename Arith, typename T>
+inline T directFormStep (double b0, double b1, double b2, double c1, double c2, T x, T& x1, T& x2, T& y1, T& y2) noexcept
+{
+    const T y = Arith::multiplyAdd (y1, c1, Arith::multiplyAdd (y2, c2, Arith::multiplyAdd (x2, b2, Arith::multiplyAdd (x1, b1, x * b0))));
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+}
+
 template <typename Arith, typename T>
 inline void runSection (BiquadSection<T>& section, T* samples, int count) noexcept
 {
@@ -33,15 +46,7 @@ inline void runSection (BiquadSection<T>& section, T* samples, int count) noexce
     T x1 = section.x1, x2 = section.x2, y1 = section.y1, y2 = section.y2;
 
     for (int i = 0; i < count; ++i)
-    {
-        const T x = samples[i];
-        const T y = Arith::multiplyAdd (y1, c1, Arith::multiplyAdd (y2, c2, Arith::multiplyAdd (x2, b2, Arith::multiplyAdd (x1, b1, x * b0))));
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        samples[i] = y;
-    }
+        samples[i] = directFormStep<Arith> (b0, b1, b2, c1, c2, samples[i], x1, x2, y1, y2);
 
     section.x1 = x1;
     section.x2 = x2;
@@ -114,6 +119,20 @@ inline const auto& currentForm (Section& section) noexcept
     return section.form;
 }
 
+/** A history belongs to the coefficients its form was made from: it goes back to the
+    integrators before a new form replaces that one. */
+template <typename T>
+inline const StateVariableForm& currentForm (StateVariableSection<T>& section) noexcept
+{
+    if (! section.form.isMadeFrom (section))
+    {
+        section.leaveHistory();
+        section.form.makeFrom (section);
+    }
+
+    return section.form;
+}
+
 /** y = direct x + out1 band + out2 low; then both integrators move on. */
 template <typename Arith, typename T>
 inline T processSample (const StateVariableForm& f, T& band, T& low, T x) noexcept
@@ -134,17 +153,145 @@ inline T processSample (const FirstOrderForm& f, T& low, T x) noexcept
     return y;
 }
 
+/** A state-variable section over one block, on its integrators. */
+template <typename Arith, typename T>
+struct IntegratorRun
+{
+    StateVariableForm f;
+    T band {}, low {};
+
+    /** The section's form is up to date (currentForm) before it is loaded. */
+    void load (StateVariableSection<T>& section) noexcept
+    {
+        f = section.form;
+        section.leaveHistory();
+        band = section.band;
+        low = section.low;
+    }
+
+    T step (T x) noexcept { return processSample<Arith> (f, band, low, x); }
+
+    void store (StateVariableSection<T>& section) const noexcept
+    {
+        section.band = band;
+        section.low = low;
+    }
+};
+
+/** A state-variable section over one block whose form runs it in direct form, on a history
+    that stays in the section while its coefficients do. */
+template <typename Arith, typename T>
+struct DirectRun
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, c1 = 0.0, c2 = 0.0;
+    T x1 {}, x2 {}, y1 {}, y2 {};
+
+    void load (StateVariableSection<T>& section) noexcept
+    {
+        section.enterHistory();
+        b0 = section.b0;
+        b1 = section.b1;
+        b2 = section.b2;
+        c1 = section.minusA1;
+        c2 = section.minusA2;
+        x1 = section.x1;
+        x2 = section.x2;
+        y1 = section.y1;
+        y2 = section.y2;
+    }
+
+    T step (T x) noexcept { return directFormStep<Arith> (b0, b1, b2, c1, c2, x, x1, x2, y1, y2); }
+
+    void store (StateVariableSection<T>& section) const noexcept
+    {
+        section.x1 = x1;
+        section.x2 = x2;
+        section.y1 = y1;
+        section.y2 = y2;
+    }
+};
+
+/** K sections in series, in one pass over the samples: each sample goes through the first
+    section, then the second and so on, with the same arithmetic as K runs one after another.
+    The K recursions do not wait on each other from one sample to the next, so the processor
+    works on them side by side. */
+template <typename Run, int K, typename T>
+inline void runInOnePass (StateVariableSection<T>* const* sections, T* samples, int count) noexcept
+{
+    if (count <= 0)
+        return;
+
+    Run runs[K];
+
+    for (int s = 0; s < K; ++s)
+        runs[s].load (*sections[s]);
+
+    for (int i = 0; i < count; ++i)
+    {
+        T x = samples[i];
+
+        for (int s = 0; s < K; ++s)
+            x = runs[s].step (x);
+
+        samples[i] = x;
+    }
+
+    for (int s = 0; s < K; ++s)
+        runs[s].store (*sections[s]);
+}
+
+template <typename Arith, int K, typename T>
+inline void runSectionsInOnePass (StateVariableSection<T>* const* sections, bool direct, T* samples, int count) noexcept
+{
+    if (direct)
+        runInOnePass<DirectRun<Arith, T>, K> (sections, samples, count);
+    else
+        runInOnePass<IntegratorRun<Arith, T>, K> (sections, samples, count);
+}
+
+/** `numSections` sections in series, up to three of one form at a time in one pass. */
+template <typename Arith, typename T>
+inline void runSectionsInSeries (StateVariableSection<T>* const* sections, int numSections, T* samples, int count) noexcept
+{
+    if (count <= 0)
+        return;
+
+    constexpr int most = 32; // the longest cascade; a longer run goes on in a second call
+    bool direct[most];
+
+    if (numSections > most)
+    {
+        runSectionsInSeries<Arith> (sections, most, samples, count);
+        runSectionsInSeries<Arith> (sections + most, numSections - most, samples, count);
+        return;
+    }
+
+    for (int s = 0; s < numSections; ++s)
+        direct[s] = currentForm (*sections[s]).runsDirect;
+
+    for (int first = 0; first < numSections;)
+    {
+        int k = 1;
+
+        while (k < 3 && first + k < numSections && direct[first + k] == direct[first])
+            ++k;
+
+        if (k == 3)
+            runSectionsInOnePass<Arith, 3> (sections + first, direct[first], samples, count);
+        else if (k == 2)
+            runSectionsInOnePass<Arith, 2> (sections + first, direct[first], samples, count);
+        else
+            runSectionsInOnePass<Arith, 1> (sections + first, direct[first], samples, count);
+
+        first += k;
+    }
+}
+
 template <typename Arith, typename T>
 inline void runSection (StateVariableSection<T>& section, T* samples, int count) noexcept
 {
-    const StateVariableForm f = currentForm (section);
-    T band = section.band, low = section.low;
-
-    for (int i = 0; i < count; ++i)
-        samples[i] = processSample<Arith> (f, band, low, samples[i]);
-
-    section.band = band;
-    section.low = low;
+    StateVariableSection<T>* const one[1] = { &section };
+    runSectionsInSeries<Arith> (one, 1, samples, count);
 }
 
 template <typename Arith, typename T>
@@ -159,53 +306,6 @@ inline void runSection (StateVariableFirstOrder<T>& section, T* samples, int cou
     section.low = low;
 }
 
-/** K sections in series, in one pass over the samples: each sample goes through the first
-    section, then the second and so on, with the same arithmetic as K runs one after another.
-    The K recursions do not wait on each other from one sample to the next, so the processor
-    works on them side by side. */
-template <typename Arith, int K, typename T>
-inline void runSectionsInOnePass (StateVariableSection<T>* const* sections, T* samples, int count) noexcept
-{
-    StateVariableForm f[K];
-    T band[K], low[K];
-
-    for (int s = 0; s < K; ++s)
-    {
-        f[s] = currentForm (*sections[s]);
-        band[s] = sections[s]->band;
-        low[s] = sections[s]->low;
-    }
-
-    for (int i = 0; i < count; ++i)
-    {
-        T x = samples[i];
-
-        for (int s = 0; s < K; ++s)
-            x = processSample<Arith> (f[s], band[s], low[s], x);
-
-        samples[i] = x;
-    }
-
-    for (int s = 0; s < K; ++s)
-    {
-        sections[s]->band = band[s];
-        sections[s]->low = low[s];
-    }
-}
-
-/** `numSections` sections in series, up to three at a time in one pass. */
-template <typename Arith, typename T>
-inline void runSectionsInSeries (StateVariableSection<T>* const* sections, int numSections, T* samples, int count) noexcept
-{
-    for (; numSections >= 3; numSections -= 3, sections += 3)
-        runSectionsInOnePass<Arith, 3> (sections, samples, count);
-
-    if (numSections == 2)
-        runSectionsInOnePass<Arith, 2> (sections, samples, count);
-    else if (numSections == 1)
-        runSection<Arith> (*sections[0], samples, count);
-}
-
 /** The first `count` sections of the cascade, first to last. */
 template <typename Arith, typename T>
 inline void runCascade (BiquadCascade<T>& cascade, T* samples, int count) noexcept
@@ -216,19 +316,31 @@ inline void runCascade (BiquadCascade<T>& cascade, T* samples, int count) noexce
 
 /** A first-order section followed by a second-order one, in one pass: the same arithmetic as
     the two runs one after the other, with the two recursions side by side. */
+template <typename Arith, typename Run, typename T>
+inline void runInOnePass (StateVariableFirstOrder<T>& first, StateVariableSection<T>& second, T* samples, int count) noexcept
+{
+    if (count <= 0)
+        return;
+
+    const FirstOrderForm f1 = currentForm (first);
+    T low1 = first.low;
+    Run run;
+    run.load (second);
+
+    for (int i = 0; i < count; ++i)
+        samples[i] = run.step (processSample<Arith> (f1, low1, samples[i]));
+
+    first.low = low1;
+    run.store (second);
+}
+
 template <typename Arith, typename T>
 inline void runSectionsInOnePass (StateVariableFirstOrder<T>& first, StateVariableSection<T>& second, T* samples, int count) noexcept
 {
-    const FirstOrderForm f1 = currentForm (first);
-    const StateVariableForm f2 = currentForm (second);
-    T low1 = first.low, band2 = second.band, low2 = second.low;
-
-    for (int i = 0; i < count; ++i)
-        samples[i] = processSample<Arith> (f2, band2, low2, processSample<Arith> (f1, low1, samples[i]));
-
-    first.low = low1;
-    second.band = band2;
-    second.low = low2;
+    if (currentForm (second).runsDirect)
+        runInOnePass<Arith, DirectRun<Arith, T>> (first, second, samples, count);
+    else
+        runInOnePass<Arith, IntegratorRun<Arith, T>> (first, second, samples, count);
 }
 
 template <typename Arith, typename T, typename Section>
@@ -242,15 +354,8 @@ inline void runSection (Section& section, SampleBlock<T>& block) noexcept
 template <typename Arith, typename T>
 inline T processSample (BiquadSection<T>& section, T x) noexcept
 {
-    const T y = Arith::multiplyAdd (section.y1, section.minusA1,
-                                    Arith::multiplyAdd (section.y2, section.minusA2,
-                                                        Arith::multiplyAdd (section.x2, section.b2,
-                                                                            Arith::multiplyAdd (section.x1, section.b1, x * section.b0))));
-    section.x2 = section.x1;
-    section.x1 = x;
-    section.y2 = section.y1;
-    section.y1 = y;
-    return y;
+    return directFormStep<Arith> (section.b0, section.b1, section.b2, section.minusA1, section.minusA2, x,
+                                  section.x1, section.x2, section.y1, section.y2);
 }
 
 template <typename Arith, typename T>
@@ -315,6 +420,7 @@ inline void followSignal (StateVariableSection<T>& section, const T* samples, in
     }
 
     const StateVariableForm f = currentForm (section);
+    section.leaveHistory();
     T band = section.band, low = section.low;
 
     for (int i = 0; i < count; ++i)

@@ -225,7 +225,9 @@ TEST (ControlChange, StepsAndDragsNeverOvershootTheLargerSteadyPeak)
 
                 // The case the fault was found on: it peaked at 13.
                 if (m.name == "HIGH British gain at 500 Hz" && rate == 96000.0 && quality == qualityFull)
+                {
                     EXPECT_LE (step, 0.11);
+                }
             }
         }
     }

@@ -71,10 +71,39 @@ bool sameState (const BiquadState<T>& a, const BiquadState<T>& b)
     return a.x1 == b.x1 && a.x2 == b.x2 && a.y1 == b.y1 && a.y2 == b.y2;
 }
 
+/** The same state held the same way. */
 template <typename T>
 bool sameState (const StateVariableState<T>& a, const StateVariableState<T>& b)
 {
+    if (a.onHistory != b.onHistory)
+        return false;
+
+    if (a.onHistory)
+        return a.x1 == b.x1 && a.x2 == b.x2 && a.y1 == b.y1 && a.y2 == b.y2;
+
     return a.band == b.band && a.low == b.low;
+}
+
+/** The same integrator values to within rounding, however each state is held: a history turns
+    back into the integrators through sums of terms some thousand times their result. */
+template <typename T>
+bool sameIntegrators (const StateVariableState<T>& a, const StateVariableState<T>& b, double tolerance = 1e-10)
+{
+    T bandA, lowA, bandB, lowB;
+    a.integrators (bandA, lowA);
+    b.integrators (bandB, lowB);
+
+    for (int channel = 0; channel < SampleTraits<T>::numChannels; ++channel)
+    {
+        const double values[4] = { SampleTraits<T>::channel (bandA, channel), SampleTraits<T>::channel (lowA, channel),
+                                   SampleTraits<T>::channel (bandB, channel), SampleTraits<T>::channel (lowB, channel) };
+
+        if (std::abs (values[0] - values[2]) > tolerance * (1.0 + std::abs (values[2]))
+            || std::abs (values[1] - values[3]) > tolerance * (1.0 + std::abs (values[3])))
+            return false;
+    }
+
+    return true;
 }
 
 /** Runs a signal through stage (block, index of the block's first frame) in blocks of at most

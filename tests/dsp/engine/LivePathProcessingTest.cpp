@@ -103,8 +103,13 @@ template <typename T>
 bool cascadeAtRest (const BiquadCascade<T>& cascade)
 {
     for (const auto& s : cascade.sections)
-        if (s.band != T() || s.low != T())
+    {
+        T band, low;
+        s.integrators (band, low);
+
+        if (band != T() || low != T())
             return false;
+    }
 
     return true;
 }

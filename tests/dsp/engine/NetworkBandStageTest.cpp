@@ -386,7 +386,7 @@ TYPED_TEST (BandStageOnEachSampleType, EcoTiltRunsItsSingleSectionOnlyWhileOn)
     processSection (following, ignored);
     n.network->processEcoTilt (block);
     EXPECT_TRUE (sameFrames (block, input));
-    EXPECT_TRUE (sameState<TypeParam> (n.network->tiltEcoSection, following));
+    EXPECT_TRUE (sameIntegrators<TypeParam> (n.network->tiltEcoSection, following));
 }
 
 TYPED_TEST (BandStageOnEachSampleType, DesignedBoostsAndCutsGiveTheSameResultWithTheSplit)

@@ -211,6 +211,88 @@ TEST (SectionProcessing, ASignalOnOneChannelLeavesTheOtherAtRest)
     EXPECT_NE (stereo.y1.left(), 0.0);
 }
 
+namespace
+{
+/** A state-variable section run on its integrators alone, block by block. */
+void runOnIntegrators (StateVariableSection<double>& section, double* samples, int count)
+{
+    StateVariableSection<double>* const one[1] = { &section };
+    currentForm (section);
+    runInOnePass<IntegratorRun<PlainArithmetic, double>, 1> (one, samples, count);
+}
+
+double peakOf (const std::vector<double>& v)
+{
+    double peak = 0.0;
+
+    for (double x : v)
+        peak = std::max (peak, std::abs (x));
+
+    return peak;
+}
+} // namespace
+
+TEST (SectionProcessing, SteadyCoefficientsRunTheDirectFormAndAChangeGoesOnFromTheIntegrators)
+{
+    // While its coefficients stay, a section runs the direct form bit for bit; a new set goes on
+    // from the integrators' state, to within rounding of a run that never left them. Low poles
+    // at high rates are where a history carried over as it stands would ring.
+    struct Case
+    {
+        BiquadSection<double> before, after;
+    };
+
+    const Case cases[] = {
+        { bell (2.0, 1000.0, 48000.0), bell (0.5, 1000.0, 48000.0) },
+        { highShelf (0.8, 500.0, 192000.0), highShelf (0.125, 500.0, 192000.0) },
+        { bell (0.2, 10.0, 384000.0), bell (3.0, 14.0, 384000.0) },
+        { highShelf (8.0, 12.0, 192000.0), highShelf (0.5, 20000.0, 192000.0) },
+        { bell (1.0 + 1e-13, 200.0, 96000.0), bell (0.5, 200.0, 96000.0) }, // too near unity: integrators
+        { bell (0.5, 200.0, 96000.0), bell (1.0, 200.0, 96000.0) },         // to unity
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto where = testing::Message() << "b0 " << c.before.b0 << " to " << c.after.b0;
+        auto mixed = stateVariable (c.before), integrators = stateVariable (c.before);
+        auto direct = c.before;
+        const auto input = noise (3000, 6);
+        std::vector<double> viaMixed = input, viaIntegrators = input, viaDirect = input;
+
+        for (int start = 0; start < 3000; start += 30)
+        {
+            if (start == 1500)
+            {
+                mixed.copyCoefficientsFrom (c.after);
+                integrators.copyCoefficientsFrom (c.after);
+            }
+
+            const int count = std::min (30, 3000 - start);
+            runSection<PlainArithmetic> (mixed, viaMixed.data() + start, count);
+            runOnIntegrators (integrators, viaIntegrators.data() + start, count);
+
+            if (start < 1500)
+                runSection<PlainArithmetic> (direct, viaDirect.data() + start, count);
+        }
+
+        auto before = stateVariable (c.before);
+        const bool runsDirect = currentForm (before).runsDirect;
+        EXPECT_EQ (runsDirect, c.before.b0 != bell (1.0 + 1e-13, 200.0, 96000.0).b0) << where;
+
+        if (runsDirect)
+        {
+            EXPECT_TRUE (std::equal (viaDirect.begin(), viaDirect.begin() + 1500, viaMixed.begin())) << where;
+        }
+
+        double largest = 0.0;
+
+        for (size_t i = 0; i < input.size(); ++i)
+            largest = std::max (largest, std::abs (viaMixed[i] - viaIntegrators[i]));
+
+        EXPECT_LT (largest, 1e-9 * peakOf (viaIntegrators)) << where;
+    }
+}
+
 TEST (SectionProcessing, ASectionLeftOutKeepsTheSamplesAndFollowsThem)
 {
     for (int count : { 1, 2, 7, 32 })
