@@ -68,6 +68,23 @@ void bandStage (benchmark::State& state)
     });
 }
 
+/** The band and tilt stage while a knob moves: every block the bell gets new coefficients, as a
+    drag's smoothing gives it, so each block pays for taking a new set over. */
+template <typename T>
+void bandStageWhileMoving (benchmark::State& state)
+{
+    auto network = scenarioNetwork<T> (false);
+    SampleBlock<T> boostDifference;
+    bool split = false;
+    int step = 0;
+
+    runOnNoise<T> (state, [&] (SampleBlock<T>& block) {
+        const double gain = 1.585 * (1.0 + 0.001 * (step++ % 64));
+        designPeak (network->bandSections.sections[1], network->bandAnalog[1], gain, 0.6, 1000.0 / processingRate, processingRate);
+        network->processBands (block, boostDifference, split);
+    });
+}
+
 /** The "Full" chain of one network with the scenario's high-pass: bands and tilt, output stage,
     EQ saturation, high-/low-pass. Arguments: output model, EQ saturation. */
 template <typename T>
@@ -124,6 +141,8 @@ void chainArguments (benchmark::internal::Benchmark* b)
 
 BENCHMARK_TEMPLATE (bandStage, double)->ArgName ("eqSat")->Arg (0)->Arg (1);
 BENCHMARK_TEMPLATE (bandStage, S_Sample)->ArgName ("eqSat")->Arg (0)->Arg (1);
+BENCHMARK_TEMPLATE (bandStageWhileMoving, double);
+BENCHMARK_TEMPLATE (bandStageWhileMoving, S_Sample);
 BENCHMARK_TEMPLATE (chain, double)->Apply (chainArguments);
 BENCHMARK_TEMPLATE (chain, S_Sample)->Apply (chainArguments);
 BENCHMARK_TEMPLATE (outputStage, double)->ArgName ("model")->DenseRange (saturationSilky, saturationSeven);

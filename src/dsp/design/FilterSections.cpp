@@ -88,7 +88,8 @@ void StateVariableForm::makeHistoryMaps (const BiquadCoefficients& c) noexcept
     if (! (std::abs (det) > 0.0 && std::isfinite (det)))
         return;
 
-    const double i11 = o22 / det, i12 = -o12 / det, i21 = -o21 / det, i22 = o11 / det;
+    const double inverseDet = 1.0 / det;
+    const double i11 = o22 * inverseDet, i12 = -o12 * inverseDet, i21 = -o21 * inverseDet, i22 = o11 * inverseDet;
     const double t1[4] = { c.b1, c.b2, c1, c2 };
     const double t2[4] = { c.b2, 0.0, c2, 0.0 };
     double rowSums[2] = { 0.0, 0.0 };
@@ -105,10 +106,11 @@ void StateVariableForm::makeHistoryMaps (const BiquadCoefficients& c) noexcept
         return;
 
     // y1 = t2 / c2, then y2 = (t1 - c1 y1) / c2, with x1 = x2 = 0.
-    toHistory[0][0] = o21 / c2;
-    toHistory[0][1] = o22 / c2;
-    toHistory[1][0] = (o11 - c1 * toHistory[0][0]) / c2;
-    toHistory[1][1] = (o12 - c1 * toHistory[0][1]) / c2;
+    const double inverseC2 = 1.0 / c2;
+    toHistory[0][0] = o21 * inverseC2;
+    toHistory[0][1] = o22 * inverseC2;
+    toHistory[1][0] = (o11 - c1 * toHistory[0][0]) * inverseC2;
+    toHistory[1][1] = (o12 - c1 * toHistory[0][1]) * inverseC2;
     runsDirect = std::isfinite (toHistory[1][0] + toHistory[1][1]);
 }
 

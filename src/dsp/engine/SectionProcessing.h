@@ -183,8 +183,8 @@ struct IntegratorRun
 template <typename Arith, typename T>
 struct DirectRun
 {
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, c1 = 0.0, c2 = 0.0;
-    T x1 {}, x2 {}, y1 {}, y2 {};
+    double b0, b1, b2, c1, c2; // all set by load
+    T x1, x2, y1, y2;
 
     void load (StateVariableSection<T>& section) noexcept
     {
