@@ -166,6 +166,15 @@ TEST_F (AsyncUrlTest, RedirectsAreFollowedToTheirTarget)
     EXPECT_EQ (server.getLastRequestLine(), "GET /moved/version.php HTTP/1.1");
 }
 
+TEST_F (AsyncUrlTest, AHostNameIsLookedUpByTheSystem)
+{
+    server.respondWith (200, "1.4.0");
+
+    fetch (juce::URL ("http://localhost:" + juce::String (server.getPort()) + "/api/version.php"));
+
+    EXPECT_EQ (log, (std::vector<juce::String> { "loaded:1.4.0" }));
+}
+
 TEST (AsyncUrlRedirects, NeverFromHttpsToPlainHttp)
 {
     struct Case
