@@ -144,4 +144,9 @@ int countThreadsNamed (const juce::String& name)
 
     return count;
 }
+
+bool noThreadLeftNamed (const juce::String& name)
+{
+    return waitUntil ([&name] { return countThreadsNamed (name) == 0; });
+}
 } // namespace testenv

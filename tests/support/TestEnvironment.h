@@ -65,4 +65,9 @@ bool writePermissionsApply();
 
 /** Threads of this process with this name (as the system shows it, at most 15 characters). */
 int countThreadsNamed (const juce::String& name);
+
+/** Waits until no thread of this process has this name; false when one stays. The framework
+    detaches its threads, so a thread whose end a join has seen may still be leaving the system
+    for a moment (much longer under the thread sanitizer); one left running never goes. */
+bool noThreadLeftNamed (const juce::String& name);
 } // namespace testenv

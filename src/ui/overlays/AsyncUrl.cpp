@@ -10,12 +10,57 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 //==============================================================================
+// The C library starts its lookup helpers through its own internal thread creation, which the
+// thread sanitizer never sees: the first allocation on such a thread finds no sanitizer state and
+// crashes the process. Sanitized builds look names up on a thread of their own instead.
+#if defined(__SANITIZE_THREAD__)
+ #define FERROWIN_LOOKUP_ON_OWN_THREAD 1
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+  #define FERROWIN_LOOKUP_ON_OWN_THREAD 1
+ #endif
+#endif
+
 namespace
 {
+/** The numeric addresses in a lookup's answer (IPv6 ones in brackets). */
+juce::StringArray numericAddresses (const addrinfo* list)
+{
+    juce::StringArray addresses;
+
+    for (auto* info = list; info != nullptr; info = info->ai_next)
+    {
+        char text[INET6_ADDRSTRLEN] = {};
+        const void* where = nullptr;
+
+        if (info->ai_family == AF_INET)
+            where = &reinterpret_cast<const sockaddr_in*> (info->ai_addr)->sin_addr;
+        else if (info->ai_family == AF_INET6)
+            where = &reinterpret_cast<const sockaddr_in6*> (info->ai_addr)->sin6_addr;
+
+        if (where != nullptr && ::inet_ntop (info->ai_family, where, text, sizeof (text)) != nullptr)
+            addresses.addIfNotAlreadyThere (info->ai_family == AF_INET6 ? "[" + juce::String (text) + "]" : juce::String (text));
+    }
+
+    return addresses;
+}
+
+addrinfo lookupHints()
+{
+    addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    return hints;
+}
+
+#if ! FERROWIN_LOOKUP_ON_OWN_THREAD
 /** The system's name lookup, run by the C library's own helper threads (getaddrinfo_a), so that
     this code never waits inside it: a lookup that never ends is given up, not waited for. */
 class SystemLookup final : public AsyncUrl::PendingLookup
@@ -24,8 +69,7 @@ public:
     explicit SystemLookup (const juce::String& host) : request (new Request())
     {
         request->host = host.toStdString();
-        request->hints.ai_family = AF_UNSPEC;
-        request->hints.ai_socktype = SOCK_STREAM;
+        request->hints = lookupHints();
         request->block.ar_name = request->host.c_str();
         request->block.ar_request = &request->hints;
 
@@ -60,26 +104,10 @@ public:
 
     juce::StringArray getAddresses() override
     {
-        juce::StringArray addresses;
-
         if (! started || ::gai_error (&request->block) != 0)
-            return addresses;
+            return {};
 
-        for (auto* info = request->block.ar_result; info != nullptr; info = info->ai_next)
-        {
-            char text[INET6_ADDRSTRLEN] = {};
-            const void* where = nullptr;
-
-            if (info->ai_family == AF_INET)
-                where = &reinterpret_cast<const sockaddr_in*> (info->ai_addr)->sin_addr;
-            else if (info->ai_family == AF_INET6)
-                where = &reinterpret_cast<const sockaddr_in6*> (info->ai_addr)->sin6_addr;
-
-            if (where != nullptr && ::inet_ntop (info->ai_family, where, text, sizeof (text)) != nullptr)
-                addresses.addIfNotAlreadyThere (info->ai_family == AF_INET6 ? "[" + juce::String (text) + "]" : juce::String (text));
-        }
-
-        return addresses;
+        return numericAddresses (request->block.ar_result);
     }
 
 private:
@@ -93,6 +121,63 @@ private:
     std::unique_ptr<Request> request;
     bool started = false;
 };
+#else
+/** The system's name lookup on a detached thread of its own, which the sanitizer sees being
+    started. As with the C library's helpers, a lookup that never ends is given up, not waited for:
+    its thread then ends whenever the lookup does, writing only into the state it shares. */
+class SystemLookup final : public AsyncUrl::PendingLookup
+{
+public:
+    explicit SystemLookup (const juce::String& host) : state (std::make_shared<State>())
+    {
+        try
+        {
+            std::thread ([shared = state, name = host.toStdString()]
+                         {
+                             ::pthread_setname_np (::pthread_self(), "name lookup");
+                             const auto hints = lookupHints();
+                             addrinfo* found = nullptr;
+                             const bool ok = ::getaddrinfo (name.c_str(), nullptr, &hints, &found) == 0;
+                             auto addresses = ok ? numericAddresses (found) : juce::StringArray();
+
+                             if (ok)
+                                 ::freeaddrinfo (found);
+
+                             const std::lock_guard<std::mutex> lock (shared->mutex);
+                             shared->addresses = std::move (addresses);
+                             shared->ended = true;
+                         })
+                .detach();
+        }
+        catch (const std::system_error&)
+        {
+            state->ended = true;
+        }
+    }
+
+    bool hasEnded() override
+    {
+        const std::lock_guard<std::mutex> lock (state->mutex);
+        return state->ended;
+    }
+
+    juce::StringArray getAddresses() override
+    {
+        const std::lock_guard<std::mutex> lock (state->mutex);
+        return state->addresses;
+    }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        bool ended = false;
+        juce::StringArray addresses;
+    };
+
+    std::shared_ptr<State> state;
+};
+#endif
 
 AsyncUrl::LookupStarter& replacedLookup()
 {

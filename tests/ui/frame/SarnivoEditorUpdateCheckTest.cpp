@@ -221,7 +221,7 @@ TEST_F (EditorUpdateCheckThreading, TheEditorClosesAtOnceWhileTheServerNeverAnsw
     EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (took).count(), 1000);
 
     // The given-up lookup has ended with the editor, stores nothing and touches no editor.
-    EXPECT_EQ (testenv::countThreadsNamed ("url"), 0);
+    EXPECT_TRUE (testenv::noThreadLeftNamed ("url"));
     EXPECT_EQ (setting ("last_update_check", "time"), "");
 }
 

@@ -166,6 +166,15 @@ TEST_F (AsyncUrlTest, RedirectsAreFollowedToTheirTarget)
     EXPECT_EQ (server.getLastRequestLine(), "GET /moved/version.php HTTP/1.1");
 }
 
+TEST_F (AsyncUrlTest, AHostNameIsLookedUpByTheSystem)
+{
+    server.respondWith (200, "1.4.0");
+
+    fetch (juce::URL ("http://localhost:" + juce::String (server.getPort()) + "/api/version.php"));
+
+    EXPECT_EQ (log, (std::vector<juce::String> { "loaded:1.4.0" }));
+}
+
 TEST (AsyncUrlRedirects, NeverFromHttpsToPlainHttp)
 {
     struct Case
@@ -352,7 +361,7 @@ TEST_F (AsyncUrlThreading, DestroyingAHangingFetchEndsItsThreadAndReportsNothing
         const auto took = std::chrono::steady_clock::now() - begin;
 
         EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (took).count(), 1000);
-        EXPECT_EQ (testenv::countThreadsNamed ("url"), 0);
+        EXPECT_TRUE (testenv::noThreadLeftNamed ("url"));
 
         testenv::pumpMessagesUntil ([] { return false; }, 50);
         EXPECT_TRUE (log.empty());
@@ -411,7 +420,7 @@ TEST (AsyncUrlThreadingDeathTest, AFetchGivenUpJustBeforeExitIsJoinedCleanly)
                 std::exit (2);
 
             fetcher.reset();
-            std::exit (testenv::countThreadsNamed ("url") == 0 ? 0 : 3);
+            std::exit (testenv::noThreadLeftNamed ("url") ? 0 : 3);
         },
         ::testing::ExitedWithCode (0), "");
 }
