@@ -276,7 +276,10 @@ TEST (SarnivoDialog, TheCloseButtonReachesTheEditorWhichDeletesTheDialogAndItsOv
 
     ASSERT_NE (dialog->getCloseButton(), nullptr);
     dialog->getCloseButton()->triggerClick();
-    ASSERT_TRUE (testenv::pumpMessagesUntil ([&dialog] { return dialog == nullptr; }));
+
+    // The click comes through the message queue; a display server shared with other windows'
+    // tests can hold it up for seconds.
+    ASSERT_TRUE (testenv::pumpMessagesUntil ([&dialog] { return dialog == nullptr; }, 20000));
 
     EXPECT_EQ (calls, std::vector<std::string>{"editor"});
     EXPECT_TRUE (overlayDeleted);
