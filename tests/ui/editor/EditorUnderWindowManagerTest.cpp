@@ -167,7 +167,15 @@ TEST_F (EditorUnderWindowManager, AWindowThatClosesOverTheEditorLeavesTheEditors
         // all the time, takes the uncovering's events off the connection before the loop looks.
         juce::Desktop::getInstance().getMousePosition();
 
-        pump (100);
+        // Events left unread on the connection would keep the picture away for good; a slow build
+        // on a busy machine only takes longer to paint it.
+        testenv::pumpMessagesUntil ([&] {
+            for (size_t i = 0; i < points.size(); ++i)
+                if (! sameColour (screen.pixelAt (points[i]), before[i]))
+                    return false;
+
+            return true;
+        }, 3000);
 
         for (size_t i = 0; i < points.size(); ++i)
             EXPECT_TRUE (sameColour (screen.pixelAt (points[i]), before[i]))
