@@ -106,9 +106,10 @@ inline void runSection (ThirdOrderSection<T>& section, T* samples, int count) no
 }
 
 //==================================================================================================
-// Sections that controls move run as state-variable filters (FilterSections.h): a new set of
-// coefficients continues from the signals the integrators hold. Each runner first brings the
-// section's form up to date with its coefficients, which costs a comparison while they stay.
+// Sections that controls move keep a state-variable filter's state across coefficient changes
+// (FilterSections.h): a new set continues from the signals the integrators hold, and while a set
+// stays the section may run in direct form on a history. Each runner first brings the section's
+// form up to date with its coefficients, which costs a comparison while they stay.
 
 template <typename Section>
 inline const auto& currentForm (Section& section) noexcept
