@@ -23,15 +23,16 @@ void ParamController::refreshMarks()
     presetModified = paramManager->isPresetModified();
 }
 
-void ParamController::makeSlotCurrent (int slot, bool everyParameter)
+bool ParamController::makeSlotCurrent (int slot, bool everyParameter)
 {
     auto& m = *paramManager;
+
+    // Storing the live state into the current slot and record changes nothing that shows, so it
+    // may come before a refusal.
     m.captureValues();
 
-    if (everyParameter)
-        m.applySlotWithDefaults (m.slots[(size_t) slot]);
-    else
-        m.applyPresetSlot (m.slots[(size_t) slot]);
+    if (! (everyParameter ? m.applySlotWithDefaults (m.slots[(size_t) slot]) : m.applyPresetSlot (m.slots[(size_t) slot])))
+        return false;
 
     if (m.currentSlot != slot)
     {
@@ -40,6 +41,7 @@ void ParamController::makeSlotCurrent (int slot, bool everyParameter)
     }
 
     m.presetSelected = true;
+    return true;
 }
 
 void ParamController::revertCurrentSlot (const juce::String& filePath)
@@ -66,8 +68,10 @@ void ParamController::selectPreset (int slot)
 
     if (isValidSlot (*paramManager, slot))
     {
-        recordUndoStep (presetUndoStep);
-        makeSlotCurrent (slot);
+        const auto step = makeUndoStep (presetUndoStep);
+
+        if (makeSlotCurrent (slot))
+            pushUndoStep (step);
     }
 
     refreshMarks();
@@ -88,14 +92,14 @@ bool ParamController::selectAdjacentPreset (int direction)
         }
     }
 
-    if (chosen >= 0)
-    {
-        recordUndoStep (presetUndoStep);
-        makeSlotCurrent (chosen);
-    }
+    const auto step = makeUndoStep (presetUndoStep);
+    const bool selected = chosen >= 0 && makeSlotCurrent (chosen);
+
+    if (selected)
+        pushUndoStep (step);
 
     refreshMarks();
-    return chosen >= 0;
+    return selected;
 }
 
 bool ParamController::selectNextPreset()
@@ -303,10 +307,14 @@ juce::String ParamController::acceptablePresetName (const juce::String& proposed
     if (hasOwnSlot && proposed == slots[(size_t) ownSlot].name && proposed.isNotEmpty())
         return proposed;
 
-    const auto name = proposed.trim();
+    // Kept as the settings reader will read it back, blanks folded.
+    const auto name = PresetNameRule::accepted (proposed);
 
-    if (name.isEmpty() || ! PresetNameRule::isValid (name))
+    if (name.isEmpty())
         return {};
+
+    if (hasOwnSlot && name == slots[(size_t) ownSlot].name)
+        return name;
 
     for (const auto& slot : slots)
         if (slot.name.equalsIgnoreCase (name))
@@ -353,11 +361,14 @@ juce::File ParamController::getUnreadableSettingsCopy() const
 }
 
 //==============================================================================
-void ParamController::switchToRecord (bool toB)
+bool ParamController::switchToRecord (bool toB)
 {
     auto& m = *paramManager;
     m.captureValues();
     const auto& record = toB ? m.recordB : m.recordA;
+
+    if (! m.takeCustomSettings (record.customSettings, false))
+        return false;
 
     for (int i = 0; i < parameterCount; ++i)
     {
@@ -366,8 +377,8 @@ void ParamController::switchToRecord (bool toB)
         parameter.setDefaultValue (record.getDefault (i));
     }
 
-    m.customSettings = record.customSettings;
     m.bActive = toB;
+    return true;
 }
 
 void ParamController::selectA()

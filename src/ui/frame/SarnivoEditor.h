@@ -333,6 +333,8 @@ private:
     void followLatencyChange();
     void remindOfUpdate();
     void tellOfUnreadableSettings();
+    /** Custom model settings refused because the state would outgrow what it carries, in a banner. */
+    void tellOfRefusedCustomSettings();
     void showUnreadableSettingsDetails();
     void removeBanner();
     /** A failed preset save, in a banner: why, and that the file and presets are as they were. */

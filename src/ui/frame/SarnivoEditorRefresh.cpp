@@ -109,6 +109,7 @@ void SarnivoEditor::onTimerTick()
 
     followLatencyChange();
     remindOfUpdate();
+    tellOfRefusedCustomSettings();
     tellOfUnreadableSettings();
 
     if (helpOverlay != nullptr)
@@ -286,6 +287,17 @@ void SarnivoEditor::tellOfUnreadableSettings()
     showInfoBanner (juce::Colour (0xffff0000),
                     "The settings file could not be read: user presets are not shown or saved. Click here for details.",
                     "settingsFileBanner_details", 0, false);
+}
+
+void SarnivoEditor::tellOfRefusedCustomSettings()
+{
+    // Raised by a preset selection, an undo or an applied state, from here or from the host.
+    if (! paramController->getParamManager().customSettingsRefused.exchange (false))
+        return;
+
+    showInfoBanner (juce::Colour (0xffff0000),
+                    "Custom model settings not loaded: the state would grow too large. Nothing has been changed.",
+                    {}, 0, false);
 }
 
 void SarnivoEditor::showUpdateBanner (const juce::String& version)
