@@ -272,7 +272,9 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
 
     // The networks of the new quality still hold the settings in force when it was last left.
     // Everything is applied before the restart, whose rebuild then gives "Live" its kernel: the
-    // first block of the new quality is the current setting, however fast the host runs.
+    // first block of the new quality is the current setting, however fast the host runs. The
+    // second pass takes what the first marked again (the lag switch has its band designed anew).
+    dispatchAllParameterChanges();
     dispatchAllParameterChanges();
     eqDsp.restartForQuality();
 
