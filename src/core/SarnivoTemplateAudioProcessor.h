@@ -115,8 +115,8 @@ public:
         rate-dependent parameters marked (every parameter when "Live" is entered or left) and all
         marked ones applied, then restarted with the output handed over from the old sound to the
         new (EQDsp::restartForQuality); the latency announced where the host takes it at once
-        (else `latencyChanged`). Nothing when the quality is already in force. The caller holds the callback lock (or runs
-        before anything processes); the refresh lock is taken here. */
+        (else `latencyChanged`). Nothing when the quality is already in force. The caller holds
+        the callback lock (or runs before anything processes); the refresh lock is taken here. */
     void setQuality (int quality);
 
     //==============================================================================

@@ -327,7 +327,6 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
             announce();
         }
     }
-
 }
 
 double SarnivoTemplateAudioProcessor::getTailLengthSeconds() const
