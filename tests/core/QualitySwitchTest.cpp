@@ -22,7 +22,6 @@ namespace
 {
 using namespace ProductParams;
 
-constexpr int hostBlock = 512;
 constexpr double inputPeak = 0.1; // noise at -20 dBFS
 constexpr double settleSeconds = 0.15;
 constexpr double windowSeconds = 0.1;
@@ -48,6 +47,7 @@ struct Switch
     double rate;
     Values before, after;
     bool customRange = false; // band gains on a custom range of +-30 dB
+    int hostBlock = 512;
 };
 
 class QualitySwitchTest : public FreshSettingsTest
@@ -78,14 +78,14 @@ protected:
 
         set (start);
         manager.getParameter (qualityParam).setValue (false, startQuality);
-        processor.setPlayConfigDetails (2, 2, c.rate, hostBlock);
-        processor.prepareToPlay (c.rate, hostBlock);
+        processor.setPlayConfigDetails (2, 2, c.rate, c.hostBlock);
+        processor.prepareToPlay (c.rate, c.hostBlock);
 
         std::vector<double> out (input.size());
-        juce::AudioBuffer<double> buffer (2, hostBlock);
+        juce::AudioBuffer<double> buffer (2, c.hostBlock);
         juce::MidiBuffer midi;
 
-        for (int start = 0, index = 0; start < (int) input.size(); start += hostBlock, ++index)
+        for (int start = 0, index = 0; start < (int) input.size(); start += c.hostBlock, ++index)
         {
             for (const auto& e : events)
             {
@@ -109,7 +109,7 @@ protected:
             // time; the blocks here run far faster.
             processor.refreshThread.refresh (true);
 
-            const int n = std::min (hostBlock, (int) input.size() - start);
+            const int n = std::min (c.hostBlock, (int) input.size() - start);
             juce::AudioBuffer<double> block (buffer.getArrayOfWritePointers(), 2, n);
 
             for (int ch = 0; ch < 2; ++ch)
@@ -181,9 +181,9 @@ protected:
         overshoots, steps or falls silent. */
     static testing::AssertionResult check (const Switch& c)
     {
-        const int settleBlocks = (int) std::ceil (settleSeconds * c.rate / hostBlock);
+        const int settleBlocks = (int) std::ceil (settleSeconds * c.rate / c.hostBlock);
         const int switchAway = settleBlocks, change = 2 * settleBlocks, switchHome = 3 * settleBlocks;
-        const int total = 4 * settleBlocks * hostBlock;
+        const int total = 4 * settleBlocks * c.hostBlock;
 
         const auto noise = testenv::uniformNoise ((size_t) total, 11);
         std::vector<double> input (noise.size());
@@ -205,7 +205,7 @@ protected:
 
         const auto judge = [&] (const char* what, int atBlock, const std::vector<double>& old, const std::vector<double>& now)
         {
-            const int from = atBlock * hostBlock;
+            const int from = atBlock * c.hostBlock;
             const auto got = measure (y, from, window);
             const auto a = measure (old, from, window), b = measure (now, from, window);
             const double peakBound = std::max (a.peak, b.peak) * oneDb;
@@ -248,7 +248,15 @@ TEST_F (QualitySwitchTest, EverySwitchGoesFromTheOldSoundToTheNewWithoutAClickOr
     cases.push_back ({ qualityLive, qualityFull, 48000.0, bandsUp30, bandsDown30, true });
     cases.push_back ({ qualityLive, qualityEco, 96000.0, bandsUp30, bandsDown30, true });
 
+    // Other host blocks: the hand-over runs in the engines' own chunks, whatever the host's.
+    for (int block : { 1, 64, 4096 })
+    {
+        cases.push_back ({ qualityLive, qualityFull, 48000.0, bandsUp18, bandsDown18, false, block });
+        cases.push_back ({ qualityEco, qualityFull, 44100.0, bandsDown18, bandsUp18, false, block });
+    }
+
     for (const auto& c : cases)
         EXPECT_TRUE (check (c)) << qualityName (c.home) << " -> " << qualityName (c.away) << " -> " << qualityName (c.home)
-                                << " at " << c.rate << " Hz" << (c.customRange ? ", custom range" : "");
+                                << " at " << c.rate << " Hz, host blocks of " << c.hostBlock
+                                << (c.customRange ? ", custom range" : "");
 }
