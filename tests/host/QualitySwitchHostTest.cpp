@@ -67,6 +67,14 @@ protected:
             testenv::drainPendingMessages();
         }
 
+        // "Live" builds a setting's kernel on its "eq" thread every 20 ms of real time and fades
+        // to it over 20 ms of audio: the start is steady before the noise comes.
+        for (int i = 0; i < 3; ++i)
+        {
+            juce::Thread::sleep (40);
+            ps::settle (*plugin, blockSize, 3);
+        }
+
         std::vector<float> out (input.size());
         const auto output = ps::process (*plugin, input, input, blockSize, [&] (int block)
         {
