@@ -53,15 +53,16 @@ struct Switch
 class QualitySwitchTest : public FreshSettingsTest
 {
 protected:
-    /** What one processor puts out for the input: at `events[k].first` blocks into the run, the
-        quality (an event value of -1 - q) or the setting changes. */
+    /** At a host block of the run, a new quality or new values. */
     struct Event
     {
         int block;
-        int quality = -1;        // else the values below
+        int quality = -1; // unless values are given
         const Values* values = nullptr;
     };
 
+    /** The left output of a processor that starts with the quality and values given and meets
+        the events on its way through the input (the same on both channels). */
     static std::vector<double> run (const Switch& c, int startQuality, const Values& start,
                                     const std::vector<Event>& events, const std::vector<double>& input)
     {
