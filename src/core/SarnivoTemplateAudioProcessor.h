@@ -111,11 +111,12 @@ public:
     /** The latency of the engine in use, in seconds. */
     double getTailLengthSeconds() const override;
 
-    /** A new quality (0 "Full", 1 "Eco", 2 "Live") for all three engines: re-prepared and reset,
-        the rate-dependent parameters marked, the latency announced where the host takes it at
-        once (else `latencyChanged`), and every parameter marked when "Live" is entered or left.
-        Nothing when the quality is already in force. The caller holds the callback lock (or runs
-        before anything processes); the refresh lock is taken here. */
+    /** A new quality (0 "Full", 1 "Eco", 2 "Live") for all three engines: re-prepared, the
+        rate-dependent parameters marked (every parameter when "Live" is entered or left) and all
+        marked ones applied, then restarted with the output handed over from the old sound to the
+        new (EQDsp::restartForQuality); the latency announced where the host takes it at once
+        (else `latencyChanged`). Nothing when the quality is already in force. The caller holds
+        the callback lock (or runs before anything processes); the refresh lock is taken here. */
     void setQuality (int quality);
 
     //==============================================================================

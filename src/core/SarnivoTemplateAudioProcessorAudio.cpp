@@ -125,6 +125,7 @@ void SarnivoTemplateAudioProcessor::processMonoBlock (const juce::AudioBuffer<do
             std::fill (block.begin(), block.end(), 0.0);
 
         eqDsp.mono1.process (block, bypassed, feed);
+        eqDsp.switchFade.process (block);
 
         double largest = 0.0;
 
@@ -261,9 +262,21 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
     eqDsp.mono1.quality = quality;
     eqDsp.mono2.quality = quality;
     eqDsp.prepare (preparedSampleRate.load());
-    eqDsp.reset();
     reserveDataAnswers();
     markSampleRateDependentParametersChanged();
+
+    // "Live" designs into its own design networks, the others into the main networks: crossing
+    // between them, every parameter goes to the other place.
+    if ((previous == qualityLive) != (quality == qualityLive))
+        markAllParametersChanged (Parameter::engineChange);
+
+    // The networks of the new quality still hold the settings in force when it was last left.
+    // Everything is applied before the restart, whose rebuild then gives "Live" its kernel: the
+    // first block of the new quality is the current setting, however fast the host runs. The
+    // second pass takes what the first marked again (the lag switch has its band designed anew).
+    dispatchAllParameterChanges();
+    dispatchAllParameterChanges();
+    eqDsp.restartForQuality();
 
     const auto latency = (int32_t) eqDsp.getLatency();
 
@@ -314,11 +327,6 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
             announce();
         }
     }
-
-    // "Live" designs into its own design networks, the others into the main networks: crossing
-    // between them, every parameter goes to the other place.
-    if ((previous == qualityLive) != (quality == qualityLive))
-        markAllParametersChanged (Parameter::engineChange);
 }
 
 double SarnivoTemplateAudioProcessor::getTailLengthSeconds() const

@@ -288,21 +288,16 @@ TEST_F (ParameterApplicationTest, QualityChangesReapplyWhatTheOtherPlaceNeeds)
     processor.prepareToPlay (48000.0, 512);
     clearEngineBits();
 
-    const auto onlyRateDependentMarked = [this]
-    {
-        for (int i = 0; i < parameterCount; ++i)
-            if (param (i).hasChanged (Parameter::engineChange) != ((param (i).getFlags() & Parameter::dependsOnSampleRate) != 0))
-                return false;
-
-        return true;
-    };
-
     processor.setQuality (qualityFull);
     EXPECT_FALSE (anyMarked (Parameter::engineChange)) << "already in force";
     EXPECT_FALSE (processor.latencyChanged);
 
+    // The rate-dependent parameters are designed anew for the new quality before its first block.
+    set (midBandGainParam, 5.0);
+    set (qualityParam, qualityEco); // what the quality parameter applies
     processor.setQuality (qualityEco);
-    EXPECT_TRUE (onlyRateDependentMarked());
+    EXPECT_FALSE (anyMarked (Parameter::engineChange));
+    EXPECT_NEAR (midBand (processor.eqDsp.stereoEngine).gain, std::pow (10.0, 5.0 / 20.0), 1e-12);
     EXPECT_EQ (processor.eqDsp.mono2.quality, qualityEco);
     EXPECT_EQ (processor.eqDsp.stereoEngine.latency, 16u);
 
@@ -311,13 +306,26 @@ TEST_F (ParameterApplicationTest, QualityChangesReapplyWhatTheOtherPlaceNeeds)
     EXPECT_TRUE (processor.latencyChanged);
     EXPECT_EQ (processor.reportedLatency.load(), 16);
 
-    clearEngineBits();
+    // "Live" keeps its own designs: entering it, every parameter is designed there, and the
+    // current slot plays them from the first block, not what "Live" held when it was last left.
+    set (midBandGainParam, 6.0);
+    applyAll();
+    set (qualityParam, qualityLive); // what the quality parameter applies
     processor.setQuality (qualityLive);
-    EXPECT_TRUE (allMarked (Parameter::engineChange));
+    EXPECT_FALSE (anyMarked (Parameter::engineChange));
+    auto& live = processor.eqDsp.stereoEngine.liveEngine;
+    EXPECT_NEAR (live.stored.bands[1].gain, std::pow (10.0, 6.0 / 20.0), 1e-12);
+    EXPECT_NEAR (live.snapshot.bands[1].gain, std::pow (10.0, 6.0 / 20.0), 1e-12);
+    EXPECT_FALSE (live.ready.load());
+    EXPECT_FALSE (live.dirty.load());
 
-    clearEngineBits();
+    // Leaving it, the main networks take every parameter again, also those changed meanwhile.
+    set (midBandGainParam, -4.0);
+    applyAll();
+    set (qualityParam, qualityFull);
     processor.setQuality (qualityFull);
-    EXPECT_TRUE (allMarked (Parameter::engineChange));
+    EXPECT_FALSE (anyMarked (Parameter::engineChange));
+    EXPECT_NEAR (midBand (processor.eqDsp.stereoEngine).gain, std::pow (10.0, -4.0 / 20.0), 1e-12);
 
     set (qualityParam, qualityEco);
     processor.prepareToPlay (48000.0, 512);

@@ -93,27 +93,15 @@ double largestRatio (double n2, double n1, double n0, double d2, double d1, doub
     return largest;
 }
 
-/** The section's magnitude on the whole unit circle and its prototype's at every frequency stay
-    within the operating limit. Both squared magnitudes are ratios of quadratics: in cos w for
-    the section, in omega^2 for the prototype. */
-bool isWithinGainLimit (const BiquadCoefficients& c, const AnalogSection& p) noexcept
+/** The prototype's magnitude stays within the operating limit at every frequency: one bound at
+    every rate. The bilinear transform maps the prototype's whole frequency axis onto the unit
+    circle, so a section reaches its prototype's peak (a parallel pair, warped branch by branch,
+    near it); judged on the section itself, a peak next to a pole near z = 1 drowns in rounding
+    and the same filter passed at one rate and failed at another. The squared magnitude is a
+    ratio of quadratics in omega^2. */
+bool isWithinGainLimit (const AnalogSection& p) noexcept
 {
     constexpr double limit = operatingLimits::largestFilterGain * operatingLimits::largestFilterGain;
-
-    // |x0 + x1 e^-jw + x2 e^-2jw|^2 = 4 x0 x2 cos^2 w + 2 x1 (x0 + x2) cos w + (x0 - x2)^2 + x1^2
-    const auto squared = [] (double x0, double x1, double x2, double* q)
-    {
-        q[0] = 4.0 * x0 * x2;
-        q[1] = 2.0 * x1 * (x0 + x2);
-        q[2] = (x0 - x2) * (x0 - x2) + x1 * x1;
-    };
-
-    double n[3], d[3];
-    squared (c.b0, c.b1, c.b2, n);
-    squared (1.0, -c.minusA1, -c.minusA2, d);
-
-    if (! (largestRatio (n[0], n[1], n[2], d[0], d[1], d[2], -1.0, 1.0) <= limit))
-        return false;
 
     // |x0 - x2 u + j x1 omega|^2 = x2^2 u^2 + (x1^2 - 2 x0 x2) u + x0^2 with u = omega^2
     return largestRatio (p.num2 * p.num2, p.num1 * p.num1 - 2.0 * p.num0 * p.num2, p.num0 * p.num0,
@@ -488,7 +476,7 @@ double EQBandExpression<T>::installFilter (const double* a) noexcept
         return -1.0;
     }
 
-    if (! isWithinGainLimit (entry.section, entry.prototype))
+    if (! isWithinGainLimit (entry.prototype))
     {
         error.setWithNumber (tooLoudText, handle);
         return -1.0;

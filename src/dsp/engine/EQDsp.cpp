@@ -13,6 +13,7 @@ void EQDsp::prepare (double sampleRate)
     mono1.prepare (sampleRate);
     mono2.prepare (sampleRate);
     unprocessedDelay.setLength (mono1.latency);
+    switchFade.prepare (sampleRate);
 }
 
 uint32_t EQDsp::getLatency() const noexcept
@@ -98,6 +99,8 @@ void EQDsp::process (SampleBlock<S_Sample>& block, bool bypass, int32_t feed, do
             break;
     }
 
+    switchFade.process (block);
+
     if (peak == nullptr)
         return;
 
@@ -127,10 +130,22 @@ void EQDsp::refresh (bool mayWait)
     });
 }
 
-void EQDsp::reset()
+void EQDsp::resetEngines()
 {
     stereoEngine.reset();
     mono1.reset();
     mono2.reset();
     unprocessedDelay.reset();
+}
+
+void EQDsp::reset()
+{
+    resetEngines();
+    switchFade.clear();
+}
+
+void EQDsp::restartForQuality()
+{
+    resetEngines();
+    switchFade.start (getLatency());
 }

@@ -3,6 +3,7 @@
 #include "dsp/design/EQTypes.h"
 #include "dsp/engine/DelayLine.h"
 #include "dsp/engine/EQEngine.h"
+#include "dsp/engine/QualitySwitchFade.h"
 #include "dsp/engine/SampleTypes.h"
 
 #include <atomic>
@@ -35,13 +36,14 @@ public:
     EQDsp& operator= (const EQDsp&) = delete;
 
     /** Prepares the stereo engine, mono #1 and mono #2 at the host rate, in this order, then sizes
-        the unprocessed-half delay to mono #1's latency. Allocates. */
+        the unprocessed-half delay to mono #1's latency and the quality hand-over. Allocates. */
     void prepare (double sampleRate);
 
     /** One chunk of 1 to 32 stereo frames, in place, routed by the channel mode; every engine
         called gets the same bypass and analyser feed. Raises *peak to the largest absolute output
         sample of the chunk when that is greater (a value that is not a number never raises it).
-        A mode outside the seven passes the chunk unchanged. Audio thread; allocates nothing. */
+        A mode outside the seven passes the chunk unchanged. While a quality hand-over runs, the
+        old sound is mixed in (switchFade). Audio thread; allocates nothing. */
     void process (SampleBlock<S_Sample>& block, bool bypass, int32_t feed, double* peak) noexcept;
 
     /** Rebuilds the "Live" path of the engines the channel mode uses, where their quality is
@@ -55,8 +57,14 @@ public:
     void updateDisplayResponse();
 
     /** All three engines and the unprocessed-half delay back to an all-zero state (EQEngine::reset),
-        the "Live" paths rebuilt. Runs after every preparation, between blocks. */
+        the "Live" paths rebuilt, no quality hand-over and no output kept. Runs after every
+        preparation, between blocks. */
     void reset();
+
+    /** The reset after a quality change while audio may be playing: the engines and the
+        unprocessed-half delay as in reset(), and the output handed over from the last output to
+        the restarted engines, whose latency it waits for. Between blocks. */
+    void restartForQuality();
 
     /** Calls apply (engine) for each engine the channel mode and the input use, in this order:
         the stereo engine in "Stereo" with a stereo input; mono #2, then mono #1 in "Dual Mono*"
@@ -91,11 +99,14 @@ public:
     EQEngine<double> mono1;
     EQEngine<double> mono2;
     DelayLine<double> unprocessedDelay; // the half that mono #1 does not process, as long as its latency
+    QualitySwitchFade switchFade;       // the output across a quality change; the mono path runs it too
 
     std::atomic<int32_t> channelMode { channelMono }; // ChannelMode
     std::atomic<bool> monoInput { false };             // the host feeds a single channel
 
 private:
+    void resetEngines();
+
     // The two halves of a derived-signal mode: what mono #1 (or, in "Dual Mono*", mono #1 and
     // mono #2) processes and what passes the delay.
     SampleBlock<double> processedHalf, delayedHalf;

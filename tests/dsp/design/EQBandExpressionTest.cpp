@@ -302,6 +302,44 @@ TEST (ExpressionScope, FilterRefusesUnstableNonFiniteOrOverloudFilters)
     }
 }
 
+TEST (ExpressionScope, GainLimitIsOneBoundAtEveryRate)
+{
+    // A project's custom model works at every rate or at none. The shelves at 10 Hz put their
+    // peak next to a pole near z = 1, where the section's own response is mostly rounding.
+    const struct
+    {
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        { "filter(0, lowshelf(988.55, 0.7, 10))", true },   // +59.9 dB
+        { "filter(0, lowshelf(999.9, 0.7, 10))", true },    // +60.0 dB
+        { "filter(0, lowshelf(1000.5, 0.7, 10))", false },
+        { "filter(0, lowshelf(1001, 0.7, 20))", false },
+        { "filter(0, highshelf(995, 0.7, 30000))", true },   // above half of the lower rates
+        { "filter(0, highshelf(1010, 0.7, 30000))", false },
+        { "filter(0, peak(998, 2, 18000))", true },
+        { "filter(0, peak(1002, 2, 18000))", false },
+        { "filter(0, peak(1002, 8, 100000))", false },     // above half of every rate
+    };
+
+    for (const auto& c : cases)
+    {
+        for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0, 768000.0 })
+        {
+            auto n = network (rate);
+            n->model = eqModelCustom;
+            ASSERT_TRUE (n->scope.compile (c.text)) << c.text;
+            n->designBand (0, 0, false, 1000.0 / rate, 2.0);
+
+            const auto error = n->scope.takeError();
+            EXPECT_EQ (error.isEmpty(), c.accepted) << c.text << " at " << rate << " Hz: " << error;
+
+            if (! c.accepted)
+                EXPECT_EQ (error, juce::String ("filter: Filter gain is too large, handle 1000")) << c.text << " at " << rate;
+        }
+    }
+}
+
 TEST (ExpressionScope, UntrustedTextsAreCappedBeforeParsing)
 {
     auto repeat = [] (const char* piece, int times)

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "dsp/engine/SampleTypes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+/** The output's hand-over across a change of quality.
+
+    A quality change prepares and resets the engines: the new one starts from rest and says
+    nothing until its latency has passed, while the old one is gone. To go from the old sound to
+    the new one without a gap or a step, the output of the last moments is kept; after the change
+    the old sound is continued by that output played backwards from the last frame heard (so the
+    first frame repeats it), and once the new engine's latency has passed its output fades in
+    over fadeSeconds while the old one fades out. Every frame is a weighted mean of the two
+    sounds, so nothing peaks above the louder of them.
+
+    Threads: prepare() allocates and runs where the engines are prepared; start() and clear() run
+    between blocks; process() runs on the audio thread and allocates nothing.
+*/
+class QualitySwitchFade
+{
+public:
+    static constexpr double fadeSeconds = 0.004;
+
+    /** Any engine's latency fits: "Full" delays by 183 host-rate samples at most. */
+    static constexpr uint32_t longestLatency = 256;
+
+    /** Room for the longest hand-over at host rate fs; the kept output stays when the size does. */
+    void prepare (double fs)
+    {
+        if (! std::isfinite (fs) || fs <= 0.0)
+            fs = 44100.0;
+
+        fadeLength = std::max (1u, (uint32_t) std::ceil (fadeSeconds * fs));
+
+        // What is read backwards and what is written meanwhile never meet.
+        const size_t size = 2 * ((size_t) longestLatency + fadeLength) + 1;
+
+        if (history.size() != size)
+        {
+            history.assign (size, S_Sample());
+            writePosition = 0;
+            remaining = 0;
+        }
+    }
+
+    /** No hand-over running and nothing kept: after a preparation for playback. */
+    void clear() noexcept
+    {
+        std::fill (history.begin(), history.end(), S_Sample());
+        writePosition = 0;
+        remaining = 0;
+    }
+
+    /** The engines have just restarted with this latency: the next blocks hand over to them. */
+    void start (uint32_t latency) noexcept
+    {
+        if (history.empty())
+            return;
+
+        delay = std::min (latency, longestLatency);
+        remaining = delay + fadeLength;
+        readPosition = writePosition;
+    }
+
+    bool isRunning() const noexcept { return remaining > 0; }
+
+    /** Mixes the old sound into the new engine's block while a hand-over runs, and keeps the
+        block's output. */
+    template <typename T>
+    void process (SampleBlock<T>& block) noexcept
+    {
+        if (history.empty())
+            return;
+
+        const size_t size = history.size();
+
+        for (int i = 0; i < block.count; ++i)
+        {
+            if (remaining > 0)
+            {
+                readPosition = readPosition == 0 ? size - 1 : readPosition - 1;
+                const T old = fromStereo (history[readPosition], block[i]);
+
+                // 0 while the new engine is still silent, then rising to 1.
+                const uint32_t done = delay + fadeLength - remaining;
+                const double w = done < delay ? 0.0 : (double) (done - delay) / (double) fadeLength;
+                block[i] = block[i] * w + old * (1.0 - w);
+                --remaining;
+            }
+
+            history[writePosition] = toStereo (block[i]);
+            writePosition = writePosition + 1 == size ? 0 : writePosition + 1;
+        }
+    }
+
+private:
+    static S_Sample toStereo (S_Sample x) noexcept { return x; }
+    static S_Sample toStereo (double x) noexcept { return S_Sample (x); }
+    static S_Sample fromStereo (S_Sample x, S_Sample) noexcept { return x; }
+    static double fromStereo (S_Sample x, double) noexcept { return x.left(); }
+
+    std::vector<S_Sample> history; // the latest output frames, a ring
+    size_t writePosition = 0, readPosition = 0;
+    uint32_t fadeLength = 1, delay = 0, remaining = 0;
+};

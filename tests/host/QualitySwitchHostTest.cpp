@@ -1,0 +1,159 @@
+// A quality change while the host plays, through the built plug-in in both formats at host blocks
+// of 512: the output goes from the old quality's sound to the new one's without a click, a step
+// or a gap, and "Live" come back to plays the setting changed while it was away.
+
+#include "HostedPlugin.h"
+#include "support/ProcessorSignals.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+namespace ps = processorSignals;
+
+using hosting::blockSize;
+using hosting::rate;
+
+using hosting::Format;
+using hosting::formatName;
+
+using Settings = std::vector<std::pair<const char*, const char*>>;
+
+const Settings bandsUp = { { "LOW Gain", "18" }, { "MID Gain", "18" }, { "HIGH Gain", "18" } };
+const Settings bandsDown = { { "LOW Gain", "-18" }, { "MID Gain", "-18" }, { "HIGH Gain", "-18" } };
+
+constexpr int settleBlocks = 16; // 0.17 s
+constexpr int windowBlocks = 10;
+
+class QualitySwitchHostTest : public testing::TestWithParam<Format>
+{
+protected:
+    struct Event
+    {
+        int block;
+        const Settings* settings;
+    };
+
+    /** The left output for the noise: the plug-in set to `start` over a few blocks of silence, then
+        the noise, with further settings given before the blocks the events name. The host's
+        message thread runs between blocks, where the plug-in applies a quality. */
+    std::vector<float> play (const Settings& start, const std::vector<Event>& events, const std::vector<float>& input)
+    {
+        juce::String error;
+        auto plugin = hosting::loadBuilt (GetParam(), rate, blockSize, error);
+
+        if (plugin == nullptr)
+        {
+            ADD_FAILURE() << error;
+            return {};
+        }
+
+        const auto apply = [&] (const Settings& settings)
+        {
+            for (const auto& [name, text] : settings)
+                if (! ps::setParameterText (*plugin, name, text))
+                    ADD_FAILURE() << name;
+        };
+
+        apply (start);
+
+        for (int i = 0; i < 8; ++i)
+        {
+            ps::settle (*plugin, blockSize, 1);
+            testenv::drainPendingMessages();
+        }
+
+        // "Live" builds a setting's kernel on its "eq" thread every 20 ms of real time and fades
+        // to it over 20 ms of audio: the start is steady before the noise comes.
+        for (int i = 0; i < 3; ++i)
+        {
+            juce::Thread::sleep (40);
+            ps::settle (*plugin, blockSize, 3);
+        }
+
+        std::vector<float> out (input.size());
+        const auto output = ps::process (*plugin, input, input, blockSize, [&] (int block)
+        {
+            testenv::drainPendingMessages();
+
+            for (const auto& e : events)
+                if (e.block == block)
+                    apply (*e.settings);
+        });
+
+        return output[0];
+    }
+
+    static void measure (const std::vector<float>& y, int fromBlock, double& peak, double& step, int& silentRun)
+    {
+        peak = step = 0.0;
+        silentRun = 0;
+        const int from = fromBlock * blockSize, to = std::min ((int) y.size(), from + windowBlocks * blockSize);
+
+        for (int i = from; i < to; ++i)
+        {
+            peak = std::max (peak, (double) std::abs (y[(size_t) i]));
+            step = std::max (step, (double) std::abs (y[(size_t) i] - y[(size_t) i - 1]));
+        }
+
+        for (int i = from, run = 0; i < to; ++i)
+        {
+            run = std::abs (y[(size_t) i]) < 1.0e-3 * peak ? run + 1 : 0;
+            silentRun = std::max (silentRun, run);
+        }
+    }
+};
+
+TEST_P (QualitySwitchHostTest, SwitchesHandOverWithoutAClickOrAGap)
+{
+    struct Case
+    {
+        const char *home, *away;
+    };
+
+    const int total = 4 * settleBlocks * blockSize;
+    const auto input = ps::noise (total, 23, 0.1f);
+
+    for (const auto& c : { Case { "Live", "Full" }, Case { "Full", "Eco" } })
+    {
+        SCOPED_TRACE (std::string (c.home) + " -> " + c.away + " -> " + c.home);
+
+        const Settings home = { { "Quality", c.home } }, away = { { "Quality", c.away } };
+        auto homeUp = home, awayUp = away, awayDown = away, homeDown = home;
+
+        for (auto* s : { &homeUp, &awayUp })
+            s->insert (s->end(), bandsUp.begin(), bandsUp.end());
+
+        for (auto* s : { &awayDown, &homeDown })
+            s->insert (s->end(), bandsDown.begin(), bandsDown.end());
+
+        const auto y = play (homeUp, { { settleBlocks, &away }, { 2 * settleBlocks, &bandsDown }, { 3 * settleBlocks, &home } }, input);
+        const auto steady = std::vector<std::vector<float>> { play (homeUp, {}, input), play (awayUp, {}, input),
+                                                              play (awayDown, {}, input), play (homeDown, {}, input) };
+
+        ASSERT_EQ (y.size(), input.size());
+
+        const auto judge = [&] (const char* what, int atBlock, const std::vector<float>& old, const std::vector<float>& now)
+        {
+            double peak, step, oldPeak, oldStep, newPeak, newStep;
+            int silent, unused;
+            measure (y, atBlock, peak, step, silent);
+            measure (old, atBlock, oldPeak, oldStep, unused);
+            measure (now, atBlock, newPeak, newStep, unused);
+
+            EXPECT_LE (peak, std::max (oldPeak, newPeak) * std::pow (10.0, 1.0 / 20.0)) << what;
+            EXPECT_LE (step, std::max (oldStep, newStep) * 1.25) << what;
+            EXPECT_LE (silent, 8) << what;
+        };
+
+        judge ("away", settleBlocks, steady[0], steady[1]);
+        judge ("home", 3 * settleBlocks, steady[2], steady[3]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, QualitySwitchHostTest, testing::Values (Format::vst3, Format::lv2), formatName);
+} // namespace
