@@ -367,6 +367,39 @@ TEST_F (SmartActionLayoutTest, CurvesWithoutDataAtTheTopRunOnToTheDisplaysEdge)
     }
 }
 
+TEST_F (SmartActionLayoutTest, TheLiveSpectrumWhileLearningRunsOnToTheDisplaysEdge)
+{
+    // Measured at 44.1 kHz: the analyser's floor above 22,050 Hz, and the band that 22,050 Hz
+    // cuts holds part of its power only.
+    const auto& grid = DisplayGrid::shared();
+    ASSERT_EQ (grid.size(), learn.displayPoints);
+    learn.displayFrequencies = grid.getFrequencies();
+    int cut = -1;
+
+    for (int i = 0; i < grid.size(); ++i)
+    {
+        const bool empty = grid.getFrequency (i) * std::exp (-0.5 * grid.getStep()) > 22050.0;
+        cut = ! empty ? i : cut;
+        learn.displaySpectrum[(size_t) i] = empty ? -100.0 : -30.0;
+    }
+    learn.displaySpectrum[(size_t) cut] = -36.0;
+
+    learn.learning = true;
+    learn.displaySpectrumFresh = true;
+    auto panel = makePanel (1.0f);
+    panel->updateStatus();
+
+    const auto& layer = panel->inputSpectrumLayer;
+    const auto& pixels = layer.getPixelCurve();
+    ASSERT_FALSE (pixels.empty());
+    EXPECT_TRUE (layer.isVisible());
+
+    // Flat to the last column: no drop at the end, nor a step where the data ends.
+    EXPECT_NEAR (pixels.back(), pixels[pixels.size() / 2], 1.0f);
+    EXPECT_NEAR (pixels[pixels.size() * 9 / 10], pixels[pixels.size() / 2], 1.0f);
+    EXPECT_LT (pixels.back(), (float) layer.getHeight());
+}
+
 TEST_F (SmartActionLayoutTest, TheLearnedPanelWithMatchReferenceLooksWhole)
 {
     learn.learnedInputAvailable = true;
