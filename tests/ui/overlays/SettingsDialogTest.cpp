@@ -2,6 +2,7 @@
 // on, and what its controls store, in the settings and on disk, once the editor has heard of them.
 
 #include "core/GlobalParamList.h"
+#include "ui/frame/ControlEvents.h"
 #include "ui/frame/EditorTestSupport.h"
 #include "ui/frame/ExternalLinks.h"
 #include "ui/frame/MakerAddresses.h"
@@ -484,29 +485,20 @@ TEST_F (SettingsDialogTest, TypedValuesThatAreNoNumberInRangeAreRefused)
 
 namespace
 {
-/** A left-button event on the field at y (x fixed unless given), pressed at the given point;
-    dragged: the framework has seen it move (or held) enough to count as a drag. */
-juce::MouseEvent fieldEvent (juce::Component& field, juce::Point<float> at, juce::Point<float> pressedAt, bool dragged)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
-                             1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &field, &field, now, pressedAt, now, 1, dragged);
-}
-
 /** Presses the field in its middle, moves it by each step in turn (as drags) and lets go. */
 void pressAndDrag (juce::Slider& field, const std::vector<juce::Point<float>>& steps)
 {
     const auto pressedAt = field.getLocalBounds().getCentre().toFloat();
-    field.mouseDown (fieldEvent (field, pressedAt, pressedAt, false));
+    field.mouseDown (controlevents::dragAt (field, pressedAt, pressedAt, false));
     auto at = pressedAt;
 
     for (const auto& step : steps)
     {
         at += step;
-        field.mouseDrag (fieldEvent (field, at, pressedAt, true));
+        field.mouseDrag (controlevents::dragAt (field, at, pressedAt, true));
     }
 
-    field.mouseUp (fieldEvent (field, at, pressedAt, ! steps.empty()));
+    field.mouseUp (controlevents::dragAt (field, at, pressedAt, ! steps.empty()));
 }
 } // namespace
 
@@ -586,9 +578,9 @@ TEST_F (SettingsDialogTest, ValueFieldsMoveOnlyWhenDraggedAndAtTheKnobsPace)
     ASSERT_NE (box, nullptr);
     dialog.framerateSlider.setValue (40.0, juce::dontSendNotification);
     const auto middle = box->getLocalBounds().getCentre().toFloat();
-    dialog.framerateSlider.mouseDown (fieldEvent (dialog.framerateSlider, middle, middle, false));
-    static_cast<juce::Component&> (*box).mouseUp (fieldEvent (*box, middle, middle, false));
-    dialog.framerateSlider.mouseUp (fieldEvent (dialog.framerateSlider, middle, middle, false));
+    dialog.framerateSlider.mouseDown (controlevents::dragAt (dialog.framerateSlider, middle, middle, false));
+    static_cast<juce::Component&> (*box).mouseUp (controlevents::dragAt (*box, middle, middle, false));
+    dialog.framerateSlider.mouseUp (controlevents::dragAt (dialog.framerateSlider, middle, middle, false));
     EXPECT_EQ (dialog.framerateSlider.getValue(), 40.0);
     EXPECT_TRUE (box->isBeingEdited());
 }
