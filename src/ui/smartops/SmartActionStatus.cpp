@@ -157,10 +157,9 @@ void SmartActionComponent::updateStatus()
     {
         if (lc.isLearning())
         {
-            // The analyser shows its floor above half the sample rate, and a display band sums the
-            // power over its width: the one that half the sample rate cuts reads low.
+            // The analyser shows its floor above half the sample rate.
             if (! displaySpectrum.empty() && lc.readDisplaySpectrum (displaySpectrum.data()))
-                showCurve (inputSpectrumLayer, displayFrequencies, displaySpectrum, SpectrumAnalyser::displayFloorDb, 1);
+                showCurve (inputSpectrumLayer, displayFrequencies, displaySpectrum, SpectrumAnalyser::displayFloorDb);
             if (hasLearnGrid() && lc.readLiveLearnSpectrum (learnedInputCurve.data()))
             {
                 showLearnCurve (learnedInputLayer, learnedInputCurve);
