@@ -2,6 +2,7 @@
 #include "analysis/DecodedAudioReaders.h"
 
 #include "AudioTestFiles.h"
+#include "support/StreamedAudio.h"
 #include "support/TestEnvironment.h"
 #include "support/TestSignals.h"
 
@@ -400,7 +401,7 @@ juce::File writeFlacWithoutLength (const juce::String& name, double rate, const 
 {
     juce::FlacAudioFormat flac;
     const auto file = writeAudio (flac, name, rate, { samples }, 16);
-    testfiles::blankFlacLength (file);
+    EXPECT_TRUE (streamedaudio::blankFlacLength (file));
     return file;
 }
 

@@ -10,6 +10,7 @@
 #include "analysis/ReferenceFile.h"
 #include "support/NoisePlayer.h"
 #include "support/Screenshots.h"
+#include "support/StreamedAudio.h"
 #include "support/TestEnvironment.h"
 #include "ui/frame/ExternalLinks.h"
 #include "ui/frame/PlotLayer.h"
@@ -285,38 +286,6 @@ Action withPanelOpen (std::function<void (SarnivoTemplateAudioProcessorEditor&)>
                                      });
         return product->smartActionPanel.isVisible();
     };
-}
-
-/** Seconds of a tone over quiet noise at 48 kHz as a FLAC file in the temporary folder, without a
-    length in its header, as streaming encoders write it. */
-juce::File writeStreamedFlac (const juce::String& name, int seconds)
-{
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
-    file.deleteFile();
-
-    {
-        juce::FlacAudioFormat flac;
-        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
-        juce::Random random (3);
-        std::vector<float> piece (48000);
-
-        for (int s = 0; writer != nullptr && s < seconds; ++s)
-        {
-            for (size_t i = 0; i < piece.size(); ++i)
-                piece[i] = 0.2f * (float) std::sin (0.03 * (double) i) + 0.02f * (random.nextFloat() - 0.5f);
-
-            const float* channels[] = { piece.data(), nullptr };
-            writer->writeFromFloatArrays (channels, 1, (int) piece.size());
-        }
-    }
-
-    // STREAMINFO's total-samples field zeroed: its low 32 bits, bytes 22..25 (the top 4 bits are
-    // zero for so short a file).
-    juce::FileOutputStream out (file);
-    const char zeros[5] {};
-    if (out.openedOk() && out.setPosition (22))
-        out.write (zeros, 4);
-    return file;
 }
 
 /** Help mode on with the pointer resting on one of the open panel's controls. */
@@ -608,7 +577,12 @@ std::map<juce::String, Action> makeActionTable()
         // The panel analysing an audio file opened as the file dialog opens it: ten minutes of FLAC
         // at 48 kHz without a length in its header, the reference curve growing as it is read.
         { "smart-panel-analysing", withPanelOpen ([] (SarnivoTemplateAudioProcessorEditor& e)
-                                                  { e.smartActionPanel.openReferenceFile (writeStreamedFlac ("Long take.flac", 600)); }) },
+                                                  {
+                                                      const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                                                            .getChildFile ("Long take.flac");
+                                                      if (streamedaudio::writeStreamedFlac (file, 48000.0, 600 * 48000))
+                                                          e.smartActionPanel.openReferenceFile (file);
+                                                  }) },
         // The smart panel's operation button clicked.
         { "operation-menu", withPanelOpen ([] (SarnivoTemplateAudioProcessorEditor& e)
                                            { e.smartActionPanel.buttonClicked (&e.smartActionPanel.operationButton); }) },

@@ -8,6 +8,7 @@
 #include "analysis/ReferenceFile.h"
 #include "core/GlobalParamList.h"
 #include "core/MakerDataFolder.h"
+#include "support/StreamedAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -603,23 +604,24 @@ TEST_F (SmartActionReferenceTest, ALongAudioFileOpensWithoutItsAudioBeingReadWhe
     // An hour at 8 kHz as a streaming encoder writes it, without a length, and ten minutes of
     // each other kind: several megabytes each, of which opening may read the headers only.
     const auto base = folder ("long-audio");
+    const auto hour = base.getChildFile ("hour.flac");
+    ASSERT_TRUE (streamedaudio::writeStreamedFlac (hour, 8000.0, 3600 * 8000));
     const auto tone = [] (juce::int64 i) { return 0.3f * (float) std::sin (0.05 * (double) i); };
     juce::FlacAudioFormat flac;
     juce::WavAudioFormat wav;
     juce::AiffAudioFormat aiff;
-    const auto hour = testfiles::writeLongAudio (flac, base.getChildFile ("hour.flac"), 8000.0, 3600 * 8000, tone);
-    testfiles::blankFlacLength (hour);
-    const juce::File others[] = { testfiles::writeLongAudio (flac, base.getChildFile ("minutes.flac"), 8000.0, 600 * 8000, tone),
-                                  testfiles::writeLongAudio (wav, base.getChildFile ("minutes.wav"), 8000.0, 600 * 8000, tone),
-                                  testfiles::writeLongAudio (aiff, base.getChildFile ("minutes.aiff"), 8000.0, 600 * 8000, tone) };
+    const std::pair<juce::AudioFormat*, juce::File> others[] = { { &flac, base.getChildFile ("minutes.flac") },
+                                                                 { &wav, base.getChildFile ("minutes.wav") },
+                                                                 { &aiff, base.getChildFile ("minutes.aiff") } };
 
     auto& controller = processor.learnController;
     auto panel = makePanel (&controller);
     constexpr juce::int64 headerBytes = 256 * 1024;
 
     // Through the file dialog: each one replaces the analysis before it.
-    for (const auto& file : others)
+    for (const auto& [format, file] : others)
     {
+        ASSERT_TRUE (streamedaudio::writeMono (*format, file, 8000.0, 600 * 8000, tone));
         ASSERT_GT (file.getSize(), 4 * headerBytes) << file.getFileName();
         answers.push_back (file);
         const auto before = bytesReadByThisThread();
@@ -650,10 +652,8 @@ TEST_F (SmartActionReferenceTest, AFileWithoutALengthFromWhichNothingDecodesEnds
 {
     // A header without a length, then bytes that are no audio frames: no length can be measured.
     const auto base = folder ("unmeasurable");
-    juce::FlacAudioFormat flac;
-    const auto file = testfiles::writeLongAudio (flac, base.getChildFile ("broken.flac"), 8000.0, 8000,
-                                                 [] (juce::int64 i) { return 0.3f * (float) std::sin (0.05 * (double) i); });
-    testfiles::blankFlacLength (file);
+    const auto file = base.getChildFile ("broken.flac");
+    ASSERT_TRUE (streamedaudio::writeStreamedFlac (file, 8000.0, 8000));
     juce::MemoryBlock bytes;
     ASSERT_TRUE (file.loadFileAsData (bytes));
     const auto audioStart = testfiles::flacAudioStart (bytes);
