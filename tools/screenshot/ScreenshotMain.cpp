@@ -574,13 +574,20 @@ std::map<juce::String, Action> makeActionTable()
         // The panel learning from the noise that plays: the live spectrum and the learned curve.
         { "smart-panel-learning", withPanelOpen ([] (SarnivoTemplateAudioProcessorEditor& e)
                                                  { e.smartActionPanel.buttonClicked (&e.smartActionPanel.learnButton); }) },
-        // The panel analysing an audio file opened as the file dialog opens it: ten minutes of FLAC
-        // at 48 kHz without a length in its header, the reference curve growing as it is read.
+        // The panel analysing an audio file opened as the file dialog opens it: ten minutes of a
+        // tone over noise, FLAC at 48 kHz without a length in its header, the reference curve
+        // growing as it is read.
         { "smart-panel-analysing", withPanelOpen ([] (SarnivoTemplateAudioProcessorEditor& e)
                                                   {
                                                       const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                                                             .getChildFile ("Long take.flac");
-                                                      if (streamedaudio::writeStreamedFlac (file, 48000.0, 600 * 48000))
+                                                      juce::FlacAudioFormat flac;
+                                                      juce::Random random (3);
+                                                      const auto toneOverNoise = [&random] (juce::int64 i)
+                                                      { return 0.2f * (float) std::sin (0.03 * (double) i) + 0.02f * (random.nextFloat() - 0.5f); };
+
+                                                      if (streamedaudio::writeMono (flac, file, 48000.0, 600 * 48000, toneOverNoise)
+                                                          && streamedaudio::blankFlacLength (file))
                                                           e.smartActionPanel.openReferenceFile (file);
                                                   }) },
         // The smart panel's operation button clicked.
