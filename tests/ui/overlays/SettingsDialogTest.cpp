@@ -576,6 +576,7 @@ TEST_F (SettingsDialogTest, ValueFieldsMoveOnlyWhenDraggedAndAtTheKnobsPace)
         if (auto* label = dynamic_cast<juce::Label*> (child))
             box = label;
     ASSERT_NE (box, nullptr);
+    ASSERT_TRUE (box->isShowing()); // where the text editor can take the keyboard focus
     dialog.framerateSlider.setValue (40.0, juce::dontSendNotification);
     const auto middle = box->getLocalBounds().getCentre().toFloat();
     dialog.framerateSlider.mouseDown (controlevents::dragAt (dialog.framerateSlider, middle, middle, false));
