@@ -136,16 +136,41 @@ bool AudioFileAnalysis::start (const juce::File& file)
     if (file.getFullPathName().isEmpty())
         return false;
 
-    // The framework tries the formats that claim the extension in registration order, each on a
-    // fresh stream, and the first reader wins.
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    return start (openReader (formats, file));
+}
 
-    // The framework's readers of compressed formats read what does not decode as silence; these
-    // are read by readers that know where the audio ends.
-    if (reader != nullptr && DecodedAudioReaders::handles (reader->getFormatName()))
-        reader = DecodedAudioReaders::create (file, reader->getFormatName());
+std::unique_ptr<juce::AudioFormatReader> AudioFileAnalysis::openReader (juce::AudioFormatManager& formats,
+                                                                        const juce::File& file)
+{
+    // The formats that claim the extension, in registration order, each on a fresh stream; the
+    // first reader wins. FLAC and Ogg Vorbis go straight to the readers that know where their
+    // audio ends: the framework's would read what does not decode as silence, and its FLAC
+    // reader decodes a file without a length whole before it returns. Opening reads headers
+    // only, so it costs the caller nothing in proportion to the file's length.
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
 
-    return start (std::move (reader));
+        if (! format->canHandleFile (file))
+            continue;
+
+        auto stream = file.createInputStream();
+
+        if (stream == nullptr)
+            continue;
+
+        std::unique_ptr<juce::AudioFormatReader> reader;
+
+        if (DecodedAudioReaders::handles (format->getFormatName()))
+            reader = DecodedAudioReaders::create (std::move (stream), format->getFormatName());
+        else
+            reader.reset (format->createReaderFor (stream.release(), true));
+
+        if (reader != nullptr)
+            return reader;
+    }
+
+    return {};
 }
 
 bool AudioFileAnalysis::start (std::unique_ptr<juce::AudioFormatReader> reader)

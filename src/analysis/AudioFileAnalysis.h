@@ -84,6 +84,11 @@ public:
         isAnalysable). */
     bool start (const juce::File& file);
 
+    /** The reader start uses for file: the first registered format that claims its extension
+        and reads it; null when none does. Reads the file's header, never its audio: a file's
+        length, when its header gives none, is measured on the "analyzer" thread. */
+    static std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file);
+
     /** As start, for a reader that is already open. */
     bool start (std::unique_ptr<juce::AudioFormatReader> reader);
 

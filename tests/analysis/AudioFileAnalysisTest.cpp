@@ -2,6 +2,7 @@
 #include "analysis/DecodedAudioReaders.h"
 
 #include "AudioTestFiles.h"
+#include "support/StreamedAudio.h"
 #include "support/TestEnvironment.h"
 #include "support/TestSignals.h"
 
@@ -394,22 +395,13 @@ TEST_F (AudioFileAnalysisTest, ACompressedFileReadToItsEndReadsTheSameFromTheSta
         }
 }
 
-/** A FLAC file as a streaming encoder writes it: the framework's writer, then the header's
-    total-samples field zeroed (36 bits at the end of STREAMINFO's rate/channels/bits word). */
+/** A FLAC file as a streaming encoder writes it: the framework's writer, then no length in the
+    header. */
 juce::File writeFlacWithoutLength (const juce::String& name, double rate, const std::vector<float>& samples)
 {
     juce::FlacAudioFormat flac;
     const auto file = writeAudio (flac, name, rate, { samples }, 16);
-    juce::MemoryBlock bytes;
-    EXPECT_TRUE (file.loadFileAsData (bytes));
-    auto* data = static_cast<unsigned char*> (bytes.getData());
-
-    // "fLaC", the first block's head (type 0: STREAMINFO), then 10 bytes of block and frame sizes.
-    EXPECT_EQ (std::string ((const char*) data, 4), "fLaC");
-    EXPECT_EQ (data[4] & 0x7f, 0);
-    data[21] &= 0xf0;
-    std::fill (data + 22, data + 26, (unsigned char) 0);
-    EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    EXPECT_TRUE (streamedaudio::blankFlacLength (file));
     return file;
 }
 
@@ -518,16 +510,8 @@ TEST_F (AudioFileAnalysisTest, AFlacFromWhichNothingDecodesGivesNoCurve)
     const auto file = writeAudio (flac, "damaged.flac", 44100.0, { noise (44100, 17) }, 16);
     juce::MemoryBlock bytes;
     ASSERT_TRUE (file.loadFileAsData (bytes));
-    const auto* data = static_cast<const unsigned char*> (bytes.getData());
-    ASSERT_EQ (std::string ((const char*) data, 4), "fLaC");
-
-    // "fLaC", then metadata blocks of a 4-byte head each, up to the one marked last.
-    size_t audioStart = 4;
-    for (bool last = false; ! last && audioStart + 4 <= bytes.getSize();)
-    {
-        last = (data[audioStart] & 0x80) != 0;
-        audioStart += 4 + (size_t) ((data[audioStart + 1] << 16) | (data[audioStart + 2] << 8) | data[audioStart + 3]);
-    }
+    ASSERT_EQ (std::string ((const char*) bytes.getData(), 4), "fLaC");
+    const auto audioStart = testfiles::flacAudioStart (bytes);
 
     for (const unsigned char filler : { (unsigned char) 0x00, (unsigned char) 0x5a })
     {

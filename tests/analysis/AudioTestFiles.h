@@ -46,4 +46,18 @@ inline juce::File writeAudio (juce::AudioFormat& format,
     EXPECT_TRUE (writer->writeFromFloatArrays (pointers.data(), (int) channels.size(), channels.empty() ? 0 : (int) channels[0].size()));
     return file;
 }
+
+/** Where a FLAC file's first audio frame begins: after "fLaC" and the metadata blocks, each with
+    a 4-byte head, up to the one marked last. */
+inline size_t flacAudioStart (const juce::MemoryBlock& bytes)
+{
+    const auto* data = static_cast<const unsigned char*> (bytes.getData());
+    size_t start = 4;
+    for (bool last = false; ! last && start + 4 <= bytes.getSize();)
+    {
+        last = (data[start] & 0x80) != 0;
+        start += 4 + (size_t) ((data[start + 1] << 16) | (data[start + 2] << 8) | data[start + 3]);
+    }
+    return start;
+}
 } // namespace testfiles

@@ -10,6 +10,7 @@
 #include "analysis/ReferenceFile.h"
 #include "support/NoisePlayer.h"
 #include "support/Screenshots.h"
+#include "support/StreamedAudio.h"
 #include "support/TestEnvironment.h"
 #include "ui/frame/ExternalLinks.h"
 #include "ui/frame/PlotLayer.h"
@@ -581,6 +582,25 @@ std::map<juce::String, Action> makeActionTable()
                                                    e.smartActionPanel.setReferenceName ("Mix at 44.1 kHz");
                                                    e.smartActionPanel.refreshFromController();
                                                }) },
+        // The panel learning from the noise that plays: the live spectrum and the learned curve.
+        { "smart-panel-learning", withPanelOpen ([] (SarnivoTemplateAudioProcessorEditor& e)
+                                                 { e.smartActionPanel.buttonClicked (&e.smartActionPanel.learnButton); }) },
+        // The panel analysing an audio file opened as the file dialog opens it: ten minutes of a
+        // tone over noise, FLAC at 48 kHz without a length in its header, the reference curve
+        // growing as it is read.
+        { "smart-panel-analysing", withPanelOpen ([] (SarnivoTemplateAudioProcessorEditor& e)
+                                                  {
+                                                      const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                                                            .getChildFile ("Long take.flac");
+                                                      juce::FlacAudioFormat flac;
+                                                      juce::Random random (3);
+                                                      const auto toneOverNoise = [&random] (juce::int64 i)
+                                                      { return 0.2f * (float) std::sin (0.03 * (double) i) + 0.02f * (random.nextFloat() - 0.5f); };
+
+                                                      if (streamedaudio::writeMono (flac, file, 48000.0, 600 * 48000, toneOverNoise)
+                                                          && streamedaudio::blankFlacLength (file))
+                                                          e.smartActionPanel.openReferenceFile (file);
+                                                  }) },
         // The smart panel's operation button clicked.
         { "operation-menu", withPanelOpen ([] (SarnivoTemplateAudioProcessorEditor& e)
                                            { e.smartActionPanel.buttonClicked (&e.smartActionPanel.operationButton); }) },

@@ -21,6 +21,8 @@ BetterSlider::BetterSlider (const juce::String& name) : juce::Slider (name)
     setBufferedToImage (true);
     setOpaque (false);
     setRepaintsOnMouseActivity (false);
+    // A bar drags from where it was, as a knob turns: the framework would set it to the pointer.
+    setSliderSnapsToMousePosition (false);
 }
 
 void BetterSlider::attachParameter (Parameter* p, int index)

@@ -148,6 +148,9 @@ public:
 
     static SliderMouseSettings computeSliderMouseSettings (int sliderMode, int mouseSensitivity, int incrementMode);
 
+    /** Gives a slider the drag mode and pace of the settings (snapping is the knobs' own). */
+    static void applyMouseSettingsTo (juce::Slider& slider, const SliderMouseSettings& settings);
+
     /** The settings dialog's processing text for a latency in samples and a sample rate. */
     static juce::String buildProcessingText (int latencySamples, double sampleRate);
 

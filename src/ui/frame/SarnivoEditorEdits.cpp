@@ -79,12 +79,16 @@ void SarnivoEditor::applySliderMouseSettings (int sliderMode, int mouseSensitivi
 
     for (auto* knob : registeredSliders)
     {
-        knob->setVelocityBasedMode (settings.velocityBased);
-        knob->setMouseDragSensitivity (settings.dragSensitivity);
-        knob->setVelocityModeParameters (settings.velocitySensitivity, 1, 0.02, false,
-                                         juce::ModifierKeys::ctrlAltCommandModifiers);
+        applyMouseSettingsTo (*knob, settings);
         knob->snapByDefault = settings.snapByDefault;
     }
+}
+
+void SarnivoEditor::applyMouseSettingsTo (juce::Slider& slider, const SliderMouseSettings& settings)
+{
+    slider.setVelocityBasedMode (settings.velocityBased);
+    slider.setMouseDragSensitivity (settings.dragSensitivity);
+    slider.setVelocityModeParameters (settings.velocitySensitivity, 1, 0.02, false, juce::ModifierKeys::ctrlAltCommandModifiers);
 }
 
 void SarnivoEditor::makeSliderTextBoxesReadOnly()

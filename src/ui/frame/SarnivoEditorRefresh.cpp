@@ -249,8 +249,10 @@ void SarnivoEditor::followLatencyChange()
     }
     else
     {
-        showInfoBanner (latencyBannerColour(), text + " Please restart playback to refresh DAW latency compensation.", {},
-                        6000, true);
+        // A standalone application has no host whose delay compensation a restart would refresh.
+        const bool hosted = wrapper != juce::AudioProcessor::wrapperType_Standalone;
+        showInfoBanner (latencyBannerColour(),
+                        hosted ? text + " Please restart playback to refresh DAW latency compensation." : text, {}, 6000, true);
     }
 }
 

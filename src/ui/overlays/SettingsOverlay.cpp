@@ -131,6 +131,9 @@ void SettingsOverlay::configureSlider (juce::Slider& slider, double minimum, dou
                                        const juce::String& suffix, int page)
 {
     slider.setSliderStyle (juce::Slider::LinearBarVertical);
+    // A drag moves the value from where it was, not to where the pointer is; a press alone
+    // changes nothing (the framework waits for a drag before it moves a bar with a text).
+    slider.setSliderSnapsToMousePosition (false);
     slider.setLookAndFeel (&lookAndFeelOverlay);
     slider.setColour (juce::Label::outlineColourId, juce::Colour (0xff444444));
     slider.setRange (minimum, maximum, 1.0);
@@ -572,6 +575,19 @@ void SettingsOverlay::buttonClicked (juce::Button* button)
         else if (button == &twitterButton)
             openLink (makerAddresses::twitterPage (*controller));
     }
+}
+
+void SettingsOverlay::sliderDragStarted (juce::Slider* slider)
+{
+    // The fields drag as the editor's knobs do, with the settings this dialog shows as the press
+    // begins: a drag of the sensitivity keeps one pace while it changes the setting.
+    if (slider != &dragSensitivitySlider && slider != &framerateSlider)
+        return;
+
+    const auto settings = SarnivoEditor::computeSliderMouseSettings (linearModeButton.getToggleState() ? 1 : 0,
+                                                                     (int) dragSensitivitySlider.getValue(),
+                                                                     invertMouseButtonsToggle.getToggleState() ? 1 : 0);
+    SarnivoEditor::applyMouseSettingsTo (*slider, settings);
 }
 
 void SettingsOverlay::sliderValueChanged (juce::Slider* slider)

@@ -52,6 +52,7 @@ public:
     void setScale (float newScale) override;
 
     void sliderValueChanged (juce::Slider* slider) override;
+    void sliderDragStarted (juce::Slider* slider) override;
 
     /** Shows page n (0..7; anything else is ignored) and remembers it for the next opening. */
     void selectPage (int page);

@@ -742,20 +742,30 @@ void SmartActionComponent::storeSettings()
 
 void SmartActionComponent::showLearnCurve (PlotLayer& layer, std::vector<double>& levels)
 {
-    // Bands without data (-200 dB, above half the sample rate the spectrum was learned at) take
-    // the level of the last band with data: the curve runs on to the display's edge instead of
-    // falling out of it there. A processed curve adds the operation's gain to them, so anything
-    // far below what a band can learn counts.
-    constexpr double noData = -150.0;
+    // Bands without data read -200 dB; a processed curve adds the operation's gain to them, so
+    // anything far below what a band can learn counts.
+    showCurve (layer, learnFrequencies, levels, -150.0);
+}
+
+void SmartActionComponent::showCurve (PlotLayer& layer, const std::vector<double>& frequencies,
+                                      std::vector<double>& levels, double noData)
+{
+    // Bands without data (above half the sample rate the spectrum was measured at) take the level
+    // of the last band with data: the curve runs on to the display's edge instead of falling out
+    // of it there. A band holds the power summed over its width, so the one that half the sample
+    // rate cuts reads low: it takes the level of the band below it too.
     auto end = levels.size();
 
     while (end > 0 && levels[end - 1] <= noData)
         --end;
 
+    if (end < levels.size() && end > 1)
+        --end;
+
     if (end > 0)
         std::fill (levels.begin() + (std::ptrdiff_t) end, levels.end(), levels[end - 1]);
 
-    layer.setPoints (learnFrequencies.data(), levels.data(), (int) levels.size());
+    layer.setPoints (frequencies.data(), levels.data(), (int) juce::jmin (frequencies.size(), levels.size()));
     layer.setVisible (true);
 }
 

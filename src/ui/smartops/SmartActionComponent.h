@@ -274,9 +274,12 @@ private:
     void updateRangeMarkers();
     void updateHighlightBands();
     void showReferenceCurve();
-    /** Shows a learn-grid curve on a layer, the bands without data at the top running on at the
-        last level with data. */
+    /** Shows a learn-grid curve on a layer, the bands without data at the top running on to the
+        edge (see showCurve). */
     void showLearnCurve (PlotLayer& layer, std::vector<double>& levels);
+    /** Shows a curve on a layer, the bands at the top at or below noData, and the band below
+        them, running on at the level of the band below that. */
+    void showCurve (PlotLayer& layer, const std::vector<double>& frequencies, std::vector<double>& levels, double noData);
     bool readCachePreference();
 
     /** A design value at the panel's scale, truncated. */

@@ -4,6 +4,7 @@
 
 #include "ui/smartops/SmartActionComponent.h"
 
+#include "analysis/FftAnalyser.h"
 #include "analysis/LearnController.h"
 
 #include <cmath>
@@ -156,11 +157,9 @@ void SmartActionComponent::updateStatus()
     {
         if (lc.isLearning())
         {
+            // The analyser shows its floor above half the sample rate.
             if (! displaySpectrum.empty() && lc.readDisplaySpectrum (displaySpectrum.data()))
-            {
-                inputSpectrumLayer.setPoints (displayFrequencies.data(), displaySpectrum.data(), (int) displaySpectrum.size());
-                inputSpectrumLayer.setVisible (true);
-            }
+                showCurve (inputSpectrumLayer, displayFrequencies, displaySpectrum, SpectrumAnalyser::displayFloorDb);
             if (hasLearnGrid() && lc.readLiveLearnSpectrum (learnedInputCurve.data()))
             {
                 showLearnCurve (learnedInputLayer, learnedInputCurve);

@@ -219,6 +219,25 @@ TEST_F (BetterSliderTest, ADragIsOneGestureAndFollowsTheDragSettings)
     EXPECT_GT (quick, slow * 1.5);
 }
 
+TEST_F (BetterSliderTest, AValueBarDragsFromWhereItWasWithoutJumpingToThePointer)
+{
+    // The drive field: a vertical bar with its value as text, dragged in linear mode.
+    auto p = makeParameter ({});
+    bind (*p);
+    knob.setSliderStyle (juce::Slider::LinearBarVertical);
+    knob.setBounds (0, 0, 56, 21);
+    knob.setValue (0.2, juce::dontSendNotification);
+    const juce::Point<float> pressedAt { 28.0f, 10.0f };
+
+    // A press held long enough for the framework to call it a drag, then 55 pixels up.
+    knob.mouseDown (controlevents::dragAt (knob, pressedAt, pressedAt, false));
+    knob.mouseDrag (controlevents::dragAt (knob, pressedAt, pressedAt));
+    EXPECT_NEAR (knob.getValue(), 0.2, 1e-6);
+    knob.mouseDrag (controlevents::dragAt (knob, pressedAt.translated (0.0f, -55.0f), pressedAt));
+    knob.mouseUp (controlevents::dragAt (knob, pressedAt.translated (0.0f, -55.0f), pressedAt));
+    EXPECT_NEAR (knob.getValue(), 0.3, 1e-6);
+}
+
 TEST_F (BetterSliderTest, ADisabledKnobIgnoresDragsAndTheWheel)
 {
     auto p = makeParameter ({});

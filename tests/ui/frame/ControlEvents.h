@@ -22,6 +22,18 @@ inline juce::MouseEvent at (juce::Component& component,
                              clicks, false);
 }
 
+/** A left-button drag event at the position, pressed at pressedAt; dragged: the framework has seen
+    the pointer move (or the button held) enough to count it as a drag. */
+inline juce::MouseEvent dragAt (juce::Component& component,
+                                juce::Point<float> position,
+                                juce::Point<float> pressedAt,
+                                bool dragged = true)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::leftButtonModifier,
+                             1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, pressedAt, now, 1, dragged);
+}
+
 inline juce::MouseWheelDetails wheel (float deltaY, bool reversed = false, bool smooth = false)
 {
     return { 0.0f, deltaY, reversed, smooth, false };

@@ -395,12 +395,14 @@ TEST_F (EditorBehaviourTest, AChangedDefaultRebindsTheKnob)
 //==============================================================================
 TEST_F (EditorBehaviourTest, LatencyBannerByWrapper)
 {
-    struct Case { juce::AudioProcessor::WrapperType wrapper; bool hint; int timeout; bool reportedAtOnce; };
+    // The hint to restart playback only where a host's delay compensation waits for it: the
+    // Standalone has none, yet its banner closes once the device runs again.
+    struct Case { juce::AudioProcessor::WrapperType wrapper; bool hint; int timeout; bool reportedAtOnce; bool closesOnPrepare; };
     const Case cases[] = {
-        { juce::AudioProcessor::wrapperType_VST3, false, 2000, true },
-        { juce::AudioProcessor::wrapperType_LV2, false, 2000, true },
-        { juce::AudioProcessor::wrapperType_Standalone, true, 6000, false },
-        { juce::AudioProcessor::wrapperType_AudioUnit, true, 6000, false },
+        { juce::AudioProcessor::wrapperType_VST3, false, 2000, true, false },
+        { juce::AudioProcessor::wrapperType_LV2, false, 2000, true, false },
+        { juce::AudioProcessor::wrapperType_Standalone, false, 6000, false, true },
+        { juce::AudioProcessor::wrapperType_AudioUnit, true, 6000, false, true },
     };
 
     for (const auto& c : cases)
@@ -417,7 +419,7 @@ TEST_F (EditorBehaviourTest, LatencyBannerByWrapper)
         EXPECT_EQ (editor->banner->getText(),
                    c.hint ? expected + " Please restart playback to refresh DAW latency compensation." : expected);
         EXPECT_EQ (editor->banner->getTimeoutMs(), c.timeout);
-        EXPECT_EQ (editor->bannerFlag, c.hint);
+        EXPECT_EQ (editor->bannerFlag, c.closesOnPrepare);
         EXPECT_EQ (processor.getLatencySamples(), c.reportedAtOnce ? 64 : 0);
         EXPECT_EQ (editor->banner->getColour(), juce::Colour (0xffadff2f).withSaturation (0.5f));
         EXPECT_FALSE (processor.latencyChanged.load());

@@ -2,6 +2,7 @@
 // on, and what its controls store, in the settings and on disk, once the editor has heard of them.
 
 #include "core/GlobalParamList.h"
+#include "ui/frame/ControlEvents.h"
 #include "ui/frame/EditorTestSupport.h"
 #include "ui/frame/ExternalLinks.h"
 #include "ui/frame/MakerAddresses.h"
@@ -480,6 +481,109 @@ TEST_F (SettingsDialogTest, TypedValuesThatAreNoNumberInRangeAreRefused)
         EXPECT_EQ (isFps ? fps() : sensitivity(), c.stored);
         EXPECT_EQ (shown, c.shown);
     }
+}
+
+namespace
+{
+/** Presses the field in its middle, moves it by each step in turn (as drags) and lets go. */
+void pressAndDrag (juce::Slider& field, const std::vector<juce::Point<float>>& steps)
+{
+    const auto pressedAt = field.getLocalBounds().getCentre().toFloat();
+    field.mouseDown (controlevents::dragAt (field, pressedAt, pressedAt, false));
+    auto at = pressedAt;
+
+    for (const auto& step : steps)
+    {
+        at += step;
+        field.mouseDrag (controlevents::dragAt (field, at, pressedAt, true));
+    }
+
+    field.mouseUp (controlevents::dragAt (field, at, pressedAt, ! steps.empty()));
+}
+} // namespace
+
+TEST_F (SettingsDialogTest, ValueFieldsMoveOnlyWhenDraggedAndAtTheKnobsPace)
+{
+    auto& dialog = open();
+    dialog.selectPage (SettingsOverlay::graphicsPage);
+
+    struct Case
+    {
+        const char* name;
+        bool linear;
+        int sensitivity;
+        std::vector<juce::Point<float>> steps;
+        double fpsChange, sensitivityChange; // with a tolerance of one step
+    };
+
+    // Linear: a knob moves over its whole range in 550 pixels at 100 % sensitivity, in 150 at
+    // 200 %; up raises the value. A press that is held (the framework calls that a drag) or
+    // wiggles a pixel, and sideways drags, move nothing.
+    const Case cases[] = {
+        { "held press", true, 100, { { 0.0f, 0.0f } }, 0.0, 0.0 },
+        { "held press, one pixel down", true, 100, { { 0.0f, 1.0f } }, 0.0, 0.0 },
+        { "sideways", true, 100, { { 40.0f, 0.0f }, { -80.0f, 0.0f } }, 0.0, 0.0 },
+        { "55 up", true, 100, { { 0.0f, -20.0f }, { 0.0f, -35.0f } }, 95.0 * 55 / 550, 200.0 * 55 / 550 },
+        { "55 down at 200 %", true, 200, { { 0.0f, 55.0f } }, -95.0 * 55 / 150, -200.0 * 55 / 150 },
+        { "velocity, held press", false, 100, { { 0.0f, 0.0f } }, 0.0, 0.0 },
+        { "velocity, sideways", false, 100, { { 60.0f, 0.0f } }, 0.0, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (auto* field : { &dialog.framerateSlider, &dialog.dragSensitivitySlider })
+        {
+            const bool fps = field == &dialog.framerateSlider;
+            SCOPED_TRACE (juce::String (c.name) + (fps ? ", frame rate" : ", sensitivity"));
+            dialog.linearModeButton.setToggleState (c.linear, juce::dontSendNotification);
+            dialog.velocityModeButton.setToggleState (! c.linear, juce::dontSendNotification);
+            dialog.dragSensitivitySlider.setValue (c.sensitivity, juce::dontSendNotification);
+            const double start = fps ? 50.0 : (double) c.sensitivity;
+            field->setValue (start, juce::dontSendNotification);
+
+            pressAndDrag (*field, c.steps);
+            EXPECT_NEAR (field->getValue() - start, fps ? c.fpsChange : c.sensitivityChange, 1.0);
+        }
+    }
+
+    // Velocity: the pace follows the pointer's speed, up raises; the same moves take the field
+    // as far through its range as they take a knob with the same settings.
+    dialog.linearModeButton.setToggleState (false, juce::dontSendNotification);
+    dialog.velocityModeButton.setToggleState (true, juce::dontSendNotification);
+    dialog.dragSensitivitySlider.setValue (100.0, juce::dontSendNotification);
+    juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
+    knob.setRange (5.0, 100.0); // the frame rates, without the whole steps
+    knob.setBounds (0, 0, 40, 40);
+    SarnivoEditor::applyMouseSettingsTo (knob, SarnivoEditor::computeSliderMouseSettings (0, 100, 0));
+
+    for (const float step : { -4.0f, -12.0f, 8.0f })
+    {
+        SCOPED_TRACE (step);
+        const std::vector<juce::Point<float>> steps (10, { 0.0f, step });
+        knob.setValue (50.0, juce::dontSendNotification);
+        dialog.framerateSlider.setValue (50.0, juce::dontSendNotification);
+        pressAndDrag (knob, steps);
+        pressAndDrag (dialog.framerateSlider, steps);
+
+        EXPECT_GT (std::abs (knob.getValue() - 50.0), 1.0);
+        EXPECT_EQ (knob.getValue() > 50.0, step < 0.0);
+        EXPECT_NEAR (dialog.framerateSlider.getValue(), knob.getValue(), 0.5);
+    }
+
+    // A click without a drag still opens the text for typing.
+    juce::Label* box = nullptr;
+    for (auto* child : dialog.framerateSlider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            box = label;
+    ASSERT_NE (box, nullptr);
+    ASSERT_TRUE (box->isShowing()); // where the text editor can take the keyboard focus
+    dialog.framerateSlider.setValue (40.0, juce::dontSendNotification);
+    const auto middle = box->getLocalBounds().getCentre().toFloat();
+    dialog.framerateSlider.mouseDown (controlevents::dragAt (dialog.framerateSlider, middle, middle, false));
+    static_cast<juce::Component&> (*box).mouseUp (controlevents::dragAt (*box, middle, middle, false));
+    dialog.framerateSlider.mouseUp (controlevents::dragAt (dialog.framerateSlider, middle, middle, false));
+    EXPECT_EQ (dialog.framerateSlider.getValue(), 40.0);
+    EXPECT_TRUE (box->isBeingEdited());
 }
 
 TEST_F (SettingsDialogTest, LinksOpenThroughTheArgumentListLauncher)

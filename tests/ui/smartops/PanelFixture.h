@@ -41,9 +41,11 @@ inline void writePicture (const juce::Image& image, const juce::String& name)
 class PanelFixture : public editortest::SarnivoEditorTest
 {
 public:
-    std::unique_ptr<SmartActionComponent> makePanel()
+    /** On the scriptable controller, or on another (the processor's own, for real files). */
+    std::unique_ptr<SmartActionComponent> makePanel (LearnController* controller = nullptr)
     {
-        auto panel = std::make_unique<SmartActionComponent> (&learn, &processor.paramController);
+        auto panel = std::make_unique<SmartActionComponent> (controller != nullptr ? controller : &learn,
+                                                             &processor.paramController);
         panel->setBounds (0, 0, 383, 602);
         panel->chooseFile = [this] (const SmartActionComponent::FileRequest& request, SmartActionComponent::FileChosen chosen)
         {

@@ -340,17 +340,23 @@ TEST_F (SmartActionLayoutTest, AMenuResultReachesTheLivePanelWhichLaysItselfOutA
 //==============================================================================
 TEST_F (SmartActionLayoutTest, CurvesWithoutDataAtTheTopRunOnToTheDisplaysEdge)
 {
-    // Learned from audio at 44.1 kHz: the bands above 22,050 Hz hold no data.
+    // Learned from audio at 44.1 kHz: the bands above 22,050 Hz hold no data, and the band that
+    // 22,050 Hz cuts holds part of its power only.
     const auto& grid = LearnGrid::shared();
     learn.learnedInputAvailable = true;
     learn.referenceAvailable = true;
+    learn.learnFrequencies = grid.getFrequencies();
+    size_t cut = 0;
 
     for (size_t i = 0; i < learn.learnedInput.size(); ++i)
     {
-        const bool empty = grid.getFrequency ((int) i) > 22050.0;
+        const bool empty = grid.getFrequency ((int) i) * std::exp (-0.5 * grid.getStep()) > 22050.0;
+        cut = ! empty ? i : cut;
         learn.learnedInput[i] = empty ? -200.0 : -30.0;
         learn.reference[i] = empty ? -200.0 : -20.0;
     }
+    learn.learnedInput[cut] = -36.0;
+    learn.reference[cut] = -26.0;
 
     auto panel = makePanel (1.0f);
     panel->refreshFromController();
@@ -361,10 +367,44 @@ TEST_F (SmartActionLayoutTest, CurvesWithoutDataAtTheTopRunOnToTheDisplaysEdge)
         ASSERT_FALSE (pixels.empty());
         EXPECT_TRUE (layer->isVisible());
 
-        // Flat to the last column: no drop at the end.
+        // Flat to the last column: no drop at the end, nor a step where the data ends.
         EXPECT_NEAR (pixels.back(), pixels[pixels.size() / 2], 1.0f);
+        EXPECT_NEAR (pixels[pixels.size() * 9 / 10], pixels[pixels.size() / 2], 1.0f);
         EXPECT_LT (pixels.back(), (float) layer->getHeight());
     }
+}
+
+TEST_F (SmartActionLayoutTest, TheLiveSpectrumWhileLearningRunsOnToTheDisplaysEdge)
+{
+    // Measured at 44.1 kHz: the analyser's floor above 22,050 Hz, and the band that 22,050 Hz
+    // cuts holds part of its power only.
+    const auto& grid = DisplayGrid::shared();
+    ASSERT_EQ (grid.size(), learn.displayPoints);
+    learn.displayFrequencies = grid.getFrequencies();
+    int cut = -1;
+
+    for (int i = 0; i < grid.size(); ++i)
+    {
+        const bool empty = grid.getFrequency (i) * std::exp (-0.5 * grid.getStep()) > 22050.0;
+        cut = ! empty ? i : cut;
+        learn.displaySpectrum[(size_t) i] = empty ? -100.0 : -30.0;
+    }
+    learn.displaySpectrum[(size_t) cut] = -36.0;
+
+    learn.learning = true;
+    learn.displaySpectrumFresh = true;
+    auto panel = makePanel (1.0f);
+    panel->updateStatus();
+
+    const auto& layer = panel->inputSpectrumLayer;
+    const auto& pixels = layer.getPixelCurve();
+    ASSERT_FALSE (pixels.empty());
+    EXPECT_TRUE (layer.isVisible());
+
+    // Flat to the last column: no drop at the end, nor a step where the data ends.
+    EXPECT_NEAR (pixels.back(), pixels[pixels.size() / 2], 1.0f);
+    EXPECT_NEAR (pixels[pixels.size() * 9 / 10], pixels[pixels.size() / 2], 1.0f);
+    EXPECT_LT (pixels.back(), (float) layer.getHeight());
 }
 
 TEST_F (SmartActionLayoutTest, TheLearnedPanelWithMatchReferenceLooksWhole)

@@ -4,11 +4,17 @@
 
 #include "PanelFixture.h"
 
+#include "analysis/AudioTestFiles.h"
 #include "analysis/ReferenceFile.h"
 #include "core/GlobalParamList.h"
 #include "core/MakerDataFolder.h"
+#include "support/StreamedAudio.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
 
 // The file's own names stay its own when it is compiled in a batch with others.
 namespace smartActionReferenceTest
@@ -38,9 +44,32 @@ std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu)
     return out;
 }
 
+/** The bytes the calling thread has read through the system so far, as the kernel counts them;
+    -1 where the system keeps no such count. */
+juce::int64 bytesReadByThisThread()
+{
+    std::ifstream in ("/proc/thread-self/io");
+    std::string key;
+    long long value = 0;
+    while (in >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
 class SmartActionReferenceTest : public PanelFixture
 {
 public:
+    /** Pumps the panel's refresh until the analysis it started has been taken over. */
+    bool refreshUntilTheAnalysisEnds (SmartActionComponent& panel, int timeoutMs)
+    {
+        return testenv::pumpMessagesUntil ([&]
+        {
+            panel.updateStatus();
+            return processor.learnController.getAnalysisProgress() == -1;
+        }, timeoutMs);
+    }
+
     /** Existing files named 0.ferrowinref .. n-1.ferrowinref, in that order. */
     juce::StringArray makeReferenceFiles (int n)
     {
@@ -564,6 +593,86 @@ TEST_F (SmartActionReferenceTest, AnAudioFileIsReadFromItsCacheOnlyWhenTheCacheI
     EXPECT_EQ (panel->referenceButton.getButtonText(), "song");
     EXPECT_EQ (history(), "");
     EXPECT_TRUE (alerts.isEmpty());
+}
+
+//==============================================================================
+TEST_F (SmartActionReferenceTest, ALongAudioFileOpensWithoutItsAudioBeingReadWhereItIsOpened)
+{
+    if (bytesReadByThisThread() < 0)
+        GTEST_SKIP() << "no count of a thread's reads on this system";
+
+    // An hour at 8 kHz as a streaming encoder writes it, without a length, and ten minutes of
+    // each other kind: several megabytes each, of which opening may read the headers only.
+    const auto base = folder ("long-audio");
+    const auto hour = base.getChildFile ("hour.flac");
+    ASSERT_TRUE (streamedaudio::writeStreamedFlac (hour, 8000.0, 3600 * 8000));
+    const auto tone = [] (juce::int64 i) { return 0.3f * (float) std::sin (0.05 * (double) i); };
+    juce::FlacAudioFormat flac;
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    const std::pair<juce::AudioFormat*, juce::File> others[] = { { &flac, base.getChildFile ("minutes.flac") },
+                                                                 { &wav, base.getChildFile ("minutes.wav") },
+                                                                 { &aiff, base.getChildFile ("minutes.aiff") } };
+
+    auto& controller = processor.learnController;
+    auto panel = makePanel (&controller);
+    constexpr juce::int64 headerBytes = 256 * 1024;
+
+    // Through the file dialog: each one replaces the analysis before it.
+    for (const auto& [format, file] : others)
+    {
+        ASSERT_TRUE (streamedaudio::writeMono (*format, file, 8000.0, 600 * 8000, tone));
+        ASSERT_GT (file.getSize(), 4 * headerBytes) << file.getFileName();
+        answers.push_back (file);
+        const auto before = bytesReadByThisThread();
+        panel->handleMenuResult (2);
+        EXPECT_LT (bytesReadByThisThread() - before, headerBytes) << file.getFileName();
+        EXPECT_NE (controller.getAnalysisProgress(), -1) << file.getFileName();
+    }
+
+    // The hour through the history, the way it opens again later.
+    ASSERT_GT (hour.getSize(), 8 * headerBytes);
+    store ("reference_history", "files", hour.getFullPathName());
+    panel->buildReferenceMenu();
+    const auto before = bytesReadByThisThread();
+    panel->handleMenuResult (2000);
+    EXPECT_LT (bytesReadByThisThread() - before, headerBytes);
+    ASSERT_NE (controller.getAnalysisProgress(), -1);
+
+    // Measured and read on the "analyzer" thread, to its end: the reference is the file's.
+    ASSERT_TRUE (refreshUntilTheAnalysisEnds (*panel, 120000));
+    EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString (" / ");
+    EXPECT_EQ (panel->referenceButton.getButtonText(), "hour");
+    std::vector<double> reference ((size_t) controller.getLearnPointCount());
+    controller.getReference (reference.data());
+    EXPECT_GT (*std::max_element (reference.begin(), reference.end()), -60.0);
+}
+
+TEST_F (SmartActionReferenceTest, AFileWithoutALengthFromWhichNothingDecodesEndsWithTheError)
+{
+    // A header without a length, then bytes that are no audio frames: no length can be measured.
+    const auto base = folder ("unmeasurable");
+    const auto file = base.getChildFile ("broken.flac");
+    ASSERT_TRUE (streamedaudio::writeStreamedFlac (file, 8000.0, 8000));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto audioStart = testfiles::flacAudioStart (bytes);
+    juce::MemoryBlock broken (bytes.getData(), audioStart);
+    std::vector<unsigned char> junk (bytes.getSize() - audioStart, 0x5a);
+    broken.append (junk.data(), junk.size());
+    ASSERT_TRUE (file.replaceWithData (broken.getData(), broken.getSize()));
+
+    auto panel = makePanel (&processor.learnController);
+    const auto name = panel->referenceButton.getButtonText();
+    if (panel->openReferenceFile (file))
+    {
+        ASSERT_TRUE (refreshUntilTheAnalysisEnds (*panel, 20000));
+    }
+
+    // Never a silent end: the user is told, and the reference keeps its name.
+    ASSERT_EQ (alerts.size(), 1);
+    EXPECT_EQ (alerts[0], "Invalid file format\nbroken.flac");
+    EXPECT_EQ (panel->referenceButton.getButtonText(), name);
 }
 
 //==============================================================================
