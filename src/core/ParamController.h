@@ -98,11 +98,13 @@ public:
     // productSettingsFileLock, taken after `lock`. Failures to store are reported by a false
     // result and change nothing.
 
-    /** Makes a slot current: the edits of the slot that was current stay in it. */
+    /** Makes a slot current: the edits of the slot that was current stay in it. A partial preset
+        whose custom settings the live ones cannot take (ParamManager::takeCustomSettings) is not
+        made current: nothing changes and nothing is recorded. */
     void selectPreset (int slot);
 
     /** Steps to the next / previous factory slot or user slot in use; false when there is none
-        (nothing changes and nothing is recorded). */
+        or it is refused as by selectPreset (nothing changes and nothing is recorded). */
     bool selectNextPreset();
     bool selectPreviousPreset();
 
@@ -146,9 +148,10 @@ public:
     bool presetNameExists (const juce::String& name, bool ignoreCase) const;
 
     /** The one rule for a preset's name, whatever gives it (the name dialogs, a pasted or shared
-        text, a host state, a host's rename): proposed trimmed, not empty, within PresetNameRule,
-        and no slot's name in any letter case. ownSlot's preset may keep exactly its own name, also
-        one stored before this rule. Returns the name to store, or an empty string when refused. */
+        text, a host state, a host's rename): PresetNameRule::accepted (trimmed, runs of blanks
+        folded, not empty, within the rule), and no slot's name in any letter case. ownSlot's
+        preset may keep exactly its own name, also one stored before this rule. Returns the name
+        to store, or an empty string when refused. */
     juce::String acceptablePresetName (const juce::String& proposed, int ownSlot = -1) const;
 
     /** The first user slot without a stored preset in the settings file, -1 when there is none. */
@@ -186,14 +189,15 @@ public:
 
     /** Applies a state element, or a partial one ("_Partial_"), as one undo step. Parameters the
         element does not name keep their values, or with resetUnlisted take their reset values
-        (unless the element is partial or they are not saved). */
-    void applyPresetXml (const juce::XmlElement& element, bool resetUnlisted);
+        (unless the element is partial or they are not saved). False, changing and recording
+        nothing, when the live custom settings cannot take the element's. */
+    bool applyPresetXml (const juce::XmlElement& element, bool resetUnlisted);
 
     /** State from outside (a restored host state, a pasted or shared text): applyPresetXml, and
         when the element carries a `_preset_name` that acceptablePresetName accepts, the applied
         state becomes a new user preset of that name in the first free user slot. Returns that
-        slot, or -1 when no preset was made (the values are applied
-        either way). The caller checks the element's tag. */
+        slot, or -1 when no preset was made (the values are applied either way, unless
+        applyPresetXml refuses them). The caller checks the element's tag. */
     int applyStateXml (const juce::XmlElement& element, bool resetUnlisted);
 
     /** The preset bookkeeping back to the factory state, before a host state is applied: the
@@ -207,8 +211,8 @@ public:
     void captureValuesInto (PresetSlot& snapshot) const;
 
     /** Applies the parameters present in a record (all of them unless it is partial) as one undo
-        step. */
-    void applyValuesWithUndo (const PresetSlot& record);
+        step; false as applyPresetXml. */
+    bool applyValuesWithUndo (const PresetSlot& record);
 
     //==============================================================================
     /** Reads a key of the product settings document: true when section holds key, or else
@@ -274,15 +278,24 @@ private:
     uint32_t now() const { return clock(); }
 
     UndoStep makeCounterStep (const UndoStep& step) const;
-    void applyUndoStep (const UndoStep& step);
+
+    /** The step recordUndoStep would push, made before an operation that may be refused and
+        pushed (pushUndoStep) only once it has succeeded, so that a refusal leaves the history
+        as it was, its redoable steps included. */
+    UndoStep makeUndoStep (int type) const;
+    void pushUndoStep (const UndoStep& step);
+
+    /** False, changing nothing, when the live custom settings cannot take the step's. */
+    bool applyUndoStep (const UndoStep& step);
     void renameCurrentPreset (const juce::String& name);
 
     /** Captures the live state, then makes the A (false) or B (true) record the live one. */
-    void switchToRecord (bool toB);
+    bool switchToRecord (bool toB);
 
     /** Captures the live state and makes slot current, applied as a preset selection applies it
-        or, with everyParameter, to every parameter whatever its flags. */
-    void makeSlotCurrent (int slot, bool everyParameter = false);
+        or, with everyParameter, to every parameter whatever its flags. False, with no slot made
+        current and no value changed, when the live custom settings cannot take the slot's. */
+    bool makeSlotCurrent (int slot, bool everyParameter = false);
 
     /** The current preset back to its stored state (the settings file at filePath for user
         presets and a stored default preset). Under `lock`; takes productSettingsFileLock. */

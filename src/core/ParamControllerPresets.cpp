@@ -24,15 +24,16 @@ void ParamController::refreshMarks()
     presetModified = paramManager->isPresetModified();
 }
 
-void ParamController::makeSlotCurrent (int slot, bool everyParameter)
+bool ParamController::makeSlotCurrent (int slot, bool everyParameter)
 {
     auto& m = *paramManager;
+
+    // Storing the live state into the current slot and record changes nothing that shows, so it
+    // may come before a refusal.
     m.captureValues();
 
-    if (everyParameter)
-        m.applySlotWithDefaults (m.slots[(size_t) slot]);
-    else
-        m.applyPresetSlot (m.slots[(size_t) slot]);
+    if (! (everyParameter ? m.applySlotWithDefaults (m.slots[(size_t) slot]) : m.applyPresetSlot (m.slots[(size_t) slot])))
+        return false;
 
     if (m.currentSlot != slot)
     {
@@ -41,6 +42,7 @@ void ParamController::makeSlotCurrent (int slot, bool everyParameter)
     }
 
     m.presetSelected = true;
+    return true;
 }
 
 void ParamController::revertCurrentSlot (const juce::String& filePath)
@@ -67,8 +69,10 @@ void ParamController::selectPreset (int slot)
 
     if (isValidSlot (*paramManager, slot))
     {
-        recordUndoStep (presetUndoStep);
-        makeSlotCurrent (slot);
+        const auto step = makeUndoStep (presetUndoStep);
+
+        if (makeSlotCurrent (slot))
+            pushUndoStep (step);
     }
 
     refreshMarks();
@@ -89,14 +93,14 @@ bool ParamController::selectAdjacentPreset (int direction)
         }
     }
 
-    if (chosen >= 0)
-    {
-        recordUndoStep (presetUndoStep);
-        makeSlotCurrent (chosen);
-    }
+    const auto step = makeUndoStep (presetUndoStep);
+    const bool selected = chosen >= 0 && makeSlotCurrent (chosen);
+
+    if (selected)
+        pushUndoStep (step);
 
     refreshMarks();
-    return chosen >= 0;
+    return selected;
 }
 
 bool ParamController::selectNextPreset()
@@ -151,9 +155,7 @@ bool ParamController::overwriteUserPreset (int slot, const juce::String& name)
 
     // The new name goes into the file with the entry and stays only once it is there; its undo
     // step comes with it.
-    UndoStep rename;
-    rename.type = renameUndoStep;
-    const auto undoStep = makeCounterStep (rename);
+    const auto undoStep = makeUndoStep (renameUndoStep);
     const auto oldName = target.name;
     const bool oldChanged = target.changed;
     target.name = accepted;
@@ -166,12 +168,7 @@ bool ParamController::overwriteUserPreset (int slot, const juce::String& name)
         return false;
     }
 
-    if (undoEnabled)
-    {
-        undoHistory.push (undoStep);
-        historyChanged = true;
-    }
-
+    pushUndoStep (undoStep);
     m.namesChanged = true;
     return true;
 }
@@ -346,10 +343,14 @@ juce::String ParamController::acceptablePresetName (const juce::String& proposed
     if (hasOwnSlot && proposed == slots[(size_t) ownSlot].name && proposed.isNotEmpty())
         return proposed;
 
-    const auto name = proposed.trim();
+    // Kept as the settings reader will read it back, blanks folded.
+    const auto name = PresetNameRule::accepted (proposed);
 
-    if (name.isEmpty() || ! PresetNameRule::isValid (name))
+    if (name.isEmpty())
         return {};
+
+    if (hasOwnSlot && name == slots[(size_t) ownSlot].name)
+        return name;
 
     for (const auto& slot : slots)
         if (slot.name.equalsIgnoreCase (name))
@@ -396,11 +397,14 @@ juce::File ParamController::getUnreadableSettingsCopy() const
 }
 
 //==============================================================================
-void ParamController::switchToRecord (bool toB)
+bool ParamController::switchToRecord (bool toB)
 {
     auto& m = *paramManager;
     m.captureValues();
     const auto& record = toB ? m.recordB : m.recordA;
+
+    if (! m.takeCustomSettings (record.customSettings, false))
+        return false;
 
     for (int i = 0; i < parameterCount; ++i)
     {
@@ -409,8 +413,8 @@ void ParamController::switchToRecord (bool toB)
         parameter.setDefaultValue (record.getDefault (i));
     }
 
-    m.customSettings = record.customSettings;
     m.bActive = toB;
+    return true;
 }
 
 void ParamController::selectA()

@@ -15,12 +15,11 @@ void ParamController::writeCurrentValuesToXml (juce::XmlElement& element) const
     paramManager->writePresetValues (live, element, false);
 }
 
-void ParamController::applyPresetXml (const juce::XmlElement& element, bool resetUnlisted)
+bool ParamController::applyPresetXml (const juce::XmlElement& element, bool resetUnlisted)
 {
     const RecursiveMutex::ScopedLock sl (lock);
     auto& m = *paramManager;
-
-    recordUndoStep (valuesUndoStep);
+    const auto step = makeUndoStep (valuesUndoStep);
 
     // Where the parameters the element does not name start from; a partial element never
     // changes them.
@@ -35,16 +34,21 @@ void ParamController::applyPresetXml (const juce::XmlElement& element, bool rese
     }
 
     m.applyPresetElement (record, element);
-    m.applyValues (record);
+
+    // A partial element adds its custom settings to the live ones, which may then be too many.
+    if (! m.applyValues (record))
+        return false;
+
+    pushUndoStep (step);
     refreshMarks();
+    return true;
 }
 
 int ParamController::applyStateXml (const juce::XmlElement& element, bool resetUnlisted)
 {
     const RecursiveMutex::ScopedLock sl (lock);
-    applyPresetXml (element, resetUnlisted);
 
-    if (! element.hasAttribute (presetNameAttribute))
+    if (! applyPresetXml (element, resetUnlisted) || ! element.hasAttribute (presetNameAttribute))
         return -1;
 
     // A name the rule refuses, or one a preset has already (a text pasted twice), makes no
@@ -103,10 +107,15 @@ void ParamController::captureValuesInto (PresetSlot& snapshot) const
     paramManager->captureInto (snapshot);
 }
 
-void ParamController::applyValuesWithUndo (const PresetSlot& record)
+bool ParamController::applyValuesWithUndo (const PresetSlot& record)
 {
     const RecursiveMutex::ScopedLock sl (lock);
-    recordUndoStep (valuesUndoStep);
-    paramManager->applyValues (record);
+    const auto step = makeUndoStep (valuesUndoStep);
+
+    if (! paramManager->applyValues (record))
+        return false;
+
+    pushUndoStep (step);
     refreshMarks();
+    return true;
 }

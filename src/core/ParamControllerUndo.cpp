@@ -25,29 +25,25 @@ double stepValue (const UndoStep& step, int i)
     return (size_t) i < step.values.size() ? step.values[(size_t) i] : 0.0;
 }
 
-void mergeCustomSettings (CustomSettings& target, const CustomSettings& source)
-{
-    for (const auto& [key, text] : source)
-        target[key] = text;
-}
-
 /** Undo of a copy into the record `target` (B for a copy A>B): while target is the live state
-    the values go to the parameters, otherwise back into the record. */
-void restoreCopiedRecord (ParamManager& m, const UndoStep& step, bool targetIsB)
+    the values go to the parameters, otherwise back into the record. The step holds the record's
+    whole custom settings, which replace the live ones: written over them, the copied record's
+    would stay beside them. */
+bool restoreCopiedRecord (ParamManager& m, const UndoStep& step, bool targetIsB)
 {
-    m.linked = step.linked;
-
-    if (step.linked)
-        return;
-
-    if (m.bActive == targetIsB)
+    if (! step.linked && m.bActive == targetIsB)
     {
+        if (! m.takeCustomSettings (step.customSettings, false))
+            return false;
+
         for (int i = 0; i < m.getParameterCount(); ++i)
             m.getParameter (i).setValue (true, stepValue (step, i));
-
-        mergeCustomSettings (m.customSettings, step.customSettings);
-        return;
     }
+
+    m.linked = step.linked;
+
+    if (step.linked || m.bActive == targetIsB)
+        return true;
 
     auto& record = targetIsB ? m.recordB : m.recordA;
 
@@ -65,6 +61,7 @@ void restoreCopiedRecord (ParamManager& m, const UndoStep& step, bool targetIsB)
     }
 
     record.customSettings = step.customSettings;
+    return true;
 }
 } // namespace
 
@@ -107,7 +104,15 @@ UndoStep ParamController::makeCounterStep (const UndoStep& step) const
 
             if (! m.linked)
             {
-                const auto& record = step.type == copyAToBUndoStep ? m.recordB : m.recordA;
+                // The record the copy overwrites. While it is the live one it holds the live
+                // state only as of the last capture: the live state itself is what goes back.
+                const bool intoB = step.type == copyAToBUndoStep;
+                PresetSlot live (m.bActive == intoB ? parameterCount : 0);
+
+                if (m.bActive == intoB)
+                    m.captureInto (live);
+
+                const auto& record = m.bActive == intoB ? live : intoB ? m.recordB : m.recordA;
                 counter.values = recordValues (record, parameterCount);
                 counter.customSettings = record.customSettings;
             }
@@ -150,7 +155,7 @@ void ParamController::renameCurrentPreset (const juce::String& name)
     }
 }
 
-void ParamController::applyUndoStep (const UndoStep& step)
+bool ParamController::applyUndoStep (const UndoStep& step)
 {
     auto& m = *paramManager;
 
@@ -162,28 +167,29 @@ void ParamController::applyUndoStep (const UndoStep& step)
 
         case presetUndoStep:
             if (step.presetSlot >= 0 && step.presetSlot < (int) m.slots.size())
-                makeSlotCurrent (step.presetSlot);
+                return makeSlotCurrent (step.presetSlot);
             break;
 
         case valuesUndoStep:
+            // The step holds the whole custom settings of its time: they replace the live ones,
+            // so that settings the undone operation added go too.
+            if (! m.takeCustomSettings (step.customSettings, false))
+                return false;
+
             for (int i = 0; i < parameterCount; ++i)
                 m.getParameter (i).setValue (true, stepValue (step, i));
 
             renameCurrentPreset (step.presetName);
-            mergeCustomSettings (m.customSettings, step.customSettings);
             break;
 
         case abSwitchUndoStep:
-            switchToRecord (step.abState);
-            break;
+            return switchToRecord (step.abState);
 
         case copyAToBUndoStep:
-            restoreCopiedRecord (m, step, true);
-            break;
+            return restoreCopiedRecord (m, step, true);
 
         case copyBToAUndoStep:
-            restoreCopiedRecord (m, step, false);
-            break;
+            return restoreCopiedRecord (m, step, false);
 
         case renameUndoStep:
             renameCurrentPreset (step.presetName);
@@ -197,6 +203,8 @@ void ParamController::applyUndoStep (const UndoStep& step)
         default:
             break;
     }
+
+    return true;
 }
 
 //==============================================================================
@@ -209,7 +217,10 @@ bool ParamController::runHistoryStep (bool backwards)
 
     const UndoStep step = backwards ? undoHistory.newestUndoable() : undoHistory.nextRedoable();
     const UndoStep counter = makeCounterStep (step);
-    applyUndoStep (step);
+
+    // Refused, it stays where it is: nothing changed.
+    if (! applyUndoStep (step))
+        return false;
 
     if (backwards)
         undoHistory.stepBack (counter);
@@ -236,12 +247,24 @@ void ParamController::recordUndoStep (int type)
 {
     const RecursiveMutex::ScopedLock sl (lock);
 
+    pushUndoStep (makeUndoStep (type));
+}
+
+UndoStep ParamController::makeUndoStep (int type) const
+{
+    UndoStep step;
+    step.type = type;
+    return makeCounterStep (step);
+}
+
+void ParamController::pushUndoStep (const UndoStep& step)
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+
     if (! undoEnabled)
         return;
 
-    UndoStep step;
-    step.type = type;
-    undoHistory.push (makeCounterStep (step));
+    undoHistory.push (step);
     historyChanged = true;
 }
 

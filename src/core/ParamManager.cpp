@@ -72,8 +72,37 @@ void ParamManager::captureValues()
     }
 }
 
-void ParamManager::applyRecord (const PresetSlot& slot, bool respectPresetFlag, bool withDefaults)
+bool ParamManager::canTakeCustomSettings (const CustomSettings& settings, bool merge) const
 {
+    return merge ? customSettingsFit (customSettings, settings) : customSettingsFit (settings);
+}
+
+bool ParamManager::takeCustomSettings (const CustomSettings& settings, bool merge)
+{
+    if (! canTakeCustomSettings (settings, merge))
+    {
+        customSettingsRefused = true;
+        return false;
+    }
+
+    if (! merge)
+    {
+        customSettings = settings;
+        return true;
+    }
+
+    for (const auto& [key, text] : settings)
+        customSettings[key] = text;
+
+    return true;
+}
+
+bool ParamManager::applyRecord (const PresetSlot& slot, bool respectPresetFlag, bool withDefaults)
+{
+    // A partial record adds its custom settings to the live ones, which may then be too many.
+    if (! takeCustomSettings (slot.customSettings, slot.partial))
+        return false;
+
     for (int i = 0; i < getParameterCount(); ++i)
     {
         auto& parameter = getParameter (i);
@@ -90,29 +119,24 @@ void ParamManager::applyRecord (const PresetSlot& slot, bool respectPresetFlag, 
             parameter.setDefaultValue (slot.getDefault (i));
     }
 
-    if (slot.partial)
-    {
-        for (const auto& [key, text] : slot.customSettings)
-            customSettings[key] = text;
-    }
-    else
-    {
-        customSettings = slot.customSettings;
-    }
+    return true;
 }
 
-void ParamManager::applyPresetSlot (const PresetSlot& slot)
+bool ParamManager::applyPresetSlot (const PresetSlot& slot)
 {
-    applyRecord (slot, true, true);
+    return applyRecord (slot, true, true);
 }
 
-void ParamManager::applyValues (const PresetSlot& slot)
+bool ParamManager::applyValues (const PresetSlot& slot)
 {
-    applyRecord (slot, false, false);
+    return applyRecord (slot, false, false);
 }
 
-void ParamManager::applySlotWithDefaults (const PresetSlot& slot)
+bool ParamManager::applySlotWithDefaults (const PresetSlot& slot)
 {
+    if (! takeCustomSettings (slot.customSettings, false))
+        return false;
+
     for (int i = 0; i < getParameterCount(); ++i)
     {
         auto& parameter = getParameter (i);
@@ -120,7 +144,7 @@ void ParamManager::applySlotWithDefaults (const PresetSlot& slot)
         parameter.setDefaultValue (slot.getDefault (i));
     }
 
-    customSettings = slot.customSettings;
+    return true;
 }
 
 void ParamManager::restoreFactoryPreset()

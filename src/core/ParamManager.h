@@ -31,11 +31,13 @@ public:
         records while they are linked. */
     void captureValues();
 
-    /** Makes a record's values and defaults the live ones, leaving parameters flagged 0x100. */
-    void applyPresetSlot (const PresetSlot& slot);
+    /** Makes a record's values and defaults the live ones, leaving parameters flagged 0x100.
+        False, changing nothing, when takeCustomSettings refuses the record's custom settings. */
+    bool applyPresetSlot (const PresetSlot& slot);
 
-    /** Makes a record's values the live ones, for every parameter, without defaults. */
-    void applyValues (const PresetSlot& slot);
+    /** Makes a record's values the live ones, for every parameter, without defaults; false as
+        applyPresetSlot. */
+    bool applyValues (const PresetSlot& slot);
 
     /** Resets the current slot from its reference record and applies it to every parameter. */
     void restoreFactoryPreset();
@@ -62,8 +64,18 @@ public:
     void captureInto (PresetSlot& record) const;
 
     /** Every parameter, whatever its flags, takes the record's value (forced) and default; the
-        live custom settings become the record's. */
-    void applySlotWithDefaults (const PresetSlot& slot);
+        live custom settings become the record's. False as applyPresetSlot. */
+    bool applySlotWithDefaults (const PresetSlot& slot);
+
+    /** Whether the live custom settings could take settings: in place of theirs, or with merge
+        written over them (other keys stay). Not when the result would be more than a state may
+        carry (customSettingsFit): a state or preset saved from it would not read back whole. */
+    bool canTakeCustomSettings (const CustomSettings& settings, bool merge) const;
+
+    /** The one way the live custom settings change, so that they never outgrow what a state
+        carries: as canTakeCustomSettings tells, or false, changing nothing and raising
+        customSettingsRefused. Operations that set values too call it before them. */
+    bool takeCustomSettings (const CustomSettings& settings, bool merge);
 
     //==============================================================================
     // The user-preset store: one "preset" entry per stored preset under "presets" in the product
@@ -108,7 +120,11 @@ public:
         because the file would have been too large. */
     mutable bool entryTooLarge = false;
 
+    /** Raised when takeCustomSettings refused settings; the editor tells the user and clears it. */
+    std::atomic<bool> customSettingsRefused { false };
+
     std::set<juce::String> customKeys;
+    /** The live custom settings; the product changes them through takeCustomSettings only. */
     CustomSettings customSettings;
     CustomSettings defaultCustomSettings;
     std::vector<PresetSlot> slots;
@@ -143,7 +159,7 @@ private:
     /** A user slot's stored state as built at construction, before any entry was read into it. */
     const PresetSlot& getEmptyUserSlot (int slot);
 
-    void applyRecord (const PresetSlot& slot, bool respectPresetFlag, bool withDefaults);
+    bool applyRecord (const PresetSlot& slot, bool respectPresetFlag, bool withDefaults);
     bool liveStateEquals (const PresetSlot& record) const;
 
     std::map<int, PresetSlot> emptyUserSlots;

@@ -371,10 +371,12 @@ TEST_F (ParamControllerTest, UndoOfReplacedValuesAndCustomSettings)
     EXPECT_EQ (p (lowBandFreqParam).getValue(), 85.0);
     EXPECT_EQ (p (eqModelParam).getValue(), 0.0);
     EXPECT_EQ (manager().getCustomSetting ("CUSTOM_MODEL_German_NAME"), "Old");
-    EXPECT_EQ (manager().getCustomSetting ("CUSTOM_MODEL_Soviet_NAME"), "Extra"); // other keys stay
+    // The settings of the step's time, whole: one added since goes with the undone change.
+    EXPECT_EQ (manager().customSettings, (CustomSettings { { "CUSTOM_MODEL_German_NAME", "Old" } }));
 
     ASSERT_TRUE (controller.redo());
     EXPECT_EQ (p (lowBandFreqParam).getValue(), 300.0);
+    EXPECT_EQ (manager().getCustomSetting ("CUSTOM_MODEL_Soviet_NAME"), "Extra");
 }
 
 TEST_F (ParamControllerTest, UndoOfAnABSwitchAndOfACopy)

@@ -176,6 +176,30 @@ TEST_F (StateElementTest, PresetNameRule)
 
     for (const char* bad : { "a.b", "a_b", "a\"b", "a&b", "a<b", "tab\t", "line\n" })
         EXPECT_FALSE (PresetNameRule::isValid (bad)) << bad;
+
+    // A name given is kept as the settings reader reads it back: every name kept reads as itself.
+    const auto x31 = juce::String::repeatedString ("x", 31);
+    const std::pair<juce::String, juce::String> given[] = {
+        { "  My  Vocal ", "My Vocal" },
+        { "A" + juce::String::repeatedString (" ", 40) + "B", "A B" },
+        { x31 + " y", {} },          // 33 characters
+        { x31 + "   y", {} },        // 33 once folded
+        { x31 + "y", x31 + "y" },
+        { "a\tb", {} },
+        { "a&b", {} },
+        { "   ", {} },
+    };
+
+    for (const auto& [text, kept] : given)
+    {
+        EXPECT_EQ (PresetNameRule::accepted (text), kept) << "'" << text << "'";
+
+        if (kept.isNotEmpty())
+            EXPECT_EQ (PresetNameRule::cleaned (kept), kept) << "'" << kept << "'";
+    }
+
+    EXPECT_EQ (PresetNameRule::cleaned (x31 + " y"), x31);
+    EXPECT_EQ (PresetNameRule::cleaned ("My  Vocal"), "My Vocal");
 }
 
 TEST_F (StateElementTest, AnAppliedPreviewIsOneUndoStepBackToTheStateBeforeIt)

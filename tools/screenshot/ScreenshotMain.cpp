@@ -541,6 +541,17 @@ std::map<juce::String, Action> makeActionTable()
               sarnivoEditor->pasteState ("<Ferrowin CUSTOM_MODEL_British_NAME=\"" + juce::String::repeatedString ("x", 20000) + "\"/>");
               return true;
           } },
+        { "refused-custom-settings-banner", [] (juce::AudioProcessorEditor& editor)
+          {
+              // Custom model settings refused (a partial preset, say); the next refresh tells.
+              auto* processor = dynamic_cast<SarnivoAudioProcessor*> (editor.getAudioProcessor());
+
+              if (processor == nullptr || dynamic_cast<SarnivoEditor*> (&editor) == nullptr)
+                  return false;
+
+              processor->paramController.getParamManager().customSettingsRefused = true;
+              return true;
+          } },
         { "settings-dialog", clickSettingsButton },
         { "local-data-import-refused", refusedImport },
         { "unreadable-settings-banner", unreadableSettings (false) },

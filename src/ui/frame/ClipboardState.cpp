@@ -78,7 +78,7 @@ std::unique_ptr<juce::XmlElement> readPasted (ParamController& controller, const
             changes[key] = pasted->getStringAttribute (key);
 
     // Pastes add up custom settings: each must leave a state that copies, saves and restores whole.
-    if (! customSettingsFit (manager.customSettings, changes))
+    if (! manager.canTakeCustomSettings (changes, true))
     {
         tooLarge = true;
         return nullptr;

@@ -28,7 +28,8 @@ juce::String makeStateText (const ParamController& controller);
     when it reads as the live value), the custom-model keys it holds that differ from the live
     ones, and its `_preset_name`. nullptr when the text is no state of this product (larger than
     shared text may be, refused by SafeXml, or with another root element), or when its custom
-    settings would leave the live ones larger than a state may carry (customSettingsFit). */
+    settings would leave the live ones larger than a state may carry
+    (ParamManager::canTakeCustomSettings). */
 std::unique_ptr<juce::XmlElement> readPastedState (ParamController& controller, const juce::String& text);
 
 /** What a paste did. */

@@ -338,6 +338,8 @@ private:
     void remindOfUpdate();
     void tellOfUnreadableSettings();
     void tellOfRefusedSetting();
+    /** Custom model settings refused because the state would outgrow what it carries, in a banner. */
+    void tellOfRefusedCustomSettings();
     void showUnreadableSettingsDetails();
     void showUnreadableGlobalSettingsDetails();
     /** Why a settings file was not read: it does not parse, or it is too large (with its size). */

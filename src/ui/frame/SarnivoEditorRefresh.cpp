@@ -110,6 +110,7 @@ void SarnivoEditor::onTimerTick()
     followLatencyChange();
     remindOfUpdate();
     tellOfRefusedSetting();
+    tellOfRefusedCustomSettings();
     tellOfUnreadableSettings();
 
     if (helpOverlay != nullptr)
@@ -309,6 +310,17 @@ void SarnivoEditor::tellOfUnreadableSettings()
                             + ": its settings are not used or saved. Click here for details.",
                         "globalSettingsFileBanner_details", 0, false);
     }
+}
+
+void SarnivoEditor::tellOfRefusedCustomSettings()
+{
+    // Raised by a preset selection, an undo or an applied state, from here or from the host.
+    if (! paramController->getParamManager().customSettingsRefused.exchange (false))
+        return;
+
+    showInfoBanner (juce::Colour (0xffff0000),
+                    "Custom model settings not loaded: the state would grow too large. Nothing has been changed.",
+                    {}, 0, false);
 }
 
 void SarnivoEditor::showUpdateBanner (const juce::String& version)

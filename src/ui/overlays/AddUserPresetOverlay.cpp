@@ -22,14 +22,19 @@ AddUserPresetOverlay::AddUserPresetOverlay (const juce::String& titleText,
 {
 }
 
+juce::String AddUserPresetOverlay::keptName (const juce::String& name) const
+{
+    return paramController->acceptablePresetName (name);
+}
+
 bool AddUserPresetOverlay::isAcceptableName (const juce::String& name) const
 {
-    return paramController->acceptablePresetName (name).isNotEmpty();
+    return keptName (name).isNotEmpty();
 }
 
 void AddUserPresetOverlay::confirm (const juce::String& name)
 {
-    presetName = name;
+    presetName = keptName (name);
     sendActionMessage (actionPrefix + "add");
     sendChangeMessage();
 }

@@ -12,7 +12,8 @@ class AddUserPresetOverlay : public NameEntryOverlay
 public:
     AddUserPresetOverlay (const juce::String& titleText, ParamController& controller);
 
-    /** The confirmed name, trimmed; the editor reads it when the action string arrives. */
+    /** The confirmed name as the preset keeps it (trimmed, runs of blanks folded); the editor
+        reads it when the action string arrives. */
     juce::String presetName;
 
 protected:
@@ -24,6 +25,10 @@ protected:
 
     bool isAcceptableName (const juce::String& name) const override;
     void confirm (const juce::String& name) override;
+
+    /** The name the preset would keep (ParamController::acceptablePresetName), or an empty
+        string when it is refused. */
+    virtual juce::String keptName (const juce::String& name) const;
 
     /** The name field by its own name. */
     BetterTextEditor& presetNameEditor { nameEditor };

@@ -14,9 +14,9 @@ OverwriteUserPresetOverlay::OverwriteUserPresetOverlay (ParamController& control
     confirmButton.setEnabled (true);
 }
 
-bool OverwriteUserPresetOverlay::isAcceptableName (const juce::String& name) const
+juce::String OverwriteUserPresetOverlay::keptName (const juce::String& name) const
 {
     // The current preset may keep its name, also one stored before the rule.
     const auto current = paramController->getParamManager().currentSlot.load();
-    return paramController->acceptablePresetName (name, current).isNotEmpty();
+    return paramController->acceptablePresetName (name, current);
 }

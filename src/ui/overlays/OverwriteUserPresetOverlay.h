@@ -11,7 +11,7 @@ public:
     OverwriteUserPresetOverlay (ParamController& controller, const juce::String& currentPresetName);
 
 protected:
-    bool isAcceptableName (const juce::String& name) const override;
+    juce::String keptName (const juce::String& name) const override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OverwriteUserPresetOverlay)

@@ -484,6 +484,34 @@ TEST_F (EditorBehaviourTest, RefusedPastesAndPresetSavesSayWhyAndChangeNothing)
     EXPECT_EQ (file.loadFileAsString(), text);
 }
 
+TEST_F (EditorBehaviourTest, APresetRefusedForItsCustomSettingsIsToldOnce)
+{
+    // Two long settings live, and a partial preset bringing two more: together more than a
+    // state carries.
+    const auto longText = juce::String::repeatedString ("x", 15000);
+    editor->pasteState ("<Ferrowin CUSTOM_MODEL_German_NAME=\"" + longText + "\" CUSTOM_MODEL_Soviet_NAME=\"" + longText + "\"/>");
+    ASSERT_EQ (editor->banner, nullptr);
+    {
+        const RecursiveMutex::ScopedLock sl (controller().getLock());
+        auto& partial = controller().getParamManager().slots[22];
+        partial.partial = true;
+        partial.used = true;
+        partial.customSettings = { { "CUSTOM_MODEL_German_EXPRESSION", longText }, { "CUSTOM_MODEL_Soviet_EXPRESSION", longText } };
+    }
+
+    // Selected by the host: the editor tells at its next refresh, and only once.
+    processor.setCurrentProgram (22);
+    EXPECT_NE (processor.getCurrentProgram(), 22);
+    refresh();
+    ASSERT_NE (editor->banner, nullptr);
+    EXPECT_EQ (editor->banner->getText(), "Custom model settings not loaded: the state would grow too large. Nothing has been changed.");
+
+    editor->banner->getCloseButton().triggerClick();
+    pump (100);
+    refresh();
+    EXPECT_EQ (editor->banner, nullptr);
+}
+
 TEST_F (EditorBehaviourTest, UpdateRemindersAtMostOnceADay)
 {
     store ("last_update_check", "version", "1.4.0");

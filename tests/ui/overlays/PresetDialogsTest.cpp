@@ -302,6 +302,7 @@ TEST_F (PresetDialogTest, EveryPathTakesPresetNamesAsTheCreateDialogDoes)
 
         const std::pair<juce::String, juce::String> cases[] = {
             { "bass boost", {} },  { "BASS BOOST", {} }, { "Bass Boost ", {} },    { " Bass Boost", {} },
+            { "Bass  Boost", {} }, { "bass   BOOST", {} },
             { "default", {} },     { "DEFAULT", {} },    { factoryName.toLowerCase(), {} },
             { "warm vocal", {} },  { "", {} },           { "   ", {} },            { "Vocal/Bright", {} },
             { juce::String::repeatedString ("a", 33), {} }, { "  " + fresh + " ", fresh },
@@ -310,6 +311,43 @@ TEST_F (PresetDialogTest, EveryPathTakesPresetNamesAsTheCreateDialogDoes)
         for (const auto& [name, made] : cases)
             EXPECT_EQ (path (name), made) << what << " '" << name << "'";
     }
+}
+
+TEST_F (PresetDialogTest, ANameWithRunsOfBlanksIsTheNameTheNextSessionShows)
+{
+    // Each path names a preset with doubled blanks; the settings file is read back with runs of
+    // blanks folded, so every path keeps the name folded as well.
+    const auto stateText = [] (const juce::String& name)
+    { return "<Ferrowin _preset_name=\"" + name + "\" lowBandGainParam=\"-1.5\"/>"; };
+
+    // The host renames a program and the preset is saved under that name.
+    processor.setCurrentProgram (warmVocalSlot);
+    processor.changeProgramName (warmVocalSlot, "My  Vocal  Host");
+    EXPECT_TRUE (controller().saveUserPreset());
+
+    // The create dialog, as the user types the name and clicks.
+    auto& create = open (2);
+    type (create, "  My  Vocal   Typed ");
+    clickAndWaitForClosing (create, "Create preset");
+
+    ClipboardState::applyPastedState (controller(), stateText ("My  Vocal  Pasted"));
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (stateText ("My  Vocal  State")), block);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    juce::StringArray programs;
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        programs.add (processor.getProgramName (i));
+
+    for (const auto* name : { "My Vocal Host", "My Vocal Typed", "My Vocal Pasted", "My Vocal State" })
+        EXPECT_TRUE (programs.contains (name)) << name << " in " << programs.joinIntoString ("|");
+
+    releaseProductSettingsDocument();
+    std::unique_ptr<juce::AudioProcessor> nextSession (createFerrowinProcessor());
+
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        EXPECT_EQ (nextSession->getProgramName (i), programs[i]) << "program " << i;
 }
 
 TEST_F (PresetDialogTest, ReturnStraightAfterTypingTestsTheNewName)
