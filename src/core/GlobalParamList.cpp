@@ -32,9 +32,41 @@ GlobalParamList::GlobalParamList()
     completeList();
 
     const RecursiveMutex::ScopedLock sl (settingsFileLock);
-    readSettingsFile (fileName);
     filePath = getMakerDataFile (fileName);
+    noteFileState (readSettingsFile (fileName));
     fileTimeMs = getModificationTimeMs (filePath);
+}
+
+bool GlobalParamList::writeFile()
+{
+    const RecursiveMutex::ScopedLock sl (settingsFileLock);
+
+    if (writeSettingsFile (fileName))
+    {
+        fileTimeMs = getModificationTimeMs (filePath);
+        noteFileState (true);
+        return true;
+    }
+
+    noteFileState (isReadableSettingsFile (fileName));
+    return false;
+}
+
+void GlobalParamList::noteFileState (bool readable)
+{
+    const RecursiveMutex::ScopedLock sl (settingsFileLock);
+
+    // Kept beside it as it is now: whatever later happens to the file, what it held is not lost.
+    if (! readable)
+        unreadableCopy = keepCopyOfUnreadableFile (juce::File (filePath));
+
+    fileUnreadable = ! readable;
+}
+
+juce::File GlobalParamList::getUnreadableCopy() const
+{
+    const RecursiveMutex::ScopedLock sl (settingsFileLock);
+    return unreadableCopy;
 }
 
 juce::int64 GlobalParamList::getModificationTimeMs (const juce::String& path)
@@ -54,7 +86,7 @@ bool GlobalParamList::checkForFileChange (juce::int64 nowMs)
     if (modified == fileTimeMs)
         return false;
 
-    readSettingsFile (fileName);
+    noteFileState (readSettingsFile (fileName));
     fileTimeMs = modified;
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include "core/ParamList.h"
 
+#include <atomic>
+
 /** The maker-wide settings that all of the maker's products share, kept in "global.conf" in the
     maker's data folder. Constructing the list builds the seven settings, draws a random id and
     reads the file, creating it from these defaults when it is missing (so the id is drawn and
@@ -27,6 +29,19 @@ public:
         file when its modification time differs from the one last read. True when it re-read. */
     bool checkForFileChange (juce::int64 nowMs = juce::Time::currentTimeMillis());
 
+    /** Writes the file from the current values and takes its new time as read, so that this
+        write is not taken for another's change. A file that cannot be read is not written (see
+        isFileUnreadable). True when written. */
+    bool writeFile();
+
+    /** True when the file was there but could not be read (it does not parse, is too large, or
+        has another root) at the last read or write: nothing is read from it or written over it
+        until it reads again, and a copy of it is kept beside it. The user is to be told. */
+    bool isFileUnreadable() const noexcept { return fileUnreadable; }
+
+    /** The copy kept beside the unreadable file; a null File when none could be made. */
+    juce::File getUnreadableCopy() const;
+
     /** Modification time of a file in milliseconds, 0 when it cannot be examined. */
     static juce::int64 getModificationTimeMs (const juce::String& path);
 
@@ -34,4 +49,12 @@ public:
     juce::String filePath;
     juce::int64 fileTimeMs = 0;
     juce::int64 lastCheckMs = 0;
+
+private:
+    /** After a read, or a write that failed: notes whether the file can be read, keeping a copy
+        of it when not. */
+    void noteFileState (bool readable);
+
+    std::atomic<bool> fileUnreadable { false };
+    juce::File unreadableCopy; // guarded by the file lock
 };

@@ -29,3 +29,31 @@ juce::String getMakerDataFile (const juce::String& fileName)
 
     return folder.getFullPathName() + juce::File::getSeparatorString() + fileName;
 }
+
+juce::File keepCopyOfUnreadableFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    // An earlier copy with the same bytes serves again; a different one is never replaced.
+    for (int number = 1; number <= 100; ++number)
+    {
+        const auto copy = file.getSiblingFile (file.getFileName() + ".unreadable" + (number > 1 ? "-" + juce::String (number) : juce::String()));
+
+        if (copy.existsAsFile() && copy.hasIdenticalContentTo (file))
+            return copy;
+
+        if (copy.exists())
+            continue;
+
+        juce::TemporaryFile partial (copy);
+
+        if (file.copyFileTo (partial.getFile()) && partial.getFile().hasIdenticalContentTo (file)
+            && partial.overwriteTargetFileWithTemporary())
+            return copy;
+
+        return {};
+    }
+
+    return {};
+}

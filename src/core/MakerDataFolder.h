@@ -14,3 +14,9 @@ juce::File getUserApplicationDataFolder();
 /** The full path of a file in the maker's data folder; with an empty fileName, the path of the
     folder itself, without a separator at the end. */
 juce::String getMakerDataFile (const juce::String& fileName);
+
+/** Keeps a copy of a settings file that cannot be read beside it (its name and ".unreadable",
+    numbered "-2", "-3" ... when an earlier copy of other bytes has that name), or finds one with
+    the same bytes: a file kept as it is makes one copy however often it is found. The copy, or a
+    null File when none could be made. */
+juce::File keepCopyOfUnreadableFile (const juce::File& file);

@@ -301,6 +301,10 @@ void ParamController::reloadSettingsDocument()
     {
         document = SafeXml::parseFile (file);
         loaded = document != nullptr && document->getTagName().equalsIgnoreCase (makerName);
+
+        // Another root is not ours to use or to write into, as a file that does not parse.
+        if (! loaded)
+            document.reset();
     }
 
     if (loaded)
@@ -345,8 +349,20 @@ void ParamController::setSetting (const juce::String& section, const juce::Strin
 bool ParamController::writeSettingsDocument()
 {
     const auto& document = productSettingsDocument();
-    return document != nullptr && settingsFilePath.isNotEmpty()
-           && SafeXml::writeFileAtomically (juce::File (settingsFilePath), *document, settingsXmlFormat());
+
+    if (document == nullptr || settingsFilePath.isEmpty())
+        return false;
+
+    const auto text = document->toString (settingsXmlFormat());
+
+    // Refused rather than written past what its reader takes, which would lose the whole file.
+    if (text.getNumBytesAsUTF8() > SafeXml::maxDocumentBytes)
+    {
+        settingRefusedForSize = true;
+        return false;
+    }
+
+    return SafeXml::writeFileAtomically (juce::File (settingsFilePath), text);
 }
 
 //==============================================================================

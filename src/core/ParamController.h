@@ -115,6 +115,12 @@ public:
     /** Writes the live state over the current preset's entry. */
     bool saveUserPreset();
 
+    /** Writes the live state over the user preset of slot, which must be current, under name (as
+        acceptablePresetName takes it; a name it refuses leaves the preset's own). A new name is
+        shown, and is one undo step, only once the entry holding it is written. False, changing
+        nothing, for any other slot or when the entry could not be written. */
+    bool overwriteUserPreset (int slot, const juce::String& name);
+
     /** Stores the live state as a new user preset named name in the user slot given (found with
         findFreeUserPresetSlot) and makes it current. False, changing nothing, for a slot outside
         the user slots or when the entry could not be written. */
@@ -232,6 +238,10 @@ public:
     juce::String getSettingsFilePath() const;
     juce::String getSettingsFileName() const { return settingsFileName; }
 
+    /** True once after a setting was not written because the settings file would have grown
+        larger than its reader accepts: the user is to be told. */
+    bool testAndClearSettingRefusedForSize() noexcept { return settingRefusedForSize.exchange (false); }
+
     //==============================================================================
     /** The parameters, slots and records; take getLock() around any direct use. */
     ParamManager& getParamManager() noexcept { return *paramManager; }
@@ -314,6 +324,7 @@ private:
     const juce::String settingsFileName;
     juce::String settingsFilePath; // guarded by productSettingsAccessLock
     std::atomic<bool> settingsFileUnreadable { false };
+    std::atomic<bool> settingRefusedForSize { false };
     juce::File unreadableSettingsCopy; // guarded by lock
     std::atomic<bool> abEqual { false };
     std::atomic<bool> presetModified { false };

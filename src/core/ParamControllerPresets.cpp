@@ -6,6 +6,7 @@
 #include "core/ParamController.h"
 #include "core/PresetNameRule.h"
 
+#include "core/MakerDataFolder.h"
 #include "core/ProductSettings.h"
 
 namespace
@@ -134,6 +135,41 @@ bool ParamController::saveUserPreset()
         return noteSettingsFileState (filePath, paramManager->canReadStore (filePath));
 
     presetModified = false;
+    return true;
+}
+
+bool ParamController::overwriteUserPreset (int slot, const juce::String& name)
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    auto& m = *paramManager;
+
+    // A factory preset, or another preset selected meanwhile, is never renamed or saved over.
+    if (slot != m.currentSlot || slot < m.factoryCount || ! isValidSlot (m, slot))
+        return false;
+
+    auto& target = m.slots[(size_t) slot];
+    const auto accepted = acceptablePresetName (name, slot);
+
+    if (accepted.isEmpty() || accepted == target.name)
+        return saveUserPreset();
+
+    // The new name goes into the file with the entry and stays only once it is there; its undo
+    // step comes with it.
+    const auto undoStep = makeUndoStep (renameUndoStep);
+    const auto oldName = target.name;
+    const bool oldChanged = target.changed;
+    target.name = accepted;
+    target.changed = true;
+
+    if (! saveUserPreset())
+    {
+        target.name = oldName;
+        target.changed = oldChanged;
+        return false;
+    }
+
+    pushUndoStep (undoStep);
+    m.namesChanged = true;
     return true;
 }
 
@@ -348,7 +384,7 @@ bool ParamController::noteSettingsFileState (const juce::String& filePath, bool 
 
     // Kept beside it as it is now: whatever later happens to the file, its presets are not lost.
     if (! readable)
-        unreadableSettingsCopy = ParamManager::keepCopyOfStore (filePath);
+        unreadableSettingsCopy = keepCopyOfUnreadableFile (juce::File (filePath));
 
     settingsFileUnreadable = ! readable;
     return false;

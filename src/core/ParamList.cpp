@@ -71,6 +71,26 @@ void ParamList::completeList()
 }
 
 //==============================================================================
+namespace
+{
+/** The document of a settings file when it is one of ours; a new one when there is no file;
+    nullptr when the file is there but does not parse or has another root. */
+std::unique_ptr<juce::XmlElement> readOwnSettingsDocument (const juce::File& file)
+{
+    if (! file.exists())
+        return std::make_unique<juce::XmlElement> (makerName);
+
+    auto root = SafeXml::parseFile (file);
+    return root != nullptr && root->getTagName().equalsIgnoreCase (makerName) ? std::move (root) : nullptr;
+}
+} // namespace
+
+bool ParamList::isReadableSettingsFile (const juce::String& fileName)
+{
+    const auto path = getMakerDataFile (fileName);
+    return path.isEmpty() || readOwnSettingsDocument (juce::File (path)) != nullptr;
+}
+
 void ParamList::writeToSettingsXml (juce::XmlElement& root) const
 {
     for (const auto& parameter : parameters)
@@ -116,29 +136,31 @@ bool ParamList::writeSettingsFile (const juce::String& fileName) const
         return false;
 
     const juce::File file (getMakerDataFile (fileName));
-    auto root = SafeXml::parseFile (file);
+    const auto root = readOwnSettingsDocument (file);
 
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (makerName))
-        root = std::make_unique<juce::XmlElement> (makerName);
+    // A file that cannot be read as ours is left as it is: writing over it would lose whatever it
+    // holds, perhaps another product's settings.
+    if (root == nullptr)
+        return false;
 
     writeToSettingsXml (*root);
     return SafeXml::writeFileAtomically (file, *root, settingsXmlFormat());
 }
 
-void ParamList::readSettingsFile (const juce::String& fileName)
+bool ParamList::readSettingsFile (const juce::String& fileName)
 {
     const auto path = getMakerDataFile (fileName);
 
     if (path.isEmpty() || ! juce::File (path).exists())
     {
         writeSettingsFile (fileName);
-        return;
+        return true;
     }
 
-    const auto root = SafeXml::parseFile (juce::File (path));
+    const auto root = readOwnSettingsDocument (juce::File (path));
 
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (makerName) || parameterCount == 0)
-        return;
+    if (root == nullptr)
+        return false;
 
     for (const auto& parameter : parameters)
     {
@@ -148,4 +170,6 @@ void ParamList::readSettingsFile (const juce::String& fileName)
         if (auto* element = SafeXml::findChildIgnoringCase (*root, parameter->getId()))
             parameter->setValueFromText (element->getAllSubText());
     }
+
+    return true;
 }

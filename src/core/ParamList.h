@@ -41,13 +41,18 @@ public:
     void writeToSettingsXml (juce::XmlElement& root) const;
 
     /** Writes the list into a settings file of the maker's data folder, merging into the
-        document there when it is one of ours and replacing it otherwise. True when written. */
+        document there, or making a new one when there is none. A file there that does not parse
+        or is not ours is left as it is. True when written. */
     bool writeSettingsFile (const juce::String& fileName) const;
 
     /** Reads the list from a settings file of the maker's data folder. A missing file is created
-        from the current values; a file that does not parse or is not ours changes nothing and
-        is not rewritten. */
-    void readSettingsFile (const juce::String& fileName);
+        from the current values. A file that does not parse or is not ours changes nothing, is
+        not rewritten, and gives false. */
+    bool readSettingsFile (const juce::String& fileName);
+
+    /** False when a settings file of the maker's data folder is there but does not parse or is
+        not ours (what readSettingsFile refuses). */
+    static bool isReadableSettingsFile (const juce::String& fileName);
 
 private:
     std::vector<std::unique_ptr<Parameter>> parameters;

@@ -105,11 +105,6 @@ public:
         read from it and nothing is written to it. */
     bool canReadStore (const juce::String& filePath) const;
 
-    /** Keeps a copy of the file beside it ("Ferrowin.conf.unreadable", numbered when an earlier
-        copy of other bytes has that name), or finds one with the same bytes. The copy, or a null
-        File when none could be made. */
-    static juce::File keepCopyOfStore (const juce::String& filePath);
-
     /** After an entry of slot was written: the slot is marked used, and a user slot keeps its
         contents as its stored state. */
     void noteUserPresetStored (int slot);
@@ -121,8 +116,8 @@ public:
     /** The first user slot without a live entry in the file, or -1 when every one is taken. */
     int findFreeUserPresetSlot (const juce::String& filePath) const;
 
-    /** Set by each writeUserPresetEntry: it wrote nothing because the file would have been too
-        large. */
+    /** Set by each writeUserPresetEntry and markUserPresetDeleted that writes: it wrote nothing
+        because the file would have been too large. */
     mutable bool entryTooLarge = false;
 
     /** Raised when takeCustomSettings refused settings; the editor tells the user and clears it. */

@@ -325,6 +325,8 @@ int ParamManager::loadStoredPresets (const juce::String& filePath)
 
 bool ParamManager::markUserPresetDeleted (const juce::String& filePath, int slot)
 {
+    entryTooLarge = false;
+
     if (filePath.isEmpty() || ! juce::File::isAbsolutePath (filePath))
         return false;
 
@@ -343,11 +345,14 @@ bool ParamManager::markUserPresetDeleted (const juce::String& filePath, int slot
     if (presets == nullptr)
         return true;
 
-    if (auto* entry = findEntry (*presets, getPresetNumber (slot), true))
-        entry->setAttribute (deletedAttribute, 1);
+    auto* entry = findEntry (*presets, getPresetNumber (slot), true);
 
-    bool tooLarge = false;
-    return writeStore (file, *root, tooLarge);
+    // Nothing to mark: the file stays as it is (and need not be writable).
+    if (entry == nullptr || isDeleted (*entry))
+        return true;
+
+    entry->setAttribute (deletedAttribute, 1);
+    return writeStore (file, *root, entryTooLarge);
 }
 
 int ParamManager::findFreeUserPresetSlot (const juce::String& filePath) const
@@ -385,34 +390,4 @@ int ParamManager::findFreeUserPresetSlot (const juce::String& filePath) const
 bool ParamManager::canReadStore (const juce::String& filePath) const
 {
     return readStore (filePath).readable;
-}
-
-juce::File ParamManager::keepCopyOfStore (const juce::String& filePath)
-{
-    const juce::File file (filePath);
-
-    if (! file.existsAsFile())
-        return {};
-
-    // An earlier copy with the same bytes serves again; a different one is never replaced.
-    for (int number = 1; number <= 100; ++number)
-    {
-        const auto copy = file.getSiblingFile (file.getFileName() + ".unreadable" + (number > 1 ? "-" + juce::String (number) : juce::String()));
-
-        if (copy.existsAsFile() && copy.hasIdenticalContentTo (file))
-            return copy;
-
-        if (copy.exists())
-            continue;
-
-        juce::TemporaryFile partial (copy);
-
-        if (file.copyFileTo (partial.getFile()) && partial.getFile().hasIdenticalContentTo (file)
-            && partial.overwriteTargetFileWithTemporary())
-            return copy;
-
-        return {};
-    }
-
-    return {};
 }

@@ -112,35 +112,65 @@ TEST_F (GlobalParamListTest, WritingKeepsForeignChildrenAndAttributes)
     EXPECT_EQ (root->getNumChildElements(), 8);
 }
 
-TEST_F (GlobalParamListTest, AFileOfAnotherRootIsNeitherReadNorMergedButReplacedByTheNextWrite)
+TEST_F (GlobalParamListTest, AFileThatCannotBeReadIsKeptCopiedAndNeverWrittenOver)
 {
-    writeGlobalFile ("<Other><mouseSensitivity>150</mouseSensitivity><keep/></Other>");
-    GlobalParamList settings;
-    EXPECT_EQ (settings.getParameter (GlobalParamList::mouseSensitivityIndex).getIntValue(), 100);
-    EXPECT_TRUE (globalFile().loadFileAsString().startsWith ("<Other>"));
+    const juce::String settings = "<mouseSensitivity>150</mouseSensitivity><otherProduct a=\"1\"/>";
 
-    ASSERT_TRUE (settings.writeSettingsFile ("global.conf"));
-    auto root = readGlobalFile();
-    ASSERT_NE (root, nullptr);
-    EXPECT_EQ (root->getTagName(), "Sarnivo");
-    EXPECT_EQ (root->getNumChildElements(), 7);
-}
-
-TEST_F (GlobalParamListTest, UntrustedFilesAreRefusedAndLeftAsTheyAre)
-{
-    const juce::String files[] = {
-        "<!DOCTYPE Sarnivo [<!ENTITY v \"150\">]><Sarnivo><mouseSensitivity>&v;</mouseSensitivity></Sarnivo>",
-        "<Sarnivo><mouseSensitivity>150</mouseSensitivity>",
-        "<Sarnivo><mouseSensitivity>150</mouseSensitivity><pad>" + juce::String::repeatedString ("x", 1024 * 1024) + "</pad></Sarnivo>",
+    struct Case
+    {
+        const char* what;
+        juce::String text;
     };
 
-    for (const auto& text : files)
+    const Case cases[] = {
+        { "cut short", "<Sarnivo>" + settings },
+        { "another root", "<Other>" + settings + "</Other>" },
+        { "a document type", "<!DOCTYPE Sarnivo [<!ENTITY v \"150\">]><Sarnivo><mouseSensitivity>&v;</mouseSensitivity></Sarnivo>" },
+        { "over the readers' limit",
+          "<Sarnivo>" + settings + "<pad>" + juce::String::repeatedString ("x", (int) SafeXml::maxDocumentBytes) + "</pad></Sarnivo>" },
+    };
+
+    const auto copyName = globalFile().getSiblingFile ("global.conf.unreadable");
+
+    for (const auto& c : cases)
     {
-        writeGlobalFile (text);
-        GlobalParamList settings;
-        EXPECT_EQ (settings.getParameter (GlobalParamList::mouseSensitivityIndex).getIntValue(), 100);
-        EXPECT_EQ (globalFile().loadFileAsString(), text) << "a file that does not read is not rewritten";
+        SCOPED_TRACE (c.what);
+        config.getMakerFolder().deleteRecursively();
+        writeGlobalFile (c.text);
+
+        {
+            GlobalParamList session;
+            EXPECT_TRUE (session.isFileUnreadable());
+            EXPECT_EQ (session.getParameter (GlobalParamList::mouseSensitivityIndex).getIntValue(), 100);
+            EXPECT_EQ (session.getUnreadableCopy(), copyName);
+            EXPECT_EQ (copyName.loadFileAsString(), c.text);
+
+            // A setting changed, by this list or by another product's, is not written over it.
+            session.getParameter (GlobalParamList::sliderModeIndex).setValueFromText ("linear");
+            EXPECT_FALSE (session.writeFile());
+            EXPECT_FALSE (session.writeSettingsFile ("global.conf"));
+            ASSERT_TRUE (globalFile().setLastModificationTime (juce::Time (session.fileTimeMs + 5000)));
+            session.checkForFileChange (juce::Time::currentTimeMillis() + 5000);
+            EXPECT_TRUE (session.isFileUnreadable());
+            EXPECT_EQ (globalFile().loadFileAsString(), c.text);
+        }
+
+        // The next session finds the same copy and makes no other.
+        GlobalParamList next;
+        EXPECT_TRUE (next.isFileUnreadable());
+        EXPECT_EQ (next.getUnreadableCopy(), copyName);
+        EXPECT_EQ (config.getMakerFolder().getNumberOfChildFiles (juce::File::findFiles), 2);
+        EXPECT_EQ (globalFile().loadFileAsString(), c.text);
     }
+
+    // Once it reads again, it is used and written as before; the copy stays.
+    writeGlobalFile ("<Sarnivo>" + settings + "</Sarnivo>");
+    GlobalParamList repaired;
+    EXPECT_FALSE (repaired.isFileUnreadable());
+    EXPECT_EQ (repaired.getParameter (GlobalParamList::mouseSensitivityIndex).getIntValue(), 150);
+    EXPECT_TRUE (repaired.writeFile());
+    EXPECT_NE (readGlobalFile()->getChildByName ("otherProduct"), nullptr);
+    EXPECT_TRUE (copyName.existsAsFile());
 }
 
 TEST_F (GlobalParamListTest, ChangeCheckReReadsAFileChangedElsewhereAtMostOnceASecond)

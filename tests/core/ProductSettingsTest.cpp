@@ -189,38 +189,55 @@ TEST_F (ProductSettingsTest, SettingTheSameValueWritesNothing)
     EXPECT_GT (productSettingsChangeCounter, start + 2);
 }
 
-TEST_F (ProductSettingsTest, AnUnparsableFileIsNeitherUsedNorOverwritten)
+TEST_F (ProductSettingsTest, AFileThatCannotBeReadIsNeitherUsedNorWrittenIntoAndIsCopiedOnce)
 {
-    for (const char* text : { "<Sarnivo><ui scale=\"1\"", "<!DOCTYPE x [<!ENTITY e \"v\">]><Sarnivo><ui scale=\"&e;\"/></Sarnivo>" })
+    struct Case
     {
+        const char* what;
+        juce::String text;
+    };
+
+    const Case cases[] = {
+        { "cut short", "<Sarnivo><ui scale=\"1\"" },
+        { "a document type", "<!DOCTYPE x [<!ENTITY e \"v\">]><Sarnivo><ui scale=\"&e;\"/></Sarnivo>" },
+        { "another root", "<Other><ui scale=\"3\"/></Other>" },
+        { "over the readers' limit",
+          "<Sarnivo><ui scale=\"3\"/><pad v=\"" + juce::String::repeatedString ("x", (int) SafeXml::maxDocumentBytes) + "\"/></Sarnivo>" },
+    };
+
+    const auto copy = settingsFile().getSiblingFile ("Ferrowin.conf.unreadable");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        instances.clear();
         releaseProductSettingsDocument();
-        writeSettingsFile (text);
+        config.getMakerFolder().deleteRecursively();
+        writeSettingsFile (c.text);
+
         auto controller = constructInstance();
+        EXPECT_TRUE (controller->isSettingsFileUnreadable());
+        EXPECT_EQ (controller->getUnreadableSettingsCopy(), copy);
 
         juce::String value;
         EXPECT_FALSE (controller->getSetting ("ui", "scale", {}, value));
         controller->setSetting ("ui", "scale", "2");
-        EXPECT_EQ (settingsFile().loadFileAsString(), text);
+        controller->exportSnapMapsToSettings();
+        EXPECT_EQ (settingsFile().loadFileAsString(), c.text);
 
         // The standard maps still apply.
         EXPECT_EQ (controller->getParamManager().getParameter (lowBandFreqParam).getSnapValues().size(), 11u);
+
+        // The next session finds the file as it was, and the copy it made then.
+        instances.clear();
+        releaseProductSettingsDocument();
+        auto next = constructInstance();
+        EXPECT_TRUE (next->isSettingsFileUnreadable());
+        EXPECT_EQ (next->getUnreadableSettingsCopy(), copy);
+        EXPECT_EQ (copy.loadFileAsString(), c.text);
+        EXPECT_EQ (config.getMakerFolder().findChildFiles (juce::File::findFiles, false, "Ferrowin.conf*").size(), 2);
+        EXPECT_EQ (settingsFile().loadFileAsString(), c.text);
     }
-}
-
-TEST_F (ProductSettingsTest, ARootOfAnotherNameIsStillUsed)
-{
-    writeSettingsFile ("<Other><ui scale=\"3\"/></Other>");
-    auto controller = makeController();
-
-    juce::String value;
-    EXPECT_TRUE (controller->getSetting ("ui", "scale", {}, value));
-    EXPECT_EQ (value, "3");
-    controller->setSetting ("ui", "scale", "4");
-
-    auto root = readBack();
-    ASSERT_NE (root, nullptr);
-    EXPECT_EQ (root->getTagName(), "Other");
-    EXPECT_EQ (root->getChildByName ("ui")->getStringAttribute ("scale"), "4");
 }
 
 TEST_F (ProductSettingsTest, AMakerFolderThatCannotBeCreatedLeavesEverythingAlone)

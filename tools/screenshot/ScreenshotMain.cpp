@@ -435,6 +435,57 @@ Action unreadableSettings (bool details)
     };
 }
 
+/** A well-formed settings file over the readers' limit: the notice of the next refresh, or with
+    a dialog's action string the notice of the preset operation that could not change it. */
+Action oversizedSettings (juce::String presetAction)
+{
+    return [presetAction] (juce::AudioProcessorEditor& editor)
+    {
+        auto* base = dynamic_cast<SarnivoEditor*> (&editor);
+        auto* processor = dynamic_cast<SarnivoAudioProcessor*> (editor.getAudioProcessor());
+        const juce::File file (getMakerDataFile ("Ferrowin.conf"));
+        const auto pad = juce::String::repeatedString ("x", 1100 * 1024);
+
+        if (base == nullptr || processor == nullptr || ! file.replaceWithText ("<Sarnivo><pad v=\"" + pad + "\"/></Sarnivo>"))
+            return false;
+
+        processor->paramController.loadStoredPresets();
+
+        if (presetAction.isNotEmpty())
+            base->actionListenerCallback (presetAction);
+
+        return true;
+    };
+}
+
+/** The maker-wide settings file with another root, as another instance's change check finds it:
+    the next refresh shows the notice; with details, the box behind it. */
+Action unreadableGlobalSettings (bool details)
+{
+    return [details] (juce::AudioProcessorEditor& editor)
+    {
+        auto* base = dynamic_cast<SarnivoEditor*> (&editor);
+        auto* processor = dynamic_cast<SarnivoAudioProcessor*> (editor.getAudioProcessor());
+
+        if (base == nullptr || processor == nullptr)
+            return false;
+
+        auto& globals = processor->globalParamList;
+        const juce::File file (globals.filePath);
+
+        if (! file.replaceWithText ("<Other><mouseSensitivity>150</mouseSensitivity></Other>")
+            || ! file.setLastModificationTime (juce::Time (globals.fileTimeMs + 5000)))
+            return false;
+
+        globals.checkForFileChange (juce::Time::currentTimeMillis() + 10000);
+
+        if (details)
+            base->actionListenerCallback ("globalSettingsFileBanner_details");
+
+        return true;
+    };
+}
+
 /** The page "Updates" showing a failed check, with the longest of the failure texts. */
 bool failedUpdateCheck (juce::AudioProcessorEditor& editor)
 {
@@ -506,6 +557,11 @@ std::map<juce::String, Action> makeActionTable()
         { "local-data-import-refused", refusedImport },
         { "unreadable-settings-banner", unreadableSettings (false) },
         { "unreadable-settings-details", unreadableSettings (true) },
+        { "oversized-settings-banner", oversizedSettings ({}) },
+        { "oversized-settings-preset-not-saved", oversizedSettings ("overwriteDefaultPresetOverlay_overwrite") },
+        { "oversized-settings-default-not-reverted", oversizedSettings ("revertDefaultPresetOverlay_revert") },
+        { "unreadable-global-settings-banner", unreadableGlobalSettings (false) },
+        { "unreadable-global-settings-details", unreadableGlobalSettings (true) },
         { "local-data-delete", localDataButton ([] (SettingsOverlay& dialog) -> juce::Button& { return dialog.deleteLocalDataButton; }) },
         { "context-menu", openContextMenu },
         { "help-tip", [] (juce::AudioProcessorEditor& editor)

@@ -120,6 +120,8 @@ public:
     /** What the box behind the notice of an unreadable settings file says: the file, what is
         not done while it cannot be read, and where its copy is. */
     juce::String describeUnreadableSettings() const;
+    /** The same for the maker-wide settings file. */
+    juce::String describeUnreadableGlobalSettings() const;
 
     /** Asks the maker's server for the latest version, unless a lookup is running. */
     void checkForUpdate();
@@ -322,6 +324,8 @@ protected:
     bool bannerFlag = false;
     /** The notice of an unreadable settings file was shown (once per editor). */
     bool settingsNoticeShown = false;
+    /** The same for the maker-wide settings file. */
+    bool globalSettingsNoticeShown = false;
     ParamController* paramController;
     int startupTicks = 0;
     int tickCounter = 0;
@@ -336,12 +340,18 @@ private:
     void followLatencyChange();
     void remindOfUpdate();
     void tellOfUnreadableSettings();
+    void tellOfRefusedSetting();
     /** Custom model settings refused because the state would outgrow what it carries, in a banner. */
     void tellOfRefusedCustomSettings();
     void showUnreadableSettingsDetails();
+    void showUnreadableGlobalSettingsDetails();
+    /** Why a settings file was not read: it does not parse, or it is too large (with its size). */
+    static juce::String whyUnreadable (const juce::File& file, bool inDetail);
+    static juce::String maxSettingsFileText();
     void removeBanner();
-    /** A failed preset save, in a banner: why, and that the file and presets are as they were. */
-    void reportPresetNotSaved();
+    /** A failed preset save, delete or revert ("Preset not saved" ...), in a banner: why, and
+        that the file and presets are as they were. */
+    void reportPresetFileFailure (const juce::String& whatFailed);
     /** While this editor's overlay look is the process default, makes another open editor's the
         default, or the framework's own when none is left. */
     void handOverDefaultLookAndFeel();

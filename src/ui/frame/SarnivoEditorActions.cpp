@@ -4,6 +4,7 @@
 #include "ui/frame/SarnivoEditor.h"
 
 #include "core/GlobalParamList.h"
+#include "core/MakerDataFolder.h"
 #include "core/ProductIdentity.h"
 #include "core/ProductSettings.h"
 #include "core/SafeXml.h"
@@ -35,14 +36,36 @@ void SarnivoEditor::actionListenerCallback (const juce::String& message)
     }
     else if (message == "settingsFileBanner_details")
         showUnreadableSettingsDetails();
+    else if (message == "globalSettingsFileBanner_details")
+        showUnreadableGlobalSettingsDetails();
 }
 
-juce::String SarnivoEditor::describeUnreadableSettings() const
+juce::String SarnivoEditor::maxSettingsFileText()
 {
-    const auto copy = paramController->getUnreadableSettingsCopy();
-    auto text = "The settings file \"" + paramController->getSettingsFilePath()
-                + "\" could not be read, so the user presets it holds are not listed. It is kept as it is: "
-                  "presets and settings are not saved into it until it can be read again.";
+    return juce::String (SafeXml::maxDocumentBytes / (1024 * 1024)) + " MiB";
+}
+
+juce::String SarnivoEditor::whyUnreadable (const juce::File& file, bool inDetail)
+{
+    const auto size = file.getSize();
+
+    if (size <= (juce::int64) SafeXml::maxDocumentBytes)
+        return "could not be read";
+
+    if (! inDetail)
+        return "is too large to be read (" + juce::String (size) + " bytes)";
+
+    return "is too large to be read: it holds " + juce::String (size) + " bytes, more than the " + maxSettingsFileText() + " ("
+           + juce::String ((juce::int64) SafeXml::maxDocumentBytes) + " bytes) a settings file may hold";
+}
+
+namespace
+{
+juce::String describeUnreadableFile (const juce::File& file, const juce::String& why, const juce::String& consequence,
+                                     const juce::String& notSaved, const juce::File& copy)
+{
+    auto text = "The settings file \"" + file.getFullPathName() + "\" " + why + ", so " + consequence
+                + ". It is kept as it is: " + notSaved + " not saved into it until it can be read again.";
 
     if (copy != juce::File())
         text << " A copy of it is in \"" << copy.getFullPathName() << "\".";
@@ -50,19 +73,47 @@ juce::String SarnivoEditor::describeUnreadableSettings() const
     return text;
 }
 
+void showFileErrorBox (juce::Component* editor, const juce::String& fileName, const juce::String& message)
+{
+    // As for the user's help file: the file's name and "Error", the message, "Ok".
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::NoIcon)
+                                      .withTitle (fileName + " Error")
+                                      .withMessage (message)
+                                      .withButton ("Ok")
+                                      .withAssociatedComponent (editor),
+                                  nullptr);
+}
+} // namespace
+
+juce::String SarnivoEditor::describeUnreadableSettings() const
+{
+    const juce::File file (paramController->getSettingsFilePath());
+    return describeUnreadableFile (file, whyUnreadable (file, true), "the user presets it holds are not listed",
+                                   "presets and settings are", paramController->getUnreadableSettingsCopy());
+}
+
+juce::String SarnivoEditor::describeUnreadableGlobalSettings() const
+{
+    const auto& globals = sarnivoProcessor.globalParamList;
+    const juce::File file (globals.filePath);
+    return describeUnreadableFile (file, whyUnreadable (file, true),
+                                   "the settings it holds for all " + juce::String (makerName) + " plug-ins are not used",
+                                   "settings are", globals.getUnreadableCopy());
+}
+
 void SarnivoEditor::showUnreadableSettingsDetails()
 {
     removeBanner();
     settingsNoticeShown = true;
+    showFileErrorBox (this, paramController->getSettingsFileName(), describeUnreadableSettings());
+}
 
-    // As for the user's help file: the file's name and "Error", the message, "Ok".
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::NoIcon)
-                                      .withTitle (paramController->getSettingsFileName() + " Error")
-                                      .withMessage (describeUnreadableSettings())
-                                      .withButton ("Ok")
-                                      .withAssociatedComponent (this),
-                                  nullptr);
+void SarnivoEditor::showUnreadableGlobalSettingsDetails()
+{
+    removeBanner();
+    globalSettingsNoticeShown = true;
+    showFileErrorBox (this, sarnivoProcessor.globalParamList.fileName, describeUnreadableGlobalSettings());
 }
 
 bool SarnivoEditor::handleSettingsAction (const juce::String& message)
@@ -142,7 +193,7 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
         if (paramController->saveAsUserPreset (slot, add->presetName))
             sarnivoProcessor.dispatchAndUpdateHostDisplay();
         else
-            reportPresetNotSaved();
+            reportPresetFileFailure ("Preset not saved");
 
         return true;
     }
@@ -154,27 +205,24 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
         if (overwrite == nullptr)
             return true;
 
-        int current = 0;
-        bool userSlot = false;
-        juce::String currentName;
+        bool saved = false;
+        bool renamed = false;
         {
             const RecursiveMutex::ScopedLock sl (paramController->getLock());
-            current = paramController->getParamManager().currentSlot.load();
-            userSlot = current >= paramController->getParamManager().factoryCount;
-            currentName = paramController->getPresetName (current);
+            const int current = paramController->getParamManager().currentSlot.load();
+
+            // A factory preset selected meanwhile (by the host, say) is never renamed or saved over.
+            if (current < paramController->getParamManager().factoryCount)
+                return true;
+
+            // A new name stays only when the preset is saved under it.
+            const auto oldName = paramController->getPresetName (current);
+            saved = paramController->overwriteUserPreset (current, overwrite->presetName);
+            renamed = saved && paramController->getPresetName (current) != oldName;
         }
 
-        // A factory preset selected meanwhile (by the host, say) is never renamed or saved over.
-        if (! userSlot)
-            return true;
-
-        const bool renamed = currentName != overwrite->presetName;
-
-        if (renamed)
-            paramController->renamePreset (current, overwrite->presetName);
-
-        if (! paramController->saveUserPreset())
-            reportPresetNotSaved();
+        if (! saved)
+            reportPresetFileFailure ("Preset not saved");
 
         if (renamed)
             sarnivoProcessor.dispatchAndUpdateHostDisplay();
@@ -193,9 +241,16 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
         // host, another editor or a paste) is not deleted in its place.
         {
             const RecursiveMutex::ScopedLock sl (paramController->getLock());
+            const auto& manager = paramController->getParamManager();
 
-            if (getCurrentPresetName() != remove->presetName || ! paramController->deleteUserPreset())
+            if (getCurrentPresetName() != remove->presetName || manager.currentSlot < manager.factoryCount)
                 return true;
+
+            if (! paramController->deleteUserPreset())
+            {
+                reportPresetFileFailure ("Preset not deleted");
+                return true;
+            }
         }
 
         sarnivoProcessor.notifyHostOfChangedParameters();
@@ -205,15 +260,18 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
 
     if (message == "revertDefaultPresetOverlay_revert")
     {
-        paramController->revertFactoryPreset();
-        sarnivoProcessor.notifyHostOfChangedParameters();
+        if (paramController->revertFactoryPreset())
+            sarnivoProcessor.notifyHostOfChangedParameters();
+        else
+            reportPresetFileFailure ("Default preset not reverted");
+
         return true;
     }
 
     if (message == "overwriteDefaultPresetOverlay_overwrite")
     {
         if (! paramController->overwriteFactoryPreset())
-            reportPresetNotSaved();
+            reportPresetFileFailure ("Preset not saved");
 
         return true;
     }
@@ -221,19 +279,19 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
     return false;
 }
 
-void SarnivoEditor::reportPresetNotSaved()
+void SarnivoEditor::reportPresetFileFailure (const juce::String& whatFailed)
 {
     const auto file = "\"" + paramController->getSettingsFileName() + "\"";
     const bool unreadable = paramController->isSettingsFileUnreadable();
     const auto reason = paramController->getParamManager().entryTooLarge
-                            ? file + " would grow past the " + juce::String (SafeXml::maxDocumentBytes / (1024 * 1024)) + " MiB it may hold"
-                        : unreadable ? file + " could not be read"
+                            ? file + " would grow past the " + maxSettingsFileText() + " it may hold"
+                        : unreadable ? file + " " + whyUnreadable (juce::File (paramController->getSettingsFilePath()), false)
                                      : file + " could not be written";
 
     // This notice stands for the one of the unreadable file, with the same details behind it.
     settingsNoticeShown = settingsNoticeShown || unreadable;
     showInfoBanner (juce::Colour (0xffff0000),
-                    "Preset not saved: " + reason + ". Nothing has been changed." + (unreadable ? " Click here for details." : ""),
+                    whatFailed + ": " + reason + ". Nothing has been changed." + (unreadable ? " Click here for details." : ""),
                     unreadable ? "settingsFileBanner_details" : juce::String(), 0, false);
 }
 
@@ -245,11 +303,8 @@ void SarnivoEditor::setGlobalSetting (int index, double plainValue)
 
 void SarnivoEditor::writeGlobalSettingsFile()
 {
-    auto& globals = sarnivoProcessor.globalParamList;
-
-    // What this editor wrote is not read back as another instance's change.
-    if (globals.writeSettingsFile (globals.fileName))
-        globals.fileTimeMs = GlobalParamList::getModificationTimeMs (globals.filePath);
+    // A file that cannot be read is not written; the refresh tells of it.
+    sarnivoProcessor.globalParamList.writeFile();
 }
 
 //==============================================================================

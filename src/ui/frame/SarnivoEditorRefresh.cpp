@@ -109,6 +109,7 @@ void SarnivoEditor::onTimerTick()
 
     followLatencyChange();
     remindOfUpdate();
+    tellOfRefusedSetting();
     tellOfRefusedCustomSettings();
     tellOfUnreadableSettings();
 
@@ -278,17 +279,39 @@ void SarnivoEditor::remindOfUpdate()
     updateAvailable = false;
 }
 
+void SarnivoEditor::tellOfRefusedSetting()
+{
+    if (paramController->testAndClearSettingRefusedForSize())
+        showInfoBanner (juce::Colour (0xffff0000),
+                        "Setting not saved: \"" + paramController->getSettingsFileName() + "\" would grow past the "
+                            + maxSettingsFileText() + " it may hold.",
+                        {}, 0, false);
+}
+
 void SarnivoEditor::tellOfUnreadableSettings()
 {
-    // Waits for another notice to close; shown once per editor. A preset that could not be saved
-    // says why in its own notice.
-    if (settingsNoticeShown || banner != nullptr || ! paramController->isSettingsFileUnreadable())
+    // Waits for another notice to close; each file is told of once per editor. A preset that
+    // could not be saved says why in its own notice.
+    if (banner != nullptr)
         return;
 
-    settingsNoticeShown = true;
-    showInfoBanner (juce::Colour (0xffff0000),
-                    "The settings file could not be read: user presets are not shown or saved. Click here for details.",
-                    "settingsFileBanner_details", 0, false);
+    if (! settingsNoticeShown && paramController->isSettingsFileUnreadable())
+    {
+        settingsNoticeShown = true;
+        showInfoBanner (juce::Colour (0xffff0000),
+                        "The settings file " + whyUnreadable (juce::File (paramController->getSettingsFilePath()), false)
+                            + ": user presets are not shown or saved. Click here for details.",
+                        "settingsFileBanner_details", 0, false);
+    }
+    else if (! globalSettingsNoticeShown && sarnivoProcessor.globalParamList.isFileUnreadable())
+    {
+        const auto& globals = sarnivoProcessor.globalParamList;
+        globalSettingsNoticeShown = true;
+        showInfoBanner (juce::Colour (0xffff0000),
+                        "The shared settings file \"" + globals.fileName + "\" " + whyUnreadable (juce::File (globals.filePath), false)
+                            + ": its settings are not used or saved. Click here for details.",
+                        "globalSettingsFileBanner_details", 0, false);
+    }
 }
 
 void SarnivoEditor::tellOfRefusedCustomSettings()

@@ -802,6 +802,94 @@ TEST_F (EditorBehaviourTest, AnUnreadableSettingsFileIsToldOnceAndWhenAPresetCan
     EXPECT_EQ (editor->banner, nullptr);
 }
 
+TEST_F (EditorBehaviourTest, ASettingsFileRefusedForItsSizeSaysSoWithItsSize)
+{
+    const juce::File file (getMakerDataFile ("Ferrowin.conf"));
+    const auto text = "<Sarnivo><pad v=\"" + juce::String::repeatedString ("x", (int) SafeXml::maxDocumentBytes) + "\"/></Sarnivo>";
+    ASSERT_TRUE (file.replaceWithText (text));
+    const auto size = juce::String (file.getSize());
+    controller().loadStoredPresets();
+
+    refresh();
+    ASSERT_NE (editor->banner, nullptr);
+    EXPECT_EQ (editor->banner->getText(),
+               "The settings file is too large to be read (" + size + " bytes): user presets are not shown or saved. Click here for details.");
+    EXPECT_TRUE (editor->describeUnreadableSettings().startsWith (
+        "The settings file \"" + file.getFullPathName() + "\" is too large to be read: it holds " + size
+        + " bytes, more than the 1 MiB (1048576 bytes) a settings file may hold, so the user presets it holds are not listed."))
+        << editor->describeUnreadableSettings();
+
+    editor->actionListenerCallback ("overwriteDefaultPresetOverlay_overwrite");
+    ASSERT_NE (editor->banner, nullptr);
+    EXPECT_EQ (editor->banner->getText(), "Preset not saved: \"Ferrowin.conf\" is too large to be read (" + size
+                                              + " bytes). Nothing has been changed. Click here for details.");
+    EXPECT_EQ (file.loadFileAsString(), text);
+
+    // A file it reads, with too little room left for a setting: the setting is refused, and said so.
+    const auto nearlyFull = "<Sarnivo><notes text=\"" + juce::String::repeatedString ("n", (int) SafeXml::maxDocumentBytes - 1000) + "\"/></Sarnivo>";
+    ASSERT_TRUE (file.replaceWithText (nearlyFull));
+    store ("ui", "long", juce::String::repeatedString ("v", 2000));
+    refresh();
+    ASSERT_NE (editor->banner, nullptr);
+    EXPECT_EQ (editor->banner->getText(), "Setting not saved: \"Ferrowin.conf\" would grow past the 1 MiB it may hold.");
+    EXPECT_EQ (file.loadFileAsString(), nearlyFull);
+}
+
+TEST_F (EditorBehaviourTest, AnUnreadableSharedSettingsFileIsKeptThroughASettingChangeAndToldOnce)
+{
+    const juce::File file (processor.globalParamList.filePath);
+    const auto copy = file.getSiblingFile ("global.conf.unreadable");
+    refresh();
+    ASSERT_EQ (editor->banner, nullptr);
+
+    for (const juce::String text : { "<Sarnivo><mouseSensitivity>150</mouseSensitivity>", "<Other><mouseSensitivity>150</mouseSensitivity></Other>" })
+    {
+        SCOPED_TRACE (text);
+        copy.deleteFile();
+        ASSERT_TRUE (file.replaceWithText (text));
+        ASSERT_TRUE (file.setLastModificationTime (juce::Time (processor.globalParamList.fileTimeMs + 5000)));
+        processor.globalParamList.checkForFileChange (juce::Time::currentTimeMillis() + 10000);
+
+        // Each editor tells of it once.
+        editor.reset();
+        editor = std::make_unique<BaseEditor> (processor);
+        editor->stopTimerThread();
+
+        refresh();
+        ASSERT_NE (editor->banner, nullptr);
+        EXPECT_EQ (editor->banner->getText(),
+                   "The shared settings file \"global.conf\" could not be read: its settings are not used or saved. Click here for details.");
+
+        // Closed, it stays away, also when a shared setting is changed; the file stays as it was.
+        editor->banner->getCloseButton().triggerClick();
+        pump (50);
+        click (editor->settingsButton);
+        auto* settings = dynamic_cast<SettingsOverlay*> (editor->getCurrentOverlay());
+        ASSERT_NE (settings, nullptr);
+        settings->linearModeButton.setToggleState (! settings->linearModeButton.getToggleState(), juce::dontSendNotification);
+        editor->actionListenerCallback ("changeSettings_sliderMode");
+        refresh();
+        EXPECT_EQ (editor->banner, nullptr);
+        EXPECT_EQ (file.loadFileAsString(), text);
+
+        EXPECT_EQ (editor->describeUnreadableGlobalSettings(),
+                   "The settings file \"" + file.getFullPathName()
+                       + "\" could not be read, so the settings it holds for all Sarnivo plug-ins are not used. It is kept as it is: "
+                         "settings are not saved into it until it can be read again. A copy of it is in \""
+                       + copy.getFullPathName() + "\".");
+        EXPECT_EQ (copy.loadFileAsString(), text);
+
+        // The next session is told again and makes no second copy.
+        auto next = createFerrowinProcessor();
+        auto& nextProcessor = dynamic_cast<SarnivoTemplateAudioProcessor&> (*next);
+        EXPECT_TRUE (nextProcessor.globalParamList.isFileUnreadable());
+        EXPECT_EQ (nextProcessor.globalParamList.getUnreadableCopy(), copy);
+        EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "global.conf*").size(), 2);
+        EXPECT_EQ (file.loadFileAsString(), text);
+        editor->closeDialog();
+    }
+}
+
 TEST_F (EditorBehaviourTest, SettingsDialogOpensFilledFromTheSettings)
 {
     editor->setUIScale (1.25f);

@@ -8,9 +8,12 @@
 #include "ui/frame/EditorTestSupport.h"
 #include "ui/overlays/DynamicHelpOverlay.h"
 #include "ui/overlays/EditInstanceNameOverlay.h"
+#include "ui/overlays/InfoBanner.h"
 #include "ui/overlays/PresetOverlays.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 // The file's own names stay its own when it is compiled in a batch with others.
 namespace presetDialogsTest
@@ -592,6 +595,72 @@ TEST_F (PresetDialogTest, OverwriteKeepsAStoredNameOutsideTheTypingSet)
         controller().selectPreset (warmVocalSlot);
         EXPECT_FLOAT_EQ (gain.getNormalisedValue(), edited) << storedName;
     }
+}
+
+TEST_F (PresetDialogTest, OverwriteDeleteAndRevertWithoutWriteAccessSayWhyAndChangeNothing)
+{
+    if (! testenv::writePermissionsApply())
+        GTEST_SKIP() << "the superuser writes anywhere";
+
+    // A stored default preset, so that reverting it has to change the file.
+    clickAndWaitForClosing (open (8), "Yes, overwrite");
+    controller().selectPreset (warmVocalSlot);
+
+    const auto folder = config.getMakerFolder();
+    const auto file = folder.getChildFile ("Ferrowin.conf");
+    const auto stored = file.loadFileAsString();
+    const auto names = presetNames();
+    const auto undoSteps = controller().getUndoHistory().getUndoableCount();
+    HostDisplayUpdates hostUpdates (processor);
+
+    struct Case
+    {
+        int menuId;
+        const char* typed;
+        const char* button;
+        const char* notice;
+    };
+
+    const Case cases[] = {
+        { 3, "Cold Vocal", "Overwrite preset", "Preset not saved" },
+        { 3, "Warm Vocal", "Overwrite preset", "Preset not saved" },
+        { 4, nullptr, "Yes, Delete", "Preset not deleted" },
+        { 9, nullptr, "Yes, Delete", "Default preset not reverted" },
+    };
+
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.notice);
+        auto& dialog = open (c.menuId);
+
+        if (c.typed != nullptr)
+            type (dialog, c.typed);
+
+        clickAndWaitForClosing (dialog, c.button);
+        deliverPostedMessages();
+
+        ASSERT_NE (editor->banner, nullptr);
+        EXPECT_EQ (editor->banner->getText(), juce::String (c.notice) + ": \"Ferrowin.conf\" could not be written. Nothing has been changed.");
+        editor->banner->getCloseButton().triggerClick();
+        deliverPostedMessages();
+
+        // No new name shown, told to the host or left as an undo step; no other preset current.
+        EXPECT_EQ (presetNames(), names);
+        EXPECT_EQ (currentSlot(), warmVocalSlot);
+        EXPECT_EQ (controller().getUndoHistory().getUndoableCount(), undoSteps);
+        EXPECT_EQ (hostUpdates.count, 0);
+    }
+
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0755), 0);
+    EXPECT_EQ (file.loadFileAsString(), stored);
+
+    // The next session shows the presets as this one does.
+    ParamController next (createParameters(), "Ferrowin.conf");
+    next.loadStoredPresets();
+    EXPECT_EQ (next.getPresetName (warmVocalSlot), "Warm Vocal");
+    EXPECT_TRUE (next.getParamManager().slots[0].used);
 }
 
 TEST_F (PresetDialogTest, DeleteSparesAPresetSelectedAfterTheQuestion)
