@@ -1,7 +1,7 @@
 // Standalone application only: the framework's Standalone window with a line above the editor
 // while no audio device runs (the window grows by the line, so the editor stays whole), saying so
-// and what to do; a device that stopped is opened again once it is back. For scripts, a report of
-// the device, the line and how many blocks the device has asked for.
+// and what to do; a device that stopped is opened again whenever it is back. For scripts, a report
+// of the device, the line and how many blocks the device has asked for.
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
@@ -138,7 +138,9 @@ public:
     {
         auto& devices = pluginHolder->deviceManager;
 
-        if (! isRunning (devices))
+        if (isRunning (devices))
+            ranSinceLastTry = true;
+        else
             reopenWhenBack (devices);
 
         const bool running = isRunning (devices);
@@ -174,9 +176,12 @@ private:
         setSize (getWidth(), getHeight() + (show ? AudioStatusLine::height : -AudioStatusLine::height));
     }
 
-    /** A device that stopped (a JACK server that ended, a card unplugged) is opened again with
-        the same setup once its type lists it again; looked for once a second. The user's saved
-        choice is left as it is. */
+    /** A device that stopped (a JACK server that ended, a card unplugged, a client the server
+        dropped) is opened again with the same setup once its type lists it; looked for once a
+        second. Each outage gets a try as soon as the device is listed, even when it never
+        left the list (a server restarted between two looks); a listed device that still fails
+        to open is tried again after a pause that doubles up to a minute, not on every look. The
+        user's saved choice is left as it is. */
     void reopenWhenBack (juce::AudioDeviceManager& devices)
     {
         const auto now = juce::Time::getMillisecondCounter();
@@ -199,13 +204,21 @@ private:
         const bool back = listed (type->getDeviceNames (false), setup.outputDeviceName)
                           && listed (type->getDeviceNames (true), setup.inputDeviceName);
 
-        // Tried once each time it comes back: a listed device that fails to open is not tried again
-        // and again.
-        const bool cameBack = back && ! listedBefore;
+        const bool listedAgain = back && ! listedBefore;
         listedBefore = back;
 
-        if (! cameBack)
+        if (! back)
             return;
+
+        // A new outage (the device ran since the last try) or the device listed again: at once.
+        if (ranSinceLastTry || listedAgain)
+            retryPauseMs = 0;
+        else if (now - lastTry < retryPauseMs)
+            return;
+
+        lastTry = now;
+        ranSinceLastTry = false;
+        retryPauseMs = juce::jlimit (1000u, 60000u, retryPauseMs * 2);
 
         devices.closeAudioDevice();
         devices.setAudioDeviceSetup (setup, false);
@@ -250,7 +263,8 @@ private:
     AudioStatusLine line;
     bool lineShown = false;
     bool listedBefore = false;
-    juce::uint32 lastLook = 0;
+    bool ranSinceLastTry = false;
+    juce::uint32 lastLook = 0, lastTry = 0, retryPauseMs = 0;
 };
 
 /** The framework's Standalone application with the window above; its settings file is the one
