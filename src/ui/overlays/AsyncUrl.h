@@ -134,6 +134,11 @@ public:
         thread. */
     static LookupStarter setLookupStarter (LookupStarter starter);
 
+    /** The file of the network library that fetches call, as the system loaded it, once it is
+        kept loaded for the rest of the process (the first fetch does this); empty when it could
+        not be. */
+    static juce::String getKeptNetworkLibrary();
+
 private:
     class Worker;
 
