@@ -228,7 +228,7 @@ void SarnivoTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximu
         dispatchAllParameterChanges();
 
     const auto latency = (int) eqDsp.getLatency();
-    setLatencySamples (latency);
+    setLatencyWhileStopped (latency);
     reportedLatency = latency;
     latencyChanged = false;
 
@@ -273,7 +273,7 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
 
         const auto announce = [this, latency]
         {
-            setLatencySamples (latency);
+            announceLatency (latency);
             latencyChanged = false;
         };
 

@@ -406,7 +406,7 @@ TEST_F (EditorBehaviourTest, LatencyBannerByWrapper)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ((int) c.wrapper);
-        processor.setLatencySamples (0);
+        processor.setLatencyWhileStopped (0);
         editor->wrapper = c.wrapper;
         processor.reportedLatency = 64;
         processor.latencyChanged = true;
@@ -444,7 +444,7 @@ TEST_F (EditorBehaviourTest, RestartHintClosesOnTheNextPreparation)
 TEST_F (EditorBehaviourTest, LatencyBackToTheReportedValueRemovesAnyBanner)
 {
     editor->showInfoBanner (juce::Colour (0xff9acd32), "Version 9 now available!", "updateNotificationBanner_download", 0, false);
-    processor.reportedLatency = processor.getLatencySamples();
+    processor.reportedLatency = processor.getAnnouncedLatency();
     processor.latencyChanged = true;
     refresh();
     EXPECT_EQ (editor->banner, nullptr);
@@ -775,7 +775,7 @@ TEST_F (EditorBehaviourTest, AnUnreadableSettingsFileIsToldOnceAndWhenAPresetCan
 TEST_F (EditorBehaviourTest, SettingsDialogOpensFilledFromTheSettings)
 {
     editor->setUIScale (1.25f);
-    processor.setLatencySamples (183);
+    processor.setLatencyWhileStopped (183);
     processor.preparedSampleRate = 44100.0;
     store ("sliderIncrement", "mode", "1");
     editor->wrapper = juce::AudioProcessor::wrapperType_VST3;
