@@ -75,7 +75,8 @@ wait_for_flowing_callbacks()
         (( ${second:-0} > ${first:-0} + 100 )) && { echo "device callbacks $when: $first, a second later $second"; return 0; }
     done
 
-    cat "$HOME/standalone.log" "$report" 2>/dev/null
+    cat "$HOME/standalone.log" "$report" "$HOME/jackd.log" 2>/dev/null
+    jack_lsp -c 2>&1
     echo "the device's callbacks do not come again $when" >&2
     return 1
 }
