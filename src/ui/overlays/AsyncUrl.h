@@ -134,9 +134,9 @@ public:
         thread. */
     static LookupStarter setLookupStarter (LookupStarter starter);
 
-    /** The file of the network library that fetches call, as the system loaded it, once it is
-        kept loaded for the rest of the process (the first fetch does this); empty when it could
-        not be. */
+    /** The file of the network library that fetches call, as the system loaded it, kept loaded
+        for the rest of the process from the first fetch (or this call) on; empty when it could
+        not be kept. */
     static juce::String getKeptNetworkLibrary();
 
 private:
