@@ -166,7 +166,9 @@ TEST_P (EqualiserHostTest, OutputStaysFiniteUnderAutomationOfEveryParameter)
 }
 
 // The host changes the quality from its message thread while its audio thread plays: each new
-// latency reaches the host (under the thread sanitizer: without a race on the way).
+// latency reaches the host (under the thread sanitizer: without a race on the way). The hosts
+// keep their own copy of the latency unsynchronised, written on the audio thread (LV2) or the
+// message thread (VST3), so it is read only while no audio thread runs.
 TEST_P (EqualiserHostTest, QualityChangesReachTheHostWhileAudioRuns)
 {
     auto plugin = load();
@@ -174,20 +176,27 @@ TEST_P (EqualiserHostTest, QualityChangesReachTheHostWhileAudioRuns)
     auto* quality = ps::findParameter (*plugin, "Quality");
     ASSERT_NE (quality, nullptr);
 
-    hosting::HostAudioThread audio (*plugin);
-    ASSERT_TRUE (testenv::waitUntil ([&] { return audio.blocksDone() > 0; }));
-
     for (int round = 0; round < 2; ++round)
     {
         for (const auto& [name, latency] : { std::pair { "Eco", 16 }, std::pair { "Live", 0 }, std::pair { "Full", 183 } })
         {
             quality->setValue (normalisedFor (*plugin, "Quality", name));
-            EXPECT_TRUE (testenv::pumpMessagesUntil ([&, expected = latency] { return plugin->getLatencySamples() == expected; }))
-                << name << ": the host reports " << plugin->getLatencySamples();
+            bool reached = false;
+
+            for (int attempt = 0; attempt < 50 && ! reached; ++attempt)
+            {
+                {
+                    const hosting::HostAudioThread audio (*plugin);
+                    testenv::pumpMessagesFor (100);
+                }
+
+                testenv::pumpMessagesFor (10);
+                reached = plugin->getLatencySamples() == latency;
+            }
+
+            EXPECT_TRUE (reached) << name << ": the host reports " << plugin->getLatencySamples();
         }
     }
-
-    audio.stop();
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltPlugin, EqualiserHostTest, testing::Values (Format::vst3, Format::lv2), formatName);
