@@ -77,8 +77,18 @@ target_link_libraries(ferrowin_juce
     PRIVATE
         juce::juce_recommended_config_flags
     PUBLIC
-        juce::pkgconfig_JUCE_CURL_LINUX_DEPS
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
         PkgConfig::JUCE_AUDIO_CODECS)
+
+# The update fetch calls the network library (libcurl) itself. On Linux the framework's package
+# targets bring it, with the image libraries the framework uses there (elsewhere it builds its
+# own image code).
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_link_libraries(ferrowin_juce PUBLIC
+        juce::pkgconfig_JUCE_CURL_LINUX_DEPS
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+else()
+    find_package(CURL REQUIRED)
+    target_link_libraries(ferrowin_juce PUBLIC CURL::libcurl)
+endif()
 
 target_compile_features(ferrowin_juce PUBLIC cxx_std_17)

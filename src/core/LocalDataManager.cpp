@@ -379,14 +379,26 @@ bool linkTree (const Path& source, const Path& target)
     return true;
 }
 
-/** Puts the complete new backup in place of the old one in one step where the file system can
-    swap two names, else by moving the old one aside first. */
+/** Swaps two names in one step, where the system and the file system can (Linux's exchanging
+    rename); false otherwise. */
+bool exchangeNames (const Path& first, const Path& second)
+{
+   #if defined(__linux__) && defined(RENAME_EXCHANGE)
+    return ::renameat2 (AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0;
+   #else
+    juce::ignoreUnused (first, second);
+    return false;
+   #endif
+}
+
+/** Puts the complete new backup in place of the old one in one step where two names can be
+    swapped, else by moving the old one aside first. */
 bool replaceBackup (const Path& fresh, const Path& old)
 {
     if (kindOf (old) == Kind::missing)
         return std::rename (fresh.c_str(), old.c_str()) == 0;
 
-    if (::renameat2 (AT_FDCWD, fresh.c_str(), AT_FDCWD, old.c_str(), RENAME_EXCHANGE) == 0)
+    if (exchangeNames (fresh, old))
     {
         removeTree (fresh);
         return true;

@@ -222,6 +222,19 @@ public:
     std::atomic<int32_t> reportedLatency { 0 };
     std::atomic<bool> latencyChanged { false };
 
+    /** Tells the host a new latency. The framework keeps it in a plain field that its LV2
+        wrapper reads after every block on the audio thread: there the audio thread takes the
+        value over before its next block; elsewhere it is set at once. */
+    void announceLatency (int latency);
+
+    /** Sets the latency at once, while the host processes nothing (a preparation), dropping any
+        value still waiting for the audio thread. */
+    void setLatencyWhileStopped (int latency);
+
+    /** The latency last announced (the framework's, or the one the next block hands over), for
+        any thread. */
+    int getAnnouncedLatency() const noexcept { return announcedLatency.load(); }
+
     /** The product setting "rendering"/"always_highest_quality" is "yes". */
     std::atomic<bool> alwaysHighestQuality { false };
 
@@ -270,6 +283,13 @@ private:
         once the wrapper has refreshed its controller, and would take an announcement made on
         the message thread for an edit. */
     bool hostHearsOnlyAnnouncedValues() const noexcept { return wrapperType == wrapperType_LV2; }
+
+    /** The audio thread's part of announceLatency, at the start of each block. */
+    void takeAnnouncedLatency() noexcept;
+
+    std::atomic<int32_t> announcedLatency { 0 };
+    /** A latency waiting for the audio thread; negative when none waits. */
+    std::atomic<int32_t> latencyForNextBlock { -1 };
     SarnivoAudioProcessorParameter* getHostParameterFor (int parameterIndex) const;
 
     bool isNameTakenByAnother (const juce::String& name) const;

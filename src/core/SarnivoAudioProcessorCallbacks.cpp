@@ -101,24 +101,55 @@ void SarnivoAudioProcessor::releaseResources()
 }
 
 //==============================================================================
+void SarnivoAudioProcessor::announceLatency (int latency)
+{
+    announcedLatency = latency;
+
+    if (wrapperType == wrapperType_LV2)
+        latencyForNextBlock = latency;
+    else
+        setLatencySamples (latency);
+}
+
+void SarnivoAudioProcessor::setLatencyWhileStopped (int latency)
+{
+    announcedLatency = latency;
+    latencyForNextBlock = -1;
+    setLatencySamples (latency);
+}
+
+void SarnivoAudioProcessor::takeAnnouncedLatency() noexcept
+{
+    if (latencyForNextBlock.load (std::memory_order_relaxed) < 0)
+        return;
+
+    if (const auto latency = latencyForNextBlock.exchange (-1); latency >= 0)
+        setLatencySamples (latency);
+}
+
+//==============================================================================
 void SarnivoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    takeAnnouncedLatency();
     processBlockFloat (buffer, midi, false);
 }
 
 void SarnivoAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
+    takeAnnouncedLatency();
     processBlockDouble (buffer, midi, false);
     flushOutput (buffer, getTotalNumOutputChannels());
 }
 
 void SarnivoAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    takeAnnouncedLatency();
     processBlockFloat (buffer, midi, true);
 }
 
 void SarnivoAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
+    takeAnnouncedLatency();
     processBlockDouble (buffer, midi, true);
     flushOutput (buffer, getTotalNumOutputChannels());
 }

@@ -229,7 +229,7 @@ void SarnivoTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximu
         dispatchAllParameterChanges();
 
     const auto latency = (int) eqDsp.getLatency();
-    setLatencySamples (latency);
+    setLatencyWhileStopped (latency);
     reportedLatency = latency;
     latencyChanged = false;
 
@@ -286,7 +286,7 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
 
         const auto announce = [this, latency]
         {
-            setLatencySamples (latency);
+            announceLatency (latency);
             latencyChanged = false;
         };
 

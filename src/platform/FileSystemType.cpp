@@ -5,7 +5,10 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
+#include <sys/types.h>
+#if defined(__linux__)
+ #include <sys/sysmacros.h> // major and minor; elsewhere <sys/types.h> has them
+#endif
 
 namespace
 {

@@ -1,7 +1,7 @@
 // Standalone application only: the framework's Standalone window with a line above the editor
 // while no audio device runs (the window grows by the line, so the editor stays whole), saying so
-// and what to do; a device that stopped is opened again once it is back. For scripts, a report of
-// the device, the line and how many blocks the device has asked for.
+// and what to do; a device that stopped is opened again whenever it is back. For scripts, a report
+// of the device, the line, how many blocks the device has asked for and how often it was reopened.
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
@@ -54,8 +54,9 @@ private:
     juce::TextButton settingsButton;
 };
 
-/** Counts the device's callbacks: proof for scripts that audio flows. Writes silence, as the
-    device manager adds every callback's output to the player's. */
+/** Counts the device's callbacks: a device that says it runs but asks for no blocks has been
+    dropped without being told, and for scripts the count is proof that audio flows. Writes
+    silence, as the device manager adds every callback's output to the player's. */
 class CallbackCounter : public juce::AudioIODeviceCallback
 {
 public:
@@ -101,10 +102,7 @@ public:
           openSettings (juce::SystemStats::getEnvironmentVariable ("FERROWIN_STANDALONE_OPEN_SETTINGS", {}) == "1")
     {
         juce::Component::addChildComponent (line);
-
-        // Counted only for a report: otherwise the extra callback would cost every block.
-        if (report.isNotEmpty())
-            pluginHolder->deviceManager.addAudioCallback (&counter);
+        pluginHolder->deviceManager.addAudioCallback (&counter);
 
         startTimer (250);
     }
@@ -138,8 +136,16 @@ public:
     {
         auto& devices = pluginHolder->deviceManager;
 
-        if (! isRunning (devices))
+        if (isRunning (devices))
+        {
+            ranSinceLastTry = true;
+            closeWhenSilent (devices);
+        }
+        else
+        {
+            wasRunning = false;
             reopenWhenBack (devices);
+        }
 
         const bool running = isRunning (devices);
         line.setText (running ? juce::String() : noDeviceText (devices));
@@ -174,9 +180,35 @@ private:
         setSize (getWidth(), getHeight() + (show ? AudioStatusLine::height : -AudioStatusLine::height));
     }
 
-    /** A device that stopped (a JACK server that ended, a card unplugged) is opened again with
-        the same setup once its type lists it again; looked for once a second. The user's saved
-        choice is left as it is. */
+    /** A device that says it runs but has asked for no block for three seconds (far longer than
+        any block lasts) was dropped without its client being told, as by a server that gave
+        up on it: it is closed, and so opened again like any device that stopped. */
+    void closeWhenSilent (juce::AudioDeviceManager& devices)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        const auto blocks = counter.callbacks.load (std::memory_order_relaxed);
+
+        if (blocks != blocksSeen || ! wasRunning)
+        {
+            blocksSeen = blocks;
+            lastBlockMs = now;
+        }
+
+        wasRunning = true;
+
+        if (now - lastBlockMs >= 3000)
+        {
+            wasRunning = false;
+            devices.closeAudioDevice();
+        }
+    }
+
+    /** A device that stopped (a JACK server that ended, a card unplugged, a client the server
+        dropped) is opened again with the same setup once its type lists it; looked for once a
+        second. Each outage gets a try as soon as the device is listed, even when it never
+        left the list (a server restarted between two looks); a listed device that still fails
+        to open is tried again after a pause that doubles up to a minute, not on every look. The
+        user's saved choice is left as it is. */
     void reopenWhenBack (juce::AudioDeviceManager& devices)
     {
         const auto now = juce::Time::getMillisecondCounter();
@@ -199,13 +231,22 @@ private:
         const bool back = listed (type->getDeviceNames (false), setup.outputDeviceName)
                           && listed (type->getDeviceNames (true), setup.inputDeviceName);
 
-        // Tried once each time it comes back: a listed device that fails to open is not tried again
-        // and again.
-        const bool cameBack = back && ! listedBefore;
+        const bool listedAgain = back && ! listedBefore;
         listedBefore = back;
 
-        if (! cameBack)
+        if (! back)
             return;
+
+        // A new outage (the device ran since the last try) or the device listed again: at once.
+        if (ranSinceLastTry || listedAgain)
+            retryPauseMs = 0;
+        else if (now - lastTry < retryPauseMs)
+            return;
+
+        lastTry = now;
+        ranSinceLastTry = false;
+        ++reopenTries;
+        retryPauseMs = juce::jlimit (1000u, 60000u, retryPauseMs * 2);
 
         devices.closeAudioDevice();
         devices.setAudioDeviceSetup (setup, false);
@@ -241,7 +282,8 @@ private:
                                              + " running=" + juce::String (running ? 1 : 0)
                                              + " line=" + juce::String (line.isVisible() ? 1 : 0)
                                              + " topbar=" + (topBarCovered() ? "covered" : "visible")
-                                             + " callbacks=" + juce::String (counter.callbacks.load()) + "\n");
+                                             + " callbacks=" + juce::String (counter.callbacks.load())
+                                             + " reopens=" + juce::String (reopenTries) + "\n");
     }
 
     const juce::String report;
@@ -250,7 +292,12 @@ private:
     AudioStatusLine line;
     bool lineShown = false;
     bool listedBefore = false;
-    juce::uint32 lastLook = 0;
+    bool ranSinceLastTry = false;
+    juce::uint32 lastLook = 0, lastTry = 0, retryPauseMs = 0;
+    int reopenTries = 0;
+    bool wasRunning = false;
+    juce::uint64 blocksSeen = 0;
+    juce::uint32 lastBlockMs = 0;
 };
 
 /** The framework's Standalone application with the window above; its settings file is the one

@@ -333,6 +333,38 @@ TEST_F (ParameterApplicationTest, QualityChangesReapplyWhatTheOtherPlaceNeeds)
     EXPECT_FALSE (processor.latencyChanged);
 }
 
+TEST_F (ParameterApplicationTest, UnderLv2TheAudioThreadHandsANewLatencyToTheWrapper)
+{
+    // JUCE's LV2 wrapper reads the framework's latency after each block on the audio thread: a
+    // change made elsewhere waits for the next block there, and is set by that block.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    SarnivoTemplateAudioProcessor lv2;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    lv2.setPlayConfigDetails (2, 2, 48000.0, 256);
+    lv2.prepareToPlay (48000.0, 256);
+    ASSERT_EQ (lv2.getLatencySamples(), 183);
+
+    lv2.setQuality (qualityEco);
+    EXPECT_EQ (lv2.getLatencySamples(), 183);
+    EXPECT_EQ (lv2.getAnnouncedLatency(), 16);
+    EXPECT_FALSE (lv2.latencyChanged);
+
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+    juce::MidiBuffer midi;
+    lv2.processBlock (block, midi);
+    EXPECT_EQ (lv2.getLatencySamples(), 16);
+
+    // A preparation (the parameter says "Full") sets the latency itself; a value still waiting
+    // is dropped.
+    lv2.setQuality (qualityLive);
+    lv2.releaseResources();
+    lv2.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (lv2.getLatencySamples(), 183);
+    lv2.processBlock (block, midi);
+    EXPECT_EQ (lv2.getLatencySamples(), 183);
+}
+
 TEST_F (ParameterApplicationTest, OfflineRenderingWithHighestQualityRunsFull)
 {
     processor.paramController.setSetting ("rendering", "always_highest_quality", "yes");

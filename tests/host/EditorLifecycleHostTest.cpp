@@ -3,7 +3,6 @@
 // stays active and no memory is kept per round.
 
 #include "HostedPlugin.h"
-#include "support/ProcessorSignals.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +12,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <fstream>
-#include <thread>
 
 namespace
 {
@@ -36,6 +33,7 @@ using hosting::formatName;
 
 using hosting::blockSize;
 using hosting::rate;
+using hosting::HostAudioThread;
 
 /** The threads of this process, as the kernel lists them. */
 int threadCount()
@@ -62,55 +60,6 @@ long long residentBytes()
     statm >> totalPages >> residentPages;
     return residentPages * (long long) sysconf (_SC_PAGESIZE);
 }
-
-/** A host's audio thread: noise through the plug-in, block after block, until stopped. */
-class HostAudioThread
-{
-public:
-    explicit HostAudioThread (juce::AudioPluginInstance& pluginToRun) : plugin (pluginToRun)
-    {
-        const auto left = processorSignals::noise (blockSize, 3);
-        const auto right = processorSignals::noise (blockSize, 4);
-        input.setSize (2, blockSize);
-        input.copyFrom (0, 0, left.data(), blockSize);
-        input.copyFrom (1, 0, right.data(), blockSize);
-        buffer.makeCopyOf (input);
-        thread = std::thread ([this] { run(); });
-    }
-
-    ~HostAudioThread() { stop(); }
-
-    void stop()
-    {
-        stopRequested = true;
-
-        if (thread.joinable())
-            thread.join();
-    }
-
-    long long blocksDone() const noexcept { return blocks.load(); }
-
-private:
-    void run()
-    {
-        while (! stopRequested)
-        {
-            buffer.makeCopyOf (input, true);
-            plugin.processBlock (buffer, midi);
-            ++blocks;
-
-            // Real time leaves the other threads most of the machine.
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    }
-
-    juce::AudioPluginInstance& plugin;
-    juce::AudioBuffer<float> input, buffer;
-    juce::MidiBuffer midi;
-    std::atomic<bool> stopRequested { false };
-    std::atomic<long long> blocks { 0 };
-    std::thread thread;
-};
 
 using testenv::pumpMessagesFor;
 

@@ -1,6 +1,6 @@
 // The built plug-in equalises, in real hosts (JUCE's own VST3 and LV2 hosting): latency and
 // neutral pass-through in every quality, the band and filter levels on test tones, and finite
-// output under automation of every parameter.
+// output under automation of every parameter; quality changes while the host plays.
 
 #include "HostedPlugin.h"
 #include "support/ProcessorSignals.h"
@@ -163,6 +163,40 @@ TEST_P (EqualiserHostTest, OutputStaysFiniteUnderAutomationOfEveryParameter)
     for (int ch = 0; ch < 2; ++ch)
         for (size_t i = 0; i < out[(size_t) ch].size(); ++i)
             ASSERT_TRUE (std::isfinite (out[(size_t) ch][i])) << "channel " << ch << ", frame " << i;
+}
+
+// The host changes the quality from its message thread while its audio thread plays: each new
+// latency reaches the host (under the thread sanitizer: without a race on the way). The hosts
+// keep their own copy of the latency unsynchronised, written on the audio thread (LV2) or the
+// message thread (VST3), so it is read only while no audio thread runs.
+TEST_P (EqualiserHostTest, QualityChangesReachTheHostWhileAudioRuns)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    auto* quality = ps::findParameter (*plugin, "Quality");
+    ASSERT_NE (quality, nullptr);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        for (const auto& [name, latency] : { std::pair { "Eco", 16 }, std::pair { "Live", 0 }, std::pair { "Full", 183 } })
+        {
+            quality->setValue (normalisedFor (*plugin, "Quality", name));
+            bool reached = false;
+
+            for (int attempt = 0; attempt < 50 && ! reached; ++attempt)
+            {
+                {
+                    const hosting::HostAudioThread audio (*plugin);
+                    testenv::pumpMessagesFor (100);
+                }
+
+                testenv::pumpMessagesFor (10);
+                reached = plugin->getLatencySamples() == latency;
+            }
+
+            EXPECT_TRUE (reached) << name << ": the host reports " << plugin->getLatencySamples();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltPlugin, EqualiserHostTest, testing::Values (Format::vst3, Format::lv2), formatName);

@@ -1,5 +1,6 @@
 #include "HostedPlugin.h"
 
+#include "support/ProcessorSignals.h"
 #include "support/TestEnvironment.h"
 
 #include <cstring>
@@ -166,6 +167,38 @@ bool restorePluginStateBlock (juce::AudioPluginInstance& instance, const juce::M
 std::unique_ptr<juce::XmlElement> stateElement (const juce::MemoryBlock& block)
 {
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
+HostAudioThread::HostAudioThread (juce::AudioPluginInstance& pluginToRun) : plugin (pluginToRun)
+{
+    const auto left = processorSignals::noise (blockSize, 3);
+    const auto right = processorSignals::noise (blockSize, 4);
+    input.setSize (2, blockSize);
+    input.copyFrom (0, 0, left.data(), blockSize);
+    input.copyFrom (1, 0, right.data(), blockSize);
+    buffer.makeCopyOf (input);
+    thread = std::thread ([this] { run(); });
+}
+
+void HostAudioThread::stop()
+{
+    stopRequested = true;
+
+    if (thread.joinable())
+        thread.join();
+}
+
+void HostAudioThread::run()
+{
+    while (! stopRequested)
+    {
+        buffer.makeCopyOf (input, true);
+        plugin.processBlock (buffer, midi);
+        ++blocks;
+
+        // Real time leaves the other threads most of the machine.
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
 }
 
 void processSilence (juce::AudioPluginInstance& instance, int numSamples)

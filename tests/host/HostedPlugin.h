@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace hosting
 {
@@ -50,6 +52,27 @@ std::unique_ptr<juce::XmlElement> stateElement (const juce::MemoryBlock& block);
 
 /** Runs one block of silence: the hosts hand parameter changes over with the audio. */
 void processSilence (juce::AudioPluginInstance& instance, int numSamples);
+
+/** A host's audio thread: noise through the plug-in, block after block, until stopped. */
+class HostAudioThread
+{
+public:
+    explicit HostAudioThread (juce::AudioPluginInstance& pluginToRun);
+    ~HostAudioThread() { stop(); }
+
+    void stop();
+    long long blocksDone() const noexcept { return blocks.load(); }
+
+private:
+    void run();
+
+    juce::AudioPluginInstance& plugin;
+    juce::AudioBuffer<float> input, buffer;
+    juce::MidiBuffer midi;
+    std::atomic<bool> stopRequested { false };
+    std::atomic<long long> blocks { 0 };
+    std::thread thread;
+};
 
 /** A plain host window showing a plug-in's editor (not owned) at a place on the screen, as a host
     opens one; the editor leaves the window with it. Other test processes show their windows on

@@ -2,7 +2,7 @@
 # Runs the built Standalone on JACK's dummy backend (under a virtual display when there is none):
 # JACK must be its device, its ports connected to the server's, and the device's callbacks must
 # keep coming; with the server gone (at start or mid-session) it must say that no device runs,
-# above the editor, and run again once the server is back. SIGTERM ends it.
+# above the editor, and run again each time the server is back, however quickly. SIGTERM ends it.
 #   standalone-jack.sh <Standalone binary> [folder for screenshots]
 set -uo pipefail
 
@@ -63,6 +63,24 @@ start_app_and_wait_for()
 
 callbacks() { sed -n 's/.*callbacks=\([0-9]*\).*/\1/p' "$report"; }
 
+# Waits (at most 15 s) until the device's callbacks keep coming: more than 100 in a second.
+wait_for_flowing_callbacks()
+{
+    local when=$1 first second
+
+    for _ in $(seq 15); do
+        first=$(callbacks)
+        sleep 1
+        second=$(callbacks)
+        (( ${second:-0} > ${first:-0} + 100 )) && { echo "device callbacks $when: $first, a second later $second"; return 0; }
+    done
+
+    cat "$HOME/standalone.log" "$report" "$HOME/jackd.log" 2>/dev/null
+    jack_lsp -c 2>&1
+    echo "the device's callbacks do not come again $when" >&2
+    return 1
+}
+
 open_settings=${shots:+1} start_app_and_wait_for "type=JACK device=system running=1 line=0" || exit 1
 [[ -n $shots ]] && { sleep 1; import -window root "$shots/standalone-settings.png"; }
 
@@ -88,11 +106,19 @@ wait_for_report "running=0 line=1 topbar=visible" || exit 1
 
 start_dummy_jack || exit 1
 wait_for_report "type=JACK device=system running=1 line=0 topbar=visible" || exit 1
-first=$(callbacks)
-sleep 1
-second=$(callbacks)
-echo "device callbacks after the server came back: $first, a second later $second"
-(( second > first + 100 )) || { echo "the device's callbacks do not come again after the server is back" >&2; exit 1; }
+wait_for_flowing_callbacks "after the server came back" || exit 1
+
+# The server restarted within a second, twice: the Standalone, held still meanwhile, finds its
+# device stopped while the server lists it all along, and opens it again each time.
+for restart in 1 2; do
+    kill -STOP "$app_pid"
+    kill "$jackd_pid" 2>/dev/null
+    wait "$jackd_pid" 2>/dev/null
+    jackd_pid=
+    start_dummy_jack || exit 1
+    kill -CONT "$app_pid"
+    wait_for_flowing_callbacks "after quick restart $restart" || exit 1
+done
 stop_app
 
 # With no server at start the device cannot open: the window says so, above the editor.

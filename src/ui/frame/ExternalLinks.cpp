@@ -2,6 +2,7 @@
 
 #if JUCE_LINUX || JUCE_BSD
  #include <fcntl.h>
+ #include <sys/resource.h>
  #include <sys/wait.h>
  #include <unistd.h>
 
@@ -39,6 +40,31 @@ juce::String findProgram (const juce::String& name)
     return {};
 }
 
+/** One above the highest descriptor number this process may hold. */
+int descriptorLimit()
+{
+    rlimit limit {};
+
+    if (::getrlimit (RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > (1u << 20))
+        return 1 << 20;
+
+    return (int) limit.rlim_cur;
+}
+
+/** Marks every descriptor above the standard three close-on-exec, so that nothing the host opened
+    without that flag (audio devices, sockets) reaches the program started next. Only
+    async-signal-safe calls: it runs in a child between fork and exec. */
+void closeAboveStandardOnExec (int limit) noexcept
+{
+   #if defined(CLOSE_RANGE_CLOEXEC)
+    if (::close_range (3, ~0u, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+   #endif
+
+    for (int fd = 3; fd < limit; ++fd)
+        ::fcntl (fd, F_SETFD, FD_CLOEXEC);
+}
+
 /** Starts the opener detached: a middle process starts it and ends at once, is reaped here, and
     the opener then belongs to the system's reaper, so no finished opener stays behind as a
     defunct child of the host. True once the opener's program has been started. */
@@ -70,6 +96,7 @@ bool launchOnDesktop (const juce::StringArray& arguments)
         return false;
 
     const int devNull = ::open ("/dev/null", O_RDWR | O_CLOEXEC);
+    const int limit = descriptorLimit();
     const pid_t middle = ::fork();
 
     if (middle == 0)
@@ -82,6 +109,8 @@ bool launchOnDesktop (const juce::StringArray& arguments)
                 for (int fd = 0; fd <= 2; ++fd)
                     ::dup2 (devNull, fd);
 
+            // The report pipe stays open until the exec, which closes it with the others.
+            closeAboveStandardOnExec (limit);
             ::execv (argv[0], argv.data());
             const int error = errno;
             [[maybe_unused]] const auto written = ::write (report[1], &error, sizeof (error));

@@ -10,7 +10,8 @@ bool isOpenableLink (const juce::String& address);
 
 /** Opens a web page or a mail link with the desktop's default application: on Linux `xdg-open`
     started with an argument list (no shell reads the address), detached, so that it never stays
-    behind as a child of this process. False when the address is not openable or nothing could be
+    behind as a child of this process, and holding only the standard three descriptors (on
+    /dev/null). False when the address is not openable or nothing could be
     started (no `xdg-open` on PATH, for one). Message thread. */
 bool openExternalLink (const juce::String& address);
 

@@ -180,7 +180,7 @@ void SarnivoEditor::openSettingsDialog()
 {
     const int incrementMode = readIncrementMode();
     const int latency = sarnivoProcessor.latencyChanged.load() ? sarnivoProcessor.reportedLatency.load()
-                                                               : sarnivoProcessor.getLatencySamples();
+                                                               : sarnivoProcessor.getAnnouncedLatency();
     const auto wrapper = getHostWrapperType();
 
     auto settings = std::make_unique<SettingsOverlay> ("SETTINGS", (int) wrapper, paramController, this);

@@ -228,7 +228,7 @@ void SarnivoEditor::followLatencyChange()
 
     const int latency = sarnivoProcessor.reportedLatency.load();
 
-    if (latency == sarnivoProcessor.getLatencySamples())
+    if (latency == sarnivoProcessor.getAnnouncedLatency())
     {
         if (banner != nullptr)
             removeBanner();
@@ -245,7 +245,7 @@ void SarnivoEditor::followLatencyChange()
         || wrapper == juce::AudioProcessor::wrapperType_LV2)
     {
         showInfoBanner (latencyBannerColour(), text, {}, 2000, false);
-        sarnivoProcessor.setLatencySamples (latency);
+        sarnivoProcessor.announceLatency (latency);
         sarnivoProcessor.dispatchAndUpdateHostDisplay();
     }
     else

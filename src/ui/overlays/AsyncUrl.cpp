@@ -28,6 +28,12 @@
  #endif
 #endif
 
+// The asynchronous lookup (getaddrinfo_a) is the GNU C library's own: elsewhere names are looked
+// up on a thread of this code's too.
+#if ! defined(__GLIBC__) && ! defined(FERROWIN_LOOKUP_ON_OWN_THREAD)
+ #define FERROWIN_LOOKUP_ON_OWN_THREAD 1
+#endif
+
 namespace
 {
 /** The numeric addresses in a lookup's answer (IPv6 ones in brackets). */
@@ -134,7 +140,7 @@ public:
         {
             std::thread ([shared = state, name = host.toStdString()]
                          {
-                             ::pthread_setname_np (::pthread_self(), "name lookup");
+                             juce::Thread::setCurrentThreadName ("name lookup");
                              const auto hints = lookupHints();
                              addrinfo* found = nullptr;
                              const bool ok = ::getaddrinfo (name.c_str(), nullptr, &hints, &found) == 0;
@@ -185,17 +191,38 @@ AsyncUrl::LookupStarter& replacedLookup()
     return starter;
 }
 
-/** The network library, set up once for the process and kept loaded: its own lookups (of a
-    proxy's name, say) are given up without waiting, and finish in its code, never in ours. */
-bool networkLibraryReady()
+/** The network library, set up once for the process. The file this code calls into is kept
+    loaded for the rest of the process, so that a lookup of the library's own (a proxy's name, say)
+    that a cancelled transfer gave up finishes in its code even after the plug-in has gone. The
+    file is found at run time: which one the build links (OpenSSL's or GnuTLS's flavour) differs
+    between systems. */
+struct NetworkLibrary
 {
-    static const bool ready = []
+    juce::String keptFile;
+    bool ready = false;
+};
+
+const NetworkLibrary& networkLibrary()
+{
+    static const NetworkLibrary library = []
     {
-        ::dlopen ("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-        return curl_global_init (CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        NetworkLibrary result;
+        Dl_info curl {}, own {};
+        const bool found = ::dladdr (reinterpret_cast<void*> (&curl_easy_init), &curl) != 0 && curl.dli_fname != nullptr
+                           && ::dladdr (reinterpret_cast<void*> (&AsyncUrl::getKeptNetworkLibrary), &own) != 0;
+
+        // An address inside this module is a call stub, not the library.
+        if (found && curl.dli_fbase != own.dli_fbase
+            && ::dlopen (curl.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr)
+            result.keptFile = juce::String::fromUTF8 (curl.dli_fname);
+        else
+            juce::Logger::writeToLog ("Update check: the network library cannot be kept loaded; a cancelled fetch waits for its lookups.");
+
+        result.ready = curl_global_init (CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        return result;
     }();
 
-    return ready;
+    return library;
 }
 
 /** How long each wait for the network lasts at most, so that a cancel is seen at once. */
@@ -335,7 +362,7 @@ private:
         const bool secure = text.startsWithIgnoreCase ("https://");
         const auto host = address.getDomain();
 
-        if (! networkLibraryReady() || host.isEmpty() || ! (secure || text.startsWithIgnoreCase ("http://")))
+        if (! networkLibrary().ready || host.isEmpty() || ! (secure || text.startsWithIgnoreCase ("http://")))
             return Failure::status;
 
         juce::StringArray addresses;
@@ -365,7 +392,9 @@ private:
         curl_easy_setopt (e, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt (e, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt (e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt (e, CURLOPT_QUICK_EXIT, 1L);
+        // A lookup of the library's own is left to finish by itself only where the library
+        // stays loaded; otherwise cleaning up waits for it.
+        curl_easy_setopt (e, CURLOPT_QUICK_EXIT, networkLibrary().keptFile.isNotEmpty() ? 1L : 0L);
         curl_easy_setopt (e, CURLOPT_CONNECTTIMEOUT_MS, (long) stallTimeoutMs);
         curl_easy_setopt (e, CURLOPT_USERAGENT, "Ferrowin");
         curl_easy_setopt (e, CURLOPT_WRITEFUNCTION, &Exchange::takeBody);
@@ -604,6 +633,11 @@ juce::URL AsyncUrl::redirectTarget (const juce::URL& address, const juce::String
         return juce::URL (target);
 
     return {};
+}
+
+juce::String AsyncUrl::getKeptNetworkLibrary()
+{
+    return networkLibrary().keptFile;
 }
 
 AsyncUrl::LookupStarter AsyncUrl::setLookupStarter (LookupStarter starter)

@@ -134,6 +134,11 @@ public:
         thread. */
     static LookupStarter setLookupStarter (LookupStarter starter);
 
+    /** The file of the network library that fetches call, as the system loaded it, kept loaded
+        for the rest of the process from the first fetch (or this call) on; empty when it could
+        not be kept. */
+    static juce::String getKeptNetworkLibrary();
+
 private:
     class Worker;
 

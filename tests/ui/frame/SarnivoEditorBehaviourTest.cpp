@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 // The file's own names stay its own when it is compiled in a batch with others.
 namespace sarnivoEditorBehaviourTest
@@ -408,7 +410,7 @@ TEST_F (EditorBehaviourTest, LatencyBannerByWrapper)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ((int) c.wrapper);
-        processor.setLatencySamples (0);
+        processor.setLatencyWhileStopped (0);
         editor->wrapper = c.wrapper;
         processor.reportedLatency = 64;
         processor.latencyChanged = true;
@@ -446,7 +448,7 @@ TEST_F (EditorBehaviourTest, RestartHintClosesOnTheNextPreparation)
 TEST_F (EditorBehaviourTest, LatencyBackToTheReportedValueRemovesAnyBanner)
 {
     editor->showInfoBanner (juce::Colour (0xff9acd32), "Version 9 now available!", "updateNotificationBanner_download", 0, false);
-    processor.reportedLatency = processor.getLatencySamples();
+    processor.reportedLatency = processor.getAnnouncedLatency();
     processor.latencyChanged = true;
     refresh();
     EXPECT_EQ (editor->banner, nullptr);
@@ -893,7 +895,7 @@ TEST_F (EditorBehaviourTest, AnUnreadableSharedSettingsFileIsKeptThroughASetting
 TEST_F (EditorBehaviourTest, SettingsDialogOpensFilledFromTheSettings)
 {
     editor->setUIScale (1.25f);
-    processor.setLatencySamples (183);
+    processor.setLatencyWhileStopped (183);
     processor.preparedSampleRate = 44100.0;
     store ("sliderIncrement", "mode", "1");
     editor->wrapper = juce::AudioProcessor::wrapperType_VST3;
@@ -1076,6 +1078,50 @@ TEST_F (ExternalLinksOpener, EachOpenerIsStartedWithTheAddressAsOneArgumentAndLe
     // An opener that has ended is no zombie of this process: nothing is left to reap.
     juce::Thread::sleep (50);
     EXPECT_LE (::waitpid (-1, nullptr, WNOHANG), 0);
+}
+
+TEST_F (ExternalLinksOpener, TheOpenerHoldsOnlyTheStandardThreeDescriptors)
+{
+    // The stand-in opener lists the descriptors its shell handed on, and where each leads.
+    const auto opener = folder.getChildFile ("xdg-open");
+    opener.replaceWithText ("#!/bin/sh\n/bin/ls -l /proc/self/fd/ > \"$0.tmp\" && /bin/mv \"$0.tmp\" \"$0.fds\"\n", false, false, "\n");
+    ::chmod (opener.getFullPathName().toRawUTF8(), 0755);
+    const auto listing = folder.getChildFile ("xdg-open.fds");
+
+    // A descriptor the host holds without close-on-exec, as audio devices and sockets may be.
+    const auto held = folder.getChildFile ("held-by-host");
+    ASSERT_TRUE (held.replaceWithText ("x"));
+    const int fd = ::open (held.getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GE (fd, 3);
+
+    const bool started = openExternalLink ("https://www.sarnivo.example/");
+    ::close (fd);
+    ASSERT_TRUE (started);
+
+    for (int waited = 0; ! listing.existsAsFile() && waited < 10000; waited += 10)
+        juce::Thread::sleep (10);
+
+    ASSERT_TRUE (listing.existsAsFile());
+
+    // 0, 1 and 2, and the folder the listing program reads itself; nothing else.
+    juce::StringArray standard, others;
+
+    for (const auto& line : juce::StringArray::fromLines (listing.loadFileAsString()))
+    {
+        if (! line.contains (" -> "))
+            continue;
+
+        const auto number = line.upToFirstOccurrenceOf (" -> ", false, false).fromLastOccurrenceOf (" ", false, false);
+        const auto target = line.fromFirstOccurrenceOf (" -> ", false, false);
+
+        if (number.getIntValue() <= 2)
+            standard.add (number);
+        else if (! target.startsWith ("/proc/"))
+            others.add (number + " -> " + target);
+    }
+
+    EXPECT_EQ (standard, juce::StringArray ("0", "1", "2"));
+    EXPECT_TRUE (others.isEmpty()) << others.joinIntoString (", ");
 }
 
 TEST_F (ExternalLinksOpener, WithoutAnOpenerNothingStarts)

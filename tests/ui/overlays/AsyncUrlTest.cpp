@@ -6,7 +6,11 @@
 
 #include <chrono>
 #include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <string>
 
 // The file's own names stay its own when it is compiled in a batch with others.
 namespace asyncUrlTest
@@ -396,6 +400,33 @@ TEST_F (AsyncUrlThreading, ACancelledFetchWaitingForTheMessageThreadReportsNothi
     // The fetcher can be used again afterwards.
     fetch (address());
     EXPECT_EQ (log, (std::vector<juce::String> { "loaded:1.4.0" }));
+}
+
+// The network library the fetch keeps loaded is the one mapped into this process (which flavour
+// the build links differs between systems), and the only one.
+TEST (AsyncUrlNetworkLibrary, TheLibraryKeptLoadedIsTheOneInUse)
+{
+    const auto kept = AsyncUrl::getKeptNetworkLibrary();
+    ASSERT_TRUE (kept.isNotEmpty()) << "the network library was not kept loaded";
+
+    const auto realPath = [] (const juce::String& path)
+    {
+        char resolved[PATH_MAX] = {};
+        return ::realpath (path.toRawUTF8(), resolved) != nullptr ? juce::String (resolved) : juce::String();
+    };
+
+    juce::StringArray mapped;
+    std::ifstream maps ("/proc/self/maps");
+
+    for (std::string line; std::getline (maps, line);)
+    {
+        const auto path = juce::String (line).fromFirstOccurrenceOf (" /", true, false).trim();
+
+        if (path.startsWithChar ('/') && juce::File (path).getFileName().startsWith ("libcurl"))
+            mapped.addIfNotAlreadyThere (realPath (path));
+    }
+
+    EXPECT_EQ (mapped, juce::StringArray (realPath (kept)));
 }
 } // namespace
 
