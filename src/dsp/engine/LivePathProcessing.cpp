@@ -51,8 +51,14 @@ bool LiveEngine<T>::takeOverPending() noexcept
     previousNetwork.copyStateFrom (currentNetwork);
     previousKernel.copyFrom (currentKernel);
     previousKernel.copyHistoryFrom (currentKernel);
+    const uint32_t restarting = currentNetwork.bandsMovingFar (pendingNetwork);
     currentNetwork.copyFrom (pendingNetwork);
     currentKernel.copyFrom (pendingKernel);
+
+    // A band that moves far starts from rest; the cross-fade from the previous slot covers it.
+    for (int band = 0; band < 3; ++band)
+        if ((restarting & (1u << band)) != 0)
+            currentNetwork.bandSections.sections[(size_t) band].clearState();
 
     fadePosition = 0;
     ready.store (false, std::memory_order_release);

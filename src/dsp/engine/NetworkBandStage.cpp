@@ -1,23 +1,55 @@
 #include "dsp/design/EQFilterNetwork.h"
 #include "dsp/engine/SectionProcessing.h"
+#include "dsp/engine/SwitchFade.h"
 
 namespace
 {
+/** Band i's new design (run, or following the signal when passThrough) fading in against its
+    outgoing design, which runs on a copy of the same input. */
+template <typename Arith, typename T>
+void fadeBand (EQFilterNetwork<T>& n, int i, bool passThrough, SampleBlock<T>& block) noexcept
+{
+    auto& fade = n.bandFades[i];
+    auto& section = n.bandSections.sections[(size_t) i];
+    SampleBlock<T> outgoing;
+    outgoing.copyFrom (block);
+    runSection<Arith> (fade.outgoing, outgoing);
+
+    if (passThrough)
+        followSignal<Arith> (section, block.frames, block.count);
+    else
+        runSection<Arith> (section, block);
+
+    runSwitchFade (block, outgoing, n.bandFadeLength, fade.position, true);
+
+    if (fade.position >= n.bandFadeLength)
+        n.bandFadeMask &= ~(1u << i);
+}
+
 /** Walks the sections of a cascade of at most 32: a section whose bit is in passThrough leaves
     the samples as they are and follows them with its state; one whose bit is in run filters the
-    block; the others rest. Sections that run with no pass-through between them run in one pass. */
+    block; the others rest. Sections that run with no pass-through between them run in one pass.
+    With `bands` given, the cascade is its band sections, and a band in its fade mask fades. */
 template <typename Arith, typename T>
-void runSections (BiquadCascade<T>& cascade, uint32_t run, uint32_t passThrough, SampleBlock<T>& block) noexcept
+void runSections (BiquadCascade<T>& cascade, uint32_t run, uint32_t passThrough, SampleBlock<T>& block,
+                  EQFilterNetwork<T>* bands = nullptr) noexcept
 {
     StateVariableSection<T>* series[32];
     int inSeries = 0;
+    const uint32_t fading = bands != nullptr ? bands->bandFadeMask & (run | passThrough) : 0u;
 
     for (int i = 0; i < cascade.count && i < 32; ++i)
     {
         const uint32_t bit = 1u << i;
         auto& section = cascade.sections[(size_t) i];
 
-        if ((passThrough & bit) != 0)
+        if ((fading & bit) != 0)
+        {
+            runSectionsInSeries<Arith> (series, inSeries, block.frames, block.count);
+            inSeries = 0;
+            fadeBand<Arith> (*bands, i, (passThrough & bit) != 0, block);
+        }
+        else if ((passThrough & bit) != 0)
         {
             runSectionsInSeries<Arith> (series, inSeries, block.frames, block.count);
             inSeries = 0;
@@ -38,11 +70,20 @@ uint32_t everySection (const BiquadCascade<T>& cascade) noexcept
     return cascade.count >= 32 ? ~0u : (1u << cascade.count) - 1u;
 }
 
+/** A band or tilt switched off leaves the samples alone while its state follows them, so that
+    switching it on again continues from the signal of now, not from what it held at the switch. */
 template <typename Arith, typename T>
 void enabledBands (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
 {
-    const uint32_t enabled = n.bandEnableMask & everySection (n.bandSections);
-    runSections<Arith> (n.bandSections, enabled & ~n.bandIdentityMask, enabled & n.bandIdentityMask, block);
+    const uint32_t all = everySection (n.bandSections);
+    const uint32_t enabled = n.bandEnableMask & all;
+    runSections<Arith> (n.bandSections, enabled & ~n.bandIdentityMask, (enabled & n.bandIdentityMask) | (all & ~enabled), block, &n);
+}
+
+template <typename Arith, typename T>
+void tiltOff (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
+{
+    runSections<Arith> (n.tiltSections, 0u, everySection (n.tiltSections), block);
 }
 
 template <typename Arith, typename T>
@@ -54,7 +95,11 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
     const uint32_t allTilt = everySection (n.tiltSections);
 
     if (enabled == 0 && ! n.tiltOn)
+    {
+        enabledBands<Arith> (n, block);
+        tiltOff<Arith> (n, block);
         return;
+    }
 
     // An identity section adds nothing, so it never counts as boosting: every enabled section
     // then runs exactly once, whichever pass it falls in.
@@ -67,6 +112,8 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
 
         if (n.tiltOn)
             runSections<Arith> (n.tiltSections, n.tiltUnity ? 0u : allTilt, n.tiltUnity ? allTilt : 0u, block);
+        else
+            tiltOff<Arith> (n, block);
 
         return;
     }
@@ -75,7 +122,7 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
     // it only isolates what they add, which is all the EQ saturation acts on.
     dry.copyFrom (block);
 
-    runSections<Arith> (n.bandSections, bandBoost, 0u, block);
+    runSections<Arith> (n.bandSections, bandBoost, 0u, block, &n);
     runSections<Arith> (n.tiltSections, tiltBoost, 0u, block);
 
     boostDifference.count = block.count;
@@ -85,10 +132,13 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
 
     splitMade = true;
 
-    runSections<Arith> (n.bandSections, enabled & ~n.bandIdentityMask & ~bandBoost, enabled & n.bandIdentityMask, block);
+    const uint32_t allBands = everySection (n.bandSections);
+    runSections<Arith> (n.bandSections, enabled & ~n.bandIdentityMask & ~bandBoost, (enabled & n.bandIdentityMask) | (allBands & ~enabled), block, &n);
 
     if (n.tiltOn)
         runSections<Arith> (n.tiltSections, n.tiltUnity ? 0u : (allTilt & ~tiltBoost), n.tiltUnity ? allTilt : 0u, block);
+    else
+        tiltOff<Arith> (n, block);
 }
 } // namespace
 
@@ -107,13 +157,10 @@ void EQFilterNetwork<T>::processBands (SampleBlock<T>& block, SampleBlock<T>& bo
 template <typename T>
 void EQFilterNetwork<T>::processEcoTilt (SampleBlock<T>& block) noexcept
 {
-    if (! tiltOn)
-        return;
-
     runInChosenForm ([&] (auto arithmetic) {
         using Arith = decltype (arithmetic);
 
-        if (tiltEcoUnity)
+        if (! tiltOn || tiltEcoUnity)
             followSignal<Arith> (tiltEcoSection, block.frames, block.count);
         else
             runSection<Arith> (tiltEcoSection, block);
