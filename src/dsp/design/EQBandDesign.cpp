@@ -79,11 +79,14 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
     }
     else
     {
-        const bool fades = fadeFarMoves && (bandAnalogMask & bit) != 0 && (bandFadeMask & bit) == 0
-                           && isFarMove (scope.bandParams[band], { type, f, gain }, bandFades[band].model != model);
+        // Switched on, the band fades in from the signal as it passed by; moved far, from its
+        // old design.
+        const bool switchedOn = (bandAnalogMask & bit) == 0;
+        const bool fades = fadeFarMoves && (bandFadeMask & bit) == 0
+                           && (switchedOn || isFarMove (scope.bandParams[band], { type, f, gain }, bandFades[band].model != model));
 
         if (fades)
-            bandFades[band].outgoing = bandSections.sections[(size_t) band];
+            bandFades[band].outgoing = switchedOn ? StateVariableSection<T>() : bandSections.sections[(size_t) band];
 
         bandFades[band].model = model;
         f = operatingLimits::atLowestDesignFrequency (f);
@@ -169,20 +172,20 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
 }
 
 template <typename T>
-uint32_t EQFilterNetwork<T>::bandsMovingFar (const EQFilterNetwork& next) const noexcept
+uint32_t EQFilterNetwork<T>::bandsToRestart (const EQFilterNetwork& next) const noexcept
 {
-    uint32_t far = 0;
+    uint32_t restart = 0;
 
     for (int band = 0; band < 3; ++band)
     {
         const uint32_t bit = 1u << band;
 
-        if ((bandAnalogMask & next.bandAnalogMask & bit) != 0
-            && isFarMove (scope.bandParams[band], next.scope.bandParams[band], model != next.model))
-            far |= bit;
+        if ((next.bandAnalogMask & bit) != 0
+            && ((bandAnalogMask & bit) == 0 || isFarMove (scope.bandParams[band], next.scope.bandParams[band], model != next.model)))
+            restart |= bit;
     }
 
-    return far;
+    return restart;
 }
 
 template <typename T>
@@ -226,7 +229,7 @@ template bool EQFilterNetwork<double>::selectModel (int, const juce::String&);
 template bool EQFilterNetwork<S_Sample>::selectModel (int, const juce::String&);
 template void EQFilterNetwork<double>::designBand (int, int, bool, double, double);
 template void EQFilterNetwork<S_Sample>::designBand (int, int, bool, double, double);
-template uint32_t EQFilterNetwork<double>::bandsMovingFar (const EQFilterNetwork<double>&) const noexcept;
-template uint32_t EQFilterNetwork<S_Sample>::bandsMovingFar (const EQFilterNetwork<S_Sample>&) const noexcept;
+template uint32_t EQFilterNetwork<double>::bandsToRestart (const EQFilterNetwork<double>&) const noexcept;
+template uint32_t EQFilterNetwork<S_Sample>::bandsToRestart (const EQFilterNetwork<S_Sample>&) const noexcept;
 template double EQFilterNetwork<double>::bellQ (int, double);
 template double EQFilterNetwork<S_Sample>::bellQ (int, double);

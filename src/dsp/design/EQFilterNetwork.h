@@ -114,10 +114,10 @@ public:
 
     /** Band 0 low, 1 mid, 2 high under the network's model, with the low band's lag. */
     void designBand (int band, int type, bool off, double f, double gain);
-    /** The bands on in both this network and `next` whose design moves far from this one's to
+    /** The bands on in `next` that are off here or whose design moves far from this one's to
         next's (another shape or model, more than an octave or 6 dB): taking next's design over,
         such a band starts from rest behind a cross-fade rather than with this one's state. */
-    uint32_t bandsMovingFar (const EQFilterNetwork& next) const noexcept;
+    uint32_t bandsToRestart (const EQFilterNetwork& next) const noexcept;
 
     /** The bell quality of a built-in model at a linear gain. */
     static double bellQ (int model, double gain);
@@ -217,7 +217,9 @@ public:
     /** A band's design on its way out. A far move (more than an octave or 6 dB, another shape
         or another model) starts the new design from rest and fades it in against the old one,
         which runs on meanwhile: the old design's state, taken over, would drain through the new
-        design as a thump. Nearer moves carry the state over, as every design does. */
+        design as a thump. Nearer moves carry the state over, as every design does. A band
+        switched on starts from rest too and fades in against the identity (its state from when
+        it went off would replay a passage of long ago); so does the tilt, against the dry signal. */
     struct BandFade
     {
         StateVariableSection<T> outgoing;
@@ -229,6 +231,7 @@ public:
     uint32_t bandFadeLength = 960; // 20 ms, set by prepare
     uint32_t bandFadeMask = 0;    // bands fading in against their outgoing design
     BandFade bandFades[3];
+    uint32_t tiltFadePosition = ~0u; // from 0 while the tilt fades in; at rest from bandFadeLength
 
     bool lagOn = false;
     uint32_t lagFadeLength = 1600, lagFadePosition = 0;

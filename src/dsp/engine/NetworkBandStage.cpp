@@ -2,6 +2,8 @@
 #include "dsp/engine/SectionProcessing.h"
 #include "dsp/engine/SwitchFade.h"
 
+#include <algorithm>
+
 namespace
 {
 /** Band i's new design (run, or following the signal when passThrough) fading in against its
@@ -70,20 +72,27 @@ uint32_t everySection (const BiquadCascade<T>& cascade) noexcept
     return cascade.count >= 32 ? ~0u : (1u << cascade.count) - 1u;
 }
 
-/** A band or tilt switched off leaves the samples alone while its state follows them, so that
-    switching it on again continues from the signal of now, not from what it held at the switch. */
 template <typename Arith, typename T>
 void enabledBands (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
 {
-    const uint32_t all = everySection (n.bandSections);
-    const uint32_t enabled = n.bandEnableMask & all;
-    runSections<Arith> (n.bandSections, enabled & ~n.bandIdentityMask, (enabled & n.bandIdentityMask) | (all & ~enabled), block, &n);
+    const uint32_t enabled = n.bandEnableMask & everySection (n.bandSections);
+    runSections<Arith> (n.bandSections, enabled & ~n.bandIdentityMask, enabled & n.bandIdentityMask, block, &n);
 }
 
+/** The whole tilt cascade (or its pass-through at 0 dB), fading in from the dry signal while
+    it comes back on. */
 template <typename Arith, typename T>
-void tiltOff (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
+void tiltWithFade (EQFilterNetwork<T>& n, uint32_t allTilt, SampleBlock<T>& block, SampleBlock<T>& dry) noexcept
 {
-    runSections<Arith> (n.tiltSections, 0u, everySection (n.tiltSections), block);
+    const bool fading = n.tiltFadePosition < n.bandFadeLength;
+
+    if (fading)
+        dry.copyFrom (block);
+
+    runSections<Arith> (n.tiltSections, n.tiltUnity ? 0u : allTilt, n.tiltUnity ? allTilt : 0u, block);
+
+    if (fading)
+        runSwitchFade (block, dry, n.bandFadeLength, n.tiltFadePosition, true);
 }
 
 template <typename Arith, typename T>
@@ -95,25 +104,21 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
     const uint32_t allTilt = everySection (n.tiltSections);
 
     if (enabled == 0 && ! n.tiltOn)
-    {
-        enabledBands<Arith> (n, block);
-        tiltOff<Arith> (n, block);
         return;
-    }
 
     // An identity section adds nothing, so it never counts as boosting: every enabled section
     // then runs exactly once, whichever pass it falls in.
+    // A tilt fading in runs whole after the bands, its boost left out of the split meanwhile.
+    const bool tiltFading = n.tiltOn && n.tiltFadePosition < n.bandFadeLength;
     const uint32_t bandBoost = enabled & n.bandBoostMask & ~n.bandIdentityMask;
-    const uint32_t tiltBoost = (n.tiltOn && ! n.tiltUnity) ? (n.tiltBoostMask & allTilt) : 0u;
+    const uint32_t tiltBoost = (n.tiltOn && ! n.tiltUnity && ! tiltFading) ? (n.tiltBoostMask & allTilt) : 0u;
 
     if (! n.saturation.eqSaturationOn || (bandBoost == 0 && tiltBoost == 0))
     {
         enabledBands<Arith> (n, block);
 
         if (n.tiltOn)
-            runSections<Arith> (n.tiltSections, n.tiltUnity ? 0u : allTilt, n.tiltUnity ? allTilt : 0u, block);
-        else
-            tiltOff<Arith> (n, block);
+            tiltWithFade<Arith> (n, allTilt, block, dry);
 
         return;
     }
@@ -132,13 +137,12 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
 
     splitMade = true;
 
-    const uint32_t allBands = everySection (n.bandSections);
-    runSections<Arith> (n.bandSections, enabled & ~n.bandIdentityMask & ~bandBoost, (enabled & n.bandIdentityMask) | (allBands & ~enabled), block, &n);
+    runSections<Arith> (n.bandSections, enabled & ~n.bandIdentityMask & ~bandBoost, enabled & n.bandIdentityMask, block, &n);
 
-    if (n.tiltOn)
+    if (tiltFading)
+        tiltWithFade<Arith> (n, allTilt, block, dry);
+    else if (n.tiltOn)
         runSections<Arith> (n.tiltSections, n.tiltUnity ? 0u : (allTilt & ~tiltBoost), n.tiltUnity ? allTilt : 0u, block);
-    else
-        tiltOff<Arith> (n, block);
 }
 } // namespace
 
@@ -157,13 +161,26 @@ void EQFilterNetwork<T>::processBands (SampleBlock<T>& block, SampleBlock<T>& bo
 template <typename T>
 void EQFilterNetwork<T>::processEcoTilt (SampleBlock<T>& block) noexcept
 {
+    if (! tiltOn)
+        return;
+
     runInChosenForm ([&] (auto arithmetic) {
         using Arith = decltype (arithmetic);
 
-        if (! tiltOn || tiltEcoUnity)
+        const uint32_t length = std::max (1u, bandFadeLength / baseRateDivisor); // at the host rate
+        const bool fading = tiltFadePosition < length;
+        SampleBlock<T> dry;
+
+        if (fading)
+            dry.copyFrom (block);
+
+        if (tiltEcoUnity)
             followSignal<Arith> (tiltEcoSection, block.frames, block.count);
         else
             runSection<Arith> (tiltEcoSection, block);
+
+        if (fading)
+            runSwitchFade (block, dry, length, tiltFadePosition, true);
     });
 }
 

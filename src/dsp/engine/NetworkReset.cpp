@@ -36,6 +36,7 @@ void EQFilterNetwork<T>::reset() noexcept
 {
     putFadesAtRest();
     bandFadeMask = 0;
+    tiltFadePosition = ~0u;
 
     // Auto gain switched off aims at 1, as the stage itself would decide at the next block; a
     // stale factor from before would otherwise be ramped away after every reset.

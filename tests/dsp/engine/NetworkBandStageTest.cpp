@@ -107,10 +107,8 @@ class BandStageOnEachSampleType : public ::testing::Test
 using BandSampleTypes = ::testing::Types<double, S_Sample>;
 TYPED_TEST_SUITE (BandStageOnEachSampleType, BandSampleTypes);
 
-TYPED_TEST (BandStageOnEachSampleType, BandsAndTiltOffLeaveTheBlockWhileTheirStatesFollowIt)
+TYPED_TEST (BandStageOnEachSampleType, BandsAndTiltOffLeaveBlockAndHistoriesUntouched)
 {
-    // Switched on again later, a band or the tilt continues from the signal of then, not from
-    // what it held when it went off.
     for (const bool eqSaturation : { false, true })
     {
         BandNetwork<TypeParam> n;
@@ -122,30 +120,17 @@ TYPED_TEST (BandStageOnEachSampleType, BandsAndTiltOffLeaveTheBlockWhileTheirSta
         n.network->tiltOn = false;
         n.network->saturation.eqSaturationOn = eqSaturation;
 
+        const auto bandBefore = n.band (0);
+        const auto tiltBefore = n.tilt (1);
         const auto input = noiseBlock<TypeParam> (1);
-        std::vector<StateVariableSection<TypeParam>> expected;
-
-        for (auto* section : { &n.band (0), &n.band (1), &n.tilt (0), &n.tilt (1), &n.tilt (2) })
-        {
-            expected.push_back (*section);
-            auto ignored = input;
-            processSection (expected.back(), ignored);
-        }
-
         auto block = input;
         SampleBlock<TypeParam> difference;
 
         EXPECT_FALSE (n.run (block, difference));
         EXPECT_TRUE (sameFrames (block, input));
-
-        size_t k = 0;
-
-        for (auto* section : { &n.band (0), &n.band (1), &n.tilt (0), &n.tilt (1), &n.tilt (2) })
-            EXPECT_TRUE (sameIntegrators<TypeParam> (*section, expected[k++]));
-
-        // The band never designed is the identity: it comes to rest on the newest sample.
-        EXPECT_EQ (n.band (2).low, input[31]);
-        EXPECT_EQ (n.band (2).band, TypeParam());
+        EXPECT_TRUE (sameState<TypeParam> (n.band (0), bandBefore));
+        EXPECT_TRUE (sameState<TypeParam> (n.tilt (1), tiltBefore));
+        EXPECT_EQ (difference.count, 0) << "no difference is written without a split";
     }
 }
 
@@ -275,12 +260,12 @@ TYPED_TEST (BandStageOnEachSampleType, IdentitySectionsPassTheSignalAndFollowIt)
     }
 }
 
-TYPED_TEST (BandStageOnEachSampleType, ABandSwitchedOffAndOnGoesOnAsIfItHadHeardEveryBlock)
+TYPED_TEST (BandStageOnEachSampleType, ABandSwitchedOffAndOnResumesFromItsHistory)
 {
     BandNetwork<TypeParam> n;
     n.setBand (0, 3.0, 200.0);
 
-    auto alone = n.band (0); // the band as if it had run on every block
+    auto alone = n.band (0); // the band as if it had seen only the blocks while on
 
     auto first = noiseBlock<TypeParam> (9);
     auto firstExpected = first;
@@ -289,20 +274,19 @@ TYPED_TEST (BandStageOnEachSampleType, ABandSwitchedOffAndOnGoesOnAsIfItHadHeard
     EXPECT_TRUE (sameFrames (first, firstExpected));
 
     n.switchBandOff (0);
+    const auto restingState = n.band (0);
     const auto off = noiseBlock<TypeParam> (10);
     auto offBlock = off;
-    auto heardWhileOff = off;
-    processSection (alone, heardWhileOff);
     n.run (offBlock);
     EXPECT_TRUE (sameFrames (offBlock, off));
-    EXPECT_TRUE (sameIntegrators<TypeParam> (n.band (0), alone));
+    EXPECT_TRUE (sameState<TypeParam> (n.band (0), restingState));
 
     n.setBand (0, 3.0, 200.0);
     auto again = noiseBlock<TypeParam> (11);
     auto againExpected = again;
     processSection (alone, againExpected);
     n.run (again);
-    EXPECT_LT (largestDifference (again, againExpected), 1e-12);
+    EXPECT_TRUE (sameFrames (again, againExpected));
 }
 
 TYPED_TEST (BandStageOnEachSampleType, RunningTheStageAllocatesNothing)
@@ -375,21 +359,17 @@ TEST (BandStage, StereoMatchesMonoPerChannelAndKeepsASilentChannelAtRest)
                 EXPECT_EQ (state.right(), 0.0);
 }
 
-TYPED_TEST (BandStageOnEachSampleType, EcoTiltRunsItsSingleSectionWhileOnAndFollowsTheSignalWhileOff)
+TYPED_TEST (BandStageOnEachSampleType, EcoTiltRunsItsSingleSectionOnlyWhileOn)
 {
     BandNetwork<TypeParam> n;
     AnalogSection prototype;
     designHighShelf (n.network->tiltEcoSection, prototype, 1.5, 0.5, 1000.0 / bandRate, bandRate);
     const auto input = noiseBlock<TypeParam> (30);
 
-    // Off, the samples pass as they are while the section's state follows them.
     auto block = input;
-    auto followingWhileOff = n.network->tiltEcoSection;
-    auto unused = input;
-    processSection (followingWhileOff, unused);
     n.network->processEcoTilt (block);
     EXPECT_TRUE (sameFrames (block, input));
-    EXPECT_TRUE (sameIntegrators<TypeParam> (n.network->tiltEcoSection, followingWhileOff));
+    EXPECT_TRUE (sameState<TypeParam> (n.network->tiltEcoSection, StateVariableState<TypeParam>()));
 
     n.network->tiltOn = true;
     auto expected = input;
