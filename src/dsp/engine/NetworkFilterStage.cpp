@@ -152,12 +152,17 @@ void filters (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& dry)
     if (! n.autoGainOn && n.autoGainFactor != 1.0)
         n.autoGainFactor = 1.0;
 
-    // A target that moves during a ramp waits for the ramp to end, so each ramp is a straight line.
-    if (n.gainFadePosition == n.gainFadeLength && n.autoGainFactor != n.appliedGain)
+    // A factor that falls takes effect at once: the design that called for it (more boost) is
+    // heard from this block on, and a ramp would meanwhile play it louder than either setting. A
+    // factor that rises ramps there from where the gain stands, also from within a running ramp.
+    if (n.autoGainFactor != n.appliedGain)
     {
-        n.gainFadePosition = 0;
-        n.previousGain = n.appliedGain;
+        const double r = (double) n.gainFadePosition / (double) n.gainFadeLength;
+        const double now = r * n.appliedGain + (1.0 - r) * n.previousGain;
+
+        n.previousGain = n.autoGainFactor < now ? n.autoGainFactor : now;
         n.appliedGain = n.autoGainFactor;
+        n.gainFadePosition = n.autoGainFactor < now ? n.gainFadeLength : 0;
     }
 
     if (n.gainFadePosition >= n.gainFadeLength)

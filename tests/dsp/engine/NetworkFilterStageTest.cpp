@@ -209,17 +209,22 @@ TYPED_TEST (FilterStageOnEachSampleType, LowPassFadesInAndItsModeFadesToSteep)
     EXPECT_LT (largestDifference (moreOutput, expectedFade (smoothMore, steep, n)), 1e-14);
 }
 
-TYPED_TEST (FilterStageOnEachSampleType, AutoGainRampsAndANewTargetWaitsForTheRunningRamp)
+TYPED_TEST (FilterStageOnEachSampleType, AutoGainRisesByARampAndFallsAtOnce)
 {
+    // A falling factor answers a design that got louder in that very block: ramped, the louder
+    // design would play above either setting's level meanwhile.
     auto network = preparedNetwork<TypeParam> (1, 48000.0);
     const uint32_t n = network->gainFadeLength;
     network->autoGainOn = true;
     network->autoGainFactor = 2.0;
 
+    const size_t raised = 32 * 40, lowered = 32 * 200;
     const Signal<TypeParam> ones (4 * n, TypeParam (1.0));
     const auto output = runInBlocks<TypeParam> (ones, 32, [&] (SampleBlock<TypeParam>& b, size_t start) {
-        if (start == 32 * 40)
-            network->autoGainFactor = 0.5; // arrives mid-ramp
+        if (start == raised)
+            network->autoGainFactor = 3.0; // arrives mid-ramp
+        if (start == lowered)
+            network->autoGainFactor = 0.5;
 
         network->processFilters (b);
     });
@@ -230,12 +235,13 @@ TYPED_TEST (FilterStageOnEachSampleType, AutoGainRampsAndANewTargetWaitsForTheRu
         return r * to + (1.0 - r) * from;
     };
 
+    const double reached = ramp (raised, 1.0, 2.0);
     EXPECT_EQ (gainAt (0), 1.0);
     EXPECT_EQ (gainAt (1000), ramp (1000, 1.0, 2.0));
-    EXPECT_EQ (gainAt (2000), ramp (2000, 1.0, 2.0)) << "the first ramp runs to its end";
-    EXPECT_EQ (gainAt (n), 2.0) << "then the second ramp starts";
-    EXPECT_EQ (gainAt (n + 700), ramp (700, 2.0, 0.5));
-    EXPECT_EQ (gainAt (2 * n), 0.5);
+    EXPECT_EQ (gainAt (raised), reached) << "a rise within a ramp goes on from where the gain stands";
+    EXPECT_DOUBLE_EQ (gainAt (raised + 2000), ramp (2000, reached, 3.0));
+    EXPECT_EQ (gainAt (lowered - 1), 3.0);
+    EXPECT_EQ (gainAt (lowered), 0.5) << "a fall takes effect at once";
     EXPECT_EQ (gainAt (4 * n - 1), 0.5) << "a steady factor multiplies every block";
 
     // Switched off, the factor returns to 1 over the same length.
