@@ -69,7 +69,7 @@ TEST_F (ProgramChangeTest, FactoryProgramChangesNeverOvershootTheLargerSteadyPea
     {
         const int from = (int) (random() % (unsigned) programs), to = (int) (random() % (unsigned) programs);
 
-        if (from != to)
+        if (from != to && std::find (pairs.begin(), pairs.end(), std::pair (from, to)) == pairs.end())
             pairs.emplace_back (from, to);
     }
 

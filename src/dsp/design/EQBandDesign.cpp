@@ -36,6 +36,7 @@ void designLag (BiquadCascade<T>& lag, double x)
     for (int i = 0; i < lag.count; ++i)
         lag.sections[(size_t) i].copyCoefficientsFrom (allPass);
 }
+
 /** A move the new design should not take the old one's state over for: another shape or model,
     more than an octave, more than 6 dB. */
 bool isFarMove (const BandParams& from, const BandParams& to, bool otherModel) noexcept
