@@ -74,7 +74,7 @@ TEST_F (ProgramChangeTest, FactoryProgramChangesNeverOvershootTheLargerSteadyPea
     }
 
     const float oneDb = std::pow (10.0f, 1.0f / 20.0f);
-    int failed = 0;
+    int failed = 0, cases = 0;
 
     for (const double rate : { 48000.0, 192000.0 })
     {
@@ -91,6 +91,7 @@ TEST_F (ProgramChangeTest, FactoryProgramChangesNeverOvershootTheLargerSteadyPea
 
             const float bound = std::max (steady[from], steady[to]);
             const float peak = windowPeak (rate, from, to, left, right);
+            ++cases;
             failed += peak <= bound * oneDb ? 0 : 1;
 
             EXPECT_LE (peak, bound * oneDb) << productHostView::factoryPrograms[(size_t) from] << " (" << from << ") to "
@@ -99,5 +100,5 @@ TEST_F (ProgramChangeTest, FactoryProgramChangesNeverOvershootTheLargerSteadyPea
         }
     }
 
-    std::printf ("%d of %d program changes overshot\n", failed, 2 * (int) pairs.size());
+    std::printf ("%d of %d program changes overshot\n", failed, cases);
 }
