@@ -36,6 +36,16 @@ void designLag (BiquadCascade<T>& lag, double x)
     for (int i = 0; i < lag.count; ++i)
         lag.sections[(size_t) i].copyCoefficientsFrom (allPass);
 }
+
+/** A move the new design should not take the old one's state over for: another shape or model,
+    more than an octave, more than 6 dB. */
+bool isFarMove (const BandParams& from, const BandParams& to, bool otherModel) noexcept
+{
+    constexpr double farOctaves = 1.0, farDecibels = 6.0;
+
+    return otherModel || from.type != to.type || std::abs (std::log2 (to.frequency / from.frequency)) > farOctaves
+           || std::abs (20.0 * std::log10 (to.gain / from.gain)) > farDecibels;
+}
 } // namespace
 
 template <typename T>
@@ -66,9 +76,20 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
         // The section keeps its coefficients; switching the band on again redesigns it.
         bandAnalogMask &= ~bit;
         bandEnableMask &= ~bit;
+        bandFadeMask &= ~bit;
     }
     else
     {
+        // Switched on, the band fades in from the signal as it passed by; moved far, from its
+        // old design.
+        const bool switchedOn = (bandAnalogMask & bit) == 0;
+        const bool fades = fadeFarMoves && (bandFadeMask & bit) == 0
+                           && (switchedOn || isFarMove (scope.bandParams[band], { type, f, gain }, bandFades[band].model != model));
+
+        if (fades)
+            bandFades[band].outgoing = switchedOn ? StateVariableSection<T>() : bandSections.sections[(size_t) band];
+
+        bandFades[band].model = model;
         f = operatingLimits::atLowestDesignFrequency (f);
         bandAnalogMask |= bit;
         bandEnableMask |= bit;
@@ -109,6 +130,13 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
             bandPrototypeOnlyMask &= ~bit;
         }
 
+        if (fades)
+        {
+            section.clearState();
+            bandFades[band].position = 0;
+            bandFadeMask |= bit;
+        }
+
         // The lag runs at the host rate: sampleRate / baseRateDivisor.
         if (band == 0 && ! ecoMode && lagOn)
             designLag (lagSections, 2.0 * baseRateDivisor * f);
@@ -142,6 +170,23 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
 
     if (! deferResponseUpdate)
         updateResponse();
+}
+
+template <typename T>
+uint32_t EQFilterNetwork<T>::bandsToRestart (const EQFilterNetwork& next) const noexcept
+{
+    uint32_t restart = 0;
+
+    for (int band = 0; band < 3; ++band)
+    {
+        const uint32_t bit = 1u << band;
+
+        if ((next.bandAnalogMask & bit) != 0
+            && ((bandAnalogMask & bit) == 0 || isFarMove (scope.bandParams[band], next.scope.bandParams[band], model != next.model)))
+            restart |= bit;
+    }
+
+    return restart;
 }
 
 template <typename T>
@@ -185,5 +230,7 @@ template bool EQFilterNetwork<double>::selectModel (int, const juce::String&);
 template bool EQFilterNetwork<S_Sample>::selectModel (int, const juce::String&);
 template void EQFilterNetwork<double>::designBand (int, int, bool, double, double);
 template void EQFilterNetwork<S_Sample>::designBand (int, int, bool, double, double);
+template uint32_t EQFilterNetwork<double>::bandsToRestart (const EQFilterNetwork<double>&) const noexcept;
+template uint32_t EQFilterNetwork<S_Sample>::bandsToRestart (const EQFilterNetwork<S_Sample>&) const noexcept;
 template double EQFilterNetwork<double>::bellQ (int, double);
 template double EQFilterNetwork<S_Sample>::bellQ (int, double);

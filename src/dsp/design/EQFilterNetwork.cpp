@@ -127,6 +127,9 @@ void EQFilterNetwork<T>::prepare (uint32_t newBaseRateDivisor, uint32_t newStage
     const uint32_t n = fadeLengthFor (rate);
     hpFadeLength = hpModeFadeLength = lpFadeLength = lpModeFadeLength = gainFadeLength = n;
     lagFadeLength = fadeLengthFor (rate / baseRateDivisor); // the lag runs at the host rate
+    bandFadeLength = std::max (1u, (uint32_t) std::ceil (0.02 * rate));
+    bandFadeMask = 0;
+    tiltFadePosition = ~0u;
 
     putFadesAtRest();
     saturation.prepare (stageOversampling * rate);

@@ -114,6 +114,11 @@ public:
 
     /** Band 0 low, 1 mid, 2 high under the network's model, with the low band's lag. */
     void designBand (int band, int type, bool off, double f, double gain);
+    /** The bands on in `next` that are off here or whose design moves far from this one's to
+        next's (another shape or model, more than an octave or 6 dB): taking next's design over,
+        such a band starts from rest behind a cross-fade rather than with this one's state. */
+    uint32_t bandsToRestart (const EQFilterNetwork& next) const noexcept;
+
     /** The bell quality of a built-in model at a linear gain. */
     static double bellQ (int model, double gain);
     void designHighPass (bool on, int mode, double f);
@@ -187,7 +192,7 @@ public:
     bool lpSmoothMode = true;
     StateVariableFirstOrder<T> lpFirstOrder; // "Smooth"
     StateVariableSection<T> lpEcoSection;    // "Steep" in "Eco"
-    ThirdOrderSection<T> lpThirdOrder;       // "Steep" otherwise
+    FactoredThirdOrder<T> lpThirdOrder;      // "Steep" otherwise
     AnalogFirstOrder lpAnalogFirstOrder;
     std::vector<AnalogSection> lpAnalog; // prototype of "Steep": one section in "Eco", else two
 
@@ -208,6 +213,25 @@ public:
     uint32_t bandIdentityMask = 0; // band section exactly the identity: skipped everywhere
     uint32_t bandPrototypeOnlyMask = 0; // bell at or above half the rate: its section passes the
                                         // signal through, its prototype stays in the analog target
+
+    /** A band's design on its way out. A far move (more than an octave or 6 dB, another shape
+        or another model) starts the new design from rest and fades it in against the old one,
+        which runs on meanwhile: the old design's state, taken over, would drain through the new
+        design as a thump. Nearer moves carry the state over, as every design does. A band
+        switched on starts from rest too and fades in against the identity (its state from when
+        it went off would replay a passage of long ago); so does the tilt, against the dry signal. */
+    struct BandFade
+    {
+        StateVariableSection<T> outgoing;
+        uint32_t position = 0;
+        int32_t model = -1; // the model the band was last designed under
+    };
+
+    bool fadeFarMoves = false;    // the engines' main networks ("Live" cross-fades whole networks)
+    uint32_t bandFadeLength = 960; // 20 ms, set by prepare
+    uint32_t bandFadeMask = 0;    // bands fading in against their outgoing design
+    BandFade bandFades[3];
+    uint32_t tiltFadePosition = ~0u; // from 0 while the tilt fades in; at rest from bandFadeLength
 
     bool lagOn = false;
     uint32_t lagFadeLength = 1600, lagFadePosition = 0;

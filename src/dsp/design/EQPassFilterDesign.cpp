@@ -10,6 +10,28 @@
 namespace
 {
 using angles::twoPi;
+
+/** The factors the steep low-pass runs as: 1 / (s + r) and 15 / (s^2 + a s + b), the roots of
+    the Bessel polynomial s^3 + 6 s^2 + 15 s + 15, each through the bilinear transform with the
+    constant kb. Their product is the third-order design exactly (its M is the product of theirs). */
+template <typename T>
+void designBessel3Factors (FirstAndSecondOrder<T>& factors, double kb)
+{
+    constexpr double r = 2.32218535462609, a = 3.67781464537391, b = 6.45943269348337;
+
+    auto& first = factors.firstOrder;
+    first.b0 = first.b1 = 1.0 / (kb + r);
+    first.feedback = (kb - r) / (kb + r);
+
+    auto& second = factors.secondOrder;
+    const double kb2 = kb * kb;
+    const double m = kb2 + a * kb + b;
+    second.b0 = second.b2 = 15.0 / m;
+    second.b1 = 30.0 / m;
+    second.a0 = 1.0;
+    second.minusA1 = -2.0 * (b - kb2) / m;
+    second.minusA2 = -(kb2 - a * kb + b) / m;
+}
 } // namespace
 
 template <typename T>
@@ -97,11 +119,14 @@ void EQFilterNetwork<T>::designLowPass (bool on, int mode, double f)
                 s.minusA1 = (3.0 * kb3 + 6.0 * kb2 - 15.0 * kb - 45.0) / m;
                 s.minusA2 = (-3.0 * kb3 + 6.0 * kb2 + 15.0 * kb - 45.0) / m;
                 s.minusA3 = (kb3 - 6.0 * kb2 + 15.0 * kb - 15.0) / m;
+                designBessel3Factors (s.factors, kb);
             }
             else
             {
                 s.b0 = 1.0;
                 s.b1 = s.b2 = s.b3 = s.minusA1 = s.minusA2 = s.minusA3 = 0.0;
+                s.factors.firstOrder.copyCoefficientsFrom (FirstOrderCoefficients());
+                s.factors.secondOrder.setIdentity();
             }
 
             lpAnalog.resize (2); // within the capacity reserved at construction

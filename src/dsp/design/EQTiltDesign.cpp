@@ -30,6 +30,14 @@ uint32_t withTiltBits (uint32_t mask, uint32_t bits) noexcept
 template <typename T>
 void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
 {
+    if (on && ! tiltOn && fadeFarMoves)
+    {
+        // Back on, it starts from rest and fades in (see BandFade).
+        tiltSections.clearState();
+        tiltEcoSection.clearState();
+        tiltFadePosition = 0;
+    }
+
     tiltOn = on;
 
     if (on && ecoMode)

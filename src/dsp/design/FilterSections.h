@@ -305,6 +305,24 @@ struct FirstAndSecondOrder
     }
 };
 
+/** A third-order filter designed as one transfer function (the coefficients) and run as its
+    first- and second-order factors, whose product it is. Run that way its state is the signal
+    rather than a direct-form history, so a new design continues from where the signal stands
+    instead of turning the coefficient step into a click. The design writes both. */
+template <typename T>
+struct FactoredThirdOrder : ThirdOrderCoefficients
+{
+    FirstAndSecondOrder<T> factors;
+
+    void copyCoefficientsFrom (const FactoredThirdOrder& other) noexcept
+    {
+        ThirdOrderCoefficients::copyCoefficientsFrom (other);
+        factors.copyCoefficientsFrom (other.factors);
+    }
+
+    void clearState() noexcept { factors.clearState(); }
+};
+
 /** The continuous-time prototype of a first-order section, with s in rad/s:
     H(s) = (num1 s + num0) / (den1 s + den0). A new one is all zero. */
 struct AnalogFirstOrder

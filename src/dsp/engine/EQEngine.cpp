@@ -25,6 +25,9 @@ EQEngine<T>::EQEngine()
     ecoX2Decimator.init (2);
     ecoX4Decimator.init (4);
 
+    // A far move of a band fades from the old design to the new one.
+    mainNetwork.fadeFarMoves = true;
+
     // The "Live" path holds a valid network and kernel from the start.
     liveEngine.prepare (44100.0);
     liveEngine.rebuild();

@@ -151,7 +151,10 @@ void EQEngine<T>::accumulateLearnFrame() noexcept
 template <typename T>
 bool EQEngine<T>::networkIsLinear() const noexcept
 {
-    return ! mainNetwork.saturation.eqSaturationOn && mainNetwork.saturation.outputModel == saturationLinear;
+    // An output model fading out is still heard; it needs the interpolated signal.
+    const auto& s = mainNetwork.saturation;
+    return ! s.eqSaturationOn && s.outputModel == saturationLinear && s.runningModel <= saturationLinear
+           && s.modelFadePosition >= s.modelFadeLength;
 }
 
 template <typename T>

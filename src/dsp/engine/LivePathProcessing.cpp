@@ -51,8 +51,19 @@ bool LiveEngine<T>::takeOverPending() noexcept
     previousNetwork.copyStateFrom (currentNetwork);
     previousKernel.copyFrom (currentKernel);
     previousKernel.copyHistoryFrom (currentKernel);
+    const uint32_t restarting = currentNetwork.bandsToRestart (pendingNetwork);
+    const bool tiltSwitchedOn = pendingNetwork.tiltOn && ! currentNetwork.tiltOn;
     currentNetwork.copyFrom (pendingNetwork);
     currentKernel.copyFrom (pendingKernel);
+
+    // A band switched on or moved far, and a tilt switched on, start from rest rather than from
+    // a state of long ago or of another design; the cross-fade from the previous slot covers it.
+    for (int band = 0; band < 3; ++band)
+        if ((restarting & (1u << band)) != 0)
+            currentNetwork.bandSections.sections[(size_t) band].clearState();
+
+    if (tiltSwitchedOn)
+        currentNetwork.tiltSections.clearState();
 
     fadePosition = 0;
     ready.store (false, std::memory_order_release);

@@ -10,11 +10,14 @@ namespace
 {
 /** A filter with an on/off fade and a fade between two paths (modes).
 
-    Off and at rest, nothing runs and the histories rest. In a steady mode only that mode's path
-    runs; during a mode fade both run, the first path on a copy, and the output moves from the
-    first path's towards the second's. The on/off fade then mixes the result with the dry input,
-    which it keeps in `dry` meanwhile. */
-template <typename T, typename FirstPath, typename SecondPath>
+    Off and at rest, nothing runs and the histories stay at zero. In a steady mode only that
+    mode's path runs and the other one's histories stay at zero; during a mode fade both run, the
+    first path on a copy, and the output moves from the first path's towards the second's. The
+    on/off fade then mixes the result with the dry input, which it keeps in `dry` meanwhile.
+
+    A path that comes in through a fade thus starts from rest, never from what it held when it
+    went out (perhaps a loud passage long ago), while the fade hides its start. */
+template <typename T, typename FirstPath, typename SecondPath, typename ClearPath>
 void runSwitchedFilter (SampleBlock<T>& block,
                         SampleBlock<T>& dry,
                         bool off,
@@ -24,10 +27,15 @@ void runSwitchedFilter (SampleBlock<T>& block,
                         uint32_t modeLength,
                         uint32_t& modePosition,
                         FirstPath&& runFirstPath,
-                        SecondPath&& runSecondPath) noexcept
+                        SecondPath&& runSecondPath,
+                        ClearPath&& clearPath) noexcept
 {
     if (off && position == 0)
+    {
+        clearPath (true);
+        clearPath (false);
         return;
+    }
 
     const bool onAtRest = ! off && position == length;
 
@@ -36,10 +44,12 @@ void runSwitchedFilter (SampleBlock<T>& block,
 
     if (! firstPathSelected && modePosition == modeLength)
     {
+        clearPath (true);
         runSecondPath (block);
     }
     else if (firstPathSelected && modePosition == 0)
     {
+        clearPath (false);
         runFirstPath (block);
     }
     else
@@ -55,10 +65,12 @@ void runSwitchedFilter (SampleBlock<T>& block,
         runSwitchFade (block, dry, length, position, ! off);
 }
 
+/** A first-order section followed by a second-order one: the "Normal" high-pass and the
+    factors of the "Steep" low-pass. */
 template <typename Arith, typename T>
-void runNormalHighPass (FirstAndSecondOrder<T>& highPass, SampleBlock<T>& block) noexcept
+void runFirstAndSecondOrder (FirstAndSecondOrder<T>& sections, SampleBlock<T>& block) noexcept
 {
-    runSectionsInOnePass<Arith> (highPass.firstOrder, highPass.secondOrder, block.frames, block.count);
+    runSectionsInOnePass<Arith> (sections.firstOrder, sections.secondOrder, block.frames, block.count);
 }
 
 /** The "Steep" low-pass as designed: of second order in "Eco" networks, else of third. */
@@ -68,7 +80,29 @@ void runSteepLowPass (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
     if (n.ecoMode)
         runSection<Arith> (n.lpEcoSection, block);
     else
-        runSection<Arith> (n.lpThirdOrder, block);
+        runFirstAndSecondOrder<Arith> (n.lpThirdOrder.factors, block);
+}
+
+/** The histories of one high-pass path ("Normal" the first, "Bump" the second) at zero. */
+template <typename T>
+void clearHighPass (EQFilterNetwork<T>& n, bool firstPath) noexcept
+{
+    if (firstPath)
+        n.hpThirdOrder.clearState();
+    else
+        n.hpBumpSection.clearState();
+}
+
+/** The histories of one low-pass path ("Smooth" the first, "Steep" the second) at zero. */
+template <typename T>
+void clearLowPass (EQFilterNetwork<T>& n, bool firstPath) noexcept
+{
+    if (firstPath)
+        n.lpFirstOrder.clearState();
+    else if (n.ecoMode)
+        n.lpEcoSection.clearState();
+    else
+        n.lpThirdOrder.clearState();
 }
 
 template <typename Arith, typename T>
@@ -83,8 +117,9 @@ void filters (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& dry)
         n.hpNormalMode,
         n.hpModeFadeLength,
         n.hpModeFadePosition,
-        [&n] (SampleBlock<T>& b) { runNormalHighPass<Arith> (n.hpThirdOrder, b); },
-        [&n] (SampleBlock<T>& b) { runSection<Arith> (n.hpBumpSection, b); });
+        [&n] (SampleBlock<T>& b) { runFirstAndSecondOrder<Arith> (n.hpThirdOrder, b); },
+        [&n] (SampleBlock<T>& b) { runSection<Arith> (n.hpBumpSection, b); },
+        [&n] (bool first) { clearHighPass (n, first); });
 
     n.lpOff = ! n.lpDigitalOn;
 
@@ -101,7 +136,8 @@ void filters (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& dry)
         n.lpModeFadeLength,
         n.lpModeFadePosition,
         [&n] (SampleBlock<T>& b) { runSection<Arith> (n.lpFirstOrder, b); },
-        [&n] (SampleBlock<T>& b) { runSteepLowPass<Arith> (n, b); });
+        [&n] (SampleBlock<T>& b) { runSteepLowPass<Arith> (n, b); },
+        [&n] (bool first) { clearLowPass (n, first); });
 
     if (n.instantSwitching)
     {
@@ -116,12 +152,17 @@ void filters (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& dry)
     if (! n.autoGainOn && n.autoGainFactor != 1.0)
         n.autoGainFactor = 1.0;
 
-    // A target that moves during a ramp waits for the ramp to end, so each ramp is a straight line.
-    if (n.gainFadePosition == n.gainFadeLength && n.autoGainFactor != n.appliedGain)
+    // A factor that falls takes effect at once: the design that called for it (more boost) is
+    // heard from this block on, and a ramp would meanwhile play it louder than either setting. A
+    // factor that rises ramps there from where the gain stands, also from within a running ramp.
+    if (n.autoGainFactor != n.appliedGain)
     {
-        n.gainFadePosition = 0;
-        n.previousGain = n.appliedGain;
+        const double r = (double) n.gainFadePosition / (double) n.gainFadeLength;
+        const double now = r * n.appliedGain + (1.0 - r) * n.previousGain;
+
+        n.previousGain = n.autoGainFactor < now ? n.autoGainFactor : now;
         n.appliedGain = n.autoGainFactor;
+        n.gainFadePosition = n.autoGainFactor < now ? n.gainFadeLength : 0;
     }
 
     if (n.gainFadePosition >= n.gainFadeLength)
@@ -168,10 +209,23 @@ void bandsDirect (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
 {
     n.processEnabledBands (block);
 
+    // A path that is not running rests at zero, so that it starts clean when it is switched in.
+    if (n.hpOff || ! n.hpNormalMode)
+        clearHighPass (n, true);
+
+    if (n.hpOff || n.hpNormalMode)
+        clearHighPass (n, false);
+
+    if (! n.lpDigitalOn || ! n.lpSmoothMode)
+        clearLowPass (n, true);
+
+    if (! n.lpDigitalOn || n.lpSmoothMode)
+        clearLowPass (n, false);
+
     if (! n.hpOff)
     {
         if (n.hpNormalMode)
-            runNormalHighPass<Arith> (n.hpThirdOrder, block);
+            runFirstAndSecondOrder<Arith> (n.hpThirdOrder, block);
         else
             runSection<Arith> (n.hpBumpSection, block);
     }

@@ -26,7 +26,8 @@ void forEachStageSection (Visit&& visit, Networks&... networks)
     visit (networks.hpBumpSection...);
     visit (networks.lpFirstOrder...);
     visit (networks.lpEcoSection...);
-    visit (networks.lpThirdOrder...);
+    visit (networks.lpThirdOrder.factors.firstOrder...);
+    visit (networks.lpThirdOrder.factors.secondOrder...);
 }
 } // namespace
 
@@ -34,6 +35,8 @@ template <typename T>
 void EQFilterNetwork<T>::reset() noexcept
 {
     putFadesAtRest();
+    bandFadeMask = 0;
+    tiltFadePosition = ~0u;
 
     // Auto gain switched off aims at 1, as the stage itself would decide at the next block; a
     // stale factor from before would otherwise be ramped away after every reset.

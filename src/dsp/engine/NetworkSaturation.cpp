@@ -1,10 +1,13 @@
 #include "dsp/engine/NetworkSaturation.h"
 #include "dsp/design/Angles.h"
 
+#include "dsp/design/EQTypes.h"
 #include "dsp/design/FilterDesign.h"
 #include "dsp/engine/SaturationConstants.h"
 #include "dsp/engine/SaturationFilterDesign.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace
@@ -50,6 +53,8 @@ template <typename T>
 void NetworkSaturation<T>::prepare (double rate)
 {
     saturationRate = rate;
+    modelFadeLength = std::max (1u, (uint32_t) std::ceil (0.02 * rate));
+    modelFadePosition = modelFadeLength;
     const auto at = [rate] (double hz) { return hz / rate; };
 
     designSecondOrderHighPass (silkyDetector, at (50.0), butterworthTwoQ);
@@ -139,6 +144,9 @@ void NetworkSaturation<T>::copyStateFrom (const NetworkSaturation& other) noexce
     funkyLastInput = other.funkyLastInput;
     funkyMagnet = other.funkyMagnet;
     eqServo = other.eqServo;
+    runningModel = other.runningModel;
+    fadingModel = other.fadingModel;
+    modelFadePosition = std::min (other.modelFadePosition, modelFadeLength);
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -159,9 +167,59 @@ void NetworkSaturation<T>::reset() noexcept
     restGainUnit (deepHighUnit);
 
     funkyLastInput = funkyMagnet = eqServo = T();
+    runningModel = -1;
+    modelFadePosition = modelFadeLength;
 
     for (int ch = 0; ch < 2; ++ch)
         outputStageMeter[ch] = eqSaturationMeter[ch] = 0.0;
+}
+
+template <typename T>
+void NetworkSaturation<T>::restModel (int32_t model) noexcept
+{
+    switch (model)
+    {
+        case saturationSilky:
+            // Its harmonics grow with the measured level: from zero they come in with the signal.
+            silkyDetector.clearState();
+            silkyFastLevel.clearState();
+            silkySlowLevel.clearState();
+            break;
+        case saturationMellow:
+            mellowDetector.clearState();
+            restGainUnit (mellowUnit);
+            break;
+        case saturationDeep:
+            deepSplitter.clearState();
+            deepDetector.clearState();
+            restGainUnit (deepLowUnit);
+            restGainUnit (deepHighUnit);
+            break;
+        case saturationExcited:
+            for (auto* section : { &excitedEmphasisLow, &excitedEmphasisHigh, &excitedDeEmphasisLow, &excitedDeEmphasisHigh })
+                section->clearState();
+            break;
+        case saturationToasted:
+            for (auto& stage : toasted)
+            {
+                stage.integrator.clearState();
+                stage.highPass.clearState();
+            }
+            break;
+        case saturationFunky:
+            funkyIntegrator.clearState();
+            funkyOutputHighPass.clearState();
+            funkyDcBlocker.clearState();
+            funkyLastInput = funkyMagnet = T();
+            break;
+        case saturationSeven:
+            sevenEnvelope.clearState();
+            sevenEnvelopeHighPass.clearState();
+            sevenOutputHighPass.clearState();
+            break;
+        default:
+            break;
+    }
 }
 
 template struct NetworkSaturation<double>;

@@ -101,6 +101,13 @@ struct NetworkSaturation
     T funkyMagnet {};     // hysteresis output
     T eqServo {};         // slow part of the EQ saturator's output
 
+    // A change of output model fades from the former model, which runs on, to the new one,
+    // started from rest: switched at once, the two models' outputs differ by a step, and a model
+    // would replay the state it held when it last ran.
+    int32_t runningModel = -1; // the model of the last block (0 "Linear"); -1: none since a reset
+    int32_t fadingModel = 0;
+    uint32_t modelFadeLength = 882, modelFadePosition = 882; // 20 ms, set by prepare
+
     /** Peak of the last blocks' saturation residual relative to the stage's input, per channel
         (0 left or mono, 1 right), with a short release; 0 to 1. */
     double outputStageMeter[2] {};
@@ -152,6 +159,10 @@ struct NetworkSaturation
     /** Every history at rest (the level filters and gain units at their steady state for a
         constant level of 1), the hysteresis, servo, drive smoother and meters at zero. */
     void reset() noexcept;
+
+    /** The histories and gain units of one output model at rest: the gain units as reset() leaves
+        them (at their gain for a level of 1), every other history at zero. */
+    void restModel (int32_t model) noexcept;
 
     /** Calls visit (section) on every fixed filter of each given record in turn, the same filter of
         every record in one call: visit (a.silkyDetector, b.silkyDetector) and so on. */

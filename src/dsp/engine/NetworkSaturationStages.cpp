@@ -3,6 +3,7 @@
 #include "dsp/engine/SaturationMath.h"
 #include "dsp/engine/SaturationMeter.h"
 #include "dsp/engine/SectionProcessing.h"
+#include "dsp/engine/SwitchFade.h"
 
 #include <algorithm>
 
@@ -443,10 +444,35 @@ void runSaturation (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T
     const bool modelOn = withOutputModel && s.outputModel > saturationLinear && s.outputModel <= saturationSeven && block.count > 0;
     const int32_t model = modelOn ? s.outputModel : (int32_t) saturationLinear;
 
+    // A new model starts from rest and fades in while the former one runs on a copy.
+    if (withOutputModel && model != s.runningModel)
+    {
+        if (s.runningModel >= 0)
+        {
+            s.fadingModel = s.runningModel;
+            s.modelFadePosition = 0;
+        }
+
+        s.restModel (model);
+        s.runningModel = model;
+    }
+
+    const bool fading = withOutputModel && s.modelFadePosition < s.modelFadeLength;
+    SampleBlock<T> outgoing;
+
+    if (fading)
+    {
+        outgoing.copyFrom (block);
+        runWithOutputModel<Arith, T, false> (s, s.fadingModel, outgoing, static_cast<const SampleBlock<T>*> (nullptr));
+    }
+
     if (boost != nullptr)
         runWithOutputModel<Arith, T, true> (s, model, block, boost);
     else if (modelOn)
         runWithOutputModel<Arith, T, false> (s, model, block, static_cast<const SampleBlock<T>*> (nullptr));
+
+    if (fading)
+        runSwitchFade (block, outgoing, s.modelFadeLength, s.modelFadePosition, true);
 }
 } // namespace
 

@@ -204,6 +204,25 @@ TEST (PassFilterDesign, SteepLowPassFormsAndPrototypes)
     EXPECT_EQ (n->lpAnalog.size(), 1u); // "Smooth" leaves the steep prototype alone
 }
 
+TEST (PassFilterDesign, SteepLowPassRunsAsFactorsWhoseProductIsItsDesign)
+{
+    // Run as a first- and a second-order section, its state is the signal across a change of
+    // frequency; the transfer function stays the third-order design's.
+    for (const auto& c : { RateCase { 2500.0, 48000.0 }, RateCase { 12000.0, 96000.0 }, RateCase { 40000.0, 384000.0 } })
+    {
+        auto n = network (c.rate);
+        n->designLowPass (true, lowPassSteep, c.hz / c.rate);
+        const auto& s = n->lpThirdOrder;
+
+        for (const double f : { 0.0, 0.01, 0.1, 0.3, 0.49 })
+        {
+            const Complex z = std::polar (1.0, -2.0 * pi * f);
+            const Complex product = firstOrderResponseAt (s.factors.firstOrder, z) * biquadResponseAt (s.factors.secondOrder, z);
+            EXPECT_LT (std::abs (product - directThirdOrderResponseAt (s, z)), 1e-9 * (1.0 + std::abs (product))) << c.hz << " Hz at " << c.rate << ", f " << f;
+        }
+    }
+}
+
 TEST (PassFilterDesign, SteepLowPassStaysStableAtItsExtremes)
 {
     const RateCase cases[] = { { 2500.0, 768000.0 }, { 2500.0, 352800.0 }, { 40000.0, 88200.0 },

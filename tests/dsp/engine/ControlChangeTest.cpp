@@ -15,7 +15,8 @@
 
 /*  A control change takes the output from the old setting's response to the new one: in the
     100 ms after a step or a drag the output never peaks more than 1 dB above the larger of the
-    two settings' own peaks on the same signal, at any rate, quality and model. */
+    two settings' own peaks on the same signal, at any rate, quality and model. The same holds
+    for a band, filter or the tilt switched on after a loud passage turned quiet. */
 
 namespace
 {
@@ -27,6 +28,9 @@ constexpr int dragSteps = 8;
 constexpr double settleSeconds = 0.03; // the filters settle; the engines start active
 constexpr double windowSeconds = 0.1;
 constexpr double inputPeak = 0.1;      // noise at -20 dBFS
+constexpr double loudSeconds = 0.1;    // a loud passage at 0 dBFS,
+constexpr double quietSeconds = 0.5;   // then the noise 40 dB down until the window
+constexpr double quietPeak = 0.01;
 
 enum class Control
 {
@@ -35,7 +39,11 @@ enum class Control
     highPassFrequency,
     lowPassFrequency,
     tiltGain,
-    tiltFrequency
+    tiltFrequency,
+    bandSwitch, // the switches: off below a fraction of 1, on at 1
+    highPassSwitch,
+    lowPassSwitch,
+    tiltSwitch
 };
 
 /** One control's move: the setting before and after (frequency in Hz, gain in dB). */
@@ -45,6 +53,10 @@ struct Move
     Control control;
     int band = 0, model = eqModelBritish;
     double hzFrom = 1000.0, hzTo = 1000.0, dbFrom = 0.0, dbTo = 0.0;
+    int mode = -1;        // band shape or filter mode; -1: shelf, "Normal" high-pass, "Steep" low-pass
+    bool dragged = true;  // also moved in dragSteps host blocks
+    bool afterLoudPassage = false; // the end setting through a loud passage, the start setting
+                                   // through a quiet one, then the move
 };
 
 /** The setting `fraction` of the way from a move's start to its end (frequencies geometrically). */
@@ -53,29 +65,48 @@ void apply (EQEngine<double>& engine, const Move& m, double fraction)
     const double hz = m.hzFrom * std::pow (m.hzTo / m.hzFrom, fraction);
     const double db = m.dbFrom + (m.dbTo - m.dbFrom) * fraction;
     const double f = hz / engine.sampleRate;
+    const bool on = fraction >= 1.0;
+    const int shape = m.mode < 0 ? 0 : m.mode;
+    const int highPassMode = m.mode < 0 ? highPassNormal : m.mode;
+    const int lowPassMode = m.mode < 0 ? lowPassSteep : m.mode;
 
     switch (m.control)
     {
         case Control::bandGain:
         case Control::bandFrequency:
-            engine.setBand (m.band, 0, false, f, gainOf (db));
+            engine.setBand (m.band, shape, false, f, gainOf (db));
             break;
-        case Control::highPassFrequency: engine.setHighPass (true, highPassNormal, f); break;
-        case Control::lowPassFrequency: engine.setLowPass (true, lowPassSteep, f); break;
+        case Control::highPassFrequency: engine.setHighPass (true, highPassMode, f); break;
+        case Control::lowPassFrequency: engine.setLowPass (true, lowPassMode, f); break;
         case Control::tiltGain:
         case Control::tiltFrequency: engine.setTilt (true, tiltNormal, f, gainOf (db)); break;
+        case Control::bandSwitch: engine.setBand (m.band, shape, ! on, f, gainOf (db)); break;
+        case Control::highPassSwitch: engine.setHighPass (on, highPassMode, f); break;
+        case Control::lowPassSwitch: engine.setLowPass (on, lowPassMode, f); break;
+        case Control::tiltSwitch: engine.setTilt (on, tiltNormal, f, gainOf (db)); break;
     }
 
     if (engine.quality == qualityLive)
         engine.liveEngine.rebuild(); // what the "eq" thread does next
 }
 
-/** The output's peak over the window after `settle` samples of the start setting;
-    `fractionAtHostBlock` says how far the move has gone at each host block of the window (-1
-    asks for the start). The engine is prepared anew with only the move's control in use. */
-double windowPeak (EQEngine<double>& engine, const Move& m, const std::vector<double>& input, int settle,
+/** The signal a move is heard on: the window starts at `settle`; before `quietFrom` (when not 0)
+    lies a loud passage. */
+struct Passage
+{
+    std::vector<double> input;
+    int settle = 0, quietFrom = 0;
+};
+
+/** The output's peak over the window after `settle` samples of the start setting (after a loud
+    passage, with the end setting through that); `fractionAtHostBlock` says how far the move has
+    gone at each host block of the window (-1 asks for the start). The engine is prepared anew
+    with only the move's control in use. */
+double windowPeak (EQEngine<double>& engine, const Move& m, const Passage& passage,
                    const std::function<double (int)>& fractionAtHostBlock)
 {
+    const auto& input = passage.input;
+    const int settle = passage.settle;
     const double rate = engine.sampleRate;
     engine.prepare (rate);
     engine.setModel (m.model, {});
@@ -88,13 +119,16 @@ double windowPeak (EQEngine<double>& engine, const Move& m, const std::vector<do
     engine.setTilt (false, tiltNormal, 650.0 / rate, 1.0);
 
     double lastFraction = fractionAtHostBlock (-1);
-    apply (engine, m, lastFraction);
+    apply (engine, m, passage.quietFrom > 0 ? 1.0 : lastFraction);
     engine.reset();
 
     double peak = 0.0;
 
     for (int start = 0; start < (int) input.size(); start += engineBlock)
     {
+        if (start == passage.quietFrom && start > 0)
+            apply (engine, m, lastFraction);
+
         if (start >= settle && (start - settle) % hostBlock == 0)
         {
             const double fraction = fractionAtHostBlock ((start - settle) / hostBlock);
@@ -165,6 +199,61 @@ std::vector<Move> moves()
     for (double end : { 2500.0, 40000.0 })
         list.push_back ({ "LP freq from " + std::to_string ((int) end) + " Hz", Control::lowPassFrequency, 0, eqModelBritish, end, end == 2500.0 ? 5000.0 : 20000.0 });
 
+    // Each filter mode from one end of its range to the other, both ways.
+    const struct
+    {
+        const char* name;
+        Control control;
+        int mode;
+        double lowHz, highHz;
+    } filters[] = { { "HP Normal", Control::highPassFrequency, highPassNormal, 10.0, 350.0 },
+                    { "HP Bump", Control::highPassFrequency, highPassBump, 10.0, 350.0 },
+                    { "LP Smooth", Control::lowPassFrequency, lowPassSmooth, 2500.0, 40000.0 },
+                    { "LP Steep", Control::lowPassFrequency, lowPassSteep, 2500.0, 40000.0 } };
+
+    for (const auto& f : filters)
+    {
+        list.push_back ({ std::string (f.name) + " freq end to end, up", f.control, 0, eqModelBritish, f.lowHz, f.highHz, 0.0, 0.0, f.mode });
+        list.push_back ({ std::string (f.name) + " freq end to end, down", f.control, 0, eqModelBritish, f.highHz, f.lowHz, 0.0, 0.0, f.mode });
+    }
+
+    // Far jumps: a custom range down to 10 Hz, each band at its largest gains, both ways; the
+    // standard ranges' far ends; gain steps at 10 Hz.
+    const char* bandNames[] = { "LOW", "MID", "HIGH" };
+
+    for (int model : { eqModelBritish, eqModelGerman })
+    {
+        const std::string modelName = model == eqModelBritish ? " British" : " German";
+
+        for (int band = 0; band < 3; ++band)
+        {
+            for (double db : { 30.0, -30.0 })
+            {
+                const std::string prefix = std::string (bandNames[band]) + " custom" + modelName + " " + std::to_string ((int) db) + " dB";
+                list.push_back ({ prefix + " 40000 to 10 Hz", Control::bandFrequency, band, model, 40000.0, 10.0, db, db, -1, false });
+                list.push_back ({ prefix + " 10 to 40000 Hz", Control::bandFrequency, band, model, 10.0, 40000.0, db, db, -1, false });
+                list.push_back ({ prefix + " gain step at 10 Hz", Control::bandGain, band, model, 10.0, 10.0, 0.0, db, -1, false });
+            }
+        }
+
+        list.push_back ({ "HIGH" + modelName + " 40000 to 500 Hz at +18 dB", Control::bandFrequency, 2, model, 40000.0, 500.0, 18.0, 18.0, -1, false });
+        list.push_back ({ "MID" + modelName + " 10000 to 100 Hz at -18 dB", Control::bandFrequency, 1, model, 10000.0, 100.0, -18.0, -18.0, -1, false });
+    }
+
+    // Switched on after a loud passage turned quiet.
+    const auto switchedOn = [&list] (std::string name, Control control, int band, int model, double hz, double db, int mode) {
+        list.push_back ({ name + " switched on after a loud passage", control, band, model, hz, hz, db, db, mode, false, true });
+    };
+
+    switchedOn ("LOW +18 dB at 30 Hz", Control::bandSwitch, 0, eqModelAmerican, 30.0, 18.0, 0);
+    switchedOn ("MID +18 dB at 200 Hz", Control::bandSwitch, 1, eqModelBritish, 200.0, 18.0, 0);
+    switchedOn ("HIGH +18 dB at 2000 Hz", Control::bandSwitch, 2, eqModelGerman, 2000.0, 18.0, 1);
+    switchedOn ("HP Normal at 350 Hz", Control::highPassSwitch, 0, eqModelBritish, 350.0, 0.0, highPassNormal);
+    switchedOn ("HP Bump at 350 Hz", Control::highPassSwitch, 0, eqModelBritish, 350.0, 0.0, highPassBump);
+    switchedOn ("LP Smooth at 2500 Hz", Control::lowPassSwitch, 0, eqModelBritish, 2500.0, 0.0, lowPassSmooth);
+    switchedOn ("LP Steep at 2500 Hz", Control::lowPassSwitch, 0, eqModelBritish, 2500.0, 0.0, lowPassSteep);
+    switchedOn ("Tilt +4 dB at 300 Hz", Control::tiltSwitch, 0, eqModelBritish, 300.0, 4.0, 0);
+
     return list;
 }
 
@@ -182,10 +271,18 @@ TEST (ControlChange, StepsAndDragsNeverOvershootTheLargerSteadyPeak)
 
     for (double rate : { 48000.0, 96000.0, 192000.0 })
     {
-        const int settle = (int) (settleSeconds * rate) / hostBlock * hostBlock;
-        const auto noise = testenv::uniformNoise ((size_t) (settle + windowSeconds * rate), 7);
-        std::vector<double> input (noise.size());
-        std::transform (noise.begin(), noise.end(), input.begin(), [] (double v) { return v * inputPeak; });
+        Passage plain, loud;
+        plain.settle = (int) (settleSeconds * rate) / hostBlock * hostBlock;
+        const auto noise = testenv::uniformNoise ((size_t) (plain.settle + windowSeconds * rate), 7);
+        plain.input.resize (noise.size());
+        std::transform (noise.begin(), noise.end(), plain.input.begin(), [] (double v) { return v * inputPeak; });
+
+        loud.quietFrom = (int) (loudSeconds * rate) / engineBlock * engineBlock;
+        loud.settle = (int) ((loudSeconds + quietSeconds) * rate) / hostBlock * hostBlock;
+        loud.input = testenv::uniformNoise ((size_t) (loud.settle + windowSeconds * rate), 8);
+
+        for (size_t i = (size_t) loud.quietFrom; i < loud.input.size(); ++i)
+            loud.input[i] *= quietPeak;
 
         for (auto quality : { qualityFull, qualityEco, qualityLive })
         {
@@ -196,26 +293,30 @@ TEST (ControlChange, StepsAndDragsNeverOvershootTheLargerSteadyPeak)
 
             for (const auto& m : table)
             {
+                const auto& input = m.afterLoudPassage ? loud : plain;
                 const auto held = [] (double f) { return [f] (int) { return f; }; };
                 const auto dragged = [] (int b) { return b < 0 ? 0.0 : std::min (1.0, (double) (b + 1) / dragSteps); };
 
                 // A drag may pass settings that peak higher than either end: each counts.
                 double steady = 0.0, largestOnTheWay = 0.0;
 
-                for (int k = 0; k <= dragSteps; ++k)
+                for (int k = 0; k <= dragSteps; k += m.dragged ? 1 : dragSteps)
                 {
-                    const double peak = windowPeak (engine, m, input, settle, held ((double) k / dragSteps));
+                    const double peak = windowPeak (engine, m, input, held ((double) k / dragSteps));
                     largestOnTheWay = std::max (largestOnTheWay, peak);
 
                     if (k == 0 || k == dragSteps)
                         steady = std::max (steady, peak);
                 }
 
-                const double step = windowPeak (engine, m, input, settle, [] (int b) { return b < 0 ? 0.0 : 1.0; });
-                const double drag = windowPeak (engine, m, input, settle, dragged);
+                const double step = windowPeak (engine, m, input, [] (int b) { return b < 0 ? 0.0 : 1.0; });
+                const double drag = m.dragged ? windowPeak (engine, m, input, dragged) : 0.0;
 
                 for (auto [kind, peak, bound] : { std::tuple { "step", step, steady * oneDb }, { "drag", drag, largestOnTheWay * oneDb } })
                 {
+                    if (! m.dragged && std::string (kind) == "drag")
+                        continue;
+
                     ++cases;
                     const bool ok = peak <= bound;
                     failed += ok ? 0 : 1;

@@ -112,7 +112,7 @@ std::vector<FaultCase<T>> faultCases()
     const auto tilt = [] (E& e, double v) { runningNetwork (e).tiltSections.sections[2].band = T (v); };
     const auto lag = [] (E& e, double v) { runningNetwork (e).lagSections.sections[0].band = T (v); };
     const auto highPass = [] (E& e, double v) { runningNetwork (e).hpThirdOrder.firstOrder.low = T (v); };
-    const auto lowPass = [] (E& e, double v) { runningNetwork (e).lpThirdOrder.y3 = T (v); };
+    const auto lowPass = [] (E& e, double v) { runningNetwork (e).lpThirdOrder.factors.secondOrder.low = T (v); };
     const auto saturation = [] (E& e, double v) { runningNetwork (e).saturation.silkySlowLevel.y1 = T (v); };
     const auto eqSaturation = [] (E& e, double v) { runningNetwork (e).saturation.eqResidueHighPass.y1 = T (v); };
     const auto autoGain = [] (E& e, double v) { runningNetwork (e).appliedGain = v; };

@@ -37,9 +37,9 @@ Signal<T> filtered (Section section, const Signal<T>& input)
 }
 
 template <typename T>
-Signal<T> filteredNormalHighPass (FirstAndSecondOrder<T> highPass, const Signal<T>& input)
+Signal<T> filteredFirstAndSecondOrder (FirstAndSecondOrder<T> sections, const Signal<T>& input)
 {
-    return filtered<T> (highPass.secondOrder, filtered<T> (highPass.firstOrder, input));
+    return filtered<T> (sections.secondOrder, filtered<T> (sections.firstOrder, input));
 }
 
 /** The ramp law: frame i of a fade that starts at position p0 towards the end has weight
@@ -92,7 +92,7 @@ TYPED_TEST (FilterStageOnEachSampleType, HighPassFadesInOverFiftyMillisecondsOfT
     ASSERT_EQ (network->hpFadePosition, 0u);
 
     const auto input = noiseSignal<TypeParam> (10000, 1);
-    const auto wet = filteredNormalHighPass (network->hpThirdOrder, input);
+    const auto wet = filteredFirstAndSecondOrder (network->hpThirdOrder, input);
     const auto output = runInBlocks<TypeParam> (input, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
 
     EXPECT_TRUE (output[0] == input[0]) << "the first frame after the switch is fully dry";
@@ -146,7 +146,7 @@ TYPED_TEST (FilterStageOnEachSampleType, ModeChangeCrossFadesTheOldModeIntoTheNe
     // A new frequency takes effect at once, in the same mode, from the section's history.
     network->designHighPass (true, highPassNormal, 120.0 / 48000.0);
     const auto next = noiseSignal<TypeParam> (64, 4);
-    const auto nextExpected = filteredNormalHighPass (network->hpThirdOrder, next);
+    const auto nextExpected = filteredFirstAndSecondOrder (network->hpThirdOrder, next);
     const auto nextOutput = runInBlocks<TypeParam> (next, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
     EXPECT_EQ (largestDifference (nextOutput, nextExpected), 0.0);
     EXPECT_EQ (network->hpModeFadePosition, 0u);
@@ -154,7 +154,7 @@ TYPED_TEST (FilterStageOnEachSampleType, ModeChangeCrossFadesTheOldModeIntoTheNe
     // "Bump": both paths run for n frames, the old one from its history, the new one from its own.
     network->designHighPass (true, highPassBump, 120.0 / 48000.0);
     const auto input = noiseSignal<TypeParam> (n + 500, 5);
-    const auto normal = filteredNormalHighPass (network->hpThirdOrder, input);
+    const auto normal = filteredFirstAndSecondOrder (network->hpThirdOrder, input);
     const auto bump = filtered<TypeParam> (network->hpBumpSection, input);
     const auto output = runInBlocks<TypeParam> (input, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
 
@@ -162,7 +162,7 @@ TYPED_TEST (FilterStageOnEachSampleType, ModeChangeCrossFadesTheOldModeIntoTheNe
     EXPECT_EQ (network->hpModeFadePosition, n);
 }
 
-TYPED_TEST (FilterStageOnEachSampleType, FiltersOffAtRestLeaveBlockAndHistoriesUntouched)
+TYPED_TEST (FilterStageOnEachSampleType, FiltersOffAtRestLeaveTheBlockAndRestAtZero)
 {
     auto network = preparedNetwork<TypeParam> (1, 48000.0);
     network->designHighPass (true, highPassNormal, 50.0 / 48000.0);
@@ -176,16 +176,17 @@ TYPED_TEST (FilterStageOnEachSampleType, FiltersOffAtRestLeaveBlockAndHistoriesU
     network->designHighPass (false, highPassNormal, 50.0 / 48000.0);
     network->designLowPass (false, lowPassSmooth, 5000.0 / 48000.0);
     network->hpFadePosition = network->lpFadePosition = 0;
-    const StateVariableState<TypeParam> highPassHistory = network->hpThirdOrder.secondOrder;
-    const auto lowPassHistory = network->lpFirstOrder.low;
+    ASSERT_FALSE (network->lpFirstOrder.low == TypeParam()) << "the filters must have run";
 
     const auto input = noiseBlock<TypeParam> (7);
     auto block = input;
     network->processFilters (block);
 
+    // Switched on again, they fade in from rest rather than from a passage of long ago.
     EXPECT_TRUE (sameFrames (block, input));
-    EXPECT_TRUE (sameState<TypeParam> (network->hpThirdOrder.secondOrder, highPassHistory));
-    EXPECT_TRUE (network->lpFirstOrder.low == lowPassHistory);
+    EXPECT_TRUE (sameState<TypeParam> (network->hpThirdOrder.secondOrder, StateVariableState<TypeParam>()));
+    EXPECT_TRUE (network->hpThirdOrder.firstOrder.low == TypeParam());
+    EXPECT_TRUE (network->lpFirstOrder.low == TypeParam());
     EXPECT_TRUE (network->lpOff);
 }
 
@@ -203,22 +204,27 @@ TYPED_TEST (FilterStageOnEachSampleType, LowPassFadesInAndItsModeFadesToSteep)
     network->designLowPass (true, lowPassSteep, 4000.0 / 48000.0);
     const auto more = noiseSignal<TypeParam> (n + 100, 9);
     const auto smoothMore = filtered<TypeParam> (network->lpFirstOrder, more);
-    const auto steep = filtered<TypeParam> (network->lpThirdOrder, more);
+    const auto steep = filteredFirstAndSecondOrder (network->lpThirdOrder.factors, more);
     const auto moreOutput = runInBlocks<TypeParam> (more, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
     EXPECT_LT (largestDifference (moreOutput, expectedFade (smoothMore, steep, n)), 1e-14);
 }
 
-TYPED_TEST (FilterStageOnEachSampleType, AutoGainRampsAndANewTargetWaitsForTheRunningRamp)
+TYPED_TEST (FilterStageOnEachSampleType, AutoGainRisesByARampAndFallsAtOnce)
 {
+    // A falling factor answers a design that got louder in that very block: ramped, the louder
+    // design would play above either setting's level meanwhile.
     auto network = preparedNetwork<TypeParam> (1, 48000.0);
     const uint32_t n = network->gainFadeLength;
     network->autoGainOn = true;
     network->autoGainFactor = 2.0;
 
+    const size_t raised = 32 * 40, lowered = 32 * 200;
     const Signal<TypeParam> ones (4 * n, TypeParam (1.0));
     const auto output = runInBlocks<TypeParam> (ones, 32, [&] (SampleBlock<TypeParam>& b, size_t start) {
-        if (start == 32 * 40)
-            network->autoGainFactor = 0.5; // arrives mid-ramp
+        if (start == raised)
+            network->autoGainFactor = 3.0; // arrives mid-ramp
+        if (start == lowered)
+            network->autoGainFactor = 0.5;
 
         network->processFilters (b);
     });
@@ -229,12 +235,13 @@ TYPED_TEST (FilterStageOnEachSampleType, AutoGainRampsAndANewTargetWaitsForTheRu
         return r * to + (1.0 - r) * from;
     };
 
+    const double reached = ramp (raised, 1.0, 2.0);
     EXPECT_EQ (gainAt (0), 1.0);
     EXPECT_EQ (gainAt (1000), ramp (1000, 1.0, 2.0));
-    EXPECT_EQ (gainAt (2000), ramp (2000, 1.0, 2.0)) << "the first ramp runs to its end";
-    EXPECT_EQ (gainAt (n), 2.0) << "then the second ramp starts";
-    EXPECT_EQ (gainAt (n + 700), ramp (700, 2.0, 0.5));
-    EXPECT_EQ (gainAt (2 * n), 0.5);
+    EXPECT_EQ (gainAt (raised), reached) << "a rise within a ramp goes on from where the gain stands";
+    EXPECT_DOUBLE_EQ (gainAt (raised + 2000), ramp (2000, reached, 3.0));
+    EXPECT_EQ (gainAt (lowered - 1), 3.0);
+    EXPECT_EQ (gainAt (lowered), 0.5) << "a fall takes effect at once";
     EXPECT_EQ (gainAt (4 * n - 1), 0.5) << "a steady factor multiplies every block";
 
     // Switched off, the factor returns to 1 over the same length.
@@ -254,7 +261,7 @@ TYPED_TEST (FilterStageOnEachSampleType, LiveNetworkSwitchesAtOnce)
     network->autoGainFactor = 0.5;
 
     const auto input = noiseSignal<TypeParam> (96, 10);
-    auto expected = filtered<TypeParam> (network->lpThirdOrder, filtered<TypeParam> (network->hpBumpSection, input));
+    auto expected = filteredFirstAndSecondOrder (network->lpThirdOrder.factors, filtered<TypeParam> (network->hpBumpSection, input));
 
     for (auto& x : expected)
         x *= 0.5;
@@ -369,16 +376,15 @@ TYPED_TEST (FilterStageOnEachSampleType, DirectPathSwitchesAtOnceWithoutFades)
 
     const auto input = noiseSignal<TypeParam> (64, 16);
     const auto bands = filtered<TypeParam> (network->bandSections.sections[1], input);
-    const auto expected = filtered<TypeParam> (network->lpEcoSection, filteredNormalHighPass (network->hpThirdOrder, bands));
+    const auto expected = filtered<TypeParam> (network->lpEcoSection, filteredFirstAndSecondOrder (network->hpThirdOrder, bands));
     const auto output = runInBlocks<TypeParam> (input, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processBandsDirect (b); });
 
     EXPECT_EQ (largestDifference (output, expected), 0.0);
     EXPECT_TRUE (fadesBefore == std::make_tuple (network->hpFadePosition, network->lpFadePosition, network->lpModeFadePosition));
 
-    // "Bump" and "Smooth" take over with the next block, the other sections rest.
+    // "Bump" and "Smooth" take over with the next block, from rest; the others go to rest.
     network->designHighPass (true, highPassBump, 60.0 / 96000.0);
     network->designLowPass (true, lowPassSmooth, 10000.0 / 96000.0);
-    const StateVariableState<TypeParam> steepHistory = network->lpEcoSection;
     auto block = noiseBlock<TypeParam> (17);
     auto blockExpected = block;
     auto mid = network->bandSections.sections[1];
@@ -390,7 +396,8 @@ TYPED_TEST (FilterStageOnEachSampleType, DirectPathSwitchesAtOnceWithoutFades)
     network->processBandsDirect (block);
 
     EXPECT_TRUE (sameFrames (block, blockExpected));
-    EXPECT_TRUE (sameState<TypeParam> (network->lpEcoSection, steepHistory));
+    EXPECT_TRUE (sameState<TypeParam> (network->lpEcoSection, StateVariableState<TypeParam>()));
+    EXPECT_TRUE (sameState<TypeParam> (network->hpThirdOrder.secondOrder, StateVariableState<TypeParam>()));
 }
 
 TEST (NetworkChain, RunsBandsOutputStageEqSaturationAndFiltersInThatOrder)
@@ -442,32 +449,32 @@ TEST (NetworkChain, RunsBandsOutputStageEqSaturationAndFiltersInThatOrder)
 
 TEST (FilterStage, SwitchingTheHighPassOnMidSignalMakesNoClick)
 {
-    // A 200 Hz tone; a high-pass at 300 Hz that ran earlier and rests with an old history is
-    // switched on again at a block boundary. Switched at once, that old history gives a step;
-    // the fade moves from the dry tone to the filtered one by at most 1/N of their difference
-    // per frame, so no frame steps further than the tone itself does.
+    // A 200 Hz tone; a high-pass at 300 Hz that ran earlier is switched on again at a block
+    // boundary. Switched at once from the dry tone to the filtered one, that gives a step; the
+    // fade moves from the dry tone to the filtered one by at most 1/N of their difference per
+    // frame, so no frame steps further than the tone itself does.
     const double rate = 48000.0;
     const auto tone = sineSignal (24000, 200.0, rate);
     const double allowedStep = largestStep (tone);
+    const size_t switchedOn = 32 * 300 + 96; // well after the fade-out, off a zero crossing
 
-    const auto run = [&] (bool live) {
-        auto network = preparedNetwork<double> (1, rate, live);
-        network->designHighPass (true, highPassNormal, 300.0 / rate);
-        network->hpFadePosition = network->hpFadeLength;
+    auto network = preparedNetwork<double> (1, rate);
+    network->designHighPass (true, highPassNormal, 300.0 / rate);
+    network->hpFadePosition = network->hpFadeLength;
 
-        return runInBlocks<double> (tone, 32, [&] (SampleBlock<double>& b, size_t start) {
-            if (start == 32 * 75)
-                network->designHighPass (false, highPassNormal, 300.0 / rate);
-            if (start == 32 * 300 + 96) // well after the fade-out, off a zero crossing
-                network->designHighPass (true, highPassNormal, 300.0 / rate);
+    const auto faded = runInBlocks<double> (tone, 32, [&] (SampleBlock<double>& b, size_t start) {
+        if (start == 32 * 75)
+            network->designHighPass (false, highPassNormal, 300.0 / rate);
+        if (start == switchedOn)
+            network->designHighPass (true, highPassNormal, 300.0 / rate);
 
-            network->processFilters (b);
-        });
-    };
+        network->processFilters (b);
+    });
 
-    const auto faded = run (false);
-    const auto instant = run (true);
-    const size_t from = 32 * 300 + 90, to = 32 * 300 + 96 + 4000;
+    auto instant = tone;
+    const auto filteredTone = filteredFirstAndSecondOrder (network->hpThirdOrder, tone);
+    std::copy (filteredTone.begin() + (long) switchedOn, filteredTone.end(), instant.begin() + (long) switchedOn);
+    const size_t from = switchedOn - 6, to = switchedOn + 4000;
 
     EXPECT_LE (largestStep (slice (faded, from, to)), allowedStep * 1.05);
     EXPECT_GT (largestStep (slice (instant, from, to)), allowedStep * 3.0) << "the test must be able to see a click";

@@ -308,20 +308,38 @@ TEST (OutputStage, SevenAddsLittleToASteadyTone)
     EXPECT_LT (residualAfterTone (y, 1000.0, rate), 0.005 * 0.5);
 }
 
-TEST (OutputStage, ModelsNotSelectedRestAndAChangeKeepsTheirStates)
+TEST (OutputStage, AModelChangeFadesFromTheFormerModelToTheNewOneStartedFromRest)
 {
+    // Switched at once, the two models' outputs differ by a step; the former one runs on while
+    // the new one, started from rest, fades in; then the former one rests.
     auto network = saturationNetwork<double> (saturationSilky);
+    auto reference = saturationNetwork<double> (saturationSilky);
     auto block = noiseBlock<double> (7);
+    auto referenceBlock = block;
     network->processOutStage (block);
-    const BiquadState<double> silkyHistory = network->saturation.silkyFastLevel;
-    const double mellowGain = network->saturation.mellowUnit.gain;
+    reference->processOutStage (referenceBlock);
 
     network->saturation.outputModel = saturationMellow;
     auto next = noiseBlock<double> (8);
+    auto referenceNext = next;
     network->processOutStage (next);
+    reference->processOutStage (referenceNext);
 
-    EXPECT_TRUE (sameState<double> (network->saturation.silkyFastLevel, silkyHistory));
-    EXPECT_EQ (mellowGain, 1.0);
+    EXPECT_EQ (next[0], referenceNext[0]) << "the fade starts from the former model alone";
+    EXPECT_NE (next[31], referenceNext[31]);
+    EXPECT_TRUE (sameState<double> (network->saturation.silkyFastLevel, reference->saturation.silkyFastLevel)) << "it ran on";
+
+    for (uint32_t frames = 32; frames < network->saturation.modelFadeLength; frames += 32)
+    {
+        auto more = noiseBlock<double> (9);
+        network->processOutStage (more);
+    }
+
+    const BiquadState<double> silkyHistory = network->saturation.silkyFastLevel;
+    auto after = noiseBlock<double> (10);
+    network->processOutStage (after);
+
+    EXPECT_TRUE (sameState<double> (network->saturation.silkyFastLevel, silkyHistory)) << "then it rests";
     EXPECT_NE (network->saturation.mellowUnit.gain, 1.0);
 }
 
