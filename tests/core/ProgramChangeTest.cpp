@@ -23,9 +23,9 @@ namespace
 namespace ps = processorSignals;
 
 constexpr int engineBlock = 32;
-constexpr double settleSeconds = 0.3; // fades, auto gain and the saturation stages' levels settle
-constexpr double windowSeconds = 0.2;
-constexpr float inputPeak = 0.1f;
+constexpr double programSettleSeconds = 0.3; // fades, auto gain and the saturation stages' levels settle
+constexpr double programWindowSeconds = 0.2;
+constexpr float programInputPeak = 0.1f;
 
 /** The output's peak over the window, with `from` selected through the settling and `to` at the
     window's start (the same program: the steady peak). */
@@ -36,7 +36,7 @@ float windowPeak (double rate, int from, int to, const std::vector<float>& left,
     processor->prepareToPlay (rate, engineBlock);
     processor->setCurrentProgram (from);
 
-    const int settle = (int) (settleSeconds * rate) / engineBlock * engineBlock;
+    const int settle = (int) (programSettleSeconds * rate) / engineBlock * engineBlock;
     const auto out = ps::process (*processor, left, right, engineBlock, [&] (int block) {
         if (block * engineBlock == settle && to != from)
             processor->setCurrentProgram (to);
@@ -78,9 +78,9 @@ TEST_F (ProgramChangeTest, FactoryProgramChangesNeverOvershootTheLargerSteadyPea
 
     for (const double rate : { 48000.0, 192000.0 })
     {
-        const int length = (int) ((settleSeconds + windowSeconds) * rate);
-        const auto left = ps::noise (length, 11, inputPeak);
-        const auto right = ps::noise (length, 12, inputPeak);
+        const int length = (int) ((programSettleSeconds + programWindowSeconds) * rate);
+        const auto left = ps::noise (length, 11, programInputPeak);
+        const auto right = ps::noise (length, 12, programInputPeak);
         std::map<int, float> steady;
 
         for (const auto& [from, to] : pairs)

@@ -26,8 +26,8 @@ using hosting::formatName;
 
 using Settings = std::vector<std::pair<const char*, const char*>>;
 
-constexpr int settleBlocks = 30; // 0.32 s
-constexpr int windowBlocks = 20; // 0.21 s
+constexpr int transientSettleBlocks = 30; // 0.32 s
+constexpr int transientWindowBlocks = 20; // 0.21 s
 constexpr int loudBlocks = 10;   // of a loud passage, when the case has one
 
 /** One change: the plug-in set up with `common` and `from` (or a program), then `to` (or another
@@ -77,7 +77,7 @@ protected:
         setTexts (*plugin, c.common);
         select (*plugin, c, c.afterLoudPassage || fromSide);
 
-        const int length = (settleBlocks + windowBlocks) * blockSize;
+        const int length = (transientSettleBlocks + transientWindowBlocks) * blockSize;
         auto left = ps::noise (length, 21, 0.1f), right = ps::noise (length, 22, 0.1f);
 
         if (c.afterLoudPassage)
@@ -90,14 +90,14 @@ protected:
         const auto out = ps::process (*plugin, left, right, blockSize, [&] (int block) {
             if (c.afterLoudPassage && block == loudBlocks)
                 select (*plugin, c, fromSide);
-            if (block == settleBlocks && toSide != fromSide)
+            if (block == transientSettleBlocks && toSide != fromSide)
                 select (*plugin, c, toSide);
         });
 
         float peak = 0.0f;
 
         for (const auto& channel : out)
-            for (size_t i = (size_t) (settleBlocks * blockSize); i < channel.size(); ++i)
+            for (size_t i = (size_t) (transientSettleBlocks * blockSize); i < channel.size(); ++i)
                 peak = std::max (peak, std::abs (channel[i]));
 
         return peak;
