@@ -5,6 +5,7 @@
 
 #include "HostedPlugin.h"
 #include "support/ProcessorSignals.h"
+#include "support/ProductHostView.h"
 
 #include <gtest/gtest.h>
 
@@ -53,12 +54,26 @@ protected:
         }
     }
 
+    /** The host's number for a factory program, found by name: JUCE's LV2 hosting numbers the
+        presets in the order its world lists them, which differs from one instance to the next. */
+    static int hostProgram (juce::AudioPluginInstance& plugin, int program)
+    {
+        const juce::String name (productHostView::factoryPrograms[(size_t) program]);
+
+        for (int i = 0; i < plugin.getNumPrograms(); ++i)
+            if (plugin.getProgramName (i) == name)
+                return i;
+
+        ADD_FAILURE() << "no program named " << name;
+        return program;
+    }
+
     static void select (juce::AudioPluginInstance& plugin, const Change& c, bool to)
     {
         const int program = to ? c.toProgram : c.fromProgram;
 
         if (program >= 0)
-            plugin.setCurrentProgram (program);
+            plugin.setCurrentProgram (hostProgram (plugin, program));
         else
             setTexts (plugin, to ? c.to : c.from);
     }
@@ -116,11 +131,8 @@ TEST_P (TransientHostTest, ChangesNeverOvershootTheLargerSteadyPeak)
           { { "LOW Bypass", "On" } }, { { "LOW Bypass", "Off" } }, -1, -1, true },
     };
 
-    // Programs only where the host hands a program change over as one: JUCE's LV2 hosting keeps
-    // its ports at the former program's values and sends them again.
-    if (GetParam() == Format::vst3)
-        for (const auto& [from, to] : { std::pair (19, 4), std::pair (4, 17) })
-            changes.push_back ({ "program " + std::to_string (from) + " to " + std::to_string (to), full, {}, {}, from, to });
+    for (const auto& [from, to] : { std::pair (19, 4), std::pair (4, 17) })
+        changes.push_back ({ "program " + std::to_string (from) + " to " + std::to_string (to), full, {}, {}, from, to });
 
     const float oneDb = std::pow (10.0f, 1.0f / 20.0f);
 
