@@ -16,7 +16,8 @@
 /*  A control change takes the output from the old setting's response to the new one: in the
     100 ms after a step or a drag the output never peaks more than 1 dB above the larger of the
     two settings' own peaks on the same signal, at any rate, quality and model. The same holds
-    for a band, filter or the tilt switched on after a loud passage turned quiet. */
+    for a band, filter or the tilt switched on after a loud passage turned quiet, and for a far
+    move followed by another while the first one's fade still runs. */
 
 namespace
 {
@@ -90,6 +91,22 @@ void apply (EQEngine<double>& engine, const Move& m, double fraction)
         engine.liveEngine.rebuild(); // what the "eq" thread does next
 }
 
+/** The engine prepared anew at its rate under `model`, every band, filter and the tilt off. */
+void startWithNothingInUse (EQEngine<double>& engine, int model)
+{
+    const double rate = engine.sampleRate;
+    engine.prepare (rate);
+    engine.setModel (model, {});
+
+    for (int band = 0; band < 3; ++band)
+        engine.setBand (band, 0, true, 1000.0 / rate, 1.0);
+
+    engine.setHighPass (false, highPassNormal, 10.0 / rate);
+    engine.setLowPass (false, lowPassSteep, 20000.0 / rate);
+    engine.setTilt (false, tiltNormal, 650.0 / rate, 1.0);
+    engine.setOutputStage (saturationLinear);
+}
+
 /** The signal a move is heard on: the window starts at `settle`; before `quietFrom` (when not 0)
     lies a loud passage. */
 struct Passage
@@ -107,16 +124,7 @@ double windowPeak (EQEngine<double>& engine, const Move& m, const Passage& passa
 {
     const auto& input = passage.input;
     const int settle = passage.settle;
-    const double rate = engine.sampleRate;
-    engine.prepare (rate);
-    engine.setModel (m.model, {});
-
-    for (int band = 0; band < 3; ++band)
-        engine.setBand (band, 0, true, 1000.0 / rate, 1.0);
-
-    engine.setHighPass (false, highPassNormal, 10.0 / rate);
-    engine.setLowPass (false, lowPassSteep, 20000.0 / rate);
-    engine.setTilt (false, tiltNormal, 650.0 / rate, 1.0);
+    startWithNothingInUse (engine, m.model);
 
     double lastFraction = fractionAtHostBlock (-1);
     apply (engine, m, passage.quietFrom > 0 ? 1.0 : lastFraction);
@@ -334,4 +342,141 @@ TEST (ControlChange, StepsAndDragsNeverOvershootTheLargerSteadyPeak)
     }
 
     std::printf ("%d of %d control changes overshot\n", failed, cases);
+}
+
+namespace
+{
+/** Two far moves in quick succession: setting 0, then 1 at the window's start, then 2 a gap
+    later, while the first move's fade still runs. */
+struct Succession
+{
+    std::string name;
+    std::function<void (EQEngine<double>&, int setting)> apply;
+};
+
+std::vector<Succession> successions()
+{
+    const auto band = [] (int b, int model, int type, double hz0, double db0, double hz1, double db1) {
+        return [=] (EQEngine<double>& engine, int setting) {
+            engine.setModel (model, {});
+            const bool first = setting == 0 || setting == 2;
+            engine.setBand (b, type, false, (first ? hz0 : hz1) / engine.sampleRate, gainOf (first ? db0 : db1));
+        };
+    };
+
+    return {
+        { "MID gain +18, -18, +18 dB at 1000 Hz", band (1, eqModelBritish, 0, 1000.0, 18.0, 1000.0, -18.0) },
+        { "LOW gain 0, +18, 0 dB at 30 Hz", band (0, eqModelAmerican, 0, 30.0, 0.0, 30.0, 18.0) },
+        { "HIGH freq 40000, 500, 40000 Hz at +18 dB", band (2, eqModelBritish, 0, 40000.0, 18.0, 500.0, 18.0) },
+        { "MID freq 10000, 100, 10000 Hz at -18 dB", band (1, eqModelGerman, 0, 10000.0, -18.0, 100.0, -18.0) },
+        { "LOW freq 1000, 30, 1000 Hz at +18 dB, bell", band (0, eqModelBritish, 1, 1000.0, 18.0, 30.0, 18.0) },
+        { "MID custom freq 40000, 10, 40000 Hz at +30 dB", band (1, eqModelGerman, 0, 40000.0, 30.0, 10.0, 30.0) },
+        { "LOW custom gain -30, +30, -30 dB at 10 Hz", band (0, eqModelBritish, 0, 10.0, -30.0, 10.0, 30.0) },
+        { "EQ model British, German, British, MID +18 dB at 200 Hz",
+          [] (EQEngine<double>& engine, int setting) {
+              engine.setModel (setting == 1 ? eqModelGerman : eqModelBritish, {});
+              engine.setBand (1, 0, false, 200.0 / engine.sampleRate, gainOf (18.0));
+          } },
+        { "output model Toasted, Funky, Toasted at +18 dB drive",
+          [] (EQEngine<double>& engine, int setting) {
+              engine.setOutputDrive (1.995 * gainOf (18.0));
+              engine.setOutputStage (setting == 1 ? saturationFunky : saturationToasted);
+          } },
+        { "output model Linear, Mellow, Linear at +18 dB drive",
+          [] (EQEngine<double>& engine, int setting) {
+              engine.setOutputDrive (1.995 * gainOf (18.0));
+              engine.setOutputStage (setting == 1 ? saturationMellow : saturationLinear);
+          } },
+        { "MID +18 dB at 200 Hz switched off and on again",
+          [] (EQEngine<double>& engine, int setting) {
+              engine.setBand (1, 0, setting == 1, 200.0 / engine.sampleRate, gainOf (18.0));
+          } },
+        { "LP Steep switched on and off again at 2500 Hz",
+          [] (EQEngine<double>& engine, int setting) {
+              engine.setLowPass (setting == 1, lowPassSteep, 2500.0 / engine.sampleRate);
+          } },
+    };
+}
+
+/** The output's peak over the window after `settle` samples of setting 0 (`held` >= 0: that
+    setting throughout), the second setting at the window's start and the third `gap` samples
+    later. */
+double successionPeak (EQEngine<double>& engine, const Succession& s, const std::vector<double>& input, int settle, int gap, int held)
+{
+    startWithNothingInUse (engine, eqModelBritish);
+
+    const auto set = [&] (int setting) {
+        s.apply (engine, setting);
+
+        if (engine.quality == qualityLive)
+            engine.liveEngine.rebuild();
+    };
+
+    set (held >= 0 ? held : 0);
+    engine.reset();
+    double peak = 0.0;
+
+    for (int start = 0; start < (int) input.size(); start += engineBlock)
+    {
+        if (held < 0 && (start == settle || start == settle + gap))
+            set (start == settle ? 1 : 2);
+
+        SampleBlock<double> block;
+        block.count = std::min (engineBlock, (int) input.size() - start);
+        std::copy (input.begin() + start, input.begin() + start + block.count, block.frames);
+        engine.process (block, false, analyserFeedNothing);
+
+        if (start >= settle)
+            for (int i = 0; i < block.count; ++i)
+                peak = std::max (peak, std::abs (block[i]));
+    }
+
+    return peak;
+}
+} // namespace
+
+TEST (ControlChange, FarMovesInQuickSuccessionNeverOvershootTheLargerSteadyPeak)
+{
+    const double oneDb = gainOf (1.0);
+    const auto table = successions();
+    int failed = 0, cases = 0;
+
+    for (double rate : { 48000.0, 192000.0 })
+    {
+        const int settle = (int) (settleSeconds * rate) / engineBlock * engineBlock;
+        auto input = testenv::uniformNoise ((size_t) (settle + windowSeconds * rate), 9);
+
+        for (auto& v : input)
+            v *= inputPeak;
+
+        for (auto quality : { qualityFull, qualityEco, qualityLive })
+        {
+            EQEngine<double> engine;
+            engine.quality = quality;
+            engine.bypassState = false;
+            engine.prepare (rate);
+
+            for (const auto& s : table)
+            {
+                double steady = 0.0;
+
+                for (int held = 0; held < 3; ++held)
+                    steady = std::max (steady, successionPeak (engine, s, input, settle, 0, held));
+
+                for (double gapMs : { 1.0, 5.0, 15.0 })
+                {
+                    // The engine takes settings at its block starts.
+                    const int gap = std::max (1, (int) std::lround (gapMs * 0.001 * rate / engineBlock)) * engineBlock;
+                    const double peak = successionPeak (engine, s, input, settle, gap, -1);
+                    ++cases;
+                    failed += peak <= steady * oneDb ? 0 : 1;
+                    EXPECT_LE (peak, steady * oneDb) << s.name << ", second move " << gapMs << " ms after the first, at " << rate
+                                                     << " Hz in " << qualityName (quality) << ": peak " << peak << ", steady peak "
+                                                     << steady << " (" << peak / steady << "x)";
+                }
+            }
+        }
+    }
+
+    std::printf ("%d of %d quick successions overshot\n", failed, cases);
 }
