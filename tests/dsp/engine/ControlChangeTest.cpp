@@ -91,6 +91,14 @@ void apply (EQEngine<double>& engine, const Move& m, double fraction)
         engine.liveEngine.rebuild(); // what the "eq" thread does next
 }
 
+/** A new engine at `quality` and `rate`, processing (not bypassed). */
+void startActive (EQEngine<double>& engine, QualityMode quality, double rate)
+{
+    engine.quality = quality;
+    engine.bypassState = false;
+    engine.prepare (rate);
+}
+
 /** The engine prepared anew at its rate under `model`, every band, filter and the tilt off. */
 void startWithNothingInUse (EQEngine<double>& engine, int model)
 {
@@ -105,6 +113,29 @@ void startWithNothingInUse (EQEngine<double>& engine, int model)
     engine.setLowPass (false, lowPassSteep, 20000.0 / rate);
     engine.setTilt (false, tiltNormal, 650.0 / rate, 1.0);
     engine.setOutputStage (saturationLinear);
+}
+
+/** Runs the input through the engine in its blocks, `beforeBlock` called with each block's
+    start, and returns the output's peak from `settle` on. */
+double peakFrom (EQEngine<double>& engine, const std::vector<double>& input, int settle, const std::function<void (int)>& beforeBlock)
+{
+    double peak = 0.0;
+
+    for (int start = 0; start < (int) input.size(); start += engineBlock)
+    {
+        beforeBlock (start);
+
+        SampleBlock<double> block;
+        block.count = std::min (engineBlock, (int) input.size() - start);
+        std::copy (input.begin() + start, input.begin() + start + block.count, block.frames);
+        engine.process (block, false, analyserFeedNothing);
+
+        if (start >= settle)
+            for (int i = 0; i < block.count; ++i)
+                peak = std::max (peak, std::abs (block[i]));
+    }
+
+    return peak;
 }
 
 /** The signal a move is heard on: the window starts at `settle`; before `quietFrom` (when not 0)
@@ -130,10 +161,7 @@ double windowPeak (EQEngine<double>& engine, const Move& m, const Passage& passa
     apply (engine, m, passage.quietFrom > 0 ? 1.0 : lastFraction);
     engine.reset();
 
-    double peak = 0.0;
-
-    for (int start = 0; start < (int) input.size(); start += engineBlock)
-    {
+    return peakFrom (engine, input, settle, [&] (int start) {
         if (start == passage.quietFrom && start > 0)
             apply (engine, m, lastFraction);
 
@@ -146,18 +174,7 @@ double windowPeak (EQEngine<double>& engine, const Move& m, const Passage& passa
 
             lastFraction = fraction;
         }
-
-        SampleBlock<double> block;
-        block.count = std::min (engineBlock, (int) input.size() - start);
-        std::copy (input.begin() + start, input.begin() + start + block.count, block.frames);
-        engine.process (block, false, analyserFeedNothing);
-
-        if (start >= settle)
-            for (int i = 0; i < block.count; ++i)
-                peak = std::max (peak, std::abs (block[i]));
-    }
-
-    return peak;
+    });
 }
 
 std::vector<Move> moves()
@@ -295,9 +312,7 @@ TEST (ControlChange, StepsAndDragsNeverOvershootTheLargerSteadyPeak)
         for (auto quality : { qualityFull, qualityEco, qualityLive })
         {
             EQEngine<double> engine;
-            engine.quality = quality;
-            engine.bypassState = false;
-            engine.prepare (rate);
+            startActive (engine, quality, rate);
 
             for (const auto& m : table)
             {
@@ -414,24 +429,11 @@ double successionPeak (EQEngine<double>& engine, const Succession& s, const std:
 
     set (held >= 0 ? held : 0);
     engine.reset();
-    double peak = 0.0;
 
-    for (int start = 0; start < (int) input.size(); start += engineBlock)
-    {
+    return peakFrom (engine, input, settle, [&] (int start) {
         if (held < 0 && (start == settle || start == settle + gap))
             set (start == settle ? 1 : 2);
-
-        SampleBlock<double> block;
-        block.count = std::min (engineBlock, (int) input.size() - start);
-        std::copy (input.begin() + start, input.begin() + start + block.count, block.frames);
-        engine.process (block, false, analyserFeedNothing);
-
-        if (start >= settle)
-            for (int i = 0; i < block.count; ++i)
-                peak = std::max (peak, std::abs (block[i]));
-    }
-
-    return peak;
+    });
 }
 } // namespace
 
@@ -452,9 +454,7 @@ TEST (ControlChange, FarMovesInQuickSuccessionNeverOvershootTheLargerSteadyPeak)
         for (auto quality : { qualityFull, qualityEco, qualityLive })
         {
             EQEngine<double> engine;
-            engine.quality = quality;
-            engine.bypassState = false;
-            engine.prepare (rate);
+            startActive (engine, quality, rate);
 
             for (const auto& s : table)
             {
