@@ -195,7 +195,9 @@ TEST_F (StateElementTest, PresetNameRule)
         EXPECT_EQ (PresetNameRule::accepted (text), kept) << "'" << text << "'";
 
         if (kept.isNotEmpty())
+        {
             EXPECT_EQ (PresetNameRule::cleaned (kept), kept) << "'" << kept << "'";
+        }
     }
 
     EXPECT_EQ (PresetNameRule::cleaned (x31 + " y"), x31);

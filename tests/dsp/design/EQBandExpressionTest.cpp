@@ -335,7 +335,9 @@ TEST (ExpressionScope, GainLimitIsOneBoundAtEveryRate)
             EXPECT_EQ (error.isEmpty(), c.accepted) << c.text << " at " << rate << " Hz: " << error;
 
             if (! c.accepted)
+            {
                 EXPECT_EQ (error, juce::String ("filter: Filter gain is too large, handle 1000")) << c.text << " at " << rate;
+            }
         }
     }
 }
