@@ -2,12 +2,124 @@
 
 #include "dsp/engine/SampleTypes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
-/** Runs a switch fade of the given length over the block: for each frame the weight
-    r = position / length, taken before the position moves, mixes block = r * block + (1 - r) * other;
-    then the position steps one frame towards its target, the length when towardsBlock, else 0.
-    A reversal in mid-fade simply continues from where the position stands. */
+/** A linear fade between two signals, carrying its own length and position.
+
+    The position runs from 0 (only the other signal is heard) to the length (only the block is
+    heard); each frame's weight r = position / length is taken before the position moves one
+    frame towards the end the fade runs to. A reversal in mid-fade simply continues from where
+    the position stands, so a switch turned back before its fade has ended never jumps.
+
+    Every switch of the sound path (on/off, a mode, a design handed over, the bypass, a channel
+    mode or a quality handed over) is one of these: nothing in the engine fades any other way.
+    Plain data: copied with the object that holds it; nothing allocates. */
+class SwitchFade
+{
+public:
+    SwitchFade() noexcept = default;
+
+    /** A fade of `frames` frames (at least one), at rest at the end `atBlock` selects. */
+    explicit SwitchFade (uint32_t frames, bool atBlock = true) noexcept { setLength (frames, atBlock); }
+
+    /** The number of frames in `seconds` at `rate`, rounded, at least one. */
+    static uint32_t framesFor (double seconds, double rate) noexcept
+    {
+        if (! std::isfinite (rate) || rate <= 0.0)
+            rate = 44100.0;
+
+        return std::max (1u, (uint32_t) std::floor (seconds * rate + 0.5));
+    }
+
+    /** A new length (at least one frame), at rest at the end `atBlock` selects. */
+    void setLength (uint32_t frames, bool atBlock) noexcept
+    {
+        length = std::max (1u, frames);
+        restAt (atBlock);
+    }
+
+    /** The length for `seconds` at `rate`, at rest at the end `atBlock` selects. */
+    void prepare (double seconds, double rate, bool atBlock) noexcept { setLength (framesFor (seconds, rate), atBlock); }
+
+    uint32_t getLength() const noexcept { return length; }
+    uint32_t getPosition() const noexcept { return position; }
+
+    /** The weight of the block for the next frame. */
+    double weight() const noexcept { return (double) position / (double) length; }
+
+    /** At the end `atBlock` selects: only the block (true) or only the other signal (false). */
+    void restAt (bool atBlock) noexcept { position = atBlock ? length : 0u; }
+    bool restsAt (bool atBlock) const noexcept { return position == (atBlock ? length : 0u); }
+
+    /** Neither at the one end nor at the other: both signals are heard. */
+    bool isMixing() const noexcept { return position > 0 && position < length; }
+
+    /** Starts over from the other signal alone, towards the block. */
+    void restart() noexcept { position = 0; }
+
+    /** Takes over another fade's position when the lengths agree (a fade in progress runs on),
+        else rests at the end `atBlock` selects. */
+    void follow (const SwitchFade& other, bool atBlock) noexcept
+    {
+        if (other.length == length)
+            position = std::min (other.position, length);
+        else
+            restAt (atBlock);
+    }
+
+    /** Mixes block = r * block + (1 - r) * other frame by frame, the position stepping towards
+        the block when towardsBlock, else towards the other signal. */
+    template <typename T>
+    void mix (SampleBlock<T>& block, const SampleBlock<T>& other, bool towardsBlock) noexcept
+    {
+        mixFrames (block, other, length, position, towardsBlock);
+    }
+
+    /** The mix over a length and position held elsewhere. */
+    template <typename T>
+    static void mixFrames (SampleBlock<T>& block, const SampleBlock<T>& other, uint32_t length, uint32_t& position, bool towardsBlock) noexcept
+    {
+        uint32_t p = position;
+        const double l = (double) length;
+
+        for (int i = 0; i < block.count; ++i)
+        {
+            const double r = (double) p / l;
+            block[i] = block[i] * r + other[i] * (1.0 - r);
+
+            if (towardsBlock)
+            {
+                if (p < length)
+                    ++p;
+            }
+            else if (p > 0)
+            {
+                --p;
+            }
+        }
+
+        position = p;
+    }
+
+    /** Moves the position by `frames` towards the end the fade runs to, mixing nothing (a path
+        that is not heard keeps its fade in step). */
+    void advance (int frames, bool towardsBlock) noexcept
+    {
+        const uint32_t n = (uint32_t) std::max (0, frames);
+
+        if (towardsBlock)
+            position = std::min (length, position + n);
+        else
+            position = position > n ? position - n : 0u;
+    }
+
+private:
+    uint32_t length = 1, position = 1;
+};
+
+/** The fade over a caller's length and position, for code not yet holding a SwitchFade. */
 template <typename T>
 inline void runSwitchFade (SampleBlock<T>& block,
                            const SampleBlock<T>& other,
@@ -15,24 +127,5 @@ inline void runSwitchFade (SampleBlock<T>& block,
                            uint32_t& position,
                            bool towardsBlock) noexcept
 {
-    uint32_t p = position;
-    const double l = (double) length;
-
-    for (int i = 0; i < block.count; ++i)
-    {
-        const double r = (double) p / l;
-        block[i] = block[i] * r + other[i] * (1.0 - r);
-
-        if (towardsBlock)
-        {
-            if (p < length)
-                ++p;
-        }
-        else if (p > 0)
-        {
-            --p;
-        }
-    }
-
-    position = p;
+    SwitchFade::mixFrames (block, other, length, position, towardsBlock);
 }
