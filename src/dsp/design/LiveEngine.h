@@ -222,8 +222,10 @@ private:
                                    const SampleBlock<T>& feed,
                                    bool feedMade) noexcept;
     void designStoredBand (int band);
+    void leaveUnplayableCustomBandsToKernel() noexcept;
     void rebuildNow();
     void synthesiseKernel();
+    void addCustomCorrections (uint32_t customBands, double* logCorrection) noexcept;
 
     // The rebuild's temporary network and kernel, and room for the two responses, kept between
     // rebuilds so a rebuild allocates nothing.

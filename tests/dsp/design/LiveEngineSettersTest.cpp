@@ -97,7 +97,9 @@ TEST (LiveSetters, ModelChangeRedesignsTheStoredBands)
     live->setBand (0, 0, false, 0.002, gainOf (6.0));
     live->setBand (1, 0, false, 0.45, 2.0);
 
-    // A custom model applies to every band, and the limit of the kernel still holds.
+    // A custom model applies to every band. Its bands keep their sections wherever they are set:
+    // the filters of a text need not lie near the band's frequency, and the kernel cannot draw a
+    // narrow one.
     live->setModelExpression (eqModelAmerican, "filter(band, peak(gain, 1, freq))");
     EXPECT_EQ (live->designNetwork.model, eqModelCustom);
     EXPECT_EQ (live->stored.expression, "filter(band, peak(gain, 1, freq))");
@@ -106,7 +108,7 @@ TEST (LiveSetters, ModelChangeRedesignsTheStoredBands)
     AnalogSection prototype;
     designPeak (bell, prototype, 2.0, 1.0, 0.45, 48000.0);
     EXPECT_EQ (live->designNetwork.bandSections.sections[1].b1, bell.b1);
-    EXPECT_EQ (live->designNetwork.bandEnableMask, 1u);
+    EXPECT_EQ (live->designNetwork.bandEnableMask, 3u);
     EXPECT_TRUE (live->takeExpressionError().isEmpty());
 
     // A text that does not parse: the built-in model designs the bands, its error waits.
