@@ -132,6 +132,43 @@ TEST (LiveSetters, ModelChangeRedesignsTheStoredBands)
     EXPECT_EQ (live->pendingNetwork.scope.expression, live->designNetwork.scope.expression);
 }
 
+TEST (LiveSetters, ACustomFilterMadeAtOrAboveHalfTheRateIsLeftToTheKernel)
+{
+    // At 44.1 kHz these are constants: the high-pass a 0 that would silence what its prototype
+    // passes below half the rate, the low-pass and the bell the identity, which both evaluations
+    // would leave out. Each passes the signal and keeps its prototype in the target (and in the
+    // curves shown); a filter below half the rate keeps its section.
+    struct Case
+    {
+        const char* text;
+        bool leftToKernel;
+    };
+
+    const Case cases[] = {
+        { "filter(band, biquad(1, 0, 0, 1, 1.41, 1, 40000))", true },
+        { "filter(band, biquad(0, 0, 1, 1, 1.41, 1, 30000))", true },
+        { "filter(band, peak(10, 1, 25000))", true },
+        { "filter(band, highshelf(10, 0.7, 20000))", true }, // its section is the identity from 0.39 on
+        { "filter(band, biquad(1, 0, 0, 1, 1.41, 1, 20000))", false },
+        { "filter(band, biquad(0, 0, 0, 0, 0, 1, 30000))", false }, // nothing passes, whatever the rate
+    };
+
+    for (const auto& c : cases)
+    {
+        auto live = liveAt (44100.0);
+        live->setBand (1, 0, false, 1000.0 / 44100.0, 1.0);
+        live->setModelExpression (eqModelAmerican, c.text);
+        EXPECT_TRUE (live->takeExpressionError().isEmpty()) << c.text;
+
+        const auto& n = live->designNetwork;
+        const auto& section = n.bandSections.sections[1];
+        EXPECT_EQ (section.isIdentity(), c.leftToKernel) << c.text;
+        EXPECT_EQ ((n.bandPrototypeOnlyMask & 2u) != 0, c.leftToKernel) << c.text;
+        EXPECT_EQ ((n.bandIdentityMask & 2u) != 0, false) << c.text;
+        EXPECT_EQ ((n.bandEnableMask & 2u) != 0, true) << c.text;
+    }
+}
+
 TEST (LiveSetters, LagSwitchRedesignsTheLowBand)
 {
     auto live = liveAt (48000.0);
