@@ -258,7 +258,7 @@ void LiveEngine<T>::synthesiseKernel()
     // auto-gain factor is left out of both: the network itself applies it.
     //
     // A custom model's bands are left out of the two responses and corrected each on its own, by
-    // a bounded amount (customCorrections): the filters of a text may put a zero at half the rate
+    // a bounded amount (addCustomCorrections): the filters of a text may put a zero at half the rate
     // or a pole next to z = 1, where the ratio of the whole network's responses has no bound and
     // no kernel of this length follows it.
     auto& network = rebuildNetwork;
