@@ -137,7 +137,8 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileAnalysis::openReader (juce::Au
     // first reader wins. FLAC and Ogg Vorbis go straight to the readers that know where their
     // audio ends: the framework's would read what does not decode as silence, and its FLAC
     // reader decodes a file without a length whole before it returns. WAV and AIFF go to readers
-    // that pass over metadata chunks unread: the framework's read them whole, however large.
+    // that pass over metadata chunks unread: the framework's read them whole, however large; so
+    // does its MP3 reader with ID3 tags, which it is handed the file without.
     // Opening reads headers only, so it costs the caller nothing in proportion to the file's
     // length or to any chunk's size.
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
@@ -161,7 +162,7 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileAnalysis::openReader (juce::Au
         else if (PcmAudioReaders::handles (name))
             reader = PcmAudioReaders::create (std::move (stream), name);
         else
-            reader.reset (format->createReaderFor (stream.release(), true));
+            reader.reset (format->createReaderFor (DecodedAudioReaders::skipId3Tags (std::move (stream)).release(), true));
 
         if (reader != nullptr)
             return reader;

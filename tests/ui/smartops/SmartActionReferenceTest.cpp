@@ -8,12 +8,12 @@
 #include "analysis/ReferenceFile.h"
 #include "core/GlobalParamList.h"
 #include "core/MakerDataFolder.h"
+#include "support/ProcessCounters.h"
 #include "support/StreamedAudio.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 
 // The file's own names stay its own when it is compiled in a batch with others.
@@ -42,19 +42,6 @@ std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu)
                              item.subMenu != nullptr });
     }
     return out;
-}
-
-/** The bytes the calling thread has read through the system so far, as the kernel counts them;
-    -1 where the system keeps no such count. */
-juce::int64 bytesReadByThisThread()
-{
-    std::ifstream in ("/proc/thread-self/io");
-    std::string key;
-    long long value = 0;
-    while (in >> key >> value)
-        if (key == "rchar:")
-            return value;
-    return -1;
 }
 
 class SmartActionReferenceTest : public PanelFixture
@@ -598,7 +585,7 @@ TEST_F (SmartActionReferenceTest, AnAudioFileIsReadFromItsCacheOnlyWhenTheCacheI
 //==============================================================================
 TEST_F (SmartActionReferenceTest, ALongAudioFileOpensWithoutItsAudioBeingReadWhereItIsOpened)
 {
-    if (bytesReadByThisThread() < 0)
+    if (testenv::bytesReadByThisThread() < 0)
         GTEST_SKIP() << "no count of a thread's reads on this system";
 
     // An hour at 8 kHz as a streaming encoder writes it, without a length, and ten minutes of
@@ -624,9 +611,9 @@ TEST_F (SmartActionReferenceTest, ALongAudioFileOpensWithoutItsAudioBeingReadWhe
         ASSERT_TRUE (streamedaudio::writeMono (*format, file, 8000.0, 600 * 8000, tone));
         ASSERT_GT (file.getSize(), 4 * headerBytes) << file.getFileName();
         answers.push_back (file);
-        const auto before = bytesReadByThisThread();
+        const auto before = testenv::bytesReadByThisThread();
         panel->handleMenuResult (2);
-        EXPECT_LT (bytesReadByThisThread() - before, headerBytes) << file.getFileName();
+        EXPECT_LT (testenv::bytesReadByThisThread() - before, headerBytes) << file.getFileName();
         EXPECT_NE (controller.getAnalysisProgress(), -1) << file.getFileName();
     }
 
@@ -634,9 +621,9 @@ TEST_F (SmartActionReferenceTest, ALongAudioFileOpensWithoutItsAudioBeingReadWhe
     ASSERT_GT (hour.getSize(), 8 * headerBytes);
     store ("reference_history", "files", hour.getFullPathName());
     panel->buildReferenceMenu();
-    const auto before = bytesReadByThisThread();
+    const auto before = testenv::bytesReadByThisThread();
     panel->handleMenuResult (2000);
-    EXPECT_LT (bytesReadByThisThread() - before, headerBytes);
+    EXPECT_LT (testenv::bytesReadByThisThread() - before, headerBytes);
     ASSERT_NE (controller.getAnalysisProgress(), -1);
 
     // Measured and read on the "analyzer" thread, to its end: the reference is the file's.
