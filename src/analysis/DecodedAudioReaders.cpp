@@ -490,8 +490,10 @@ public:
 
         if (! opensNow)
         {
-            // Stopped, it may open later; otherwise it never will.
+            // Stopped, it may open later; otherwise it never will, and holds no audio.
             failed = ! stopped;
+            if (failed)
+                lengthInSamples = 0;
             return false;
         }
 
@@ -499,8 +501,7 @@ public:
         const auto* info = ov_info (&file, -1);
         failed = info == nullptr || info->channels != (int) numChannels || (double) info->rate != sampleRate;
 
-        if (! failed)
-            lengthInSamples = juce::jmax ((ogg_int64_t) 0, ov_pcm_total (&file, -1));
+        lengthInSamples = failed ? 0 : juce::jmax ((ogg_int64_t) 0, ov_pcm_total (&file, -1));
 
         return ! failed;
     }
