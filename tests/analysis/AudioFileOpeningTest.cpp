@@ -233,32 +233,23 @@ TEST_F (AudioFileOpeningTest, MetadataOfAnySizeIsPassedOverWhereTheFileIsOpened)
 
 TEST_F (AudioFileOpeningTest, AnOggVorbisFileOpensOnItsFirstPageAndItsCommentsAreReadWithinABound)
 {
-    // Comments may carry pictures: a megabyte is read where the audio is analysed; 17 MiB is too
+    // Comments may carry pictures: 256 KiB are read where the audio is analysed; 17 MiB is too
     // much to be metadata, and the file does not decode. Either opens on its first page.
+    juce::OggVorbisAudioFormat ogg;
     const auto x = testenv::uniformNoise (44100, 3);
-    std::vector<float> channel (x.begin(), x.end());
-    for (auto& v : channel)
-        v *= 0.25f;
+    const auto source = testfiles::writeAudio (ogg, "source.ogg", 44100.0, { std::vector<float> (x.begin(), x.end()) }, 16);
 
     struct Case
     {
-        int commentBytes;
+        size_t titleBytes;
         bool decodes;
     };
-    for (const auto [commentBytes, decodes] : { Case { 1 << 20, true }, Case { 17 << 20, false } })
+    for (const auto [titleBytes, decodes] : { Case { 256 << 10, true }, Case { 17 << 20, false } })
     {
-        SCOPED_TRACE (commentBytes);
+        SCOPED_TRACE (titleBytes);
         const auto file = scratchFile ("comments.ogg");
-        {
-            juce::OggVorbisAudioFormat ogg;
-            juce::StringPairArray comments;
-            comments.set (juce::OggVorbisAudioFormat::id3title, juce::String::repeatedString ("x", commentBytes));
-            std::unique_ptr<juce::AudioFormatWriter> writer (ogg.createWriterFor (new juce::FileOutputStream (file), 44100.0, 1, 16, comments, 0));
-            ASSERT_NE (writer, nullptr);
-            const float* channels[] = { channel.data(), nullptr };
-            ASSERT_TRUE (writer->writeFromFloatArrays (channels, 1, (int) channel.size()));
-        }
-        ASSERT_GT (file.getSize(), (juce::int64) commentBytes);
+        ASSERT_TRUE (chunkfiles::writeVorbisWithLongTitle (source, file, titleBytes));
+        ASSERT_GT (file.getSize(), (juce::int64) titleBytes);
 
         OpeningCost cost;
         auto reader = openMeasured (formats, file, cost);
@@ -352,6 +343,14 @@ TEST_F (AudioFileOpeningTest, EveryFormatTheFrameworkReadsDecodesAsItDecodesIt)
         { "AIFF, by the framework's writer, 24 bits", "aiff", byFramework (&aiffFormat, 2, 24) },
         { "FLAC, by the framework's writer", "flac", byFramework (&flac, 2, 24) },
         { "Ogg Vorbis, by the framework's writer", "ogg", byFramework (&ogg, 2, 16) },
+        { "WAV, carrying Ogg Vorbis", "wav",
+          [&] (const juce::File& file)
+          {
+              const auto carried = scratchFile ("carried.ogg");
+              juce::MemoryBlock vorbis;
+              return byFramework (&ogg, 1, 16) (carried) && carried.loadFileAsData (vorbis)
+                     && chunkfiles::write (file, Container::riff, { chunkfiles::wavFormat (1, 44100.0, 16, 0x674f), { "data", vorbis } });
+          } },
         { "MP3, after an ID3 tag", "mp3", [] (const juce::File& file) { return chunkfiles::writeSilentMp3 (file, 1000, 20); } },
     };
 

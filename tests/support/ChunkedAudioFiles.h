@@ -2,13 +2,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include <ogg/ogg.h>
+
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
 
 /** Audio files put together piece by piece, with metadata of any size: WAV, RF64, AIFF and AIFC
-    chunk by chunk, FLAC metadata blocks, ID3 tags before MP3 and FLAC audio. For the tests of what
+    chunk by chunk, FLAC metadata blocks, ID3 tags before MP3 and FLAC audio, Ogg Vorbis comments. For the tests of what
     opening a file reads. What metadata claims beyond the bytes a test gives is left a hole of a
     sparse file: a chunk of 500 MB costs neither disk nor time to write. */
 namespace chunkfiles
@@ -204,6 +206,77 @@ inline bool writeFlacWithMetadata (const juce::File& source, const juce::File& t
 
     out.bytes (bytes + 42, original.getSize() - 42);
     return out.finish();
+}
+
+/** A copy of an Ogg Vorbis file (one stream) whose comment header holds a title of titleBytes
+    bytes in place of its comments; the headers end their page, as encoders page them.
+    False when the source is no such file. */
+inline bool writeVorbisWithLongTitle (const juce::File& source, const juce::File& target, size_t titleBytes)
+{
+    juce::MemoryBlock original;
+    if (! source.loadFileAsData (original))
+        return false;
+
+    ogg_sync_state sync;
+    ogg_sync_init (&sync);
+    auto* buffer = ogg_sync_buffer (&sync, (long) original.getSize());
+    std::memcpy (buffer, original.getData(), original.getSize());
+    ogg_sync_wrote (&sync, (long) original.getSize());
+
+    ogg_stream_state in {}, out {};
+    ogg_page page;
+    ogg_packet packet;
+    bool started = false;
+    long packets = 0;
+    SparseWriter file (target);
+    const auto writePage = [&] (const ogg_page& p) { file.bytes (p.header, (size_t) p.header_len).bytes (p.body, (size_t) p.body_len); };
+
+    while (ogg_sync_pageout (&sync, &page) == 1)
+    {
+        if (! started)
+        {
+            ogg_stream_init (&in, ogg_page_serialno (&page));
+            ogg_stream_init (&out, ogg_page_serialno (&page));
+            started = true;
+        }
+
+        ogg_stream_pagein (&in, &page);
+
+        while (ogg_stream_packetout (&in, &packet) == 1)
+        {
+            juce::MemoryBlock comment;
+            if (packets == 1)
+            {
+                // "\x03vorbis", an empty vendor, one comment, a framing bit.
+                Bytes b;
+                b.u8 (3).text ("vorbis").u32 (0).u32 (1).u32 (6 + titleBytes).text ("TITLE=");
+                comment = b.block();
+                comment.append (std::string (titleBytes, 'x').data(), titleBytes);
+                comment.append ("\x01", 1);
+                packet.packet = static_cast<unsigned char*> (comment.getData());
+                packet.bytes = (long) comment.getSize();
+            }
+
+            ogg_stream_packetin (&out, &packet);
+            ++packets;
+
+            // The identification header alone on the first page; the other two end theirs, on
+            // pages of the largest size (libogg's small ones take time in the square of their count).
+            while (packets == 1 || packets == 3 ? ogg_stream_flush_fill (&out, &page, 1 << 16) != 0 : ogg_stream_pageout (&out, &page) != 0)
+                writePage (page);
+        }
+    }
+
+    while (ogg_stream_flush (&out, &page) != 0)
+        writePage (page);
+
+    if (started)
+    {
+        ogg_stream_clear (&in);
+        ogg_stream_clear (&out);
+    }
+    ogg_sync_clear (&sync);
+    return packets > 3 && file.finish();
 }
 
 /** An MPEG-1 layer III frame of silence at 44.1 kHz and 128 kbit/s, stereo: its head, then zeros. */
