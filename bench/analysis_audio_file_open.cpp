@@ -10,10 +10,11 @@
 // the length is measured on the "analyzer" thread. The target is under 50 ms.
 namespace
 {
-void BM_OpenHourOfFlacWithoutLength (benchmark::State& state)
+/** Opens the file (written when written is true) as the panel does, then gives it up, per
+    iteration; deletes it at the end. */
+void measureOpening (benchmark::State& state, const juce::File& file, bool written)
 {
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ferrowin-bench-hour.flac");
-    if (! streamedaudio::writeStreamedFlac (file, 8000.0, 3600 * 8000))
+    if (! written)
     {
         state.SkipWithError ("the file could not be written");
         return;
@@ -35,6 +36,12 @@ void BM_OpenHourOfFlacWithoutLength (benchmark::State& state)
     }
 
     file.deleteFile();
+}
+
+void BM_OpenHourOfFlacWithoutLength (benchmark::State& state)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ferrowin-bench-hour.flac");
+    measureOpening (state, file, streamedaudio::writeStreamedFlac (file, 8000.0, 3600 * 8000));
 }
 
 // The same for a file whose metadata claims hundreds of megabytes before a second of audio (a
@@ -85,28 +92,7 @@ void BM_OpenFileWithOversizedMetadata (benchmark::State& state)
             break;
     }
 
-    if (! written)
-    {
-        state.SkipWithError ("the file could not be written");
-        return;
-    }
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    AudioFileAnalysis analysis (formats, nullptr);
-
-    for (auto _ : state)
-    {
-        if (! analysis.start (file))
-        {
-            state.SkipWithError ("the file did not open");
-            break;
-        }
-
-        analysis.discard();
-    }
-
-    file.deleteFile();
+    measureOpening (state, file, written);
 }
 } // namespace
 

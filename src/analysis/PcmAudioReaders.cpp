@@ -176,6 +176,44 @@ private:
 };
 
 //==============================================================================
+/** What a chunk's visitor wants next. */
+enum class Walk
+{
+    next,
+    done,
+    refused
+};
+
+/** Visits the chunks from the stream's position up to end, at most maxChunks of them: visit
+    (id, size, position of the chunk's head) is called with the stream at the chunk's body, which
+    it may read; then the stream moves past the chunk and its pad byte, whatever the visit read.
+    False when a visit refused the file. */
+template <typename Visit>
+bool walkChunks (juce::InputStream& in, juce::int64 end, bool bigEndian, Visit&& visit)
+{
+    for (int chunks = 0; chunks < maxChunks; ++chunks)
+    {
+        const auto position = in.getPosition();
+        juce::uint8 head[8];
+
+        if (position >= end || in.isExhausted() || ! readExactly (in, head, 8))
+            break;
+
+        const auto size = bigEndian ? juce::ByteOrder::bigEndianInt (head + 4) : juce::ByteOrder::littleEndianInt (head + 4);
+        const auto next = visit (head, size, position);
+
+        if (next != Walk::next)
+            return next == Walk::done;
+
+        // Every chunk is passed over unread, however large it claims to be.
+        if (! in.setPosition (position + 8 + (juce::int64) size + (size & 1)))
+            break;
+    }
+
+    return true;
+}
+
+//==============================================================================
 /** The sub-formats of WAVE_FORMAT_EXTENSIBLE that the framework reads, as their GUIDs lie in a file. */
 const juce::uint8 pcmGuid[16] = { 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
 const juce::uint8 floatGuid[16] = { 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
@@ -275,35 +313,28 @@ std::optional<Layout> readWavLayout (juce::InputStream& in, bool& oggVorbis)
     Layout layout;
     bool haveFormat = false, haveData = false;
 
-    for (int chunks = 0; chunks < maxChunks && ! (haveFormat && haveData); ++chunks)
+    const bool walked = walkChunks (in, end, false, [&] (const juce::uint8* id, juce::uint32 size, juce::int64 position)
     {
-        const auto position = in.getPosition();
-        juce::uint8 chunk[8];
-
-        if (position >= end || in.isExhausted() || ! readExactly (in, chunk, 8))
-            break;
-
-        const auto size = juce::ByteOrder::littleEndianInt (chunk + 4);
-
-        if (isId (chunk, "fmt ") && ! haveFormat)
+        if (isId (id, "fmt ") && ! haveFormat)
         {
             const auto format = readWavFormat (in, size, layout);
             oggVorbis = format == WavFormat::oggVorbis;
             if (format != WavFormat::pcm)
-                return {};
+                return Walk::refused;
             haveFormat = true;
         }
-        else if (isId (chunk, "data") && ! haveData)
+        else if (isId (id, "data") && ! haveData)
         {
             layout.dataStart = position + 8;
             layout.dataBytes = rf64 ? rf64DataBytes : (juce::int64) size;
             haveData = true;
         }
 
-        // Every other chunk is passed over unread, however large it claims to be.
-        if (! in.setPosition (position + 8 + (juce::int64) size + (size & 1)))
-            break;
-    }
+        return haveFormat && haveData ? Walk::done : Walk::next;
+    });
+
+    if (! walked)
+        return {};
 
     if (! haveFormat || ! haveData)
         return {};
@@ -376,52 +407,44 @@ std::optional<Layout> readAiffLayout (juce::InputStream& in)
     Layout layout;
     bool haveCommon = false, haveSound = false;
 
-    for (int chunks = 0; chunks < maxChunks && ! (haveCommon && haveSound); ++chunks)
+    const bool walked = walkChunks (in, end, true, [&] (const juce::uint8* id, juce::uint32 size, juce::int64 position)
     {
-        const auto position = in.getPosition();
-        juce::uint8 chunk[8];
-
-        if (position >= end || in.isExhausted() || ! readExactly (in, chunk, 8))
-            break;
-
-        const auto size = juce::ByteOrder::bigEndianInt (chunk + 4);
-
-        if (isId (chunk, "FVER"))
+        if (isId (id, "FVER"))
         {
             // A version the framework does not know ends the walk there.
             juce::uint8 version[4];
             if (size < 4 || ! readExactly (in, version, 4))
-                break;
+                return Walk::done;
             if (const auto v = juce::ByteOrder::bigEndianInt (version); v != 0 && v != 0xa2805140)
-                break;
+                return Walk::done;
         }
-        else if (isId (chunk, "COMM") && ! haveCommon)
+        else if (isId (id, "COMM") && ! haveCommon)
         {
             if (! readAiffCommon (in, size, layout))
-                return {};
+                return Walk::refused;
             haveCommon = true;
         }
-        else if (isId (chunk, "SSND") && ! haveSound)
+        else if (isId (id, "SSND") && ! haveSound)
         {
             // The sample bytes follow an offset and a block size, from offset on.
             juce::uint8 s[8];
             if (size < 8 || ! readExactly (in, s, 8))
-                return {};
+                return Walk::refused;
 
             const auto offset = (juce::int64) juce::ByteOrder::bigEndianInt (s);
             if (offset > (juce::int64) size - 8)
-                return {};
+                return Walk::refused;
 
             layout.dataStart = position + 16 + offset;
             layout.dataBytes = (juce::int64) size - 8 - offset;
             haveSound = true;
         }
 
-        // Every other chunk is passed over unread; chunks start at even positions.
-        const auto chunkEnd = position + 8 + (juce::int64) size;
-        if (! in.setPosition (chunkEnd + (chunkEnd & 1)))
-            break;
-    }
+        return haveCommon && haveSound ? Walk::done : Walk::next;
+    });
+
+    if (! walked)
+        return {};
 
     if (! haveCommon || ! haveSound)
         return {};

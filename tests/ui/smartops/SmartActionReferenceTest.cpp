@@ -701,6 +701,21 @@ TEST_F (SmartActionReferenceTest, MetadataOfAnySizeIsNotReadWhereAnAudioFileIsOp
         controller.getReference (reference.data());
         EXPECT_GT (*std::max_element (reference.begin(), reference.end()), -60.0);
     }
+
+    // Comments of 17 MiB in an Ogg Vorbis file: it opens on its first page; they are too large to
+    // be metadata, so the analysis finds no audio, and the user is told.
+    juce::OggVorbisAudioFormat ogg;
+    const auto source = testfiles::writeAudio (ogg, "source.ogg", 44100.0, { std::vector<float> (44100, 0.1f) }, 16);
+    const auto comments = base.getChildFile ("comments.ogg");
+    ASSERT_TRUE (chunkfiles::writeVorbisWithLongTitle (source, comments, 17 << 20));
+    answers.push_back (comments);
+    const auto before = testenv::bytesReadByThisThread();
+    panel->handleMenuResult (2);
+    EXPECT_LT (testenv::bytesReadByThisThread() - before, 256 * 1024);
+    ASSERT_TRUE (refreshUntilTheAnalysisEnds (*panel, 20000));
+    ASSERT_EQ (alerts.size(), 1);
+    EXPECT_EQ (alerts[0], "Invalid file format\ncomments.ogg");
+    EXPECT_EQ (panel->referenceButton.getButtonText(), "instrument");
 }
 
 TEST_F (SmartActionReferenceTest, AFileWithoutALengthFromWhichNothingDecodesEndsWithTheError)
