@@ -333,10 +333,7 @@ std::optional<Layout> readWavLayout (juce::InputStream& in, bool& oggVorbis)
         return haveFormat && haveData ? Walk::done : Walk::next;
     });
 
-    if (! walked)
-        return {};
-
-    if (! haveFormat || ! haveData)
+    if (! walked || ! haveFormat || ! haveData)
         return {};
 
     return layout;
@@ -443,10 +440,7 @@ std::optional<Layout> readAiffLayout (juce::InputStream& in)
         return haveCommon && haveSound ? Walk::done : Walk::next;
     });
 
-    if (! walked)
-        return {};
-
-    if (! haveCommon || ! haveSound)
+    if (! walked || ! haveCommon || ! haveSound)
         return {};
 
     return layout;

@@ -17,8 +17,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The file's own names stay its own when it is compiled in a batch with others.
@@ -412,7 +415,6 @@ TEST_F (AudioFileOpeningTest, WhatTheFrameworkCannotDecodeAndMalformedHeadsAreRe
         { "WAV, extensible of an unknown sub-format", "wav", wavWith ({ wavExtensible (2, 44100.0, 16, { 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 }), wavData (samples) }) },
         { "WAV, without channels", "wav", wavWith ({ chunkfiles::wavFormat (0, 44100.0, 16), wavData (samples) }) },
         { "WAV, at 0 Hz", "wav", wavWith ({ chunkfiles::wavFormat (2, 0.0, 16), wavData (samples) }) },
-        { "WAV, without an audio chunk", "wav", wavWith ({ chunkfiles::wavFormat (2, 44100.0, 16) }) },
         { "WAV, without a format chunk", "wav", wavWith ({ wavData (samples) }) },
         { "AIFC, fl64", "aif", aiffWith ({ chunkfiles::aiffCommon (2, 256, 44100.0, 64, "fl64"), sound }) },
         { "AIFC, ima4", "aif", aiffWith ({ chunkfiles::aiffCommon (2, 256, 44100.0, 16, "ima4"), sound }) },
@@ -422,6 +424,7 @@ TEST_F (AudioFileOpeningTest, WhatTheFrameworkCannotDecodeAndMalformedHeadsAreRe
         { "WAV, 12-bit samples", "wav", wavWith ({ chunkfiles::wavFormat (2, 44100.0, 12), wavData (samples) }) },
         { "WAV, 16-bit floats", "wav", wavWith ({ chunkfiles::wavFormat (2, 44100.0, 16, 3), wavData (samples) }) },
         { "AIFF, 20-bit samples", "aiff", aiffWith ({ chunkfiles::aiffCommon (2, 1024, 44100.0, 20), sound }, Container::aiff) },
+        { "WAV, without an audio chunk", "wav", wavWith ({ chunkfiles::wavFormat (2, 44100.0, 16) }) },
         { "AIFF, without a sound chunk", "aiff", aiffWith ({ chunkfiles::aiffCommon (2, 1024, 44100.0, 16) }, Container::aiff) },
         { "WAV, a format chunk of 14 bytes", "wav", wavWith ({ { "fmt ", Bytes().u16 (1).u16 (2).u32 (44100).u32 (176400).u16 (4).block() }, wavData (samples) }) },
         { "AIFF, a sound offset beyond its chunk", "aiff", aiffWith ({ chunkfiles::aiffCommon (2, 1024, 44100.0, 16), { "SSND", Bytes (true).u32 (5000).u32 (0).block() } }, Container::aiff) },
@@ -443,14 +446,32 @@ TEST_F (AudioFileOpeningTest, WhatTheFrameworkCannotDecodeAndMalformedHeadsAreRe
 TEST_F (AudioFileOpeningTest, ReadsWhatTheFrameworksReadersGetWrong)
 {
     // 2,000 channels of 24 bits: a frame is larger than the framework's read buffer, whose reader
-    // then never ends a read.
+    // then never ends a read. The read runs on a thread of its own, so that such a reader fails
+    // the test rather than hang it; it then keeps its reader and its samples to the process's end.
     const int channels = 2000, frames = 5;
     const auto samples = randomBytes ((size_t) (channels * 3 * frames), 7);
     const auto wide = scratchFile ("wide.wav");
     ASSERT_TRUE (chunkfiles::write (wide, Container::riff, { chunkfiles::wavFormat (channels, 44100.0, 24), wavData (samples) }));
     auto reader = AudioFileAnalysis::openReader (formats, wide);
     ASSERT_NE (reader, nullptr);
-    const auto read = readAll (*reader);
+
+    auto result = std::make_shared<Frames>();
+    std::promise<void> done;
+    auto ended = done.get_future();
+    std::thread thread ([r = reader.get(), result, d = std::move (done)] () mutable
+    {
+        *result = readAll (*r);
+        d.set_value();
+    });
+    if (ended.wait_for (std::chrono::seconds (20)) != std::future_status::ready)
+    {
+        thread.detach();
+        (void) reader.release();
+        FAIL() << "the read did not end";
+    }
+    thread.join();
+
+    const auto& read = *result;
     ASSERT_EQ (read.size(), (size_t) channels);
     const auto* bytes = static_cast<const unsigned char*> (samples.getData());
     for (int c = 0; c < channels; ++c)
