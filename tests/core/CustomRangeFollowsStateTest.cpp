@@ -1,6 +1,6 @@
 // A custom EQ model brings its own band ranges with the state that carries it. Whatever puts such a
 // state in force (a host's restore, a preset, the host's program change, a partial state, A/B,
-// undo and redo, a paste, the smart-operations panel), a value a host sets right after it, before
+// undo and redo, a paste, the smart-operations panel, the host's change of the model), a value a host sets right after it, before
 // any audio block, is read within the ranges of that state: the plug-in's value, the host's text at
 // the position the host keeps and what the engine designs stay one value, also once blocks have
 // run and the message thread has been.
@@ -45,7 +45,8 @@ enum class Entry
     redo,
     paste,
     panelApply,
-    panelCancel
+    panelCancel,
+    hostModelChange
 };
 
 const char* nameOf (Entry e)
@@ -62,6 +63,7 @@ const char* nameOf (Entry e)
         case Entry::paste: return "a paste";
         case Entry::panelApply: return "the smart-operations panel's apply";
         case Entry::panelCancel: return "the smart-operations panel's cancel";
+        case Entry::hostModelChange: return "the host's change of the model";
     }
 
     return "";
@@ -90,9 +92,9 @@ protected:
         processor->prepareToPlay (48000.0, 512);
     }
 
-    /** A state of model "American" with the LOW band a bell, carrying the ranges (and, partial,
-        only them and the model). */
-    juce::XmlElement stateElement (const LowRanges& ranges, bool partial = false)
+    /** A state of the model with the LOW band a bell, carrying the ranges as the model's (and,
+        partial, only them and the model). */
+    juce::XmlElement stateElement (const LowRanges& ranges, bool partial = false, const juce::String& model = "American")
     {
         juce::XmlElement state (productStateTagName());
 
@@ -109,12 +111,12 @@ protected:
             state.setAttribute ("autoGainParam", "Off");
         }
 
-        state.setAttribute ("eqModelParam", "American");
+        state.setAttribute ("eqModelParam", model);
 
         for (const auto& [suffix, text] : { std::pair { "_GAIN_MIN", ranges.gainMin }, std::pair { "_GAIN_MAX", ranges.gainMax },
                                             std::pair { "_FREQ_MIN", ranges.freqMin }, std::pair { "_FREQ_MAX", ranges.freqMax } })
         {
-            const juce::String key = juce::String ("CUSTOM_MODEL_American_LOW") + suffix;
+            const juce::String key = "CUSTOM_MODEL_" + model + "_LOW" + suffix;
 
             if (text != nullptr)
                 state.setAttribute (key, text);
@@ -182,6 +184,12 @@ protected:
                 ASSERT_TRUE (controller().applyPresetXml (stateElement (from), false));
                 break;
 
+            case Entry::hostModelChange:
+                // The second ranges stay with "American" while "German" brings the first.
+                restore (to);
+                ASSERT_TRUE (controller().applyPresetXml (stateElement (from, true, "German"), false));
+                break;
+
             case Entry::restore:
             case Entry::partialState:
             case Entry::paste:
@@ -211,6 +219,7 @@ protected:
                 session->apply();
                 break;
             case Entry::panelCancel: session->cancel(); break;
+            case Entry::hostModelChange: hostSets (eqModelParam, "American"); break;
         }
     }
 
@@ -263,7 +272,8 @@ TEST_F (CustomRangeFollowsStateTest, AValueSetRightAfterAStateIsReadWithinTheRan
     };
 
     const Entry allEntries[] = { Entry::restore, Entry::preset, Entry::hostProgram, Entry::partialState, Entry::abSwitch,
-                                 Entry::undo, Entry::redo, Entry::paste, Entry::panelApply, Entry::panelCancel };
+                                 Entry::undo, Entry::redo, Entry::paste, Entry::panelApply, Entry::panelCancel,
+                                 Entry::hostModelChange };
 
     for (const auto entry : allEntries)
     {
