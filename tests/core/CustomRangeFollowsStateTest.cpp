@@ -1,9 +1,9 @@
 // A custom EQ model brings its own band ranges with the state that carries it. Whatever puts such a
 // state in force (a host's restore, a preset, the host's program change, a partial state, A/B,
-// undo and redo, a paste, the smart-operations panel, the host's change of the model), a value a host sets right after it, before
-// any audio block, is read within the ranges of that state: the plug-in's value, the host's text at
-// the position the host keeps and what the engine designs stay one value, also once blocks have
-// run and the message thread has been.
+// undo and redo, a paste, the smart-operations panel, the host's change of the model), a value a
+// host sets right after it, before any audio block, is read within the ranges of that state: the
+// plug-in's value, the host's text at the position the host keeps and what the engine designs
+// stay one value, also once blocks have run and the message thread has been.
 
 #include "FreshSettingsTest.h"
 #include "core/PreviewSession.h"
@@ -11,6 +11,7 @@
 #include "core/ProductParameters.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
 #include "support/HostStateBlock.h"
+#include "support/LowBandRanges.h"
 #include "support/ProcessorSignals.h"
 #include "support/TestEnvironment.h"
 
@@ -22,16 +23,10 @@ namespace
 {
 using namespace ProductParams;
 
-/** The LOW band's ranges a state brings under the model "American"; none for the standard ones. */
-struct LowRanges
-{
-    const char* name;
-    const char *gainMin, *gainMax, *freqMin, *freqMax;
-};
-
-const LowRanges standard { "standard", nullptr, nullptr, nullptr, nullptr };
-const LowRanges wide { "wide", "-30", "30", "10", "40000" };
-const LowRanges narrow { "narrow", "-6", "6", "100", "300" };
+using lowBandRanges::narrow;
+using lowBandRanges::standard;
+using lowBandRanges::wide;
+using LowRanges = lowBandRanges::Ranges;
 
 /** What puts the second state in force. */
 enum class Entry
@@ -112,18 +107,7 @@ protected:
         }
 
         state.setAttribute ("eqModelParam", model);
-
-        for (const auto& [suffix, text] : { std::pair { "_GAIN_MIN", ranges.gainMin }, std::pair { "_GAIN_MAX", ranges.gainMax },
-                                            std::pair { "_FREQ_MIN", ranges.freqMin }, std::pair { "_FREQ_MAX", ranges.freqMax } })
-        {
-            const juce::String key = "CUSTOM_MODEL_" + model + "_LOW" + suffix;
-
-            if (text != nullptr)
-                state.setAttribute (key, text);
-            else
-                state.removeAttribute (key);
-        }
-
+        lowBandRanges::writeInto (state, ranges, model);
         return state;
     }
 

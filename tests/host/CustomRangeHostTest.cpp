@@ -4,6 +4,7 @@
 // been and a second has played.
 
 #include "HostedPlugin.h"
+#include "support/LowBandRanges.h"
 #include "support/ProcessorSignals.h"
 #include "support/TestEnvironment.h"
 
@@ -18,16 +19,10 @@ using hosting::Format;
 using hosting::formatName;
 using hosting::rate;
 
-/** The LOW band's ranges a state brings under the model "American"; none for the standard ones. */
-struct LowRanges
-{
-    const char* name;
-    const char *gainMin, *gainMax, *freqMin, *freqMax;
-};
-
-const LowRanges standard { "standard", nullptr, nullptr, nullptr, nullptr };
-const LowRanges wide { "wide", "-30", "30", "10", "40000" };
-const LowRanges narrow { "narrow", "-6", "6", "100", "300" };
+using lowBandRanges::narrow;
+using lowBandRanges::standard;
+using lowBandRanges::wide;
+using LowRanges = lowBandRanges::Ranges;
 
 /** A value text as the host's text shows it: a number, in kHz where it says so. */
 double readText (const juce::String& text)
@@ -39,14 +34,6 @@ double readText (const juce::String& text)
 class CustomRangeHostTest : public testing::TestWithParam<Format>
 {
 protected:
-    std::unique_ptr<juce::AudioPluginInstance> load()
-    {
-        juce::String error;
-        auto plugin = hosting::loadBuilt (GetParam(), rate, blockSize, error);
-        EXPECT_NE (plugin, nullptr) << error;
-        return plugin;
-    }
-
     /** The plug-in's own state with the LOW band a bell of model "American" carrying the ranges,
         every other section off. */
     static juce::MemoryBlock stateBlock (juce::AudioPluginInstance& plugin, const LowRanges& ranges)
@@ -62,16 +49,7 @@ protected:
                                         { "tiltBypassParam", "On" }, { "autoGainParam", "Off" } })
             state->setAttribute (id, text);
 
-        for (const auto& [suffix, text] : { std::pair { "_GAIN_MIN", ranges.gainMin }, std::pair { "_GAIN_MAX", ranges.gainMax },
-                                            std::pair { "_FREQ_MIN", ranges.freqMin }, std::pair { "_FREQ_MAX", ranges.freqMax } })
-        {
-            const juce::String key = juce::String ("CUSTOM_MODEL_American_LOW") + suffix;
-
-            if (text != nullptr)
-                state->setAttribute (key, text);
-            else
-                state->removeAttribute (key);
-        }
+        lowBandRanges::writeInto (*state, ranges, "American");
 
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (*state, block);
@@ -115,8 +93,9 @@ TEST_P (CustomRangeHostTest, AValueSetRightAfterARestoreIsTheValueThatPlays)
             continue;
 
         SCOPED_TRACE (juce::String (c.from.name) + " to " + c.to.name + " ranges");
-        auto plugin = load();
-        ASSERT_NE (plugin, nullptr);
+        juce::String error;
+        auto plugin = hosting::loadBuilt (GetParam(), rate, blockSize, error);
+        ASSERT_NE (plugin, nullptr) << error;
 
         ASSERT_TRUE (hosting::restorePluginStateBlock (*plugin, stateBlock (*plugin, c.from)));
         ps::settle (*plugin, blockSize);
