@@ -155,13 +155,13 @@ void ParamManager::setRangeRule (int drivingParameter, std::function<void()> rul
     rangeRule = std::move (rule);
 }
 
-void ParamManager::followRanges() const
+void ParamManager::followRanges()
 {
     if (rangeRule != nullptr)
         rangeRule();
 }
 
-void ParamManager::followRangesAfterEdit (int index) const
+void ParamManager::followRangesAfterEdit (int index)
 {
     if (index == rangeRuleDriver)
         followRanges();

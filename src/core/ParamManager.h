@@ -87,10 +87,10 @@ public:
     void setRangeRule (int drivingParameter, std::function<void()> rule);
 
     /** Runs the range rule: values or custom settings were applied as a whole. */
-    void followRanges() const;
+    void followRanges();
 
     /** Runs the range rule when index is its driving parameter. */
-    void followRangesAfterEdit (int index) const;
+    void followRangesAfterEdit (int index);
 
     //==============================================================================
     // The user-preset store: one "preset" entry per stored preset under "presets" in the product

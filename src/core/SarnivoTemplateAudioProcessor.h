@@ -274,8 +274,9 @@ private:
 
     /** The band parameters' ranges and defaults of the current model's custom settings, or their
         standard ones where the model has none; then the snap maps asked of the message thread.
-        The controller's range rule: the caller holds the controller's lock. Allocates nothing
-        and waits for nothing, so that the audio thread may run it too. */
+        The controller's range rule: the caller holds the controller's lock. It reads the settings
+        through keys made once and re-ranges without a lock of its own, so that the model's
+        dispatch runs it on the audio thread too. */
     void applyCustomModelRanges();
 
     /** On the message thread: the band parameters' snap maps of the current model's custom
