@@ -85,6 +85,7 @@ void ParamController::setNormalisedValue (int index, float normalised)
     }
 
     parameter.setNormalisedValue (true, Parameter::valueChange, normalised);
+    paramManager->followRangesAfterEdit (index);
     abEqual = false;
     presetModified = true;
 }

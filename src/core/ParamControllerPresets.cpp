@@ -413,6 +413,7 @@ bool ParamController::switchToRecord (bool toB)
         parameter.setDefaultValue (record.getDefault (i));
     }
 
+    m.followRanges();
     m.bActive = toB;
     return true;
 }
