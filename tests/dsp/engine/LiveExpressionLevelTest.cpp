@@ -60,7 +60,7 @@ const ExpressionCase cases[] = {
 
 const double rates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
 
-// Whole periods of every tone fit the measuring window of a fifth of a second.
+// Whole periods of every tone fit the measuring window of a tenth of a second.
 const double toneHz[] = { 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 15000.0, 20000.0 };
 
 /** Cuts deeper than this compare as this: what lies below is not heard. */
@@ -98,18 +98,19 @@ struct Played
 {
     std::vector<double> levelsDb; // per tone, relative to the tone
     double noisePeakDb;           // relative to the noise's own peak
+    std::vector<double> meantDb;  // per tone, the curve the filters are meant to have
 };
 
 /** What the quality plays: all tones at once at -60 dBFS each, faded in over 50 ms, settled for a
-    quarter of a second and measured over the next fifth (shifted by the latency, so that "Live"
-    and "Full" measure the same stretch of any slow transient); and the peak of a tenth of a second
-    of noise at -60 dBFS. */
+    fifth of a second and measured over the next tenth (shifted by the latency, so that "Live" and
+    "Full" measure the same stretch of any slow transient); then, from rest, the peak of 50 ms of
+    noise at -60 dBFS. And the prototypes' curve at the tones, from the network in force. */
 Played play (QualityMode quality, double rate, const ExpressionCase& c)
 {
     constexpr double amplitude = 1.0e-3;
     auto engine = engineFor (quality, rate, c);
-    const size_t window = (size_t) std::llround (rate / 5.0);
-    const size_t settle = (size_t) std::llround (rate / 4.0) + engine->latency;
+    const size_t window = (size_t) std::llround (rate / 10.0);
+    const size_t settle = (size_t) std::llround (rate / 5.0) + engine->latency;
     const size_t fade = (size_t) std::llround (rate / 20.0);
     std::vector<double> x (settle + window, 0.0);
 
@@ -134,36 +135,28 @@ Played play (QualityMode quality, double rate, const ExpressionCase& c)
         played.levelsDb.push_back (decibels (2.0 * std::abs (sum) / (double) window / amplitude));
     }
 
-    auto quiet = engineFor (quality, rate, c);
-    auto noise = noiseSignal<double> ((size_t) (rate / 10.0), 7);
+    engine->reset();
+    auto noise = noiseSignal<double> ((size_t) (rate / 20.0), 7);
 
     for (auto& v : noise)
         v *= amplitude;
 
     double largest = 0.0;
 
-    for (double v : run (noise, *quiet))
+    for (double v : run (noise, *engine))
         largest = std::max (largest, std::abs (v));
 
     played.noisePeakDb = decibels (largest / amplitude);
-    return played;
-}
 
-/** The curve the filters are meant to have at each tone: the prototypes of the "Live" network. */
-std::vector<double> meantLevels (double rate, const ExpressionCase& c)
-{
-    auto engine = engineFor (qualityLive, rate, c);
     FrequencyGrid grid;
     grid.build (toneHz, std::size (toneHz), rate);
     std::vector<Complex> response (std::size (toneHz));
     engine->liveEngine.currentNetwork.computeResponse (grid, response.data(), nullptr, response.size(), true, true);
 
-    std::vector<double> levels;
-
     for (const auto& h : response)
-        levels.push_back (decibels (std::abs (h)));
+        played.meantDb.push_back (decibels (std::abs (h)));
 
-    return levels;
+    return played;
 }
 
 TEST (LiveCustomModel, PlaysWhatFullPlays)
@@ -177,7 +170,7 @@ TEST (LiveCustomModel, PlaysWhatFullPlays)
             SCOPED_TRACE (testing::Message() << c.text << ", band at " << c.bandHz << " Hz, " << rate << " Hz");
             const auto full = play (qualityFull, rate, c);
             const auto live = play (qualityLive, rate, c);
-            const auto meant = meantLevels (rate, c);
+            const auto& meant = live.meantDb;
             double worst = 0.0, worstHz = 0.0, fromFull = 0.0;
 
             for (size_t k = 0; k < std::size (toneHz); ++k)
