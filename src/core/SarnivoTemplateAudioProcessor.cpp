@@ -199,6 +199,7 @@ void SarnivoTemplateAudioProcessor::setStateInformation (const void* data, int s
         dualMonoSeed = readStoredSeed (storedSeed);
 
     smartPanelPreview.rebase();
+    takeRestoredStateAtOnce();
 }
 
 juce::StringArray SarnivoTemplateAudioProcessor::namedExtraStateAttributes() const

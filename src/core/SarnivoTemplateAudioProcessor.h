@@ -119,6 +119,12 @@ public:
         the callback lock (or runs before anything processes); the refresh lock is taken here. */
     void setQuality (int quality);
 
+    /** A restored state handed to the engines at once (every marked parameter, twice over as at a
+        change of quality), and the "Live" paths restarted with it (EQDsp::restartLivePaths). Only
+        once prepared and outside a real-time audio callback; takes the callback lock, then the
+        refresh lock. */
+    void takeRestoredStateAtOnce();
+
     //==============================================================================
     // Data queries and commands of the data interface (SarnivoTemplateAudioProcessorData.cpp);
     // the caller holds the callback lock. Answers come from the engines the channel mode and the

@@ -149,3 +149,24 @@ void EQDsp::restartForQuality()
     resetEngines();
     switchFade.start (getLatency());
 }
+
+void EQDsp::restartLivePaths()
+{
+    bool restarted = false;
+
+    const auto restart = [&restarted] (auto& engine)
+    {
+        if (engine.quality != qualityLive)
+            return;
+
+        engine.liveEngine.reset();
+        restarted = true;
+    };
+
+    restart (stereoEngine);
+    restart (mono1);
+    restart (mono2);
+
+    if (restarted)
+        switchFade.start (getLatency());
+}

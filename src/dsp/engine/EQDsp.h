@@ -66,6 +66,11 @@ public:
         the restarted engines, whose latency it waits for. Between blocks. */
     void restartForQuality();
 
+    /** After a state restore: each engine in "Live" takes its design at once, from rest
+        (LiveEngine::reset), and the output is handed over from the last output as at a change of
+        quality. Nothing when no engine is in "Live". Between blocks; it may rebuild. */
+    void restartLivePaths();
+
     /** Calls apply (engine) for each engine the channel mode and the input use, in this order:
         the stereo engine in "Stereo" with a stereo input; mono #2, then mono #1 in "Dual Mono*"
         with a stereo input; otherwise mono #1. */
