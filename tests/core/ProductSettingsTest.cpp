@@ -195,14 +195,16 @@ TEST_F (ProductSettingsTest, AFileThatCannotBeReadIsNeitherUsedNorWrittenIntoAnd
     {
         const char* what;
         juce::String text;
+        bool copied;
     };
 
+    // A file larger than a settings file may be is kept without a copy.
     const Case cases[] = {
-        { "cut short", "<Sarnivo><ui scale=\"1\"" },
-        { "a document type", "<!DOCTYPE x [<!ENTITY e \"v\">]><Sarnivo><ui scale=\"&e;\"/></Sarnivo>" },
-        { "another root", "<Other><ui scale=\"3\"/></Other>" },
+        { "cut short", "<Sarnivo><ui scale=\"1\"", true },
+        { "a document type", "<!DOCTYPE x [<!ENTITY e \"v\">]><Sarnivo><ui scale=\"&e;\"/></Sarnivo>", true },
+        { "another root", "<Other><ui scale=\"3\"/></Other>", true },
         { "over the readers' limit",
-          "<Sarnivo><ui scale=\"3\"/><pad v=\"" + juce::String::repeatedString ("x", (int) SafeXml::maxDocumentBytes) + "\"/></Sarnivo>" },
+          "<Sarnivo><ui scale=\"3\"/><pad v=\"" + juce::String::repeatedString ("x", (int) SafeXml::maxDocumentBytes) + "\"/></Sarnivo>", false },
     };
 
     const auto copy = settingsFile().getSiblingFile ("Ferrowin.conf.unreadable");
@@ -217,7 +219,7 @@ TEST_F (ProductSettingsTest, AFileThatCannotBeReadIsNeitherUsedNorWrittenIntoAnd
 
         auto controller = constructInstance();
         EXPECT_TRUE (controller->isSettingsFileUnreadable());
-        EXPECT_EQ (controller->getUnreadableSettingsCopy(), copy);
+        EXPECT_EQ (controller->getUnreadableSettingsCopy(), c.copied ? copy : juce::File());
 
         juce::String value;
         EXPECT_FALSE (controller->getSetting ("ui", "scale", {}, value));
@@ -233,9 +235,9 @@ TEST_F (ProductSettingsTest, AFileThatCannotBeReadIsNeitherUsedNorWrittenIntoAnd
         releaseProductSettingsDocument();
         auto next = constructInstance();
         EXPECT_TRUE (next->isSettingsFileUnreadable());
-        EXPECT_EQ (next->getUnreadableSettingsCopy(), copy);
-        EXPECT_EQ (copy.loadFileAsString(), c.text);
-        EXPECT_EQ (config.getMakerFolder().findChildFiles (juce::File::findFiles, false, "Ferrowin.conf*").size(), 2);
+        EXPECT_EQ (next->getUnreadableSettingsCopy(), c.copied ? copy : juce::File());
+        EXPECT_EQ (copy.loadFileAsString(), c.copied ? c.text : juce::String());
+        EXPECT_EQ (config.getMakerFolder().findChildFiles (juce::File::findFiles, false, "Ferrowin.conf*").size(), c.copied ? 2 : 1);
         EXPECT_EQ (settingsFile().loadFileAsString(), c.text);
     }
 }

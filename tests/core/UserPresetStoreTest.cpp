@@ -363,13 +363,15 @@ TEST_F (UserPresetStoreTest, AnUnreadableSettingsFileIsKeptCopiedAndNeverWritten
     {
         const char* what;
         juce::String text;
+        bool copied;
     };
 
+    // A file larger than a settings file may be is kept without a copy.
     const Case cases[] = {
-        { "cut short", "<Sarnivo><presets>" + entry + "<preset _No_=\"1001\" _Na" },
+        { "cut short", "<Sarnivo><presets>" + entry + "<preset _No_=\"1001\" _Na", true },
         { "over the readers' limit",
-          "<Sarnivo><presets>" + entry + "</presets><pad v=\"" + juce::String::repeatedString ("x", (int) SafeXml::maxDocumentBytes) + "\"/></Sarnivo>" },
-        { "another root", "<Other><presets>" + entry + "</presets></Other>" },
+          "<Sarnivo><presets>" + entry + "</presets><pad v=\"" + juce::String::repeatedString ("x", (int) SafeXml::maxDocumentBytes) + "\"/></Sarnivo>", false },
+        { "another root", "<Other><presets>" + entry + "</presets></Other>", true },
     };
 
     for (const auto& c : cases)
@@ -386,8 +388,8 @@ TEST_F (UserPresetStoreTest, AnUnreadableSettingsFileIsKeptCopiedAndNeverWritten
         EXPECT_FALSE (other->getParamManager().slots[22].used);
 
         const auto copy = other->getUnreadableSettingsCopy();
-        EXPECT_EQ (copy, settingsFile().getSiblingFile ("Ferrowin.conf.unreadable"));
-        EXPECT_EQ (copy.loadFileAsString(), before);
+        EXPECT_EQ (copy, c.copied ? settingsFile().getSiblingFile ("Ferrowin.conf.unreadable") : juce::File());
+        EXPECT_EQ (copy.loadFileAsString(), c.copied ? before : juce::String());
 
         // No operation writes over it: each fails and says why.
         EXPECT_FALSE (other->saveAsUserPreset (22, "New"));
@@ -402,7 +404,7 @@ TEST_F (UserPresetStoreTest, AnUnreadableSettingsFileIsKeptCopiedAndNeverWritten
         auto next = makeController();
         EXPECT_EQ (next->loadStoredPresets(), -1);
         EXPECT_EQ (next->getUnreadableSettingsCopy(), copy);
-        EXPECT_EQ (settingsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 2);
+        EXPECT_EQ (settingsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), c.copied ? 2 : 1);
     }
 
     // A different unreadable file later gets a copy of its own; the first is never replaced.
