@@ -84,6 +84,9 @@ bool GlobalParamList::writeSettings (const std::vector<int>& indices)
 
 SettingsFileFault GlobalParamList::writeSettingsUnderLock (const std::vector<int>& indices)
 {
+    // The file the list's name stands for now.
+    filePath = getMakerDataFile (fileName);
+
     if (! createMakerDataFolder())
         return SettingsFileFault::notWritten;
 

@@ -382,6 +382,8 @@ void ParamController::setSetting (const juce::String& section, const juce::Strin
 
     if (writeSettingsDocument())
         ++productSettingsChangeCounter;
+    else
+        readSettingsFile (true); // back to what the file holds: the value is not kept
 
     refreshSnapOverrides (false);
 }
@@ -403,7 +405,7 @@ bool ParamController::writeSettingsDocument()
 
     if (fault != SettingsFileFault::none)
     {
-        // The document holds what the file does not: the next change reads the file again.
+        // The document holds what the file does not: the next read parses the file again.
         productSettingsContentStamp() = 0;
         settingFault = fault;
         return false;
@@ -538,6 +540,8 @@ void ParamController::exportSnapMapsToSettings()
 
     if (stored && writeSettingsDocument())
         ++productSettingsChangeCounter;
+    else if (stored)
+        readSettingsFile (true);
 
     refreshSnapOverrides (false);
 }

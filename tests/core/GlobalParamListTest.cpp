@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace
 {
 class GlobalParamListTest : public ::testing::Test
@@ -216,6 +220,49 @@ TEST_F (GlobalParamListTest, AFileRewrittenWithinTheSameSecondIsReadAgain)
 
     EXPECT_TRUE (settings.checkForFileChange (start + 1000));
     EXPECT_EQ (settings.getParameter (GlobalParamList::mouseSensitivityIndex).getIntValue(), 150);
+}
+
+TEST_F (GlobalParamListTest, TwoInstancesChangingTwoSettingsWithinASecondKeepBoth)
+{
+    GlobalParamList first, second;
+
+    first.getParameter (GlobalParamList::sliderModeIndex).setValueFromText ("linear");
+    ASSERT_TRUE (first.writeSettings ({ GlobalParamList::sliderModeIndex }));
+
+    // Before its change check has seen the first's change, the second stores another setting.
+    second.getParameter (GlobalParamList::mouseSensitivityIndex).setValueFromText ("150");
+    ASSERT_TRUE (second.writeSettings ({ GlobalParamList::mouseSensitivityIndex }));
+
+    GlobalParamList next;
+    EXPECT_EQ (next.getParameter (GlobalParamList::sliderModeIndex).getIntValue(), 1);
+    EXPECT_EQ (next.getParameter (GlobalParamList::mouseSensitivityIndex).getIntValue(), 150);
+
+    // The write brought the first's change into the second.
+    EXPECT_EQ (second.getParameter (GlobalParamList::sliderModeIndex).getIntValue(), 1);
+}
+
+TEST_F (GlobalParamListTest, AChangeWhileAnotherProgramHoldsTheFilesLockIsRefusedOnceAndLeavesTheFile)
+{
+    GlobalParamList settings;
+    const auto before = globalFile().loadFileAsString();
+    const auto lockFile = globalFile().getFullPathName() + ".lock";
+
+    // Another program's lock: its own opening of the lock file, locked.
+    const int other = ::open (lockFile.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE (other, 0);
+    ASSERT_EQ (::flock (other, LOCK_EX), 0);
+
+    settings.getParameter (GlobalParamList::sliderModeIndex).setValueFromText ("linear");
+    EXPECT_FALSE (settings.writeSettings ({ GlobalParamList::sliderModeIndex }));
+    EXPECT_EQ (settings.takeWriteFault(), SettingsFileFault::locked);
+    EXPECT_EQ (settings.takeWriteFault(), SettingsFileFault::none);
+    EXPECT_EQ (globalFile().loadFileAsString(), before);
+
+    // Once it is given up, the change goes in, and the lock file goes with the lock.
+    ::close (other);
+    EXPECT_TRUE (settings.writeSettings ({ GlobalParamList::sliderModeIndex }));
+    EXPECT_EQ (GlobalParamList().getParameter (GlobalParamList::sliderModeIndex).getIntValue(), 1);
+    EXPECT_FALSE (juce::File (lockFile).exists());
 }
 
 TEST_F (GlobalParamListTest, WritingFailsWhenTheMakerFolderCannotBeMade)

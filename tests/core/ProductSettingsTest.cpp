@@ -170,6 +170,20 @@ TEST_F (ProductSettingsTest, KeysAreReadOnceAndWritesKeepOtherWriters)
     EXPECT_NE (root->getChildByName ("presets"), nullptr);
 }
 
+TEST_F (ProductSettingsTest, AValueAnotherProgramChangedWithinTheSameMillisecondIsWrittenAgain)
+{
+    auto controller = makeController();
+    controller->setSetting ("ui", "scale", "1.25");
+    const auto time = settingsFile().getLastModificationTime().toMilliseconds();
+
+    // Another program stores another value; the file's time stays as it was.
+    ASSERT_TRUE (settingsFile().replaceWithText (settingsFile().loadFileAsString().replace ("1.25", "1.50")));
+    ASSERT_TRUE (setModificationTimeMs (settingsFile(), time));
+
+    controller->setSetting ("ui", "scale", "1.25");
+    EXPECT_EQ (readBack()->getChildByName ("ui")->getStringAttribute ("scale"), "1.25");
+}
+
 TEST_F (ProductSettingsTest, SettingTheSameValueWritesNothing)
 {
     auto controller = makeController();

@@ -289,6 +289,37 @@ TEST_F (UserPresetStoreTest, PresetsAndSettingsWrittenAtOnceByTwoInstancesAreAll
     ASSERT_NE (root->getChildByName ("race"), nullptr);
     EXPECT_EQ (root->getChildByName ("race")->getNumAttributes(), settingCount);
 }
+TEST_F (UserPresetStoreTest, ANewPresetGoesIntoASlotThatIsStillFreeWhenItIsWritten)
+{
+    // Both instances find the same slot free; the other stores its preset there first.
+    const int slot = controller->findFreeUserPresetSlot();
+    auto other = makeController();
+    ASSERT_EQ (other->findFreeUserPresetSlot(), slot);
+    ASSERT_TRUE (other->saveAsUserPreset (slot, "Theirs"));
+
+    ASSERT_TRUE (controller->saveAsUserPreset (slot, "Mine"));
+    EXPECT_EQ (current(), slot + 1);
+    EXPECT_EQ (controller->getPresetName (slot + 1), "Mine");
+
+    auto next = makeController();
+    EXPECT_EQ (next->loadStoredPresets(), 2);
+    EXPECT_EQ (next->getPresetName (slot), "Theirs");
+    EXPECT_EQ (next->getPresetName (slot + 1), "Mine");
+
+    // Every user slot taken meanwhile: the save is refused, says why, and changes nothing.
+    for (int n = 2; other->findFreeUserPresetSlot() >= 0; ++n)
+        ASSERT_TRUE (other->saveAsUserPreset (other->findFreeUserPresetSlot(), "Theirs " + juce::String (n)));
+
+    const auto before = settingsFile().loadFileAsString();
+    const int untouched = slot + 2;
+    ASSERT_FALSE (manager().slots[(size_t) untouched].used);
+    EXPECT_FALSE (controller->saveAsUserPreset (untouched, "One too many"));
+    EXPECT_EQ (manager().storeFault, SettingsFileFault::noFreeSlot);
+    EXPECT_EQ (settingsFile().loadFileAsString(), before);
+    EXPECT_EQ (current(), slot + 1);
+    EXPECT_FALSE (manager().slots[(size_t) untouched].used);
+}
+
 TEST_F (UserPresetStoreTest, StoredNamesAreShownUnderTheAddDialogsRuleAndTheFileKeepsThemUntilSaved)
 {
     const auto factory = controller->getPresetName (1);
