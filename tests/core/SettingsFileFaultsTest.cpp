@@ -134,7 +134,7 @@ TEST (SettingsFileFaults, ANameThatStandsForNoRegularFileIsNeitherWaitedOnNorCop
         {
             case Kind::pipe: ASSERT_EQ (::mkfifo (path.toRawUTF8(), 0644), 0); break;
             case Kind::linkToDevZero: ASSERT_EQ (::symlink ("/dev/zero", path.toRawUTF8()), 0); break;
-            case Kind::folder: ASSERT_TRUE (juce::File (path).createDirectory().wasOk()); break;
+            case Kind::folder: ASSERT_TRUE (juce::File (path).getChildFile ("inside").create().wasOk()); break;
         }
 
         c.worker = testenv::startWorker ("constructAndChange", { c.folder.getFullPathName() });
@@ -150,7 +150,7 @@ TEST (SettingsFileFaults, ANameThatStandsForNoRegularFileIsNeitherWaitedOnNorCop
         const auto maker = c.folder.getChildFile ("Sarnivo");
         const auto path = maker.getChildFile (c.fileName);
         const auto before = c.kind == Kind::pipe ? juce::String ("pipe")
-                            : c.kind == Kind::folder ? juce::String ("folder of 0")
+                            : c.kind == Kind::folder ? juce::String ("folder of 1")
                                                      : juce::String ("link to /dev/zero");
 
         juce::String output;
