@@ -187,8 +187,10 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
             slot = paramController->findFreeUserPresetSlot();
         }
 
+        // Every slot filled since the dialog opened (by another instance or program): the save
+        // looks again under the file's lock, and says so when none is free then either.
         if (slot < 0)
-            return true;
+            slot = paramController->getParamManager().factoryCount;
 
         if (paramController->saveAsUserPreset (slot, add->presetName))
             sarnivoProcessor.dispatchAndUpdateHostDisplay();
