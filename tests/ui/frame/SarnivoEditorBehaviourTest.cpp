@@ -88,6 +88,22 @@ public:
         editor->buttonClicked (&button);
     }
 
+    /** Opens the settings dialog from its button and flips one of its switches as the user does;
+        the editor hears of it. whenOpen runs once the dialog is up, before the switch moves. */
+    void flipSetting (juce::ToggleButton SettingsOverlay::*control, const char* message, const std::function<void()>& whenOpen = {})
+    {
+        click (editor->settingsButton);
+        auto* settings = dynamic_cast<SettingsOverlay*> (editor->getCurrentOverlay());
+        ASSERT_NE (settings, nullptr);
+
+        if (whenOpen)
+            whenOpen();
+
+        auto& button = settings->*control;
+        button.setToggleState (! button.getToggleState(), juce::dontSendNotification);
+        editor->actionListenerCallback (message);
+    }
+
     ParamController& controller() { return processor.paramController; }
     Parameter& global (int index) { return processor.globalParamList.getParameter (index); }
 
@@ -874,11 +890,7 @@ TEST_F (EditorBehaviourTest, AnUnreadableSharedSettingsFileIsKeptThroughASetting
         // Closed, it stays away, also when a shared setting is changed; the file stays as it was.
         editor->banner->getCloseButton().triggerClick();
         pump (50);
-        click (editor->settingsButton);
-        auto* settings = dynamic_cast<SettingsOverlay*> (editor->getCurrentOverlay());
-        ASSERT_NE (settings, nullptr);
-        settings->linearModeButton.setToggleState (! settings->linearModeButton.getToggleState(), juce::dontSendNotification);
-        editor->actionListenerCallback ("changeSettings_sliderMode");
+        flipSetting (&SettingsOverlay::linearModeButton, "changeSettings_sliderMode");
         refresh();
         EXPECT_EQ (editor->banner, nullptr);
         EXPECT_EQ (file.loadFileAsString(), text);
@@ -926,17 +938,15 @@ TEST_F (EditorBehaviourTest, SettingsThatCannotBeWrittenWithoutWriteAccessAreTol
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.message);
-        click (editor->settingsButton);
-        auto* settings = dynamic_cast<SettingsOverlay*> (editor->getCurrentOverlay());
-        ASSERT_NE (settings, nullptr);
+        juce::String product, shared;
 
         // Once the dialog is open: opening it gives the owner write access back.
-        ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
-        const auto product = folder.getChildFile ("Ferrowin.conf").loadFileAsString();
-        const auto shared = folder.getChildFile ("global.conf").loadFileAsString();
-        auto& control = settings->*c.control;
-        control.setToggleState (! control.getToggleState(), juce::dontSendNotification);
-        editor->actionListenerCallback (c.message);
+        flipSetting (c.control, c.message, [&]
+        {
+            ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
+            product = folder.getChildFile ("Ferrowin.conf").loadFileAsString();
+            shared = folder.getChildFile ("global.conf").loadFileAsString();
+        });
         refresh();
         ASSERT_NE (editor->banner, nullptr);
         EXPECT_EQ (editor->banner->getText(), c.notice);
@@ -967,11 +977,7 @@ TEST_F (EditorBehaviourTest, ASettingsFileLockedByAnotherProgramIsToldForASettin
     ASSERT_GE (other, 0);
     ASSERT_EQ (::flock (other, LOCK_EX), 0);
 
-    click (editor->settingsButton);
-    auto* settings = dynamic_cast<SettingsOverlay*> (editor->getCurrentOverlay());
-    ASSERT_NE (settings, nullptr);
-    settings->highestQualityToggle.setToggleState (! settings->highestQualityToggle.getToggleState(), juce::dontSendNotification);
-    editor->actionListenerCallback ("changeSettings_useHighestQualityRendering");
+    flipSetting (&SettingsOverlay::highestQualityToggle, "changeSettings_useHighestQualityRendering");
     refresh();
     ASSERT_NE (editor->banner, nullptr);
     EXPECT_EQ (editor->banner->getText(), "Setting not saved: \"Ferrowin.conf\" stayed locked by another program for 2 seconds.");
