@@ -38,13 +38,16 @@ GlobalParamList::GlobalParamList()
 
     const RecursiveMutex::ScopedLock sl (settingsFileLock);
     filePath = getMakerDataFile (fileName);
+    readOrCreateFile();
+    fileTimeMs = getModificationTimeMs (filePath);
+}
 
+void GlobalParamList::readOrCreateFile()
+{
     if (juce::File (filePath).exists())
         noteFileState (readSettingsFile (fileName));
     else
         createFile();
-
-    fileTimeMs = getModificationTimeMs (filePath);
 }
 
 void GlobalParamList::createFile()
@@ -159,7 +162,8 @@ bool GlobalParamList::checkForFileChange (juce::int64 nowMs)
     if (modified == fileTimeMs)
         return false;
 
-    noteFileState (readSettingsFile (fileName));
+    // A file removed meanwhile is made again as on the first run, under the lock.
+    readOrCreateFile();
     fileTimeMs = modified;
     return true;
 }

@@ -59,6 +59,9 @@ public:
     juce::int64 lastCheckMs = 0;
 
 private:
+    /** Reads the file, or makes it when there is none. */
+    void readOrCreateFile();
+
     /** On the first run: the file from the current values (the defaults and the new id), unless
         another process made it meanwhile. */
     void createFile();

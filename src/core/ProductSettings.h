@@ -15,7 +15,8 @@
 
     Lock order: productSettingsAccessLock before productSettingsFileLock, and the controller's own
     lock before productSettingsFileLock; the controller's lock is never requested while either
-    of these is held. */
+    of these is held. Innermost, inside productSettingsFileLock, each change of the file takes the
+    lock that other processes respect (ScopedProductSettingsChange); never on the audio thread. */
 
 /** Held by every read and write of the document. */
 extern RecursiveMutex productSettingsAccessLock;
