@@ -86,6 +86,7 @@ void ParamController::setNormalisedValue (int index, float normalised)
     }
 
     parameter.setNormalisedValue (true, Parameter::valueChange, normalised);
+    paramManager->followRangesAfterEdit (index);
     abEqual = false;
     presetModified = true;
 }

@@ -422,6 +422,7 @@ bool ParamController::switchToRecord (bool toB)
         parameter.setDefaultValue (record.getDefault (i));
     }
 
+    m.followRanges();
     m.bActive = toB;
     return true;
 }

@@ -5,6 +5,7 @@
 #include "core/SettingsFileChange.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -77,6 +78,20 @@ public:
         carries: as canTakeCustomSettings tells, or false, changing nothing and raising
         customSettingsRefused. Operations that set values too call it before them. */
     bool takeCustomSettings (const CustomSettings& settings, bool merge);
+
+    /** Ranges that follow the state: a custom EQ model gives the band controls ranges of its own,
+        so their ranges depend on the model parameter (`drivingParameter`) and on the custom
+        settings. The owner installs the rule that sets them (nullptr removes it). It runs under
+        the controller's lock wherever values or custom settings are applied as a whole and after
+        an edit of the driving parameter, so that a value set next, on any thread, is read within
+        the ranges of the state just put in force. */
+    void setRangeRule (int drivingParameter, std::function<void()> rule);
+
+    /** Runs the range rule: values or custom settings were applied as a whole. */
+    void followRanges();
+
+    /** Runs the range rule when index is its driving parameter. */
+    void followRangesAfterEdit (int index);
 
     //==============================================================================
     // The user-preset store: one "preset" entry per stored preset under "presets" in the product
@@ -170,4 +185,7 @@ private:
     bool liveStateEquals (const PresetSlot& record) const;
 
     std::map<int, PresetSlot> emptyUserSlots;
+
+    std::function<void()> rangeRule;
+    int rangeRuleDriver = -1;
 };

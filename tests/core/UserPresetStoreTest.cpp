@@ -365,7 +365,7 @@ TEST_F (UserPresetStoreTest, StoredNamesAreShownUnderTheAddDialogsRuleAndTheFile
     for (int slot = 22; slot < (int) other->getParamManager().slots.size(); ++slot)
     {
         const auto name = other->getPresetName (slot);
-        EXPECT_TRUE (PresetNameRule::isValid (name) && name == name.trim() && name.isNotEmpty()) << name;
+        EXPECT_EQ (PresetNameRule::accepted (name), name) << name;
 
         for (int earlier = 0; earlier < slot; ++earlier)
             EXPECT_FALSE (other->getPresetName (earlier).equalsIgnoreCase (name)) << slot << " " << name;
