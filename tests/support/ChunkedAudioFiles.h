@@ -25,7 +25,10 @@ public:
 
     SparseWriter& bytes (const void* data, size_t size)
     {
-        fine = fine && out.write (data, size);
+        // An empty chunk's block has no storage to point at: nothing to write.
+        if (size > 0)
+            fine = fine && out.write (data, size);
+
         return *this;
     }
 
