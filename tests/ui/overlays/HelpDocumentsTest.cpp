@@ -3,6 +3,7 @@
 
 #include "ui/overlays/HelpDocuments.h"
 
+#include "support/Sanitizers.h"
 #include "support/TestEnvironment.h"
 #include "ui/frame/FontStore.h"
 #include "ui/overlays/DynamicHelpOverlay.h"
@@ -294,7 +295,7 @@ int openHelp (const juce::StringArray& args)
 {
     setenv ("XDG_CONFIG_HOME", args[0].toRawUTF8(), 1);
 
-#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+#if ! FERROWIN_ANY_SANITIZER
     // A reader that never ends fails here instead of taking the machine's memory.
     const struct rlimit limit { (rlim_t) 4 << 30, (rlim_t) 4 << 30 };
     setrlimit (RLIMIT_AS, &limit);

@@ -712,7 +712,7 @@ TEST_F (SmartActionReferenceTest, MetadataOfAnySizeIsNotReadWhereAnAudioFileIsOp
     const auto before = testenv::bytesReadByThisThread();
     panel->handleMenuResult (2);
     EXPECT_LT (testenv::bytesReadByThisThread() - before, 256 * 1024);
-    ASSERT_TRUE (refreshUntilTheAnalysisEnds (*panel, 20000));
+    ASSERT_TRUE (refreshUntilTheAnalysisEnds (*panel, 60000)); // a hang guard: the sanitizers' builds read the comments slowly
     ASSERT_EQ (alerts.size(), 1);
     EXPECT_EQ (alerts[0], "Invalid file format\ncomments.ogg");
     EXPECT_EQ (panel->referenceButton.getButtonText(), "instrument");
