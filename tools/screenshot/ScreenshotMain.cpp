@@ -34,6 +34,10 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
 namespace
 {
 const char* const usage =
@@ -486,6 +490,66 @@ Action unreadableGlobalSettings (bool details)
     };
 }
 
+/** The settings dialog on its page "Processing"; once it is up, block keeps the setting's write
+    from the file, then "Highest quality rendering" is clicked as the user clicks it: the next
+    refresh tells that the setting was not saved. With closeAfter the dialog is closed once the
+    write has given up (a held lock is waited for two seconds), so the notice is seen whole. */
+Action refusedSetting (std::function<bool()> block, bool closeAfter)
+{
+    return [block, closeAfter] (juce::AudioProcessorEditor& editor)
+    {
+        if (! settingsPage (SettingsOverlay::processingPage) (editor))
+            return false;
+
+        juce::Component::SafePointer<juce::AudioProcessorEditor> safe (&editor);
+        juce::Timer::callAfterDelay (500,
+                                     [safe, block, closeAfter]
+                                     {
+                                         auto* base = dynamic_cast<SarnivoEditor*> (safe.getComponent());
+                                         auto* dialog = base != nullptr ? dynamic_cast<SettingsOverlay*> (base->getCurrentOverlay()) : nullptr;
+
+                                         if (dialog == nullptr || ! block())
+                                         {
+                                             std::cerr << "ferrowin_screenshot: no settings dialog, or writes not blocked\n";
+                                             return;
+                                         }
+
+                                         dialog->highestQualityToggle.triggerClick();
+
+                                         if (closeAfter)
+                                             juce::Timer::callAfterDelay (3000, [safe]
+                                                                          {
+                                                                              if (auto* b = dynamic_cast<SarnivoEditor*> (safe.getComponent()))
+                                                                                  b->closeDialog();
+                                                                          });
+                                     });
+        return true;
+    };
+}
+
+/** The maker's folder without write access. Opening the settings dialog gives it back, hence
+    only once the dialog is up; as root, run without the permission override (setpriv
+    --bounding-set=-dac_override,-dac_read_search), or the write goes through. */
+bool folderWithoutWriteAccess()
+{
+    return ::chmod (getMakerDataFile ({}).toRawUTF8(), 0555) == 0;
+}
+
+/** The product settings file's lock held by another opening of its lock file, as another
+    program holds it; held until the process ends. */
+bool settingsLockHeldElsewhere()
+{
+    const auto lockFile = getMakerDataFile ("Ferrowin.conf") + ".lock";
+    const int other = ::open (lockFile.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    return other >= 0 && ::flock (other, LOCK_EX) == 0;
+}
+
+/** A folder where the product settings file's lock file would be: the lock cannot be used. */
+bool settingsLockUnusable()
+{
+    return juce::File (getMakerDataFile ("Ferrowin.conf") + ".lock").createDirectory().wasOk();
+}
+
 /** The page "Updates" showing a failed check, with the longest of the failure texts. */
 bool failedUpdateCheck (juce::AudioProcessorEditor& editor)
 {
@@ -712,6 +776,11 @@ std::map<juce::String, Action> makeActionTable()
               return true;
           } },
         { "update-check-failed", failedUpdateCheck },
+        { "unwritable-setting-banner", refusedSetting (folderWithoutWriteAccess, false) },
+        { "unwritable-setting-banner-closed-dialog", refusedSetting (folderWithoutWriteAccess, true) },
+        { "unusable-lock-setting-banner-closed-dialog", refusedSetting (settingsLockUnusable, true) },
+        { "locked-setting-banner", refusedSetting (settingsLockHeldElsewhere, false) },
+        { "locked-setting-banner-closed-dialog", refusedSetting (settingsLockHeldElsewhere, true) },
     };
     addSettingsPageActions (table);
     return table;

@@ -378,6 +378,9 @@ void SarnivoEditor::setUIScale (float newScale)
 
         if (currentOverlay != nullptr)
             currentOverlay->setScale (uiScale);
+
+        // The editor, its top bar and the dialog have all changed size.
+        dialog->placeAround (*this, topBarHeight);
     }
 
     repaint();
@@ -445,7 +448,8 @@ void SarnivoEditor::showOverlay (AbstractOverlay* overlay)
         return;
 
     currentOverlay = owned.get();
-    dialog = SarnivoDialog::present (std::move (owned), uiScale, this);
+    // The dialog leaves the top bar free: a notice its settings raise is read there at once.
+    dialog = SarnivoDialog::present (std::move (owned), uiScale, this, topBarHeight);
 
     currentOverlay->addChangeListener (this);
     currentOverlay->addActionListener (this);

@@ -61,8 +61,9 @@ void InfoBanner::resized()
 
 void InfoBanner::mouseUp (const juce::MouseEvent& event)
 {
-    // The strip by the cross takes no clicks, so a near miss of the cross does not act.
-    if (juce::roundToInt (event.position.x) >= getWidth() - 34)
+    // The strip by the cross takes no clicks, so a near miss of the cross does not act; it grows
+    // with the cross.
+    if (juce::roundToInt (event.position.x) >= closeButton.getX() - (int) (11.5f * scale))
         return;
 
     if (action.isNotEmpty())

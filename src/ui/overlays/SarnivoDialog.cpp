@@ -35,7 +35,8 @@ SarnivoDialog::~SarnivoDialog()
 }
 
 std::unique_ptr<SarnivoDialog>
-SarnivoDialog::present (std::unique_ptr<AbstractOverlay> overlay, float newScale, juce::Component* centreAround)
+SarnivoDialog::present (std::unique_ptr<AbstractOverlay> overlay, float newScale, juce::Component* centreAround,
+                        int stripHeight)
 {
     jassert (overlay != nullptr);
 
@@ -63,9 +64,27 @@ SarnivoDialog::present (std::unique_ptr<AbstractOverlay> overlay, float newScale
     dialog->focusNameField();
 
     if (centreAround != nullptr)
-        dialog->centreAroundComponent (centreAround, dialog->getWidth(), dialog->getHeight());
+        dialog->placeAround (*centreAround, stripHeight);
 
     return dialog;
+}
+
+void SarnivoDialog::placeAround (juce::Component& component, int stripHeight)
+{
+    centreAroundComponent (&component, getWidth(), getHeight());
+
+    if (stripHeight <= 0 || getParentComponent() != nullptr)
+        return;
+
+    // In the window's own desktop coordinates, as the framework centres it; the display keeps the
+    // framework's margin, and a window it has no room for below the strip stays whole on it.
+    const auto desktopScale = getDesktopScaleFactor() / juce::Desktop::getInstance().getGlobalScaleFactor();
+    const auto stripBottom = juce::roundToInt ((float) component.localPointToGlobal (juce::Point<int> (0, stripHeight)).y / desktopScale);
+    const auto lowestTop = component.getParentMonitorArea().reduced (12, 12).getBottom() - getHeight();
+    const auto top = juce::jmin (stripBottom, lowestTop);
+
+    if (top > getY())
+        setTopLeftPosition (getX(), top);
 }
 
 void SarnivoDialog::setScale (float newScale)

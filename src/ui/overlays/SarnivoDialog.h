@@ -30,11 +30,17 @@ public:
                    bool addToDesktop);
     ~SarnivoDialog() override;
 
-    /** Makes the window for an overlay and shows it modally, centred around the given component
-        when there is one: the overlay's title, the light background, a close button only, the
-        scale applied to the window and to the overlay, the window sized to the overlay. */
+    /** Makes the window for an overlay and shows it modally, placed around the given component
+        when there is one (see placeAround): the overlay's title, the light background, a close
+        button only, the scale applied to the window and to the overlay, the window sized to the
+        overlay. */
     static std::unique_ptr<SarnivoDialog>
-    present (std::unique_ptr<AbstractOverlay> overlay, float scale, juce::Component* centreAround);
+    present (std::unique_ptr<AbstractOverlay> overlay, float scale, juce::Component* centreAround, int stripHeight = 0);
+
+    /** Centres the window around the component, then moves it down until its top is below the
+        component's top strip of the given height, as far as the display's room allows: a notice
+        shown in that strip while the window is open stays readable. */
+    void placeAround (juce::Component& component, int stripHeight);
 
     /** A changed scale (the first one always) sets the title-bar height and lays the window out;
         an equal one changes nothing. The content is scaled by its owner. */

@@ -964,6 +964,66 @@ TEST_F (EditorBehaviourTest, SettingsThatCannotBeWrittenWithoutWriteAccessAreTol
     }
 }
 
+TEST_F (EditorBehaviourTest, ANoticeRaisedFromTheSettingsDialogIsNotCoveredByIt)
+{
+    // The settings dialog is taller than the editor: centred on it, it would hide the top bar.
+    editor->addToDesktop (0);
+    editor->setTopLeftPosition (150, 120);
+    editor->setVisible (true);
+
+    // A lock that cannot be used: every write of the product's settings fails at once.
+    const juce::File lock (getMakerDataFile ("Ferrowin.conf") + ".lock");
+
+    struct Case
+    {
+        float openAt;
+        juce::ToggleButton SettingsOverlay::*control;
+        const char* message;
+        float scale;
+    };
+
+    const Case cases[] = {
+        { 1.0f, &SettingsOverlay::highestQualityToggle, "changeSettings_useHighestQualityRendering", 1.0f },
+        { 1.5f, &SettingsOverlay::highestQualityToggle, "changeSettings_useHighestQualityRendering", 1.5f },
+        // The scale changed from the dialog: the editor and the dialog grow, the scale is not saved.
+        { 1.0f, &SettingsOverlay::scale150Button, "changeSettings_scale", 1.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.message + juce::String (" at ") + juce::String (c.openAt));
+        // The switch as stored (a refused setting stays in use), so that each flip changes it.
+        processor.alwaysHighestQuality = false;
+        editor->setUIScale (c.openAt);
+        refresh();
+        ASSERT_EQ (editor->banner, nullptr);
+        ASSERT_TRUE (lock.createDirectory().wasOk());
+
+        flipSetting (c.control, c.message);
+        refresh();
+        ASSERT_NE (editor->banner, nullptr);
+        EXPECT_TRUE (editor->banner->getText().startsWith ("Setting not saved: \"Ferrowin.conf\" could not be locked"))
+            << editor->banner->getText();
+        ASSERT_EQ (editor->getUIScale(), c.scale);
+
+        auto* window = editor->getCurrentOverlay()->getTopLevelComponent();
+        ASSERT_NE (window, editor.get());
+        const auto notice = editor->banner->getScreenBounds();
+        const auto dialog = window->getScreenBounds();
+        EXPECT_EQ (notice, editor->getScreenBounds().withHeight (editor->getTopBarHeight()));
+        EXPECT_FALSE (dialog.intersects (notice)) << dialog.toString() << " over " << notice.toString();
+
+        // Still over the editor: just below the notice, centred across the editor.
+        EXPECT_EQ (dialog.getY(), notice.getBottom());
+        EXPECT_NEAR (dialog.getCentreX(), notice.getCentreX(), 1);
+
+        editor->banner->getCloseButton().triggerClick();
+        pump (50);
+        editor->closeDialog();
+        ASSERT_TRUE (lock.deleteRecursively());
+    }
+}
+
 TEST_F (EditorBehaviourTest, ASettingsFileLockedByAnotherProgramIsToldForASettingAndAPreset)
 {
     const juce::File file (getMakerDataFile ("Ferrowin.conf"));

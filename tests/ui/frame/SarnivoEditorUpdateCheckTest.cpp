@@ -272,6 +272,36 @@ TEST_F (UpdateBanner, ClickingTheTextOpensTheProductPageAndKeepsTheBanner)
     EXPECT_EQ (launches.size(), 1);
 }
 
+TEST_F (UpdateBanner, TheStripByTheCrossGrowsWithTheCross)
+{
+    // Releases left of the cross by so many pixels at 100%, in the interface's scale.
+    const struct
+    {
+        float scale;
+        int crossWidth;
+    } cases[] = { { 1.0f, 20 }, { 1.25f, 25 }, { 1.5f, 30 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.scale);
+        editor->setUIScale (c.scale);
+        ASSERT_NE (editor->banner, nullptr);
+        const auto cross = editor->banner->getCloseButton().getBounds();
+        ASSERT_EQ (cross.getWidth(), c.crossWidth);
+        launches.clear();
+
+        // A near miss of the cross does nothing.
+        for (const float beside : { 1.0f, 5.0f, 10.0f })
+            release ((float) cross.getX() - beside * c.scale);
+
+        EXPECT_EQ (launches.size(), 0);
+
+        release ((float) cross.getX() - 14.0f * c.scale);
+        EXPECT_EQ (launches.size(), 1);
+        ASSERT_NE (editor->banner, nullptr);
+    }
+}
+
 TEST_F (UpdateBanner, WithoutAnOpenerTheUserIsToldAndCanCopyTheAddress)
 {
     setLinkLauncher ([] (const juce::StringArray&) { return false; });

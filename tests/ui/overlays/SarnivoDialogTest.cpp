@@ -156,19 +156,40 @@ TEST (SarnivoDialog, PresentsTheOverlayBelowATitleBarOfTheScale)
     }
 }
 
-TEST (SarnivoDialog, IsCentredAroundTheEditor)
+TEST (SarnivoDialog, IsCentredAroundTheEditorWithItsTopBelowTheEditorsStrip)
 {
     juce::Component editor;
-    editor.setBounds (100, 80, 900, 600);
     editor.addToDesktop (0);
     editor.setVisible (true);
+    const auto display = editor.getParentMonitorArea().reduced (12, 12);
 
-    TestDialog* overlay = nullptr;
-    auto dialog = presentTestDialog (1.25f, overlay, &editor);
+    // The test dialog at 100% is 232 pixels high.
+    const struct
+    {
+        const char* what;
+        juce::Rectangle<int> editorBounds;
+        int strip;
+        int expectedTop;
+    } cases[] = {
+        { "no strip", { 100, 80, 900, 600 }, 0, 80 + 300 - 116 },
+        { "clear of the strip when centred", { 100, 80, 900, 600 }, 28, 80 + 300 - 116 },
+        { "moved below the strip", { 100, 80, 600, 300 }, 42, 80 + 42 },
+        { "no room below the strip on the display", { 100, display.getBottom() - 300, 600, 300 }, 200,
+          display.getBottom() - 232 },
+    };
 
-    const auto centre = dialog->getScreenBounds().getCentre();
-    EXPECT_NEAR (centre.x, editor.getScreenBounds().getCentreX(), 1);
-    EXPECT_NEAR (centre.y, editor.getScreenBounds().getCentreY(), 1);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        editor.setBounds (c.editorBounds);
+
+        auto dialog = SarnivoDialog::present (std::make_unique<TestDialog>(), 1.0f, &editor, c.strip);
+        const auto bounds = dialog->getScreenBounds();
+
+        ASSERT_EQ (bounds.getHeight(), 232);
+        EXPECT_EQ (bounds.getY(), c.expectedTop);
+        EXPECT_NEAR (bounds.getCentreX(), editor.getScreenBounds().getCentreX(), 1);
+    }
 }
 
 TEST (SarnivoDialog, OnlyAChangedScaleIsApplied)
