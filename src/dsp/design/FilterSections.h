@@ -267,24 +267,6 @@ struct ThirdOrderCoefficients
     void copyCoefficientsFrom (const ThirdOrderCoefficients& other) noexcept { *this = other; }
 };
 
-template <typename T>
-struct ThirdOrderState
-{
-    T x1 {}, x2 {}, x3 {};
-    T y1 {}, y2 {}, y3 {};
-
-    void clearState() noexcept { x1 = x2 = x3 = y1 = y2 = y3 = T(); }
-
-    /** Takes over another section's history. */
-    void copyStateFrom (const ThirdOrderState& other) noexcept { *this = other; }
-};
-
-/** A third-order section on sample type T: its six states, then its coefficients. */
-template <typename T>
-struct ThirdOrderSection : ThirdOrderState<T>, ThirdOrderCoefficients
-{
-};
-
 /** A third-order filter run as a first-order section followed by a second-order one. */
 template <typename T>
 struct FirstAndSecondOrder
