@@ -373,7 +373,7 @@ TEST (DspReset, ZerosGiveZerosInEveryQualityModeAndRate)
                 dsp->reset();
 
                 forEachEngine (*dsp, [] (auto& engine) {
-                    EXPECT_EQ (engine.liveEngine.fadePosition, engine.liveEngine.fadeLength);
+                    EXPECT_TRUE (engine.liveEngine.networkFade.restsAt (true));
                 });
 
                 const auto out = runDsp (*dsp, zeros);
@@ -402,7 +402,7 @@ TEST (DspReset, KeepsTheLearnAccumulatorAndInstallsAWaitingDesignAtOnce)
     // Current and previous slot both carry the new design; nothing waits and no fade runs.
     EXPECT_FALSE (live.ready);
     EXPECT_FALSE (live.dirty);
-    EXPECT_EQ (live.fadePosition, live.fadeLength);
+    EXPECT_TRUE (live.networkFade.restsAt (true));
     EXPECT_NEAR (live.currentNetwork.scope.bandParams[1].gain, gainOf (6.0), 1e-12);
     EXPECT_NEAR (live.previousNetwork.scope.bandParams[1].gain, gainOf (6.0), 1e-12);
     ASSERT_FALSE (live.currentKernel.isEmpty());
@@ -411,7 +411,7 @@ TEST (DspReset, KeepsTheLearnAccumulatorAndInstallsAWaitingDesignAtOnce)
                              live.previousKernel.coefficients.data()));
 
     runDsp (*dsp, std::vector<S_Sample> (32));
-    EXPECT_EQ (live.fadePosition, live.fadeLength);
+    EXPECT_TRUE (live.networkFade.restsAt (true));
 }
 
 TEST (DspReset, TheFirstBlockAfterPreparationIsTheFullDesignInLive)
@@ -512,12 +512,12 @@ TEST (DspThreading, RefreshThreadRebuildsWhileTheAudioThreadProcessesAndDesigns)
         if (k % 11 == 0)
             dsp->refresh (false);
 
-        const bool wasFading = dsp->mono1.liveEngine.fadePosition < dsp->mono1.liveEngine.fadeLength;
+        const bool wasFading = ! dsp->mono1.liveEngine.networkFade.restsAt (true);
         SampleBlock<S_Sample> block;
         block.count = 32;
         std::copy (input.begin() + (k % 64) * 32, input.begin() + (k % 64 + 1) * 32, block.frames);
         dsp->process (block, false, analyserFeedNothing, &peak);
-        takeOvers += ! wasFading && dsp->mono1.liveEngine.fadePosition == 32 ? 1 : 0;
+        takeOvers += ! wasFading && dsp->mono1.liveEngine.networkFade.getPosition() == 32 ? 1 : 0;
     }
 
     stop = true;

@@ -130,7 +130,7 @@ void expectPreparedAs (const PreparationCase& c)
     if (c.quality == qualityLive)
     {
         EXPECT_EQ (engine->liveEngine.currentNetwork.sampleRate, c.rate);
-        EXPECT_EQ (engine->liveEngine.fadeLength, (uint32_t) std::ceil (0.02 * c.rate));
+        EXPECT_EQ (engine->liveEngine.networkFade.getLength(), (uint32_t) std::ceil (0.02 * c.rate));
         EXPECT_EQ (engine->mainNetwork.sampleRate, 44100.0); // left as it was
     }
     else

@@ -234,7 +234,7 @@ TEST (EngineBlockPath, LiveTakesANewDesignOverOnlyAfterTheRunningCrossFade)
     auto engine = activeEngine<double> (qualityLive, 48000.0);
     auto twin = activeEngine<double> (qualityLive, 48000.0);
     auto& live = engine->liveEngine;
-    ASSERT_EQ (live.fadeLength, 960u); // 30 blocks of 32
+    ASSERT_EQ (live.networkFade.getLength(), 960u); // 30 blocks of 32
 
     const auto input = noiseSignal<double> (64 * 32, 27);
     auto blockAt = [&input] (int b) {
@@ -269,7 +269,7 @@ TEST (EngineBlockPath, LiveTakesANewDesignOverOnlyAfterTheRunningCrossFade)
 
         if (b < 30)
         {
-            EXPECT_EQ (live.fadePosition, (uint32_t) (b + 1) * 32);
+            EXPECT_EQ (live.networkFade.getPosition(), (uint32_t) (b + 1) * 32);
             EXPECT_EQ (live.ready.load(), b >= 5) << b; // waits for the fade
             EXPECT_TRUE (sameFrames (x, y)) << b;
         }
@@ -277,7 +277,7 @@ TEST (EngineBlockPath, LiveTakesANewDesignOverOnlyAfterTheRunningCrossFade)
         {
             // The take-over at this block's start: its first frame is the previous slot's alone.
             EXPECT_FALSE (live.ready);
-            EXPECT_EQ (live.fadePosition, 32u);
+            EXPECT_EQ (live.networkFade.getPosition(), 32u);
             EXPECT_EQ (x[0], y[0]);
             EXPECT_NE (x[31], y[31]);
         }
