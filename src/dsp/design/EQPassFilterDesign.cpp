@@ -37,13 +37,37 @@ void designBessel3Factors (FirstAndSecondOrder<T>& factors, double kb)
 template <typename T>
 void EQFilterNetwork<T>::designHighPass (bool on, int mode, double f)
 {
+    const double heardBefore = heardGain(), targetBefore = autoGainTarget();
+    const bool normal = mode != highPassBump;
+    const bool switched = on == hpOff, modeChanged = normal != hpNormalMode;
+
+    // Moved far while on and at rest in its mode: the former design hands over to the new one,
+    // which starts from rest.
+    const bool movesFar = fadeFarMoves && on && ! switched && ! modeChanged && hpFade.restsAt (true)
+                          && hpModeFade.restsAt (! normal) && hpMove.fade.restsAt (true)
+                          && isFarMove ({ 0, hpMove.frequency, 1.0 }, { 0, f, 1.0 }, false);
+
+    if (movesFar)
+    {
+        hpMove.secondPath = ! normal;
+
+        if (normal)
+            hpMove.outgoing.normal = hpThirdOrder;
+        else
+            hpMove.outgoing.bump = hpBumpSection;
+
+        hpThirdOrder.clearState();
+        hpBumpSection.clearState();
+        hpMove.fade.restart();
+    }
+
     hpOff = ! on;
-    hpNormalMode = mode != highPassBump;
+    hpNormalMode = normal;
 
     if (instantSwitching)
     {
-        hpFadePosition = fadeEnd (hpFadeLength, hpOff);
-        hpModeFadePosition = fadeEnd (hpModeFadeLength, hpNormalMode);
+        hpFade.restAt (! hpOff);
+        hpModeFade.restAt (! hpNormalMode);
     }
 
     if (on)
@@ -59,20 +83,53 @@ void EQFilterNetwork<T>::designHighPass (bool on, int mode, double f)
             designFirstOrderHighPass (hpThirdOrder.firstOrder, f);
             designSecondOrderHighPass (hpThirdOrder.secondOrder, f, 2.0);
         }
+
+        hpMove.frequency = f;
     }
 
     if (! deferResponseUpdate)
         updateResponse();
+
+    // Auto gain measuring the whole response moves with the filter's fades.
+    SwitchFade* const fade = switched ? &hpFade : (modeChanged ? &hpModeFade : (hpMove.fade.restsAt (true) ? nullptr : &hpMove.fade));
+    carryAutoGain (Stage::highPass, heardBefore, targetBefore, fade, fade == &hpFade ? on : (fade == &hpModeFade ? ! normal : true));
 }
 
 template <typename T>
 void EQFilterNetwork<T>::designLowPass (bool on, int mode, double f)
 {
+    const double heardBefore = heardGain(), targetBefore = autoGainTarget();
+    const bool smooth = mode != lowPassSteep;
+    const bool switched = on != lpDigitalOn, modeChanged = smooth != lpSmoothMode;
+
+    // Moved far while on and at rest in its mode: the former design hands over to the new one,
+    // which starts from rest.
+    const bool movesFar = fadeFarMoves && on && ! switched && ! modeChanged && lpFade.restsAt (true)
+                          && lpModeFade.restsAt (! smooth) && lpMove.fade.restsAt (true)
+                          && isFarMove ({ 0, lpMove.frequency, 1.0 }, { 0, f, 1.0 }, false);
+
+    if (movesFar)
+    {
+        lpMove.secondPath = ! smooth;
+
+        if (smooth)
+            lpMove.outgoing.smooth = lpFirstOrder;
+        else if (ecoMode)
+            lpMove.outgoing.eco = lpEcoSection;
+        else
+            lpMove.outgoing.steep = lpThirdOrder;
+
+        lpFirstOrder.clearState();
+        lpEcoSection.clearState();
+        lpThirdOrder.clearState();
+        lpMove.fade.restart();
+    }
+
     lpAnalogOn = lpDigitalOn = on;
-    lpSmoothMode = mode != lowPassSteep;
+    lpSmoothMode = smooth;
 
     if (instantSwitching)
-        lpModeFadePosition = fadeEnd (lpModeFadeLength, lpSmoothMode);
+        lpModeFade.restAt (! lpSmoothMode);
 
     if (on)
     {
@@ -140,10 +197,16 @@ void EQFilterNetwork<T>::designLowPass (bool on, int mode, double f)
                 a.den1 /= w;
             }
         }
+
+        lpMove.frequency = f;
     }
 
     if (! deferResponseUpdate)
         updateResponse();
+
+    // Auto gain measuring the whole response moves with the filter's fades.
+    SwitchFade* const fade = switched ? &lpFade : (modeChanged ? &lpModeFade : (lpMove.fade.restsAt (true) ? nullptr : &lpMove.fade));
+    carryAutoGain (Stage::lowPass, heardBefore, targetBefore, fade, fade == &lpFade ? on : (fade == &lpModeFade ? ! smooth : true));
 }
 
 template void EQFilterNetwork<double>::designHighPass (bool, int, double);

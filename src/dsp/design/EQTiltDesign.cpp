@@ -30,12 +30,36 @@ uint32_t withTiltBits (uint32_t mask, uint32_t bits) noexcept
 template <typename T>
 void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
 {
-    if (on && ! tiltOn && fadeFarMoves)
+    const double heardBefore = heardGain(), targetBefore = autoGainTarget();
+    auto& tilt = tiltFade;
+
+    // As a band's (see BandFade): back on, from rest against the dry signal; moved far, from
+    // rest against the former design; off, out against the dry signal. In the middle of a fade
+    // a switch turns it back where it stands, and a move carries the state over.
+    if (fadeFarMoves && tilt.fade.restsAt (tiltOn))
     {
-        // Back on, it starts from rest and fades in (see BandFade).
-        tiltSections.clearState();
-        tiltEcoSection.clearState();
-        tiltFadePosition = 0;
+        const bool movedFar = on && tiltOn && isFarMove (tilt.params, { type, f, gain }, false);
+
+        if (on != tiltOn || movedFar)
+        {
+            tilt.outgoingIsDry = ! movedFar || (ecoMode ? tiltEcoUnity : tiltUnity);
+
+            if (! tilt.outgoingIsDry)
+            {
+                if (ecoMode)
+                    tilt.outgoing[0] = tiltEcoSection;
+                else
+                    for (int j = 0; j < 3 && j < tiltSections.count; ++j)
+                        tilt.outgoing[j] = tiltSections.sections[(size_t) j];
+            }
+
+            if (on)
+            {
+                tiltSections.clearState();
+                tiltEcoSection.clearState();
+                tilt.fade.restart();
+            }
+        }
     }
 
     tiltOn = on;
@@ -111,8 +135,13 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
         tiltUnity = gain == 1.0;
     }
 
+    if (on)
+        tilt.params = { type, f, gain };
+
     if (! deferResponseUpdate)
         updateResponse();
+
+    carryAutoGain (Stage::tilt, heardBefore, targetBefore, fadeFarMoves && ! tilt.fade.restsAt (tiltOn) ? &tilt.fade : nullptr, tiltOn);
 }
 
 template void EQFilterNetwork<double>::designTilt (bool, int, double, double);

@@ -166,6 +166,17 @@ struct StateVariableState
         onHistory = false;
     }
 
+    /** The state of the same signal at k times its level. */
+    void scaleState (double k) noexcept
+    {
+        band = band * k;
+        low = low * k;
+        x1 = x1 * k;
+        x2 = x2 * k;
+        y1 = y1 * k;
+        y2 = y2 * k;
+    }
+
     /** Takes over another section's state as it is held, with the form a history belongs to,
         so that the same coefficients go on exactly as the other section would. */
     void copyStateFrom (const StateVariableState& other) noexcept { *this = other; }
@@ -247,6 +258,7 @@ struct FirstOrderFilterState
 
     void clearState() noexcept { low = T(); }
     void copyStateFrom (const FirstOrderFilterState& other) noexcept { low = other.low; }
+    void scaleState (double k) noexcept { low = low * k; }
 };
 
 /** A first-order section that controls move, run as a one-pole with a physical state. */
@@ -285,6 +297,12 @@ struct FirstAndSecondOrder
         firstOrder.clearState();
         secondOrder.clearState();
     }
+
+    void scaleState (double k) noexcept
+    {
+        firstOrder.scaleState (k);
+        secondOrder.scaleState (k);
+    }
 };
 
 /** A third-order filter designed as one transfer function (the coefficients) and run as its
@@ -303,6 +321,7 @@ struct FactoredThirdOrder : ThirdOrderCoefficients
     }
 
     void clearState() noexcept { factors.clearState(); }
+    void scaleState (double k) noexcept { factors.scaleState (k); }
 };
 
 /** The continuous-time prototype of a first-order section, with s in rad/s:

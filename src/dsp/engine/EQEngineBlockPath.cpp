@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 /*  The block path of one engine on the audio thread: analyser feed, bypass, the path of the
     quality and factor, output gain and bypass cross-fade. */
@@ -154,7 +155,7 @@ bool EQEngine<T>::networkIsLinear() const noexcept
     // An output model fading out is still heard; it needs the interpolated signal.
     const auto& s = mainNetwork.saturation;
     return ! s.eqSaturationOn && s.outputModel == saturationLinear && s.runningModel <= saturationLinear
-           && s.modelFadePosition >= s.modelFadeLength;
+           && s.modelFade.restsAt (true);
 }
 
 template <typename T>
@@ -166,6 +167,11 @@ void EQEngine<T>::processEco (SampleBlock<T>& block, uint32_t f) noexcept
     }
     else
     {
+        // A design that moved the auto-gain factor leaves what the decimator holds to be scaled
+        // with it, as the network scaled its own states.
+        if (mainNetwork.decimatorScale != 1.0)
+            (f == 2 ? ecoX2Decimator : ecoX4Decimator).scaleHistory (std::exchange (mainNetwork.decimatorScale, 1.0));
+
         auto& stuffed = buffers.oversampled;
         stuffed.zeroStuff (block, f);
 
@@ -181,10 +187,7 @@ void EQEngine<T>::processEco (SampleBlock<T>& block, uint32_t f) noexcept
     }
 
     mainNetwork.processEcoTilt (block);
-
-    if (mainNetwork.autoGainOn)
-        for (auto& frame : block)
-            frame *= mainNetwork.autoGainFactor;
+    mainNetwork.processAutoGain (block);
 }
 
 template <typename T>

@@ -53,8 +53,7 @@ template <typename T>
 void NetworkSaturation<T>::prepare (double rate)
 {
     saturationRate = rate;
-    modelFadeLength = std::max (1u, (uint32_t) std::ceil (0.02 * rate));
-    modelFadePosition = modelFadeLength;
+    modelFade.setLength (SwitchFade::handOverFrames (rate), true);
     const auto at = [rate] (double hz) { return hz / rate; };
 
     designSecondOrderHighPass (silkyDetector, at (50.0), butterworthTwoQ);
@@ -146,7 +145,7 @@ void NetworkSaturation<T>::copyStateFrom (const NetworkSaturation& other) noexce
     eqServo = other.eqServo;
     runningModel = other.runningModel;
     fadingModel = other.fadingModel;
-    modelFadePosition = std::min (other.modelFadePosition, modelFadeLength);
+    modelFade.follow (other.modelFade, true);
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -168,7 +167,7 @@ void NetworkSaturation<T>::reset() noexcept
 
     funkyLastInput = funkyMagnet = eqServo = T();
     runningModel = -1;
-    modelFadePosition = modelFadeLength;
+    modelFade.restAt (true);
 
     for (int ch = 0; ch < 2; ++ch)
         outputStageMeter[ch] = eqSaturationMeter[ch] = 0.0;

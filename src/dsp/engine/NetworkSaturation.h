@@ -2,6 +2,7 @@
 
 #include "dsp/design/FilterSections.h"
 #include "dsp/engine/SaturationConstants.h"
+#include "dsp/engine/SwitchFade.h"
 
 #include <cmath>
 #include <cstdint>
@@ -106,7 +107,7 @@ struct NetworkSaturation
     // would replay the state it held when it last ran.
     int32_t runningModel = -1; // the model of the last block (0 "Linear"); -1: none since a reset
     int32_t fadingModel = 0;
-    uint32_t modelFadeLength = 882, modelFadePosition = 882; // 20 ms, set by prepare
+    SwitchFade modelFade; // towards the running model; 20 ms, set by prepare
 
     /** Peak of the last blocks' saturation residual relative to the stage's input, per channel
         (0 left or mono, 1 right), with a short release; 0 to 1. */

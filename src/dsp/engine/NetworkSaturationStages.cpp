@@ -450,14 +450,14 @@ void runSaturation (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T
         if (s.runningModel >= 0)
         {
             s.fadingModel = s.runningModel;
-            s.modelFadePosition = 0;
+            s.modelFade.restart();
         }
 
         s.restModel (model);
         s.runningModel = model;
     }
 
-    const bool fading = withOutputModel && s.modelFadePosition < s.modelFadeLength;
+    const bool fading = withOutputModel && ! s.modelFade.restsAt (true);
     SampleBlock<T> outgoing;
 
     if (fading)
@@ -472,7 +472,7 @@ void runSaturation (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T
         runWithOutputModel<Arith, T, false> (s, model, block, static_cast<const SampleBlock<T>*> (nullptr));
 
     if (fading)
-        runSwitchFade (block, outgoing, s.modelFadeLength, s.modelFadePosition, true);
+        s.modelFade.mix (block, outgoing, true);
 }
 } // namespace
 

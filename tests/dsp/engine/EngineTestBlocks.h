@@ -2,6 +2,7 @@
 
 #include "dsp/design/FilterSections.h"
 #include "dsp/engine/SampleTypes.h"
+#include "dsp/engine/SwitchFade.h"
 
 #include "support/TestSignals.h"
 
@@ -11,6 +12,13 @@
 #include <vector>
 
 /*  Blocks and signals for the engine's stage tests, on both sample types. */
+
+/** A fade standing at `position`, as one in progress would. */
+inline void placeFadeAt (SwitchFade& fade, uint32_t position)
+{
+    fade.restAt (false);
+    fade.advance ((int) position, true);
+}
 
 /** A block of noise; on S_Sample the right channel gets its own noise. */
 template <typename T>
@@ -150,6 +158,22 @@ std::vector<T> noiseSignal (size_t n, unsigned seed)
 }
 
 /** The largest difference between two signals over every channel. */
+/** The ramp law: frame i of a fade that starts at position p0 towards the end has weight
+    (p0 + i) / length, or 1 once there. */
+template <typename T>
+std::vector<T> expectedFade (const std::vector<T>& from, const std::vector<T>& to, uint32_t length, uint32_t startPosition = 0)
+{
+    std::vector<T> out (from.size());
+
+    for (size_t i = 0; i < from.size(); ++i)
+    {
+        const double r = std::min (1.0, (double) (startPosition + i) / (double) length);
+        out[i] = to[i] * r + from[i] * (1.0 - r);
+    }
+
+    return out;
+}
+
 template <typename T>
 double largestDifference (const std::vector<T>& a, const std::vector<T>& b)
 {
