@@ -163,6 +163,7 @@ void EQFilterNetwork<T>::putFadesAtRest() noexcept
     tiltFade.fade.restAt (tiltOn);
     tiltFade.outgoingIsDry = true;
     decimatorScale = 1.0;
+    gainTrack.tracked = false;
 }
 
 template <typename T>
@@ -306,9 +307,15 @@ void EQFilterNetwork<T>::carryAutoGain (Stage stage, double heardBefore, double 
             return;
 
         // The old design goes on at the gain it was heard at, the new one comes in at its own;
-        // any ramp of the stage ends in this fade.
+        // any ramp of the stage ends in this fade. In "Full" the fade hands the level of the two
+        // on to the stage frame by frame, so the saturation and the filters between hear each
+        // design at its own level; in "Eco", whose stages are all linear, what they hold is
+        // scaled to the new factor instead.
         fade->carryGain (ratio, towardsBlock);
-        scaleStatesAfter (stage, ratio);
+
+        if (ecoMode)
+            scaleStatesAfter (stage, ratio);
+
         appliedGain = previousGain = target;
         gainFade.restAt (true);
         return;
@@ -323,12 +330,22 @@ void EQFilterNetwork<T>::carryAutoGain (Stage stage, double heardBefore, double 
 
     appliedGain = target;
     previousGain /= ratio;
-    scaleStatesAfter (stage, ratio);
+
+    // "Eco" applies the factor after its decimator: what is on its way there was made for the
+    // old factor.
+    if (ecoMode)
+        scaleStatesAfter (stage, ratio);
 }
 
 template <typename T>
 void EQFilterNetwork<T>::scaleStatesAfter (Stage stage, double ratio) noexcept
 {
+    // "Eco" runs the bands, the high-pass and the low-pass at the processing rate, then the
+    // engine's decimator and, at the host rate, the tilt: nothing follows the tilt but the auto
+    // gain.
+    if (stage == Stage::tilt)
+        return;
+
     const auto after = [stage] (Stage s) { return (int) s > (int) stage; };
 
     for (int band = 0; band < 3; ++band)
@@ -338,21 +355,6 @@ void EQFilterNetwork<T>::scaleStatesAfter (Stage stage, double ratio) noexcept
             bandSections.sections[(size_t) band].scaleState (ratio);
             bandFades[band].outgoing.scaleState (ratio);
         }
-    }
-
-    // "Full" runs the tilt after the bands; "Eco" at the host rate after the filters and the
-    // decimator, whose history the engine scales.
-    const bool tiltAfter = ecoMode ? stage != Stage::tilt : after (Stage::tilt);
-
-    if (tiltAfter)
-    {
-        for (auto& section : tiltSections.sections)
-            section.scaleState (ratio);
-
-        tiltEcoSection.scaleState (ratio);
-
-        for (auto& section : tiltFade.outgoing)
-            section.scaleState (ratio);
     }
 
     if (after (Stage::highPass))
@@ -367,14 +369,13 @@ void EQFilterNetwork<T>::scaleStatesAfter (Stage stage, double ratio) noexcept
     {
         lpFirstOrder.scaleState (ratio);
         lpEcoSection.scaleState (ratio);
-        lpThirdOrder.scaleState (ratio);
         lpMove.outgoing.smooth.scaleState (ratio);
         lpMove.outgoing.eco.scaleState (ratio);
-        lpMove.outgoing.steep.scaleState (ratio);
     }
 
-    if (ecoMode && stage != Stage::tilt)
-        decimatorScale *= ratio;
+    decimatorScale *= ratio;
+    tiltEcoSection.scaleState (ratio);
+    tiltFade.outgoing[0].scaleState (ratio);
 }
 
 template class EQFilterNetwork<double>;

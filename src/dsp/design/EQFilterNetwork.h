@@ -8,6 +8,7 @@
 #include "dsp/engine/NetworkSaturation.h"
 #include "dsp/engine/SwitchFade.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -310,6 +311,32 @@ public:
     double autoGainFactor = 1.0;
     SwitchFade gainFade { 1600, true }; // towards appliedGain
 
+    /** Where a fade of a "Full" network hands the level of its two designs' gains on to the
+        auto-gain stage: one factor per frame of the block in process, while `tracked`. */
+    struct GainTrack
+    {
+        double factors[SampleBlock<double>::maxFrames + 1];
+        bool tracked = false;
+    };
+
+    GainTrack gainTrack;
+
+    /** The track for a fade of this block, when it carries gains in a network whose auto-gain
+        stage follows in the same block ("Full"); else nullptr, and the fade mixes at its gains. */
+    double* gainTrackFor (const SwitchFade& fade, int frames) noexcept
+    {
+        if (ecoMode || ! fade.carriesGain())
+            return nullptr;
+
+        if (! gainTrack.tracked)
+        {
+            std::fill (gainTrack.factors, gainTrack.factors + frames, 1.0);
+            gainTrack.tracked = true;
+        }
+
+        return gainTrack.factors;
+    }
+
     /** Owed by the engine before the next block of an "Eco" network: the factor its decimator's
         history (between the bands at the processing rate and the tilt at the host rate) is to be
         scaled by, since a design moved the auto-gain factor; 1 when nothing is owed. */
@@ -333,14 +360,14 @@ private:
 
     /** After a design at `stage`: the auto-gain factor it brings is heard with it. When the
         design started or steers a fade (`fade`, running towards the block when towardsBlock), the
-        stage applies the new factor at once and the fade's departing side keeps the gain it was
-        heard at (heardBefore): the old design at its old factor, the new at its new. Without a
-        fade the design changes in one step, and so does its factor. Either way every state
-        between the stage and the auto-gain stage is scaled with the factor, so that what it holds
-        goes on at the level it was heard at. */
+        fade's departing side keeps the gain it was heard at (heardBefore): the old design at its
+        old factor, the new at its new. Without a fade the design changes in one step, and so
+        does its factor. */
     void carryAutoGain (Stage stage, double heardBefore, double targetBefore, SwitchFade* fade, bool towardsBlock) noexcept;
 
-    /** Scales every state the signal passes between `stage` and the auto-gain stage. */
+    /** In "Eco", whose auto gain follows the decimator and the tilt: scales every state the
+        signal passes between `stage` and the auto-gain stage by the ratio of the old factor to
+        the new, so that what is on its way there goes on at the level it was heard at. */
     void scaleStatesAfter (Stage stage, double ratio) noexcept;
 
     // Room for the auto-gain measurement, so updateResponse allocates nothing.

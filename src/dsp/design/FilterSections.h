@@ -321,7 +321,6 @@ struct FactoredThirdOrder : ThirdOrderCoefficients
     }
 
     void clearState() noexcept { factors.clearState(); }
-    void scaleState (double k) noexcept { factors.scaleState (k); }
 };
 
 /** The continuous-time prototype of a first-order section, with s in rad/s:

@@ -29,7 +29,7 @@ void fadeBand (EQFilterNetwork<T>& n, int i, bool passThrough, SampleBlock<T>& b
     else
         runSection<Arith> (section, block);
 
-    fade.fade.mix (block, outgoing, on);
+    fade.fade.mix (block, outgoing, on, n.gainTrackFor (fade.fade, block.count));
 
     if (! fade.fade.restsAt (on))
         return;
@@ -149,7 +149,7 @@ void tiltWithFade (EQFilterNetwork<T>& n, uint32_t allTilt, SampleBlock<T>& bloc
         for (auto& section : tilt.outgoing)
             runSection<Arith> (section, dry);
 
-    tilt.fade.mix (block, dry, n.tiltOn);
+    tilt.fade.mix (block, dry, n.tiltOn, n.gainTrackFor (tilt.fade, block.count));
 
     endTiltFade (n, [&n, &tilt] (auto&& visit) {
         for (int j = 0; j < 3 && j < n.tiltSections.count; ++j)

@@ -24,7 +24,8 @@ namespace
     runPath (second, block, outgoing) runs the second or the first path, of the filter itself or
     of the former design the move keeps; clearPath (second) clears one of the filter's paths. */
 template <typename T, typename Move, typename RunPath, typename ClearPath>
-void runSwitchedFilter (SampleBlock<T>& block,
+void runSwitchedFilter (EQFilterNetwork<T>& n,
+                        SampleBlock<T>& block,
                         SampleBlock<T>& dry,
                         bool off,
                         SwitchFade& fade,
@@ -80,7 +81,7 @@ void runSwitchedFilter (SampleBlock<T>& block,
         firstPath.copyFrom (block);
         runPath (false, firstPath, false);
         runPath (true, block, false);
-        modeFade.mix (block, firstPath, ! firstPathSelected);
+        modeFade.mix (block, firstPath, ! firstPathSelected, n.gainTrackFor (modeFade, block.count));
     }
 
     if (moving)
@@ -88,12 +89,12 @@ void runSwitchedFilter (SampleBlock<T>& block,
         SampleBlock<T> former;
         former.copyFrom (dry);
         runPath (move.secondPath, former, true);
-        move.fade.mix (block, former, true);
+        move.fade.mix (block, former, true, n.gainTrackFor (move.fade, block.count));
     }
 
     if (! onAtRest)
     {
-        fade.mix (block, dry, ! off);
+        fade.mix (block, dry, ! off, n.gainTrackFor (fade, block.count));
 
         if (off && fade.restsAt (false))
         {
@@ -148,6 +149,7 @@ template <typename Arith, typename T>
 void passFilters (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& dry) noexcept
 {
     runSwitchedFilter (
+        n,
         block,
         dry,
         n.hpOff,
@@ -172,6 +174,7 @@ void passFilters (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& 
         n.lpFade.restAt (! n.lpOff);
 
     runSwitchedFilter (
+        n,
         block,
         dry,
         n.lpOff,
@@ -217,6 +220,21 @@ void autoGain (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
         n.previousGain = n.heardGain();
         n.appliedGain = n.autoGainFactor;
         n.gainFade.restart();
+    }
+
+    // The levels the fades of this block handed on, frame by frame.
+    if (n.gainTrack.tracked)
+    {
+        n.gainTrack.tracked = false;
+
+        for (int i = 0; i < block.count; ++i)
+        {
+            const double r = n.gainFade.weight();
+            block[i] = block[i] * ((r * n.appliedGain + (1.0 - r) * n.previousGain) * n.gainTrack.factors[i]);
+            n.gainFade.advance (1, true);
+        }
+
+        return;
     }
 
     if (n.gainFade.restsAt (true))

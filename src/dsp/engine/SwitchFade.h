@@ -16,8 +16,10 @@
 
     Each side may be heard at a gain of its own while the fade runs: where the gain after the
     fade (auto gain) changes with the design the fade hands over, the side it leaves keeps the
-    gain it was heard at (carryGain). At rest both gains are 1, and a fade mixes exactly as one
-    without them.
+    gain it was heard at (carryGain). The mix may also hand the level of its two gains on to the
+    gain stage after it (a track of per-frame factors the stage multiplies by), so that what lies
+    in between (saturation, filters) hears each design at its own level, moving smoothly from the
+    one to the other. At rest both gains are 1, and a fade mixes exactly as one without them.
 
     Every switch of the sound path (on/off, a mode, a design handed over, the bypass, a channel
     mode or a quality handed over) is one of these: nothing in the engine fades any other way.
@@ -117,12 +119,30 @@ public:
         }
     }
 
+    /** True while a side is heard at a gain of its own. */
+    bool carriesGain() const noexcept { return blockGain != 1.0 || otherGain != 1.0; }
+
     /** Mixes block = r * block + (1 - r) * other frame by frame, each at its gain, the position
-        stepping towards the block when towardsBlock, else towards the other signal. */
+        stepping towards the block when towardsBlock, else towards the other signal. With a gain
+        track (one factor per frame of the block) the mix is divided by the level of its gains,
+        n = r * blockGain + (1 - r) * otherGain, and the track multiplied by it. */
     template <typename T>
-    void mix (SampleBlock<T>& block, const SampleBlock<T>& other, bool towardsBlock) noexcept
+    void mix (SampleBlock<T>& block, const SampleBlock<T>& other, bool towardsBlock, double* gainTrack = nullptr) noexcept
     {
-        mixFrames (block, other, length, position, towardsBlock, blockGain, otherGain);
+        if (gainTrack == nullptr || ! carriesGain())
+        {
+            mixFrames (block, other, length, position, towardsBlock, blockGain, otherGain);
+            return;
+        }
+
+        for (int i = 0; i < block.count; ++i)
+        {
+            const double r = weight();
+            const double toBlock = r * blockGain, toOther = (1.0 - r) * otherGain, level = toBlock + toOther;
+            block[i] = (block[i] * toBlock + other[i] * toOther) * (1.0 / level);
+            gainTrack[i] *= level;
+            advance (1, towardsBlock);
+        }
     }
 
     /** The mix over a length and position held elsewhere. */
