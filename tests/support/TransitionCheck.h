@@ -139,25 +139,45 @@ private:
     }
 };
 
-/** The peak side: the change's output and the two steady outputs on the same noise, over
-    [from, to). */
+/** The peak side: the change's output and the steady outputs of the settings it goes between
+    (each alone), on the same noise, over [from, to). */
 template <typename Output>
-void judgePeak (TransitionVerdict& v, const Output& change, const Output& steadyA, const Output& steadyB, size_t from, size_t to)
+void judgePeak (TransitionVerdict& v, const Output& change, const std::vector<const Output*>& steady, size_t from, size_t to)
 {
     v.peakJudged = true;
     v.peak = extremesOf (change, from, to);
-    v.steadyPeak = std::max (extremesOf (steadyA, from, to).peak, extremesOf (steadyB, from, to).peak);
+    v.steadyPeak = 0.0;
+
+    for (const auto* output : steady)
+        v.steadyPeak = std::max (v.steadyPeak, extremesOf (*output, from, to).peak);
+
     v.peakWindowStart = from;
+}
+
+template <typename Output>
+void judgePeak (TransitionVerdict& v, const Output& change, const Output& steadyA, const Output& steadyB, size_t from, size_t to)
+{
+    judgePeak (v, change, std::vector<const Output*> { &steadyA, &steadyB }, from, to);
 }
 
 /** The step side: the same on a low tone. */
 template <typename Output>
-void judgeStep (TransitionVerdict& v, const Output& change, const Output& steadyA, const Output& steadyB, size_t from, size_t to)
+void judgeStep (TransitionVerdict& v, const Output& change, const std::vector<const Output*>& steady, size_t from, size_t to)
 {
     v.stepJudged = true;
     v.step = extremesOf (change, from, to);
-    v.steadyStep = std::max (extremesOf (steadyA, from, to).step, extremesOf (steadyB, from, to).step);
+    v.steadyStep = 0.0;
+
+    for (const auto* output : steady)
+        v.steadyStep = std::max (v.steadyStep, extremesOf (*output, from, to).step);
+
     v.stepWindowStart = from;
+}
+
+template <typename Output>
+void judgeStep (TransitionVerdict& v, const Output& change, const Output& steadyA, const Output& steadyB, size_t from, size_t to)
+{
+    judgeStep (v, change, std::vector<const Output*> { &steadyA, &steadyB }, from, to);
 }
 
 /** A hard cut from one steady output to the other at `at`, with no hand-over at all: what each
