@@ -39,12 +39,15 @@ using Stereo = std::vector<std::vector<double>>;
 using Values = std::vector<std::pair<int, double>>;
 
 /** What the processor is given at one moment: a factory program (-1: none), then parameter
-    values; with hostBypassed its blocks go through the host's bypassed callback. */
+    values; with hostBypassed its blocks go through the host's bypassed callback; with hostStopped
+    the host stops processing (the framework resets the processor, as a VST3 host's stop tells it)
+    and passes the input on itself. */
 struct State
 {
     int program = -1;
     Values values;
     bool hostBypassed = false;
+    bool hostStopped = false;
 };
 
 /** One change: the processor in `from` through the settling, then `to` at the window's start.
@@ -56,6 +59,7 @@ struct Row
     std::string name;
     State from, to;
     bool afterLoudPassage = false;
+    bool onTone = true; // judged by its step on the tone too
 };
 
 /** Where a run changes state, in samples (multiples of the engine block). */
@@ -101,7 +105,7 @@ public:
     Stereo run (const State& first, const std::vector<std::pair<int, const State*>>& changes, const Stereo& input)
     {
         auto& manager = processor.paramController.getParamManager();
-        bool hostBypassed = false;
+        bool hostBypassed = false, hostStopped = false;
 
         const auto take = [&] (const State& s) {
             if (s.program >= 0)
@@ -110,7 +114,11 @@ public:
             for (const auto& [index, value] : s.values)
                 manager.getParameter (index).setValue (false, value);
 
+            if (s.hostStopped && ! hostStopped)
+                processor.reset();
+
             hostBypassed = s.hostBypassed;
+            hostStopped = s.hostStopped;
         };
 
         // A program selected stores the values in force into the program it leaves: a run that
@@ -144,7 +152,9 @@ public:
             for (int ch = 0; ch < 2; ++ch)
                 std::copy (input[(size_t) ch].begin() + start, input[(size_t) ch].begin() + start + n, block.getWritePointer (ch));
 
-            if (hostBypassed)
+            if (hostStopped)
+                ; // the input passes as it is
+            else if (hostBypassed)
                 processor.processBlockBypassed (block, midi);
             else
                 processor.processBlock (block, midi);
@@ -246,10 +256,13 @@ protected:
             testenv::judgePeak (v, changeRun (bench, r, t, input), steadyOf (kept, r.from, input), steadyOf (kept, r.to, input),
                                 (size_t) t.settle, (size_t) t.length);
 
-            Row plain = r;
-            plain.afterLoudPassage = false;
-            testenv::judgeStep (v, changeRun (bench, plain, toneTiming, lowTone), steadyOf (steady.tone, r.from, lowTone),
-                                steadyOf (steady.tone, r.to, lowTone), (size_t) toneTiming.settle, (size_t) toneTiming.length);
+            if (r.onTone)
+            {
+                Row plain = r;
+                plain.afterLoudPassage = false;
+                testenv::judgeStep (v, changeRun (bench, plain, toneTiming, lowTone), steadyOf (steady.tone, r.from, lowTone),
+                                    steadyOf (steady.tone, r.to, lowTone), (size_t) toneTiming.settle, (size_t) toneTiming.length);
+            }
 
             failed += v.holds() ? 0 : 1;
             EXPECT_TRUE (v.holds()) << r.name << " at " << rate << " Hz in " << qualityName (quality) << ": " << v.describe();
@@ -277,7 +290,7 @@ const std::pair<const char*, Values> settings[] = {
 /** A state by what it is made of: its program, its values and its bypass. */
 std::string describe (const State& s)
 {
-    std::string name = "p" + std::to_string (s.program) + (s.hostBypassed ? " host-bypassed" : "");
+    std::string name = "p" + std::to_string (s.program) + (s.hostBypassed ? " host-bypassed" : "") + (s.hostStopped ? " host-stopped" : "");
 
     for (const auto& [index, value] : s.values)
         name += " " + std::to_string (index) + "=" + std::to_string (value);
@@ -339,22 +352,28 @@ TEST_F (ProcessorChangeTest, TheHostsBypassLetGoOfAfterALoudPassageNeverPlaysItN
 
     for (const auto& [settingName, values] : settings)
     {
-        // The Bypass parameter, and the host's bypassed blocks.
-        for (const bool parameter : { true, false })
+        // The Bypass parameter, the host's bypassed blocks, and a host that stops processing while
+        // it bypasses.
+        for (const int how : { 0, 1, 2 })
         {
             State active { -1, values }, bypassed = active;
 
-            if (parameter)
+            if (how == 0)
+            {
                 bypassed.values.push_back ({ bypassParam, 1.0 });
-            else
-                bypassed.hostBypassed = true;
-
-            if (parameter)
                 active.values.push_back ({ bypassParam, 0.0 });
+            }
 
-            const std::string how = parameter ? "the Bypass parameter" : "the host's bypassed blocks";
-            rows.push_back ({ std::string (settingName) + ", " + how + " let go of after a loud passage", bypassed, active, true });
-            rows.push_back ({ std::string (settingName) + ", " + how + " taken", active, bypassed });
+            bypassed.hostBypassed = how == 1;
+            bypassed.hostStopped = how == 2;
+
+            const std::string way = how == 0 ? "the Bypass parameter" : (how == 1 ? "the host's bypassed blocks" : "the host's stop");
+            // Where the host stops, it passes the input on itself: what is heard on its way in and out
+            // is the host's to hand over; what the processor plays when it comes back is its own.
+            rows.push_back ({ std::string (settingName) + ", " + way + " let go of after a loud passage", bypassed, active, true, how != 2 });
+
+            if (how != 2)
+                rows.push_back ({ std::string (settingName) + ", " + way + " taken", active, bypassed });
         }
     }
 
