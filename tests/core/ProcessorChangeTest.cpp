@@ -226,10 +226,10 @@ protected:
     };
 
     /** Judges the rows at one quality and rate: the noise over noiseTiming (the rows after a loud
-        passage over loudTiming), the tone over toneTiming. `stateName` names the states, so that
-        a state's steady runs are made once. Returns the number of failed rows. */
+        passage over loudTiming), the tone over toneTiming. A state's steady runs are made once.
+        Returns the number of failed rows. */
     static int judgeRows (const std::vector<Row>& rows, int quality, double rate, const Timing& noiseTiming, const Timing& loudTiming,
-                          const Timing& toneTiming, const std::function<std::string (const State&)>& stateName)
+                          const Timing& toneTiming)
     {
         ProcessorBench bench (quality, rate);
         const auto plainNoise = noise (noiseTiming), loudNoise = noise (loudTiming), lowTone = tone (toneTiming, rate);
@@ -237,7 +237,7 @@ protected:
         int failed = 0;
 
         const auto steadyOf = [&] (std::map<std::string, Stereo>& kept, const State& s, const Stereo& input) -> const Stereo& {
-            auto& output = kept[stateName (s)];
+            auto& output = kept[describe (s)];
 
             if (output.empty())
                 output = bench.run (s, {}, input);
@@ -271,7 +271,38 @@ protected:
         return failed;
     }
 
+    /** judgeRows at each rate and quality: `settleSeconds` in the start state before the change,
+        or 0.1 s of a loud passage and 0.2 s of a quiet one; 0.1 s after it. Returns the number of
+        failed rows. */
+    static int judgeAtEach (const std::vector<Row>& rows, std::initializer_list<double> rates, std::initializer_list<int> qualities,
+                            double settleSeconds)
+    {
+        int failed = 0;
+
+        for (const double rate : rates)
+        {
+            for (const int quality : qualities)
+            {
+                const auto plain = timingOf (rate, 0.0, settleSeconds, 0.1);
+                failed += judgeRows (rows, quality, rate, plain, timingOf (rate, 0.1, 0.2, 0.1), plain);
+            }
+        }
+
+        return failed;
+    }
+
     static const char* qualityName (int q) { return q == qualityFull ? "Full" : (q == qualityEco ? "Eco" : "Live"); }
+
+    /** A state by what it is made of: its program, its values and the host's part. */
+    static std::string describe (const State& s)
+    {
+        std::string name = "p" + std::to_string (s.program) + (s.hostBypassed ? " host-bypassed" : "") + (s.hostStopped ? " host-stopped" : "");
+
+        for (const auto& [index, value] : s.values)
+            name += " " + std::to_string (index) + "=" + std::to_string (value);
+
+        return name;
+    }
 };
 
 std::string programName (int program)
@@ -287,16 +318,6 @@ const std::pair<const char*, Values> settings[] = {
     { "British, LOW +12 dB at 100 Hz", { { eqModelParam, eqModelBritish }, { lowBandGainParam, 12.0 }, { lowBandFreqParam, 100.0 } } },
 };
 
-/** A state by what it is made of: its program, its values and its bypass. */
-std::string describe (const State& s)
-{
-    std::string name = "p" + std::to_string (s.program) + (s.hostBypassed ? " host-bypassed" : "") + (s.hostStopped ? " host-stopped" : "");
-
-    for (const auto& [index, value] : s.values)
-        name += " " + std::to_string (index) + "=" + std::to_string (value);
-
-    return name;
-}
 } // namespace
 
 TEST_F (ProcessorChangeTest, FactoryProgramChangesNeverOvershootNorStep)
@@ -331,17 +352,13 @@ TEST_F (ProcessorChangeTest, FactoryProgramChangesNeverOvershootNorStep)
 
     const auto rows = rowsOf (pairs);
     const auto named = rowsOf ({ pairs.begin() + 2, pairs.begin() + 6 });
-    int failed = 0, cases = 0;
 
     // Fades, auto gain and the saturation stages' levels settle before the change. Every pair at
-    // the factors 4, 1 and 1 at twice the rate; the pairs found at high rates at factor 2 too.
-    for (const double rate : { 48000.0, 96000.0, 192000.0, 384000.0 })
-    {
-        const auto& list = rate == 96000.0 ? named : rows;
-        const auto timing = timingOf (rate, 0.0, 0.3, 0.1);
-        failed += judgeRows (list, qualityFull, rate, timing, timing, timing, describe);
-        cases += (int) list.size();
-    }
+    // the factors 4, 1 and 1 at twice the rate; the pairs found at high rates at factor 2 too. A
+    // factory program sets the quality ("Full") with the rest.
+    const int failed = judgeAtEach (rows, { 48000.0, 192000.0, 384000.0 }, { qualityFull }, 0.3)
+                     + judgeAtEach (named, { 96000.0 }, { qualityFull }, 0.3);
+    const int cases = 3 * (int) rows.size() + (int) named.size();
 
     std::printf ("%d of %d program changes overshot or stepped\n", failed, cases);
 }
@@ -377,18 +394,8 @@ TEST_F (ProcessorChangeTest, TheHostsBypassLetGoOfAfterALoudPassageNeverPlaysItN
         }
     }
 
-    int failed = 0, cases = 0;
-
-    for (const double rate : { 48000.0, 192000.0 })
-    {
-        for (const int quality : { qualityFull, qualityEco, qualityLive })
-        {
-            failed += judgeRows (rows, quality, rate, timingOf (rate, 0.0, 0.15, 0.1), timingOf (rate, 0.1, 0.2, 0.1),
-                                 timingOf (rate, 0.0, 0.15, 0.1), describe);
-            cases += (int) rows.size();
-        }
-    }
-
+    const int failed = judgeAtEach (rows, { 48000.0, 192000.0 }, { qualityFull, qualityEco, qualityLive }, 0.15);
+    const int cases = 6 * (int) rows.size();
     std::printf ("%d of %d bypass changes played the loud passage or stepped\n", failed, cases);
 }
 
@@ -415,18 +422,9 @@ TEST_F (ProcessorChangeTest, ChannelModeChangesAfterALoudPassageNeverPlayItNorSt
         }
     }
 
-    int failed = 0, cases = 0;
-
-    for (const double rate : { 48000.0 })
-    {
-        for (const int quality : { qualityFull, qualityEco, qualityLive })
-        {
-            failed += judgeRows (rows, quality, rate, timingOf (rate, 0.0, 0.15, 0.1), timingOf (rate, 0.1, 0.2, 0.1),
-                                 timingOf (rate, 0.0, 0.15, 0.1), describe);
-            cases += (int) rows.size();
-        }
-    }
-
+    // At the factor 4 with its long latency; 44.1, 96 and 192 kHz find the same pairs.
+    const int failed = judgeAtEach (rows, { 48000.0 }, { qualityFull, qualityEco, qualityLive }, 0.15);
+    const int cases = 3 * (int) rows.size();
     std::printf ("%d of %d channel mode changes played the loud passage or stepped\n", failed, cases);
 }
 

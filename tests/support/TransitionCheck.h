@@ -139,45 +139,53 @@ private:
     }
 };
 
-/** The peak side: the change's output and the steady outputs of the settings it goes between
-    (each alone), on the same noise, over [from, to). */
-template <typename Output>
-void judgePeak (TransitionVerdict& v, const Output& change, const std::vector<const Output*>& steady, size_t from, size_t to)
+/** The side of a change a signal shows. */
+enum class Side
 {
-    v.peakJudged = true;
-    v.peak = extremesOf (change, from, to);
-    v.steadyPeak = 0.0;
+    peakOnNoise,
+    stepOnTone
+};
+
+/** Judges one side: the change's output and the steady outputs of the settings it goes between
+    (each alone), on the same signal, over [from, to). */
+template <typename Output>
+void judgeSide (TransitionVerdict& v, Side side, const Output& change, const std::vector<const Output*>& steady, size_t from, size_t to)
+{
+    Extremes largestSteady;
 
     for (const auto* output : steady)
-        v.steadyPeak = std::max (v.steadyPeak, extremesOf (*output, from, to).peak);
+        largestSteady.take (extremesOf (*output, from, to));
 
-    v.peakWindowStart = from;
+    const auto got = extremesOf (change, from, to);
+
+    if (side == Side::peakOnNoise)
+    {
+        v.peakJudged = true;
+        v.peak = got;
+        v.steadyPeak = largestSteady.peak;
+        v.peakWindowStart = from;
+    }
+    else
+    {
+        v.stepJudged = true;
+        v.step = got;
+        v.steadyStep = largestSteady.step;
+        v.stepWindowStart = from;
+    }
 }
 
+/** The peak side, on noise, between two settings. */
 template <typename Output>
 void judgePeak (TransitionVerdict& v, const Output& change, const Output& steadyA, const Output& steadyB, size_t from, size_t to)
 {
-    judgePeak (v, change, std::vector<const Output*> { &steadyA, &steadyB }, from, to);
+    judgeSide (v, Side::peakOnNoise, change, std::vector<const Output*> { &steadyA, &steadyB }, from, to);
 }
 
-/** The step side: the same on a low tone. */
-template <typename Output>
-void judgeStep (TransitionVerdict& v, const Output& change, const std::vector<const Output*>& steady, size_t from, size_t to)
-{
-    v.stepJudged = true;
-    v.step = extremesOf (change, from, to);
-    v.steadyStep = 0.0;
-
-    for (const auto* output : steady)
-        v.steadyStep = std::max (v.steadyStep, extremesOf (*output, from, to).step);
-
-    v.stepWindowStart = from;
-}
-
+/** The step side, on a low tone, between two settings. */
 template <typename Output>
 void judgeStep (TransitionVerdict& v, const Output& change, const Output& steadyA, const Output& steadyB, size_t from, size_t to)
 {
-    judgeStep (v, change, std::vector<const Output*> { &steadyA, &steadyB }, from, to);
+    judgeSide (v, Side::stepOnTone, change, std::vector<const Output*> { &steadyA, &steadyB }, from, to);
 }
 
 /** A hard cut from one steady output to the other at `at`, with no hand-over at all: what each

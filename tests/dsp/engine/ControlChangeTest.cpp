@@ -685,8 +685,10 @@ TEST (ControlChange, FarMovesInQuickSuccessionNeverOvershootTheLargerSteadyPeakN
                     const int gap = std::max (1, (int) std::lround (gapMs * 0.001 * rate / engineBlock)) * engineBlock;
                     testenv::TransitionVerdict v;
                     v.rate = rate;
-                    testenv::judgePeak (v, successionRun (engine, s, noise, settle, gap, -1), steadyOf (noiseSteady), (size_t) settle, noise.size());
-                    testenv::judgeStep (v, successionRun (engine, s, tone, toneSettle, gap, -1), steadyOf (toneSteady), (size_t) toneSettle, tone.size());
+                    testenv::judgeSide (v, testenv::Side::peakOnNoise, successionRun (engine, s, noise, settle, gap, -1), steadyOf (noiseSteady),
+                                        (size_t) settle, noise.size());
+                    testenv::judgeSide (v, testenv::Side::stepOnTone, successionRun (engine, s, tone, toneSettle, gap, -1), steadyOf (toneSteady),
+                                        (size_t) toneSettle, tone.size());
 
                     ++cases;
                     overshot += v.peakHolds() ? 0 : 1;
