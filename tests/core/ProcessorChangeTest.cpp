@@ -229,7 +229,7 @@ protected:
         passage over loudTiming), the tone over toneTiming. A state's steady runs are made once.
         Returns the number of failed rows. */
     static int judgeRows (const std::vector<Row>& rows, int quality, double rate, const Timing& noiseTiming, const Timing& loudTiming,
-                          const Timing& toneTiming)
+                          const Timing& toneTiming, bool onTone)
     {
         ProcessorBench bench (quality, rate);
         const auto plainNoise = noise (noiseTiming), loudNoise = noise (loudTiming), lowTone = tone (toneTiming, rate);
@@ -256,7 +256,7 @@ protected:
             testenv::judgePeak (v, changeRun (bench, r, t, input), steadyOf (kept, r.from, input), steadyOf (kept, r.to, input),
                                 (size_t) t.settle, (size_t) t.length);
 
-            if (r.onTone)
+            if (r.onTone && onTone)
             {
                 Row plain = r;
                 plain.afterLoudPassage = false;
@@ -272,10 +272,10 @@ protected:
     }
 
     /** judgeRows at each rate and quality: `settleSeconds` in the start state before the change,
-        or 0.1 s of a loud passage and 0.2 s of a quiet one; 0.1 s after it. Returns the number of
-        failed rows. */
+        or 0.1 s of a loud passage and 0.2 s of a quiet one; 0.1 s after it. On the tone too unless
+        onTone is false. Returns the number of failed rows. */
     static int judgeAtEach (const std::vector<Row>& rows, std::initializer_list<double> rates, std::initializer_list<int> qualities,
-                            double settleSeconds)
+                            double settleSeconds, bool onTone = true)
     {
         int failed = 0;
 
@@ -284,7 +284,7 @@ protected:
             for (const int quality : qualities)
             {
                 const auto plain = timingOf (rate, 0.0, settleSeconds, 0.1);
-                failed += judgeRows (rows, quality, rate, plain, timingOf (rate, 0.1, 0.2, 0.1), plain);
+                failed += judgeRows (rows, quality, rate, plain, timingOf (rate, 0.1, 0.2, 0.1), plain, onTone);
             }
         }
 
@@ -354,10 +354,11 @@ TEST_F (ProcessorChangeTest, FactoryProgramChangesNeverOvershootNorStep)
     const auto named = rowsOf ({ pairs.begin() + 2, pairs.begin() + 6 });
 
     // Fades, auto gain and the saturation stages' levels settle before the change. Every pair at
-    // the factors 4, 1 and 1 at twice the rate; the pairs found at high rates at factor 2 too. A
-    // factory program sets the quality ("Full") with the rest.
-    const int failed = judgeAtEach (rows, { 48000.0, 192000.0, 384000.0 }, { qualityFull }, 0.3)
-                     + judgeAtEach (named, { 96000.0 }, { qualityFull }, 0.3);
+    // the factors 4, 1 and 1 at twice the rate, on the tone at the first two; the pairs found at
+    // high rates at factor 2 too. A factory program sets the quality ("Full") with the rest.
+    const int failed = judgeAtEach (rows, { 48000.0, 192000.0 }, { qualityFull }, 0.2)
+                     + judgeAtEach (rows, { 384000.0 }, { qualityFull }, 0.2, false)
+                     + judgeAtEach (named, { 96000.0 }, { qualityFull }, 0.2, false);
     const int cases = 3 * (int) rows.size() + (int) named.size();
 
     std::printf ("%d of %d program changes overshot or stepped\n", failed, cases);

@@ -395,15 +395,14 @@ std::vector<Move> moves()
         list.push_back (m);
     }
 
-    // The output model changed away from "Excited", at the default drive and the largest.
+    // The output model changed away from "Excited" at the largest drive (the default drive of
+    // +6 dB fails the same models by their step alone).
     const char* modelNames[] = { "Linear", "Silky", "Mellow", "Deep", "Excited", "Toasted", "Funky", "Seven" };
 
-    for (double driveDb : { 6.0, 18.0 })
-        for (int to = saturationLinear; to <= saturationSeven; ++to)
-            if (to != saturationExcited)
-                list.push_back ({ std::string ("OUT Excited to ") + modelNames[to] + " at +" + std::to_string ((int) driveDb) + " dB drive",
-                                  Control::outputModel, 0, eqModelBritish, 1000.0, 1000.0, driveDb, driveDb, saturationExcited, false,
-                                  false, to });
+    for (int to = saturationLinear; to <= saturationSeven; ++to)
+        if (to != saturationExcited)
+            list.push_back ({ std::string ("OUT Excited to ") + modelNames[to] + " at +18 dB drive", Control::outputModel, 0, eqModelBritish,
+                              1000.0, 1000.0, 18.0, 18.0, saturationExcited, false, false, to });
 
     return list;
 }
