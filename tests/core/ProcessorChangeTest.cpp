@@ -83,12 +83,16 @@ Timing timingOf (double rate, double loudSeconds, double settleSeconds, double w
 /** One processor at a quality and rate, run again and again from its first state: its parameters
     go back to where they stood when it was made, then the state is taken and the processor
     prepared anew, which puts the engines at rest. (Made once: a processor takes far longer to make
-    than to prepare, and the channel calibration it draws stays the same for every run.) */
+    than to prepare.) Every run is the same for the same input: the "Dual Mono*" calibration is
+    drawn from one seed, and the "Live" rebuilds are the test's own, before each block, rather
+    than the "eq" thread's at times of its own. */
 class ProcessorBench
 {
 public:
     ProcessorBench (int qualityToUse, double rateToUse) : quality (qualityToUse), rate (rateToUse)
     {
+        processor.refreshThread.stop();
+        processor.dualMonoSeed = 1234567;
         auto& manager = processor.paramController.getParamManager();
 
         for (int i = 0; i < manager.getParameterCount(); ++i)
@@ -142,8 +146,8 @@ public:
                 if (at == start)
                     take (*state);
 
-            // The "eq" thread keeps up with the audio, as it does when the host plays in real
-            // time; the blocks here run far faster.
+            // What the "eq" thread does when the host plays in real time; the blocks here run far
+            // faster.
             processor.refreshThread.refresh (true);
 
             const int n = std::min (hostBlock, length - start);

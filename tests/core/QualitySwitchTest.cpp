@@ -195,11 +195,14 @@ protected:
         return { settleBlocks, 2 * settleBlocks, 3 * settleBlocks, 4 * settleBlocks * c.hostBlock };
     }
 
-    /** The case on noise and on a low tone. One processor serves every run: each starts it anew. */
+    /** The case on noise and on a low tone. One processor serves every run: each starts it anew.
+        Its "Live" rebuilds are the run's own, before each block, so that every run takes a design
+        over at the same block. */
     static std::pair<Outputs, Outputs> outputsOf (const Switch& c)
     {
         const auto s = scheduleOf (c);
         SarnivoTemplateAudioProcessor processor;
+        processor.refreshThread.stop();
 
         if (c.customRange)
             useCustomGainRange (processor);
