@@ -8,7 +8,6 @@
 #include <limits>
 #include <sstream>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 /*  How a change of the sound is judged: against the two settings it goes between, each measured
