@@ -196,17 +196,17 @@ TYPED_TEST (FilterStageOnEachSampleType, LowPassFadesInAndItsModeFadesToSteep)
     EXPECT_LT (largestDifference (moreOutput, expectedFade (smoothMore, steep, n)), 1e-14);
 }
 
-TYPED_TEST (FilterStageOnEachSampleType, AutoGainMovesByARampEitherWayWhenNoDesignBringsTheChange)
+TYPED_TEST (FilterStageOnEachSampleType, AutoGainRisesAndFallsByARamp)
 {
-    // A factor no design moved (auto gain switched, its measure changed) ramps from where the
-    // gain stands, up or down: applied at once it would step on every signal.
+    // The factor never moves in one sample, down no more than up: a fall at once is a cut, as
+    // loud on a low tone as a rise at once would be.
     auto network = preparedNetwork<TypeParam> (1, 48000.0);
     const uint32_t n = network->gainFade.getLength();
     network->autoGainOn = true;
     network->autoGainFactor = 2.0;
 
     const size_t raised = 32 * 40, lowered = 32 * 200;
-    const Signal<TypeParam> ones (4 * n, TypeParam (1.0));
+    const Signal<TypeParam> ones (lowered + 2 * n, TypeParam (1.0));
     const auto output = runInBlocks<TypeParam> (ones, 32, [&] (SampleBlock<TypeParam>& b, size_t start) {
         if (start == raised)
             network->autoGainFactor = 3.0; // arrives mid-ramp
@@ -227,9 +227,17 @@ TYPED_TEST (FilterStageOnEachSampleType, AutoGainMovesByARampEitherWayWhenNoDesi
     EXPECT_EQ (gainAt (1000), ramp (1000, 1.0, 2.0));
     EXPECT_EQ (gainAt (raised), reached) << "a rise within a ramp goes on from where the gain stands";
     EXPECT_DOUBLE_EQ (gainAt (raised + 2000), ramp (2000, reached, 3.0));
-    EXPECT_EQ (gainAt (lowered), 3.0) << "a fall ramps too";
-    EXPECT_DOUBLE_EQ (gainAt (lowered + n / 2), ramp (n / 2, 3.0, 0.5));
-    EXPECT_EQ (gainAt (4 * n - 1), 0.5) << "a steady factor multiplies every block";
+    EXPECT_EQ (gainAt (lowered - 1), 3.0);
+    EXPECT_EQ (gainAt (lowered), 3.0) << "a fall starts where the gain stands";
+    EXPECT_DOUBLE_EQ (gainAt (lowered + n / 2), ramp (n / 2, 3.0, 0.5)) << "and ramps as a rise does";
+    EXPECT_EQ (gainAt (lowered + 2 * n - 1), 0.5) << "a steady factor multiplies every block";
+
+    double largestStep = 0.0;
+
+    for (size_t i = lowered; i < lowered + 2 * n; ++i)
+        largestStep = std::max (largestStep, std::abs (gainAt (i) - gainAt (i - 1)));
+
+    EXPECT_LE (largestStep, 2.5 / n * (1.0 + 1e-9));
 
     // Switched off, the factor returns to 1 over the same length.
     network->autoGainOn = false;
@@ -433,6 +441,8 @@ TEST (LagStage, KeepsTheMagnitudeAndDelaysLowsAgainstHighs)
 
 TYPED_TEST (FilterStageOnEachSampleType, DirectPathFadesItsFilterSwitches)
 {
+    // How its switches sound on the engine is the control-change table's to judge ("Eco" rows
+    // there); here, what the fades are made of and that the paths they leave rest at zero.
     auto network = preparedNetwork<TypeParam> (2, 96000.0);
     network->ecoMode = true;
     network->designBand (1, 0, false, 1000.0 / 96000.0, 2.0);
