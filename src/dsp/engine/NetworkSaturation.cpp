@@ -54,6 +54,7 @@ void NetworkSaturation<T>::prepare (double rate)
 {
     saturationRate = rate;
     modelFade.setLength (SwitchFade::handOverFrames (rate), true);
+    driveGlide.setLength (SwitchFade::handOverFrames (rate), true);
     const auto at = [rate] (double hz) { return hz / rate; };
 
     designSecondOrderHighPass (silkyDetector, at (50.0), butterworthTwoQ);
@@ -146,6 +147,10 @@ void NetworkSaturation<T>::copyStateFrom (const NetworkSaturation& other) noexce
     runningModel = other.runningModel;
     fadingModel = other.fadingModel;
     modelFade.follow (other.modelFade, true);
+    fadingDrive = other.fadingDrive;
+    driveGlide.follow (other.driveGlide, true);
+    driveFrom = other.driveFrom;
+    driveTo = other.driveTo;
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -168,6 +173,8 @@ void NetworkSaturation<T>::reset() noexcept
     funkyLastInput = funkyMagnet = eqServo = T();
     runningModel = -1;
     modelFade.restAt (true);
+    driveGlide.restAt (true);
+    driveFrom = driveTo = fadingDrive = outputDrive;
 
     for (int ch = 0; ch < 2; ++ch)
         outputStageMeter[ch] = eqSaturationMeter[ch] = 0.0;

@@ -108,6 +108,18 @@ struct NetworkSaturation
     int32_t runningModel = -1; // the model of the last block (0 "Linear"); -1: none since a reset
     int32_t fadingModel = 0;
     SwitchFade modelFade; // towards the running model; 20 ms, set by prepare
+    double fadingDrive = 1.0; // the drive the former model is heard at while it fades out
+
+    // A new drive glides from the drive heard to outputDrive over driveGlide (20 ms).
+    SwitchFade driveGlide;
+    double driveFrom = 1.0, driveTo = 1.0;
+
+    /** The drive heard now: within a glide, where it stands. */
+    double heardDrive() const noexcept
+    {
+        const double r = driveGlide.weight();
+        return driveGlide.restsAt (true) ? driveTo : r * driveTo + (1.0 - r) * driveFrom;
+    }
 
     /** Peak of the last blocks' saturation residual relative to the stage's input, per channel
         (0 left or mono, 1 right), with a short release; 0 to 1. */

@@ -444,12 +444,28 @@ void runSaturation (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T
     const bool modelOn = withOutputModel && s.outputModel > saturationLinear && s.outputModel <= saturationSeven && block.count > 0;
     const int32_t model = modelOn ? s.outputModel : (int32_t) saturationLinear;
 
-    // A new model starts from rest and fades in while the former one runs on a copy.
+    // A new drive glides there from where it stands ("Funky" smooths its drive itself): at once,
+    // a model that saturates an integral of the signal ("Toasted") turns the step into a click.
+    // Before anything has been heard it applies at once.
+    if (withOutputModel && s.outputDrive != s.driveTo)
+    {
+        s.driveFrom = s.runningModel < 0 ? s.outputDrive : s.heardDrive();
+        s.driveTo = s.outputDrive;
+
+        if (s.runningModel < 0)
+            s.driveGlide.restAt (true);
+        else
+            s.driveGlide.restart();
+    }
+
+    // A new model starts from rest and fades in while the former one runs on a copy, at the
+    // drive it was heard at.
     if (withOutputModel && model != s.runningModel)
     {
         if (s.runningModel >= 0)
         {
             s.fadingModel = s.runningModel;
+            s.fadingDrive = s.heardDrive();
             s.modelFade.restart();
         }
 
@@ -457,22 +473,65 @@ void runSaturation (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T
         s.runningModel = model;
     }
 
-    const bool fading = withOutputModel && ! s.modelFade.restsAt (true);
-    SampleBlock<T> outgoing;
+    const auto runBlock = [&s, withOutputModel, modelOn, model] (SampleBlock<T>& b, const SampleBlock<T>* boostPart) {
+        const bool fading = withOutputModel && ! s.modelFade.restsAt (true);
+        SampleBlock<T> outgoing;
 
-    if (fading)
+        if (fading)
+        {
+            const double drive = s.outputDrive;
+            s.outputDrive = s.fadingDrive;
+            outgoing.copyFrom (b);
+            runWithOutputModel<Arith, T, false> (s, s.fadingModel, outgoing, static_cast<const SampleBlock<T>*> (nullptr));
+            s.outputDrive = drive;
+        }
+
+        if (! fading && boostPart != nullptr)
+        {
+            runWithOutputModel<Arith, T, true> (s, model, b, boostPart);
+            return;
+        }
+
+        if (modelOn)
+            runWithOutputModel<Arith, T, false> (s, model, b, static_cast<const SampleBlock<T>*> (nullptr));
+
+        // The EQ saturation belongs to neither model: its residue joins after their fade.
+        if (fading)
+            s.modelFade.mix (b, outgoing, true);
+
+        if (boostPart != nullptr)
+            runWithOutputModel<Arith, T, true> (s, saturationLinear, b, boostPart);
+    };
+
+    if (! withOutputModel || s.driveGlide.restsAt (true) || model == saturationFunky)
     {
-        outgoing.copyFrom (block);
-        runWithOutputModel<Arith, T, false> (s, s.fadingModel, outgoing, static_cast<const SampleBlock<T>*> (nullptr));
+        s.driveGlide.restAt (true);
+        runBlock (block, boost);
+        return;
     }
 
-    if (boost != nullptr)
-        runWithOutputModel<Arith, T, true> (s, model, block, boost);
-    else if (modelOn)
-        runWithOutputModel<Arith, T, false> (s, model, block, static_cast<const SampleBlock<T>*> (nullptr));
+    // Gliding: frame by frame, each at its drive.
+    SampleBlock<T> frame, boostFrame;
+    frame.count = 1;
 
-    if (fading)
-        s.modelFade.mix (block, outgoing, true);
+    for (int i = 0; i < block.count; ++i)
+    {
+        s.outputDrive = s.heardDrive();
+        frame[0] = block[i];
+        const bool withBoost = boost != nullptr && i < boost->count;
+
+        if (withBoost)
+        {
+            boostFrame.count = 1;
+            boostFrame[0] = (*boost)[i];
+        }
+
+        runBlock (frame, withBoost ? &boostFrame : nullptr);
+        block[i] = frame[0];
+        s.driveGlide.advance (1, true);
+    }
+
+    s.outputDrive = s.driveTo;
 }
 } // namespace
 

@@ -11,13 +11,18 @@
 #include <string>
 #include <vector>
 
-/*  An auto-gain factor that changes with a design moves with that design's fade, also where
-    other stages lie between the fade and the auto-gain stage: in "Full" the saturation stages
-    (which must hear each design at its own level, or their state turns the change into a click),
-    in "Eco" the filters, the decimator and the tilt at the host rate (whose states carry the old
-    factor's level until they are scaled to the new one). Judged as every control change is: the
-    largest sample-to-sample step on a low tone at most 1.5 times the larger of the two settings'
-    steady steps. */
+/*  Changes whose sound passes stages with a memory of their own before it is heard, judged as
+    every control change is: the largest sample-to-sample step on a low tone at most 1.5 times the
+    larger of the two settings' steady steps.
+
+    - An auto-gain factor that changes with a design moves with that design's fade, also where
+      other stages lie between the fade and the auto-gain stage: in "Full" the saturation stages
+      (which must hear each design at its own level, or their state turns the change into a
+      click), in "Eco" the filters, the decimator and the tilt at the host rate (whose states
+      carry the old factor's level until they are scaled to the new one).
+    - The output stage's drive glides, and a model fading out keeps the drive it was heard at:
+      "Toasted" saturates an integral of the signal 2000 times its level, so a drive that jumps
+      turns into a click far above the tone. */
 
 namespace
 {
@@ -129,5 +134,39 @@ TEST (AutoGainCarry, EcoCarriesEachDesignsFactorPastItsFiltersDecimatorAndTilt)
 
         EXPECT_LE (stepRatio (qualityEco, rate, 100.0, program (false), program (true)), 1.5) << rate;
         EXPECT_LE (stepRatio (qualityEco, rate, 100.0, program (true), program (false)), 1.5) << rate;
+    }
+}
+
+TEST (OutputStageChange, ADriveGlidesAndAModelFadingOutKeepsItsDrive)
+{
+    for (const double rate : { 96000.0, 192000.0 })
+    {
+        for (const bool eqSaturation : { false, true })
+        {
+            const auto stage = [eqSaturation] (int model, double driveDb) {
+                return [=] (EQEngine<double>& e, double rate) {
+                    e.setBand (0, 0, false, 80.0 / rate, gainOf (3.0));
+                    e.setEqSaturation (eqSaturation);
+                    e.setOutputStage (model);
+                    e.setOutputDrive (NetworkSaturation<double>::driveForDecibels (driveDb));
+                };
+            };
+
+            const struct
+            {
+                int fromModel;
+                double fromDb;
+                int toModel;
+                double toDb;
+            } changes[] = { { saturationToasted, 6.0, saturationToasted, 18.0 },
+                            { saturationToasted, 18.0, saturationExcited, 6.0 },
+                            { saturationExcited, 6.0, saturationToasted, 18.0 },
+                            { saturationExcited, 6.0, saturationToasted, 6.0 } };
+
+            for (const auto& c : changes)
+                EXPECT_LE (stepRatio (qualityFull, rate, 100.0, stage (c.fromModel, c.fromDb), stage (c.toModel, c.toDb)), 1.5)
+                    << "model " << c.fromModel << " at " << c.fromDb << " dB to " << c.toModel << " at " << c.toDb << " dB, "
+                    << rate << " Hz" << (eqSaturation ? ", EQ Sat" : "");
+        }
     }
 }
