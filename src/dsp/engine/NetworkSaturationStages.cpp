@@ -436,6 +436,71 @@ void runWithOutputModel (NetworkSaturation<T>& s, int32_t outputModel, SampleBlo
     }
 }
 
+/** The stages while a former model fades out or the drive glides: kept apart from the steady
+    path, which they would otherwise weigh down. */
+template <typename Arith, typename T>
+[[gnu::noinline]] void runWhileChanging (NetworkSaturation<T>& s, bool modelOn, int32_t model, SampleBlock<T>& block, const SampleBlock<T>* boost) noexcept
+{
+    const auto runBlock = [&s, modelOn, model] (SampleBlock<T>& b, const SampleBlock<T>* boostPart) {
+        const bool fading = ! s.modelFade.restsAt (true);
+        SampleBlock<T> outgoing;
+
+        if (fading)
+        {
+            const double drive = s.outputDrive;
+            s.outputDrive = s.fadingDrive;
+            outgoing.copyFrom (b);
+            runWithOutputModel<Arith, T, false> (s, s.fadingModel, outgoing, static_cast<const SampleBlock<T>*> (nullptr));
+            s.outputDrive = drive;
+        }
+
+        if (! fading && boostPart != nullptr)
+        {
+            runWithOutputModel<Arith, T, true> (s, model, b, boostPart);
+            return;
+        }
+
+        if (modelOn)
+            runWithOutputModel<Arith, T, false> (s, model, b, static_cast<const SampleBlock<T>*> (nullptr));
+
+        // The EQ saturation belongs to neither model: its residue joins after their fade.
+        if (fading)
+            s.modelFade.mix (b, outgoing, true);
+
+        if (boostPart != nullptr)
+            runWithOutputModel<Arith, T, true> (s, saturationLinear, b, boostPart);
+    };
+
+    if (s.driveGlide.restsAt (true))
+    {
+        runBlock (block, boost);
+        return;
+    }
+
+    // Gliding: frame by frame, each at its drive.
+    SampleBlock<T> frame, boostFrame;
+    frame.count = 1;
+
+    for (int i = 0; i < block.count; ++i)
+    {
+        s.outputDrive = s.heardDrive();
+        frame[0] = block[i];
+        const bool withBoost = boost != nullptr && i < boost->count;
+
+        if (withBoost)
+        {
+            boostFrame.count = 1;
+            boostFrame[0] = (*boost)[i];
+        }
+
+        runBlock (frame, withBoost ? &boostFrame : nullptr);
+        block[i] = frame[0];
+        s.driveGlide.advance (1, true);
+    }
+
+    s.outputDrive = s.driveTo;
+}
+
 /** The output model when it is one of the seven and the block has frames, then the EQ
     saturation when the bands split off a boost difference. */
 template <typename Arith, typename T>
@@ -473,65 +538,21 @@ void runSaturation (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T
         s.runningModel = model;
     }
 
-    const auto runBlock = [&s, withOutputModel, modelOn, model] (SampleBlock<T>& b, const SampleBlock<T>* boostPart) {
-        const bool fading = withOutputModel && ! s.modelFade.restsAt (true);
-        SampleBlock<T> outgoing;
-
-        if (fading)
-        {
-            const double drive = s.outputDrive;
-            s.outputDrive = s.fadingDrive;
-            outgoing.copyFrom (b);
-            runWithOutputModel<Arith, T, false> (s, s.fadingModel, outgoing, static_cast<const SampleBlock<T>*> (nullptr));
-            s.outputDrive = drive;
-        }
-
-        if (! fading && boostPart != nullptr)
-        {
-            runWithOutputModel<Arith, T, true> (s, model, b, boostPart);
-            return;
-        }
-
-        if (modelOn)
-            runWithOutputModel<Arith, T, false> (s, model, b, static_cast<const SampleBlock<T>*> (nullptr));
-
-        // The EQ saturation belongs to neither model: its residue joins after their fade.
-        if (fading)
-            s.modelFade.mix (b, outgoing, true);
-
-        if (boostPart != nullptr)
-            runWithOutputModel<Arith, T, true> (s, saturationLinear, b, boostPart);
-    };
-
-    if (! withOutputModel || s.driveGlide.restsAt (true) || model == saturationFunky)
-    {
+    if (model == saturationFunky)
         s.driveGlide.restAt (true);
-        runBlock (block, boost);
+
+    // Nothing fading, nothing gliding: the stages as they are.
+    if (! withOutputModel || (s.modelFade.restsAt (true) && s.driveGlide.restsAt (true)))
+    {
+        if (boost != nullptr)
+            runWithOutputModel<Arith, T, true> (s, model, block, boost);
+        else if (modelOn)
+            runWithOutputModel<Arith, T, false> (s, model, block, static_cast<const SampleBlock<T>*> (nullptr));
+
         return;
     }
 
-    // Gliding: frame by frame, each at its drive.
-    SampleBlock<T> frame, boostFrame;
-    frame.count = 1;
-
-    for (int i = 0; i < block.count; ++i)
-    {
-        s.outputDrive = s.heardDrive();
-        frame[0] = block[i];
-        const bool withBoost = boost != nullptr && i < boost->count;
-
-        if (withBoost)
-        {
-            boostFrame.count = 1;
-            boostFrame[0] = (*boost)[i];
-        }
-
-        runBlock (frame, withBoost ? &boostFrame : nullptr);
-        block[i] = frame[0];
-        s.driveGlide.advance (1, true);
-    }
-
-    s.outputDrive = s.driveTo;
+    runWhileChanging<Arith, T> (s, modelOn, model, block, boost);
 }
 } // namespace
 
