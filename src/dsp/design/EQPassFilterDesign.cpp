@@ -32,6 +32,22 @@ void designBessel3Factors (FirstAndSecondOrder<T>& factors, double kb)
     second.minusA1 = -2.0 * (b - kb2) / m;
     second.minusA2 = -(kb2 - a * kb + b) / m;
 }
+
+/** A filter on and at rest in its mode, designed again in that mode more than an octave away:
+    its former design is to hand over to the new one, which starts from rest. True when the move
+    starts (its fade restarted, the path it keeps noted); the caller keeps that path and clears
+    the filter's own. */
+template <typename Move>
+bool startsFarMove (Move& move, bool fades, bool staysInMode, const SwitchFade& onOff, const SwitchFade& modeFade, bool secondPath, double f) noexcept
+{
+    if (! fades || ! staysInMode || ! onOff.restsAt (true) || ! modeFade.restsAt (secondPath) || ! move.fade.restsAt (true)
+        || ! (std::abs (std::log2 (f / move.frequency)) > 1.0))
+        return false;
+
+    move.secondPath = secondPath;
+    move.fade.restart();
+    return true;
+}
 } // namespace
 
 template <typename T>
@@ -41,16 +57,8 @@ void EQFilterNetwork<T>::designHighPass (bool on, int mode, double f)
     const bool normal = mode != highPassBump;
     const bool switched = on == hpOff, modeChanged = normal != hpNormalMode;
 
-    // Moved far while on and at rest in its mode: the former design hands over to the new one,
-    // which starts from rest.
-    const bool movesFar = fadeFarMoves && on && ! switched && ! modeChanged && hpFade.restsAt (true)
-                          && hpModeFade.restsAt (! normal) && hpMove.fade.restsAt (true)
-                          && isFarMove ({ 0, hpMove.frequency, 1.0 }, { 0, f, 1.0 }, false);
-
-    if (movesFar)
+    if (startsFarMove (hpMove, fadeFarMoves, on && ! switched && ! modeChanged, hpFade, hpModeFade, ! normal, f))
     {
-        hpMove.secondPath = ! normal;
-
         if (normal)
             hpMove.outgoing.normal = hpThirdOrder;
         else
@@ -58,7 +66,6 @@ void EQFilterNetwork<T>::designHighPass (bool on, int mode, double f)
 
         hpThirdOrder.clearState();
         hpBumpSection.clearState();
-        hpMove.fade.restart();
     }
 
     hpOff = ! on;
@@ -102,16 +109,8 @@ void EQFilterNetwork<T>::designLowPass (bool on, int mode, double f)
     const bool smooth = mode != lowPassSteep;
     const bool switched = on != lpDigitalOn, modeChanged = smooth != lpSmoothMode;
 
-    // Moved far while on and at rest in its mode: the former design hands over to the new one,
-    // which starts from rest.
-    const bool movesFar = fadeFarMoves && on && ! switched && ! modeChanged && lpFade.restsAt (true)
-                          && lpModeFade.restsAt (! smooth) && lpMove.fade.restsAt (true)
-                          && isFarMove ({ 0, lpMove.frequency, 1.0 }, { 0, f, 1.0 }, false);
-
-    if (movesFar)
+    if (startsFarMove (lpMove, fadeFarMoves, on && ! switched && ! modeChanged, lpFade, lpModeFade, ! smooth, f))
     {
-        lpMove.secondPath = ! smooth;
-
         if (smooth)
             lpMove.outgoing.smooth = lpFirstOrder;
         else if (ecoMode)
@@ -122,7 +121,6 @@ void EQFilterNetwork<T>::designLowPass (bool on, int mode, double f)
         lpFirstOrder.clearState();
         lpEcoSection.clearState();
         lpThirdOrder.clearState();
-        lpMove.fade.restart();
     }
 
     lpAnalogOn = lpDigitalOn = on;
