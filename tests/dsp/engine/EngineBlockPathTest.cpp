@@ -153,7 +153,7 @@ TEST (EngineBlockPath, BypassFadesOverThirtySixMillisecondsToTheDelayedInput)
 {
     auto engine = activeEngine<double> (qualityFull, 48000.0);
     engine->outputGain = 2.0; // processed = twice the delayed input
-    const uint32_t length = engine->bypassRampLength;
+    const uint32_t length = engine->bypassFade.getLength();
     ASSERT_EQ (length, 1728u);
 
     const auto input = noiseSignal<double> (6016, 24);
@@ -183,7 +183,7 @@ TEST (EngineBlockPath, BypassFadesOverThirtySixMillisecondsToTheDelayedInput)
     for (size_t i = 1024 + length; i < output.size(); ++i)
         ASSERT_EQ (output[i], dry[i]) << i;
 
-    EXPECT_EQ (engine->bypassRampPosition, 0u);
+    EXPECT_EQ (engine->bypassFade.getPosition(), 0u);
 }
 
 TEST (EngineBlockPath, BypassReversesInMidFadeAndFadesBackIn)
@@ -196,18 +196,18 @@ TEST (EngineBlockPath, BypassReversesInMidFadeAndFadesBackIn)
     for (int i = 0; i < 10; ++i) // 320 frames into the fade-out
         engine->process (block, false, analyserFeedNothing);
 
-    EXPECT_EQ (engine->bypassRampPosition, engine->bypassRampLength - 320);
+    EXPECT_EQ (engine->bypassFade.getPosition(), engine->bypassFade.getLength() - 320);
 
     engine->forcedBypass = false;
     engine->process (block, true, analyserFeedNothing); // the caller's request bypasses as well
     EXPECT_TRUE (engine->bypassState);
-    EXPECT_EQ (engine->bypassRampPosition, engine->bypassRampLength - 352);
+    EXPECT_EQ (engine->bypassFade.getPosition(), engine->bypassFade.getLength() - 352);
 
     for (int i = 0; i < 11; ++i)
         engine->process (block, false, analyserFeedNothing);
 
     EXPECT_FALSE (engine->bypassState);
-    EXPECT_EQ (engine->bypassRampPosition, engine->bypassRampLength);
+    EXPECT_EQ (engine->bypassFade.getPosition(), engine->bypassFade.getLength());
 }
 
 TEST (EngineBlockPath, FullyBypassedWithoutLatencyPassesTheBlockUnchanged)
@@ -218,7 +218,7 @@ TEST (EngineBlockPath, FullyBypassedWithoutLatencyPassesTheBlockUnchanged)
         designBoosts (*engine);
         engine->outputGain = 3.0;
         engine->bypassState = true;
-        engine->bypassRampPosition = 0;
+        engine->bypassFade.restAt (false);
 
         const auto block = noiseBlock<S_Sample> (26);
         auto b = block;
