@@ -258,6 +258,11 @@ private:
     void processStereoBlock (const juce::AudioBuffer<double>& input, juce::AudioBuffer<double>& output, int numFrames, bool bypassed, int32_t feed);
 
     void applyChannelMode();
+
+    /** The routing follows the channel mode written last: when other engines take the settings,
+        every parameter is applied to them at once. Between blocks, with the callback lock held. */
+    void followChannelMode();
+
     void applyTilt();
     void applyOutputGainAndAutoGain();
     void applyQualityParameter();

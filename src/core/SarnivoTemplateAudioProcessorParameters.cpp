@@ -175,7 +175,7 @@ void SarnivoTemplateAudioProcessor::updateBandFromParameters (int band, int freq
     const int type = shape.getIntValue();
     const bool off = bypass.getBoolValue();
 
-    if (eqDsp.channelMode.load() != channelDualMono)
+    if (eqDsp.modeInUse() != channelDualMono)
     {
         eqDsp.forEachEngineInUse ([&] (auto& engine) { engine.setBand (band, type, off, hz / rate, linearGain); });
         return;
@@ -191,12 +191,12 @@ void SarnivoTemplateAudioProcessor::updateBandFromParameters (int band, int freq
 
     if (eqDsp.monoInput.load())
     {
-        eqDsp.mono1.setBand (band, type, off, 0.5 * (hzPair[0] + hzPair[1]) / rate, 0.5 * (gains[0] + gains[1]));
+        eqDsp.mono1().setBand (band, type, off, 0.5 * (hzPair[0] + hzPair[1]) / rate, 0.5 * (gains[0] + gains[1]));
         return;
     }
 
-    eqDsp.mono1.setBand (band, type, off, hzPair[0] / rate, gains[0]);
-    eqDsp.mono2.setBand (band, type, off, hzPair[1] / rate, gains[1]);
+    eqDsp.mono1().setBand (band, type, off, hzPair[0] / rate, gains[0]);
+    eqDsp.mono2().setBand (band, type, off, hzPair[1] / rate, gains[1]);
 }
 
 void SarnivoTemplateAudioProcessor::updateFilterFromParameters (int freqIndex, int bypassIndex, int modeIndex)
@@ -222,7 +222,7 @@ void SarnivoTemplateAudioProcessor::updateFilterFromParameters (int freqIndex, i
             engine.setLowPass (on, filterMode, f);
     };
 
-    if (eqDsp.channelMode.load() != channelDualMono)
+    if (eqDsp.modeInUse() != channelDualMono)
     {
         eqDsp.forEachEngineInUse ([&] (auto& engine) { set (engine, hz / rate); });
         return;
@@ -234,12 +234,12 @@ void SarnivoTemplateAudioProcessor::updateFilterFromParameters (int freqIndex, i
 
     if (eqDsp.monoInput.load())
     {
-        set (eqDsp.mono1, 0.5 * (hzPair[0] + hzPair[1]) / rate);
+        set (eqDsp.mono1(), 0.5 * (hzPair[0] + hzPair[1]) / rate);
         return;
     }
 
-    set (eqDsp.mono1, hzPair[0] / rate);
-    set (eqDsp.mono2, hzPair[1] / rate);
+    set (eqDsp.mono1(), hzPair[0] / rate);
+    set (eqDsp.mono2(), hzPair[1] / rate);
 }
 
 //==============================================================================
@@ -276,21 +276,21 @@ void SarnivoTemplateAudioProcessor::applyOutputGainAndAutoGain()
 
 void SarnivoTemplateAudioProcessor::applyChannelMode()
 {
-    const int32_t mode = parameter (modeParam).getIntValue();
-    const int32_t previous = eqDsp.channelMode.load();
+    eqDsp.channelMode = parameter (modeParam).getIntValue();
+    followChannelMode();
+}
 
-    if (mode == previous)
+void SarnivoTemplateAudioProcessor::followChannelMode()
+{
+    // The engines the new mode brings in start from rest and are heard only after every
+    // parameter has reached them, so they are all applied at once. The second pass takes what
+    // the first marked again (the lag switch has its band designed anew).
+    if (! eqDsp.beginRoutingChange())
         return;
 
-    eqDsp.channelMode = mode;
-
-    // Another set of engines takes over, or mono #1 leaves the calibrated left channel behind:
-    // every parameter is applied again. Between the modes mono #1 serves alone, it is current.
-    const bool stereoChanges = mode == channelStereo || previous == channelStereo;
-    const bool dualMonoChanges = mode == channelDualMono || previous == channelDualMono;
-
-    if (stereoChanges || dualMonoChanges)
-        markAllParametersChanged (Parameter::engineChange);
+    markAllParametersChanged (Parameter::engineChange);
+    dispatchAllParameterChanges();
+    dispatchAllParameterChanges();
 }
 
 void SarnivoTemplateAudioProcessor::applyQualityParameter()
