@@ -264,6 +264,7 @@ private:
     void followChannelMode();
 
     void applyTilt();
+    void applyOutputStage();
     void applyOutputGainAndAutoGain();
     void applyQualityParameter();
 

@@ -119,18 +119,9 @@ void SarnivoTemplateAudioProcessor::parameterChanged (int index)
             break;
 
         case outSatModelParam:
-        {
-            const int model = parameter (outSatModelParam).getIntValue();
-            eqDsp.forEachEngineInUse ([model] (auto& engine) { engine.setOutputStage (model); });
-            break;
-        }
-
         case outSatDriveParam:
-        {
-            const double drive = parameter (outSatDriveParam).getProcessingValue() * driveScale;
-            eqDsp.forEachEngineInUse ([drive] (auto& engine) { engine.setOutputDrive (drive); });
+            applyOutputStage();
             break;
-        }
 
         case outGainParam:
         case autoGainParam:
@@ -259,6 +250,26 @@ void SarnivoTemplateAudioProcessor::applyTilt()
     const int tiltType = type.getIntValue();
 
     eqDsp.forEachEngineInUse ([=] (auto& engine) { engine.setTilt (on, tiltType, f, gain); });
+}
+
+void SarnivoTemplateAudioProcessor::applyOutputStage()
+{
+    // The drive belongs to its model: a new program's model and drive reach the network
+    // together, so the model fades from the old one at its drive to the new one at its own.
+    auto& model = parameter (outSatModelParam);
+    auto& drive = parameter (outSatDriveParam);
+
+    for (auto* p : { &model, &drive })
+        p->checkAndClearChanged (Parameter::engineChange);
+
+    const int saturationModel = model.getIntValue();
+    const double linearDrive = drive.getProcessingValue() * driveScale;
+
+    eqDsp.forEachEngineInUse ([=] (auto& engine)
+    {
+        engine.setOutputDrive (linearDrive);
+        engine.setOutputStage (saturationModel);
+    });
 }
 
 void SarnivoTemplateAudioProcessor::applyOutputGainAndAutoGain()

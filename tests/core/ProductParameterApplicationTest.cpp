@@ -111,20 +111,28 @@ TEST_F (ParameterApplicationTest, OneMemberAppliesItsWholeGroup)
     set (midBandBypassParam, 0.0);
     set (tiltValueParam, 2.0);
     set (tiltTypeParam, 1.0);
+    set (outSatModelParam, saturationToasted);
+    set (outSatDriveParam, 18.0);
 
     {
         const juce::ScopedLock sl (processor.getCallbackLock());
         processor.parameterChanged (midBandGainParam);
         processor.parameterChanged (tiltFreqParam);
+        processor.parameterChanged (outSatModelParam);
     }
 
     for (int index : { midBandGainParam, midBandFreqParam, midBandShapeParam, midBandBypassParam, tiltFreqParam, tiltValueParam,
-                       tiltBypassParam, tiltTypeParam })
+                       tiltBypassParam, tiltTypeParam, outSatModelParam, outSatDriveParam })
         EXPECT_FALSE (param (index).hasChanged (Parameter::engineChange)) << "index " << index;
 
     auto& network = processor.eqDsp.stereoEngine.mainNetwork;
     EXPECT_EQ (network.scope.bandParams[1].type, 1);
     EXPECT_TRUE (network.tiltOn);
+
+    // A model and its drive arrive in one call: a program's new drive never reaches the network
+    // before or after its model.
+    EXPECT_EQ (network.saturation.outputModel, saturationToasted);
+    EXPECT_NEAR (network.saturation.outputDrive, 1.995 * std::pow (10.0, 18.0 / 20.0), 1e-9);
 }
 
 TEST_F (ParameterApplicationTest, LiveTakesValuesThroughItsDesignNetwork)
