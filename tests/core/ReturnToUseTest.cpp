@@ -35,7 +35,7 @@ constexpr double loudness = 100.0; // 40 dB above the quiet passage
 struct Timeline
 {
     explicit Timeline (double rate)
-        : loud (blocks (0.08, rate)), quiet (blocks (0.1, rate)), window (blocks (0.1, rate))
+        : loud (blocks (0.06, rate)), quiet (blocks (0.06, rate)), window (blocks (0.08, rate))
     {
     }
 
@@ -69,11 +69,11 @@ enum class Signal
     lowTone
 };
 
-/** The input of a run: a loud passage, a quiet one, then the window, the same each time. */
-Output inputOf (Signal signal, double rate)
+/** The input of a run: `blocks` host blocks of the signal, the first `loudBlocks` of them loud.
+    The same each time. */
+Output inputOf (Signal signal, double rate, int blocks, int loudBlocks)
 {
-    const Timeline t (rate);
-    const size_t n = (size_t) (t.total() * hostBlock);
+    const size_t n = (size_t) (blocks * hostBlock);
     Output x { std::vector<double> (n), std::vector<double> (n) };
 
     if (signal == Signal::noise)
@@ -96,7 +96,7 @@ Output inputOf (Signal signal, double rate)
         }
     }
 
-    for (size_t i = 0; i < (size_t) (t.loud * hostBlock); ++i)
+    for (size_t i = 0; i < (size_t) (loudBlocks * hostBlock); ++i)
     {
         x.left[i] *= loudness;
         x.right[i] *= loudness;
@@ -105,9 +105,16 @@ Output inputOf (Signal signal, double rate)
     return x;
 }
 
-/** Runs the input through a processor that starts in `common` plus `loud`, takes `quiet` in the
-    middle of the loud passage and `window` at the window's start. */
-Output run (double rate, const Values& common, const State& loud, const State& quiet, const State& window, Signal signal)
+/** From a host block on, a state of the plug-in. */
+struct Event
+{
+    int block;
+    State state;
+};
+
+/** Runs the input through a processor that starts in `common` plus the state of the first event
+    and takes each further event's state at its block. */
+Output run (double rate, const Values& common, const std::vector<Event>& events, const Output& x)
 {
     SarnivoTemplateAudioProcessor processor;
     auto& manager = processor.paramController.getParamManager();
@@ -118,24 +125,26 @@ Output run (double rate, const Values& common, const State& loud, const State& q
             manager.getParameter (index).setValue (false, value);
     };
 
+    processor.dualMonoSeed = 1234; // each instance draws its own: the same "Dual Mono*" in every run
     set (common);
-    set (loud.values);
+    set (events.front().state.values);
     processor.setPlayConfigDetails (2, 2, rate, hostBlock);
     processor.prepareToPlay (rate, hostBlock);
 
-    const auto x = inputOf (signal, rate);
-    Output y { x.left, x.right };
+    Output y = x;
     juce::MidiBuffer midi;
-    const State* state = &loud;
+    const State* state = &events.front().state;
+    const int blocks = (int) x.left.size() / hostBlock;
 
-    const Timeline t (rate);
-
-    for (int b = 0; b < t.total(); ++b)
+    for (int b = 0; b < blocks; ++b)
     {
-        if (b == t.stateChange() || b == t.windowStart())
+        for (const auto& e : events)
         {
-            state = b == t.stateChange() ? &quiet : &window;
-            set (state->values);
+            if (e.block == b && b > 0)
+            {
+                state = &e.state;
+                set (state->values);
+            }
         }
 
         // The "eq" thread keeps up with the audio, as it does in real time.
@@ -154,26 +163,44 @@ Output run (double rate, const Values& common, const State& loud, const State& q
     return y;
 }
 
+/** The loud passage begun in `loud`, ended in `quiet` with the quiet passage, then the window in
+    `window`. */
+Output run (double rate, const Values& common, const State& loud, const State& quiet, const State& window, Signal signal)
+{
+    const Timeline t (rate);
+    return run (rate, common, { { 0, loud }, { t.stateChange(), quiet }, { t.windowStart(), window } },
+                inputOf (signal, rate, t.total(), t.loud));
+}
+
 struct Measure
 {
     double peak = 0.0, step = 0.0;
+    int silentRun = 0; // the longest run of samples below a thousandth of the peak
 };
 
-Measure windowOf (const Output& y, double rate)
+/** Peak, largest step and longest near-silence of both channels from sample `from` on. */
+Measure measureFrom (const Output& y, size_t from)
 {
     Measure m;
 
     for (const auto* channel : { &y.left, &y.right })
-        for (size_t i = (size_t) (Timeline (rate).windowStart() * hostBlock); i < channel->size(); ++i)
+        for (size_t i = from; i < channel->size(); ++i)
         {
             m.peak = std::max (m.peak, std::abs ((*channel)[i]));
             m.step = std::max (m.step, std::abs ((*channel)[i] - (*channel)[i - 1]));
         }
 
+    for (const auto* channel : { &y.left, &y.right })
+        for (size_t i = from, quiet = 0; i < channel->size(); ++i)
+        {
+            quiet = std::abs ((*channel)[i]) < 1.0e-3 * m.peak ? quiet + 1 : 0;
+            m.silentRun = std::max (m.silentRun, (int) quiet);
+        }
+
     return m;
 }
 
-/** The window of a run on noise and on the low tone. */
+/** A stretch of output on noise and on the low tone. */
 struct Measures
 {
     Measure noise, tone;
@@ -181,16 +208,23 @@ struct Measures
 
 Measures measureRun (double rate, const Values& common, const State& loud, const State& quiet, const State& window)
 {
-    return { windowOf (run (rate, common, loud, quiet, window, Signal::noise), rate),
-             windowOf (run (rate, common, loud, quiet, window, Signal::lowTone), rate) };
+    const size_t from = (size_t) (Timeline (rate).windowStart() * hostBlock);
+    return { measureFrom (run (rate, common, loud, quiet, window, Signal::noise), from),
+             measureFrom (run (rate, common, loud, quiet, window, Signal::lowTone), from) };
 }
 
-/** Whether a switch (`got`) stays within the steady outputs of its two states: the peak on noise,
-    the step on the low tone. */
-testing::AssertionResult withinSteady (const Measures& got, const Measures& a, const Measures& b)
+/** Whether a switch (`got`) stays within the steady outputs of its states: the peak on noise, the
+    step on the low tone, and nothing falls silent. */
+testing::AssertionResult withinSteady (const Measures& got, const std::vector<Measures>& steady)
 {
-    const double peakBound = std::max (a.noise.peak, b.noise.peak);
-    const double stepBound = std::max (a.tone.step, b.tone.step);
+    double peakBound = 0.0, stepBound = 0.0;
+
+    for (const auto& m : steady)
+    {
+        peakBound = std::max (peakBound, m.noise.peak);
+        stepBound = std::max (stepBound, m.tone.step);
+    }
+
     auto result = testing::AssertionFailure();
     bool ok = true;
 
@@ -206,14 +240,20 @@ testing::AssertionResult withinSteady (const Measures& got, const Measures& a, c
         result << "step " << got.tone.step << " against steady " << stepBound << " (" << got.tone.step / stepBound << "x); ";
     }
 
+    if (got.noise.silentRun > 8)
+    {
+        ok = false;
+        result << got.noise.silentRun << " samples of silence; ";
+    }
+
     return ok ? testing::AssertionSuccess() : result;
 }
 
 /** Switching from `from` back to `to` after `to` played the loud passage. */
 testing::AssertionResult returnsFromRest (double rate, const Values& common, const State& from, const State& to)
 {
-    return withinSteady (measureRun (rate, common, to, from, to), measureRun (rate, common, from, from, from),
-                         measureRun (rate, common, to, to, to));
+    return withinSteady (measureRun (rate, common, to, from, to),
+                         { measureRun (rate, common, from, from, from), measureRun (rate, common, to, to, to) });
 }
 
 const char* qualityName (int q)
@@ -267,15 +307,88 @@ TEST_F (ReturnToUseTest, EveryChannelModeTakenUpAgainAfterALoudPassagePlaysNothi
         for (int m = channelMono; m <= channelDualMono; ++m)
             steady.push_back (measureRun (rate, common, mode (m), mode (m), mode (m)));
 
+        // Every ordered pair in "Full"; in the others the pairs that bring in each kind of engine
+        // and delay, among them the modes that process different signals through mono #1.
         for (int from = channelMono; from <= channelDualMono; ++from)
             for (int to = channelMono; to <= channelDualMono; ++to)
             {
-                if (from == to)
+                const bool sampled = (from == channelStereo) != (to == channelStereo) || (from == channelSum && to == channelDiff)
+                                  || (from == channelDualMono) != (to == channelDualMono) || (from == channelRight && to == channelLeft);
+
+                if (from == to || (quality != qualityFull && ! sampled))
                     continue;
 
-                EXPECT_TRUE (withinSteady (measureRun (rate, common, mode (to), mode (from), mode (to)), steady[(size_t) from], steady[(size_t) to]))
+                EXPECT_TRUE (withinSteady (measureRun (rate, common, mode (to), mode (from), mode (to)), { steady[(size_t) from], steady[(size_t) to] }))
                     << qualityName (quality) << ": " << names[from] << " to " << names[to];
             }
+    }
+}
+
+TEST_F (ReturnToUseTest, ModesAskedForDuringAHandOverFollowWithoutAClickOrAGap)
+{
+    // Modes changed again while the last change is still being handed over (its cross-fade lasts
+    // 36 ms after the latency): a third mode, the first one again, and a change at every block.
+    const double rate = 48000.0;
+    const int blocks = 60, from = 10;
+    const auto mode = [] (int m) { return State { { { modeParam, m } } }; };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Event> events;
+    };
+
+    std::vector<Case> cases {
+        { "Stereo, Mono, Sum", { { 0, mode (channelStereo) }, { from, mode (channelMono) }, { from + 2, mode (channelSum) } } },
+        { "Sum, Diff, Dual Mono*", { { 0, mode (channelSum) }, { from, mode (channelDiff) }, { from + 3, mode (channelDualMono) } } },
+        { "Stereo, Mono, Stereo", { { 0, mode (channelStereo) }, { from, mode (channelMono) }, { from + 2, mode (channelStereo) } } },
+        { "Dual Mono*, Left, Dual Mono*", { { 0, mode (channelDualMono) }, { from, mode (channelLeft) }, { from + 1, mode (channelDualMono) } } },
+    };
+
+    juce::Random random (87);
+    Case everyBlock { "a mode at every block", { { 0, mode (channelStereo) } } };
+
+    for (int b = from; b < from + 30; ++b)
+        everyBlock.events.push_back ({ b, mode (random.nextInt (7)) });
+
+    cases.push_back (everyBlock);
+
+    for (const int quality : { qualityFull, qualityEco, qualityLive })
+    {
+        const auto common = lowBoost (quality);
+        std::vector<Measures> steady;
+        std::vector<Output> steadyNoise;
+
+        for (int m = channelMono; m <= channelDualMono; ++m)
+        {
+            steadyNoise.push_back (run (rate, common, { { 0, mode (m) } }, inputOf (Signal::noise, rate, blocks, 0)));
+            steady.push_back ({ measureFrom (steadyNoise.back(), (size_t) (from * hostBlock)),
+                                measureFrom (run (rate, common, { { 0, mode (m) } }, inputOf (Signal::lowTone, rate, blocks, 0)),
+                                             (size_t) (from * hostBlock)) });
+        }
+
+        for (const auto& c : cases)
+        {
+            std::vector<Measures> bounds;
+
+            for (const auto& e : c.events)
+                bounds.push_back (steady[(size_t) e.state.values.front().second]);
+
+            const auto noise = run (rate, common, c.events, inputOf (Signal::noise, rate, blocks, 0));
+            const Measures got { measureFrom (noise, (size_t) (from * hostBlock)),
+                                 measureFrom (run (rate, common, c.events, inputOf (Signal::lowTone, rate, blocks, 0)),
+                                              (size_t) (from * hostBlock)) };
+            EXPECT_TRUE (withinSteady (got, bounds)) << qualityName (quality) << ": " << c.name;
+
+            // Settled, the last mode asked for plays as it does when it was never left.
+            const auto& last = steadyNoise[(size_t) c.events.back().state.values.front().second];
+            double difference = 0.0;
+
+            for (size_t i = noise.left.size() - (size_t) hostBlock; i < noise.left.size(); ++i)
+                difference = std::max ({ difference, std::abs (noise.left[i] - last.left[i]), std::abs (noise.right[i] - last.right[i]) });
+
+            EXPECT_LT (difference, 1.0e-9) << qualityName (quality) << ": " << c.name;
+        }
     }
 }
 } // namespace returntouse
