@@ -29,23 +29,23 @@ using namespace ProductParams;
 constexpr int hostBlock = 512;
 constexpr double loudness = 100.0; // 40 dB above the quiet passage
 
-/** The blocks of a run at a rate: the loud passage (the state changes in its middle, so that
-    what stops running stops on loud audio), the quiet passage, and the window, long enough for
-    every fade to end. */
+/** The blocks of a run at a rate: the loud passage (the state changes early in it, so that what
+    stops running stops on loud audio, after the 36 ms of a bypass fade), the quiet passage, and
+    the window, long enough for every fade to end. */
 struct Timeline
 {
     explicit Timeline (double rate)
-        : loud (blocks (0.06, rate)), quiet (blocks (0.06, rate)), window (blocks (0.08, rate))
+        : loud (blocks (0.1, rate)), change (blocks (0.02, rate)), quiet (blocks (0.05, rate)), window (blocks (0.08, rate))
     {
     }
 
     static int blocks (double seconds, double rate) { return (int) std::ceil (seconds * rate / hostBlock); }
 
-    int stateChange() const { return loud / 2; }
+    int stateChange() const { return change; }
     int windowStart() const { return loud + quiet; }
     int total() const { return loud + quiet + window; }
 
-    int loud, quiet, window;
+    int loud, change, quiet, window;
 };
 
 using Values = std::vector<std::pair<int, double>>;
