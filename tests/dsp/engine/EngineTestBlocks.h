@@ -190,11 +190,5 @@ inline ToneMeasure measureTone (const std::vector<double>& x, double hz, double 
 
 inline std::vector<double> sineSignal (size_t n, double hz, double rate, double amplitude = 1.0)
 {
-    constexpr double twoPi = 6.283185307179586;
-    std::vector<double> x (n);
-
-    for (size_t i = 0; i < n; ++i)
-        x[i] = amplitude * std::sin (twoPi * hz * (double) i / rate);
-
-    return x;
+    return testenv::sineTone (n, hz, rate, amplitude);
 }

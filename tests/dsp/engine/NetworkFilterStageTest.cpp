@@ -209,17 +209,17 @@ TYPED_TEST (FilterStageOnEachSampleType, LowPassFadesInAndItsModeFadesToSteep)
     EXPECT_LT (largestDifference (moreOutput, expectedFade (smoothMore, steep, n)), 1e-14);
 }
 
-TYPED_TEST (FilterStageOnEachSampleType, AutoGainRisesByARampAndFallsAtOnce)
+TYPED_TEST (FilterStageOnEachSampleType, AutoGainRisesAndFallsByARamp)
 {
-    // A falling factor answers a design that got louder in that very block: ramped, the louder
-    // design would play above either setting's level meanwhile.
+    // The factor never moves in one sample, down no more than up: a fall at once is a cut, as
+    // loud on a low tone as a rise at once would be.
     auto network = preparedNetwork<TypeParam> (1, 48000.0);
     const uint32_t n = network->gainFadeLength;
     network->autoGainOn = true;
     network->autoGainFactor = 2.0;
 
     const size_t raised = 32 * 40, lowered = 32 * 200;
-    const Signal<TypeParam> ones (4 * n, TypeParam (1.0));
+    const Signal<TypeParam> ones (lowered + 2 * n, TypeParam (1.0));
     const auto output = runInBlocks<TypeParam> (ones, 32, [&] (SampleBlock<TypeParam>& b, size_t start) {
         if (start == raised)
             network->autoGainFactor = 3.0; // arrives mid-ramp
@@ -241,8 +241,16 @@ TYPED_TEST (FilterStageOnEachSampleType, AutoGainRisesByARampAndFallsAtOnce)
     EXPECT_EQ (gainAt (raised), reached) << "a rise within a ramp goes on from where the gain stands";
     EXPECT_DOUBLE_EQ (gainAt (raised + 2000), ramp (2000, reached, 3.0));
     EXPECT_EQ (gainAt (lowered - 1), 3.0);
-    EXPECT_EQ (gainAt (lowered), 0.5) << "a fall takes effect at once";
-    EXPECT_EQ (gainAt (4 * n - 1), 0.5) << "a steady factor multiplies every block";
+    EXPECT_EQ (gainAt (lowered), 3.0) << "a fall starts where the gain stands";
+    EXPECT_DOUBLE_EQ (gainAt (lowered + n / 2), ramp (n / 2, 3.0, 0.5)) << "and ramps as a rise does";
+    EXPECT_EQ (gainAt (lowered + 2 * n - 1), 0.5) << "a steady factor multiplies every block";
+
+    double largestStep = 0.0;
+
+    for (size_t i = lowered; i < lowered + 2 * n; ++i)
+        largestStep = std::max (largestStep, std::abs (gainAt (i) - gainAt (i - 1)));
+
+    EXPECT_LE (largestStep, 2.5 / n * (1.0 + 1e-9));
 
     // Switched off, the factor returns to 1 over the same length.
     network->autoGainOn = false;
@@ -365,14 +373,15 @@ TEST (LagStage, KeepsTheMagnitudeAndDelaysLowsAgainstHighs)
     EXPECT_LT (std::abs (highDelay), 1e-4);
 }
 
-TYPED_TEST (FilterStageOnEachSampleType, DirectPathSwitchesAtOnceWithoutFades)
+TYPED_TEST (FilterStageOnEachSampleType, DirectPathRunsTheEnabledBandsThenHighPassThenLowPass)
 {
+    // How its switches sound is the control-change table's to judge ("Eco" rows there): each
+    // one fades, as on every other path.
     auto network = preparedNetwork<TypeParam> (2, 96000.0);
     network->ecoMode = true;
     network->designBand (1, 0, false, 1000.0 / 96000.0, 2.0);
     network->designHighPass (true, highPassNormal, 60.0 / 96000.0);
     network->designLowPass (true, lowPassSteep, 10000.0 / 96000.0);
-    const auto fadesBefore = std::make_tuple (network->hpFadePosition, network->lpFadePosition, network->lpModeFadePosition);
 
     const auto input = noiseSignal<TypeParam> (64, 16);
     const auto bands = filtered<TypeParam> (network->bandSections.sections[1], input);
@@ -380,24 +389,6 @@ TYPED_TEST (FilterStageOnEachSampleType, DirectPathSwitchesAtOnceWithoutFades)
     const auto output = runInBlocks<TypeParam> (input, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processBandsDirect (b); });
 
     EXPECT_EQ (largestDifference (output, expected), 0.0);
-    EXPECT_TRUE (fadesBefore == std::make_tuple (network->hpFadePosition, network->lpFadePosition, network->lpModeFadePosition));
-
-    // "Bump" and "Smooth" take over with the next block, from rest; the others go to rest.
-    network->designHighPass (true, highPassBump, 60.0 / 96000.0);
-    network->designLowPass (true, lowPassSmooth, 10000.0 / 96000.0);
-    auto block = noiseBlock<TypeParam> (17);
-    auto blockExpected = block;
-    auto mid = network->bandSections.sections[1];
-    auto bump = network->hpBumpSection;
-    auto smooth = network->lpFirstOrder;
-    processSection (mid, blockExpected);
-    processSection (bump, blockExpected);
-    processSection (smooth, blockExpected);
-    network->processBandsDirect (block);
-
-    EXPECT_TRUE (sameFrames (block, blockExpected));
-    EXPECT_TRUE (sameState<TypeParam> (network->lpEcoSection, StateVariableState<TypeParam>()));
-    EXPECT_TRUE (sameState<TypeParam> (network->hpThirdOrder.secondOrder, StateVariableState<TypeParam>()));
 }
 
 TEST (NetworkChain, RunsBandsOutputStageEqSaturationAndFiltersInThatOrder)
