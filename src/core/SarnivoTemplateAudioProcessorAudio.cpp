@@ -71,6 +71,9 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
     followChannelMode();
     dispatchParameterChanges();
 
+    if (restartPending.exchange (false))
+        eqDsp.restartFromRest (bypassed);
+
     const int numFrames = buffer.getNumSamples();
     const bool offline = isNonRealtime();
 
@@ -107,7 +110,7 @@ void SarnivoTemplateAudioProcessor::processMonoBlock (const juce::AudioBuffer<do
     // Mono #1 serves alone from now on, from rest: it takes every parameter again.
     if (! eqDsp.monoInput.exchange (true))
     {
-        eqDsp.restartRouting();
+        eqDsp.restartFromRest (bypassed);
         markAllParametersChanged (Parameter::engineChange);
     }
 
@@ -157,7 +160,7 @@ void SarnivoTemplateAudioProcessor::processStereoBlock (const juce::AudioBuffer<
 
     if (eqDsp.monoInput.exchange (false))
     {
-        eqDsp.restartRouting();
+        eqDsp.restartFromRest (bypassed);
         markAllParametersChanged (Parameter::engineChange);
     }
 
@@ -330,6 +333,11 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
             announce();
         }
     }
+}
+
+void SarnivoTemplateAudioProcessor::reset()
+{
+    restartPending = true;
 }
 
 double SarnivoTemplateAudioProcessor::getTailLengthSeconds() const

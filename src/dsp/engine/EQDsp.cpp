@@ -165,17 +165,19 @@ void EQDsp::settleRouting() noexcept
     publishEnginesInUse();
 }
 
-void EQDsp::restartRouting() noexcept
+void EQDsp::restartFromRest (bool bypass) noexcept
 {
     settleRouting();
 
-    const auto restart = [] (auto& engine) { engine.restartFromRest (engine.bypassState); };
+    // Mono #1 serves a mono input in every mode.
+    const auto restart = [bypass] (auto& engine) { engine.restartFromRest (engine.forcedBypass || bypass); };
     restart (*current.first);
 
     if (current.mode == channelStereo || current.mode == channelDualMono)
         forEachEngineOf (current, restart);
 
     current.delay->reset();
+    switchFade.clear();
     publishEnginesInUse();
 }
 

@@ -92,10 +92,11 @@ public:
         quality hand-over mixed in. Audio thread; allocates nothing. */
     void processMono (SampleBlock<double>& block, bool bypass, int32_t feed) noexcept;
 
-    /** After a change of the input layout between blocks: a routing hand-over ends at once on
-        the new routing (its engines carry the settings), and the routing's engines and delay,
-        which served another layout or stood still, start from rest. */
-    void restartRouting() noexcept;
+    /** Between blocks, on the audio thread, after the host reset the processor or changed the
+        input layout: a routing hand-over ends at once on the new routing (its engines carry the
+        settings); the routing's engines and delay start from rest, at rest in the bypass state
+        the next block asks for; no quality hand-over runs and no output is kept. */
+    void restartFromRest (bool bypass) noexcept;
 
     /** Calls apply (engine) for each engine that takes the settings, in this order: the stereo
         engine in "Stereo" with a stereo input; mono #2, then mono #1 in "Dual Mono*" with a

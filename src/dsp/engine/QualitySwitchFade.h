@@ -24,7 +24,9 @@
 class QualitySwitchFade
 {
 public:
-    static constexpr double fadeSeconds = 0.004;
+    /** Long enough that the fade's own slope stays small beside a low tone's: at 4 ms the
+        hand-over stepped up to twice as far as either sound on a 100 Hz tone. */
+    static constexpr double fadeSeconds = 0.01;
 
     /** Any engine's latency fits: "Full" delays by 183 host-rate samples at most. */
     static constexpr uint32_t longestLatency = 256;
