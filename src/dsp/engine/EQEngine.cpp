@@ -13,6 +13,9 @@ constexpr double twiceBelow = 100000.0;
 
 /** The bypass cross-fade lasts 36 ms. */
 constexpr double bypassFadeSeconds = 0.036;
+
+/** A new output gain glides in over 20 ms. */
+constexpr double outputGainGlideSeconds = 0.02;
 } // namespace
 
 template <typename T>
@@ -104,6 +107,15 @@ void EQEngine<T>::prepare (double fs)
     }
 
     bypassFade.prepare (bypassFadeSeconds, fs, ! bypassState);
+    outputGainGlide.prepare (outputGainGlideSeconds, fs, true);
+    settleOutputGain();
+}
+
+template <typename T>
+void EQEngine<T>::settleOutputGain() noexcept
+{
+    formerOutputGain = glideTarget = outputGain;
+    outputGainGlide.restAt (true);
 }
 
 template <typename T>
@@ -128,6 +140,7 @@ void EQEngine<T>::reset()
     liveEngine.reset();
 
     bypassFade.restAt (! bypassState);
+    settleOutputGain();
 
     dryDelay.reset();
     baseDelay.reset();
@@ -158,6 +171,7 @@ void EQEngine<T>::restartFromRest (bool bypassed) noexcept
 
     bypassState = bypassed;
     bypassFade.restAt (! bypassed);
+    settleOutputGain();
 }
 
 template <typename T>

@@ -91,7 +91,8 @@ public:
     /** The output gain on `block`, then the bypass cross-fade between the processed block and
         `dry` (never scaled by the gain): fully bypassed the block becomes dry; fading, each frame
         is w x block + (1 - w) x dry with w = position / length taken before the position moves
-        one step towards its state's end. */
+        one step towards its state's end. A new output gain glides in linearly over 20 ms from
+        the gain heard, rather than stepping; a gain that is not finite is applied at once. */
     void applyOutputGain (const SampleBlock<T>& dry, SampleBlock<T>& block) noexcept;
 
     /** The path of the quality back to rest, on the audio thread: "Full" and "Eco" their
@@ -228,7 +229,7 @@ public:
     std::vector<float> learnAccumulator;
     uint32_t accumulatedFrames = 0;
 
-    double outputGain = 1.0; // linear, applied before the bypass cross-fade
+    double outputGain = 1.0; // linear, applied before the bypass cross-fade; a new one glides in over 20 ms
 
     // Raised by every filter setter and by the parameter application; read and cleared by the
     // data queries.
@@ -276,6 +277,14 @@ private:
     void recover() noexcept;
 
     size_t learnBinsPerChannel = 0;
+
+    // The output gain heard: while the glide runs, from the gain heard when outputGain last
+    // changed to the new one; at rest, outputGain itself.
+    double formerOutputGain = 1.0, glideTarget = 1.0;
+    SwitchFade outputGainGlide;
+
+    /** The output glide at rest on outputGain. */
+    void settleOutputGain() noexcept;
 
     // Set by the oversampled paths when a signal headed for a delay or a filter history of theirs
     // holds a fault; read and cleared at the end of each block.

@@ -5,6 +5,7 @@
 #include "dsp/engine/SwitchFade.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 /*  The block path of one engine on the audio thread: analyser feed, bypass, the path of the
@@ -104,10 +105,34 @@ void EQEngine<T>::process4x (SampleBlock<T>& block) noexcept
 template <typename T>
 void EQEngine<T>::applyOutputGain (const SampleBlock<T>& dry, SampleBlock<T>& block) noexcept
 {
-    // The negated comparison also scales by a gain that is not a number.
-    if (! (outputGain == 1.0))
+    // A new gain glides in from the one heard. The negated comparisons also take a gain that is
+    // not a number, which is applied at once.
+    if (! (outputGain == glideTarget))
+    {
+        const double heard = glideTarget * outputGainGlide.weight() + formerOutputGain * (1.0 - outputGainGlide.weight());
+        formerOutputGain = heard;
+        glideTarget = outputGain;
+        outputGainGlide.restart();
+
+        if (! std::isfinite (heard) || ! std::isfinite (outputGain))
+            outputGainGlide.restAt (true);
+    }
+
+    if (outputGainGlide.restsAt (true))
+    {
+        if (! (outputGain == 1.0))
+            for (auto& frame : block)
+                frame *= outputGain;
+    }
+    else
+    {
         for (auto& frame : block)
-            frame *= outputGain;
+        {
+            const double r = outputGainGlide.weight();
+            frame *= glideTarget * r + formerOutputGain * (1.0 - r);
+            outputGainGlide.advance (1, true);
+        }
+    }
 
     if (bypassState && bypassFade.restsAt (false))
     {
