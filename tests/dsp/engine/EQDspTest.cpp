@@ -460,6 +460,8 @@ TEST (DspProcessing, AllocatesNothingInAnyModeOrQuality)
 
             testenv::ScopedAllocationCounter counter;
 
+            // Each mode handed over to while the last hand-over still runs, as the processor
+            // follows the mode before each block.
             for (auto mode : everyMode)
             {
                 dsp->channelMode = mode;
@@ -469,6 +471,7 @@ TEST (DspProcessing, AllocatesNothingInAnyModeOrQuality)
                     SampleBlock<S_Sample> block;
                     block.count = 32;
                     std::copy (input.begin() + (long) start, input.begin() + (long) start + 32, block.frames);
+                    dsp->beginRoutingChange();
                     dsp->process (block, false, analyserFeedOutput, &peak);
                 }
             }
@@ -477,6 +480,62 @@ TEST (DspProcessing, AllocatesNothingInAnyModeOrQuality)
             EXPECT_GT (peak, 0.0);
         }
     }
+}
+
+TEST (DspRouting, ModesThatShareMonoOneHandOverBetweenEnginesOfTheirOwn)
+{
+    // "Sum" to "Diff": the old routing runs on while the new one starts from rest on another
+    // engine and another delay; mono #1's role moves to that engine.
+    auto dsp = activeDsp (qualityFull, 48000.0);
+    dsp->channelMode = channelSum;
+    const auto input = testenv::noiseSignal<S_Sample> (4096, 42);
+    runDsp (*dsp, input);
+
+    const auto* sumEngine = &dsp->mono1();
+    const auto* sumDelay = &dsp->unprocessedDelay();
+    dsp->channelMode = channelDiff;
+    EXPECT_TRUE (dsp->beginRoutingChange());
+    EXPECT_TRUE (dsp->isHandingOver());
+    EXPECT_NE (&dsp->mono1(), sumEngine);
+    EXPECT_NE (&dsp->unprocessedDelay(), sumDelay);
+    EXPECT_EQ (dsp->modeInUse(), channelDiff);
+
+    // A third mode waits for the fade; the mode in use is still "Sum" until the fade has ended.
+    runDsp (*dsp, std::vector<S_Sample> (input.begin(), input.begin() + 256)); // past the latency
+    dsp->channelMode = channelDualMono;
+    EXPECT_FALSE (dsp->beginRoutingChange());
+    runDsp (*dsp, input);
+    EXPECT_FALSE (dsp->isHandingOver());
+    EXPECT_EQ (dsp->modeInUse(), channelDiff);
+
+    EXPECT_TRUE (dsp->beginRoutingChange());
+    EXPECT_EQ (dsp->modeInUse(), channelDualMono);
+    EXPECT_NE (&dsp->mono1(), &dsp->mono2());
+}
+
+TEST (DspRouting, AHandOverInLiveWaitsUntilTheNewEnginesDesignIsBuilt)
+{
+    auto dsp = activeDsp (qualityLive, 48000.0);
+    auto reference = activeDsp (qualityLive, 48000.0);
+    dsp->channelMode = reference->channelMode = channelStereo;
+    const auto input = testenv::noiseSignal<S_Sample> (8192, 43);
+    runDsp (*dsp, std::vector<S_Sample> (input.begin(), input.begin() + 1024));
+    runDsp (*reference, std::vector<S_Sample> (input.begin(), input.begin() + 1024));
+
+    dsp->channelMode = channelMono;
+    ASSERT_TRUE (dsp->beginRoutingChange());
+    boostLows (dsp->mono1()); // designed and rebuilt
+    dsp->mono1().liveEngine.setBand (1, 0, false, 0.02, gainOf (6.0)); // designed, not rebuilt
+
+    // Until the rebuild, "Stereo" alone plays.
+    const std::vector<S_Sample> waiting (input.begin() + 1024, input.begin() + 2048);
+    EXPECT_EQ (largestDifference (runDsp (*dsp, waiting), runDsp (*reference, waiting)), 0.0);
+    EXPECT_TRUE (dsp->isHandingOver());
+
+    dsp->refresh();
+    runDsp (*dsp, std::vector<S_Sample> (input.begin() + 2048, input.end()));
+    EXPECT_FALSE (dsp->isHandingOver());
+    EXPECT_NEAR (dsp->mono1().liveEngine.currentNetwork.scope.bandParams[1].gain, gainOf (6.0), 1e-12);
 }
 
 TEST (DspThreading, RefreshThreadRebuildsWhileTheAudioThreadProcessesAndDesigns)
