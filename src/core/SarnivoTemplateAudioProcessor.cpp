@@ -202,7 +202,10 @@ void SarnivoTemplateAudioProcessor::applyLegacyAutoGain (bool legacy)
 
     // This build's version never changes the switch; should one ever do, the networks change
     // only while no audio block runs.
-    if (! differs (eqDsp.stereoEngine) && ! differs (eqDsp.mono1) && ! differs (eqDsp.mono2))
+    bool anyDiffers = false;
+    eqDsp.forEachEngine ([&] (const auto& engine) { anyDiffers = anyDiffers || differs (engine); });
+
+    if (! anyDiffers)
         return;
 
     const juce::ScopedLock callbackLock (getCallbackLock());
@@ -233,9 +236,7 @@ void SarnivoTemplateAudioProcessor::applyLegacyAutoGain (bool legacy)
         apply (engine.mainNetwork);
     };
 
-    applyToEngine (eqDsp.stereoEngine);
-    applyToEngine (eqDsp.mono1);
-    applyToEngine (eqDsp.mono2);
+    eqDsp.forEachEngine (applyToEngine);
 }
 
 void SarnivoTemplateAudioProcessor::drawDualMonoSeed()

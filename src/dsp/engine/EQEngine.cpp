@@ -13,6 +13,9 @@ constexpr double twiceBelow = 100000.0;
 
 /** The bypass cross-fade lasts 36 ms. */
 constexpr double bypassFadeSeconds = 0.036;
+
+/** A new output gain glides in over 20 ms. */
+constexpr double outputGainGlideSeconds = 0.02;
 } // namespace
 
 template <typename T>
@@ -103,8 +106,16 @@ void EQEngine<T>::prepare (double fs)
         accumulatedFrames = 0;
     }
 
-    bypassRampLength = std::max (1u, (uint32_t) std::floor (bypassFadeSeconds * fs + 0.5));
-    bypassRampPosition = bypassState ? 0 : bypassRampLength;
+    bypassFade.prepare (bypassFadeSeconds, fs, ! bypassState);
+    outputGainGlide.prepare (outputGainGlideSeconds, fs, true);
+    settleOutputGain();
+}
+
+template <typename T>
+void EQEngine<T>::settleOutputGain() noexcept
+{
+    formerOutputGain = glideTarget = outputGain;
+    outputGainGlide.restAt (true);
 }
 
 template <typename T>
@@ -128,7 +139,8 @@ void EQEngine<T>::reset()
     resetMainPath();
     liveEngine.reset();
 
-    bypassRampPosition = bypassState ? 0 : bypassRampLength;
+    bypassFade.restAt (! bypassState);
+    settleOutputGain();
 
     dryDelay.reset();
     baseDelay.reset();
@@ -137,12 +149,47 @@ void EQEngine<T>::reset()
 }
 
 template <typename T>
-void EQEngine<T>::recover() noexcept
+void EQEngine<T>::restartPath() noexcept
 {
     if (quality == qualityLive)
         liveEngine.clearRunningState();
     else
         resetMainPath();
+
+    faultInPath = false;
+}
+
+template <typename T>
+void EQEngine<T>::restartFromRest (bool bypassed) noexcept
+{
+    if (quality == qualityLive && liveEngine.ready.load (std::memory_order_acquire))
+        liveEngine.takeOverPending();
+
+    restartPath();
+    dryDelay.reset();
+    baseDelay.reset();
+
+    bypassState = bypassed;
+    bypassFade.restAt (! bypassed);
+    settleOutputGain();
+}
+
+template <typename T>
+bool EQEngine<T>::takeCurrentDesign() noexcept
+{
+    if (quality != qualityLive)
+        return true;
+
+    if (liveEngine.dirty.load (std::memory_order_acquire))
+        return false;
+
+    return ! liveEngine.ready.load (std::memory_order_acquire) || liveEngine.takeOverPending();
+}
+
+template <typename T>
+void EQEngine<T>::recover() noexcept
+{
+    restartPath();
 
     // The input and the lag's output: cleared only when the fault reached them, so the signal
     // goes on without a gap of the latency's length.

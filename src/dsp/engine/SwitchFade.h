@@ -195,14 +195,3 @@ private:
     uint32_t length = 1, position = 1;
     double blockGain = 1.0, otherGain = 1.0;
 };
-
-/** The fade over a caller's length and position, for code not yet holding a SwitchFade. */
-template <typename T>
-inline void runSwitchFade (SampleBlock<T>& block,
-                           const SampleBlock<T>& other,
-                           uint32_t length,
-                           uint32_t& position,
-                           bool towardsBlock) noexcept
-{
-    SwitchFade::mixFrames (block, other, length, position, towardsBlock);
-}
