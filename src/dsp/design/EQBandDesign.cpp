@@ -70,9 +70,26 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
         return;
 
     const uint32_t bit = 1u << band;
-    const double heardBefore = heardGain(), targetBefore = autoGainTarget();
     const bool wasOn = (bandAnalogMask & bit) != 0;
     const bool wasFading = (bandFadeMask & bit) != 0;
+    auto& waiting = waitingBands[band];
+
+    if (wasFading)
+    {
+        // Only a switch turned back, to the design the fade runs with, goes ahead now.
+        const auto& designed = scope.bandParams[band];
+        const bool turnsBack = off || (! wasOn && designed.type == type && bandFades[band].model == model
+                                         && designed.frequency == operatingLimits::atLowestDesignFrequency (f) && designed.gain == gain);
+
+        if (! turnsBack)
+        {
+            waiting = { true, ! off, type, f, gain };
+            return;
+        }
+    }
+
+    waiting.waiting = false;
+    const double heardBefore = heardGain(), targetBefore = autoGainTarget();
     const uint32_t boostedBefore = bandBoostMask & bit;
     auto& fade = bandFades[band];
     auto& section = bandSections.sections[(size_t) band];
@@ -102,11 +119,17 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
     }
     else
     {
-        // Switched on, the band fades in from the signal as it passed by; moved far, from its
-        // old design.
+        // Switched on, the band fades in from the signal as it passed by; moved, from its old
+        // design, which runs on meanwhile. A near move carries the state over to the new design
+        // (the fade hides what little the change stirs up); a far one starts it from rest.
+        f = operatingLimits::atLowestDesignFrequency (f);
         const bool switchedOn = ! wasOn;
-        const bool fades = fadeFarMoves && ! wasFading
-                           && (switchedOn || isFarMove (scope.bandParams[band], { type, f, gain }, fade.model != model));
+        const auto& before = scope.bandParams[band];
+        const bool otherModel = fade.model != model;
+        const bool moved = ! switchedOn
+                           && (otherModel || before.type != type || before.frequency != f || before.gain != gain);
+        const bool restarts = switchedOn || (moved && isFarMove (before, { type, f, gain }, otherModel));
+        const bool fades = fadeFarMoves && ! wasFading && (switchedOn || moved);
 
         if (fades)
         {
@@ -115,7 +138,6 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
         }
 
         fade.model = model;
-        f = operatingLimits::atLowestDesignFrequency (f);
         bandAnalogMask |= bit;
         bandEnableMask |= bit;
         scope.currentBand = band;
@@ -156,7 +178,9 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
 
         if (fades)
         {
-            section.clearState();
+            if (restarts)
+                section.clearState();
+
             fade.fade.restart();
             bandFadeMask |= bit;
         }

@@ -141,6 +141,51 @@ void EQFilterNetwork<T>::prepare (uint32_t newBaseRateDivisor, uint32_t newStage
 }
 
 template <typename T>
+bool EQFilterNetwork<T>::applyWaitingDesigns()
+{
+    bool designed = false;
+
+    // Each design clears its own waiting mark, unless its fade runs again by then.
+    for (int band = 0; band < 3; ++band)
+    {
+        const auto w = waitingBands[band];
+
+        if (w.waiting && (bandFadeMask & (1u << band)) == 0)
+        {
+            designBand (band, w.type, ! w.on, w.f, w.gain);
+            designed = true;
+        }
+    }
+
+    if (waitingTilt.waiting && tiltFade.fade.restsAt (tiltOn))
+    {
+        const auto w = waitingTilt;
+        designTilt (w.on, w.type, w.f, w.gain);
+        designed = true;
+    }
+
+    const auto restsAfterMove = [] (const SwitchFade& onOff, bool onEnd, const SwitchFade& modeFade, bool modeEnd, const SwitchFade& move) {
+        return onOff.restsAt (onEnd) && modeFade.restsAt (modeEnd) && move.restsAt (true);
+    };
+
+    if (waitingHighPass.waiting && restsAfterMove (hpFade, ! hpOff, hpModeFade, ! hpNormalMode, hpMove.fade))
+    {
+        const auto w = waitingHighPass;
+        designHighPass (w.on, w.type, w.f);
+        designed = true;
+    }
+
+    if (waitingLowPass.waiting && restsAfterMove (lpFade, lpDigitalOn, lpModeFade, ! lpSmoothMode, lpMove.fade))
+    {
+        const auto w = waitingLowPass;
+        designLowPass (w.on, w.type, w.f);
+        designed = true;
+    }
+
+    return designed;
+}
+
+template <typename T>
 void EQFilterNetwork<T>::putFadesAtRest() noexcept
 {
     // The low-pass stage follows the design's on flag at every block; so does its fade's end here.

@@ -24,7 +24,7 @@
 
     A fade is a SwitchFade (its length and position) beside the switch it runs towards; the
     lengths come from prepare: 50 ms for the switches of the filters, the lag and auto gain, 20 ms
-    for the hand-over from one design to another (a far move, a band or the tilt switched).
+    for the hand-over from one design to another (a move, a band or the tilt switched).
     A gain that belongs to a design (the auto-gain factor) moves with that design's fade.
 
     Where the members are defined:
@@ -231,10 +231,11 @@ public:
         FactoredThirdOrder<T> steep;
     };
 
-    /** A filter's former design after a far move (more than an octave): the path that ran,
-        copied with its state, runs on beside the new design, which starts from rest, while the
-        fade hands over. Taken over, the former state would drain through the new design as a
-        thump; nearer moves carry it over, as every design does. */
+    /** A filter's former design after a move: the path that ran, copied with its state, runs on
+        beside the new design while the fade hands over. After a far move (more than an octave)
+        the new design starts from rest: taken over, the former state would drain through it as
+        a thump. After a nearer one it goes on from the former state, and the fade hides the
+        little that stirs up. */
     template <typename Paths>
     struct FilterMove
     {
@@ -266,11 +267,11 @@ public:
     uint32_t bandPrototypeOnlyMask = 0; // bell at or above half the rate: its section passes the
                                         // signal through, its prototype stays in the analog target
 
-    /** A band's hand-over from one design to another. A far move (more than an octave or 6 dB,
-        another shape or another model) starts the new design from rest and fades it in against
-        the old one, which runs on meanwhile: the old design's state, taken over, would drain
-        through the new design as a thump. Nearer moves carry the state over, as every design
-        does. A band switched on starts from rest too and fades in against the identity (its
+    /** A band's hand-over from one design to another: the new design fades in against the old
+        one, which runs on meanwhile. After a far move (more than an octave or 6 dB, another shape
+        or another model) the new design starts from rest: the old design's state, taken over,
+        would drain through it as a thump. After a nearer move it goes on from the old state, the
+        fade hiding the little that stirs up. A band switched on starts from rest too and fades in against the identity (its
         state from when it went off would replay a passage of long ago); a band switched off fades
         out against the identity and then rests at zero. The tilt fades the same way. */
     struct BandFade
@@ -281,6 +282,24 @@ public:
     };
 
     bool fadeFarMoves = false;      // the engines' main networks ("Live" cross-fades whole networks)
+
+    /** A design asked for while the section's own hand-over runs waits for that fade's end (the
+        latest asked for wins): designed at once, it would change the design under the fade, in
+        one sample. Only a switch turned back (on or off again, as designed) applies at once:
+        its fade simply runs back from where it stands. */
+    struct WaitingDesign
+    {
+        bool waiting = false;
+        bool on = false;
+        int type = 0;  // the band's shape, the tilt's type or the filter's mode
+        double f = 0.0, gain = 1.0;
+    };
+
+    WaitingDesign waitingBands[3], waitingTilt, waitingHighPass, waitingLowPass;
+
+    /** Designs the waiting designs whose fades have ended, at a block start. True when one was
+        designed (the curves are then out of date). Allocates nothing. */
+    bool applyWaitingDesigns();
     uint32_t bandFadeMask = 0;      // bands whose fade runs, in or out
     uint32_t bandFadeBoostMask = 0; // fading bands of which either design boosts: they run with the boosts
     BandFade bandFades[3];

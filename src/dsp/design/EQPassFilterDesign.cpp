@@ -33,39 +33,86 @@ void designBessel3Factors (FirstAndSecondOrder<T>& factors, double kb)
     second.minusA2 = -(kb2 - a * kb + b) / m;
 }
 
-/** A filter on and at rest in its mode, designed again in that mode more than an octave away:
-    its former design is to hand over to the new one, which starts from rest. True when the move
-    starts (its fade restarted, the path it keeps noted); the caller keeps that path and clears
-    the filter's own. */
+/** How a filter's new design takes over from its former one. */
+enum class FilterMoveKind
+{
+    none,    // not moved, or in the middle of a fade: the design changes in place
+    nearBy,  // an octave or less: the new design goes on from the former one's state
+    far      // further: the new design starts from rest
+};
+
+/** A filter on and at rest in its mode, designed again in that mode at another frequency: its
+    former design is to hand over to the new one. When the move starts (its fade restarted, the
+    path it keeps noted), the caller keeps that path and, for a far move, clears the filter's own. */
 template <typename Move>
-bool startsFarMove (Move& move, bool fades, bool staysInMode, const SwitchFade& onOff, const SwitchFade& modeFade, bool secondPath, double f) noexcept
+FilterMoveKind startsMove (Move& move, bool fades, bool staysInMode, const SwitchFade& onOff, const SwitchFade& modeFade, bool secondPath, double f) noexcept
 {
     if (! fades || ! staysInMode || ! onOff.restsAt (true) || ! modeFade.restsAt (secondPath) || ! move.fade.restsAt (true)
-        || ! (std::abs (std::log2 (f / move.frequency)) > 1.0))
-        return false;
+        || f == move.frequency)
+        return FilterMoveKind::none;
 
     move.secondPath = secondPath;
     move.fade.restart();
-    return true;
+    return std::abs (std::log2 (f / move.frequency)) > 1.0 ? FilterMoveKind::far : FilterMoveKind::nearBy;
+}
+
+/** A filter's design asked for while one of its fades runs waits for their end, unless it
+    switches the filter off or turns a switch back: on, at the frequency designed, in another
+    mode only while no move hands over. True when it waits (noted in `waiting`). */
+template <typename Waiting, typename Move>
+bool waitsForFade (bool fades,
+                   Waiting& waiting,
+                   const SwitchFade& onOff,
+                   bool onEnd,
+                   const SwitchFade& modeFade,
+                   bool modeEnd,
+                   const Move& move,
+                   bool on,
+                   int mode,
+                   bool modeChanged,
+                   double f) noexcept
+{
+    const bool fading = fades && (! onOff.restsAt (onEnd) || ! modeFade.restsAt (modeEnd) || ! move.fade.restsAt (true));
+    const bool goesNow = ! fading || ! on || (f == move.frequency && (! modeChanged || move.fade.restsAt (true)));
+
+    waiting.waiting = ! goesNow;
+
+    if (! goesNow)
+    {
+        waiting.on = on;
+        waiting.type = mode;
+        waiting.f = f;
+    }
+
+    return ! goesNow;
 }
 } // namespace
 
 template <typename T>
 void EQFilterNetwork<T>::designHighPass (bool on, int mode, double f)
 {
-    const double heardBefore = heardGain(), targetBefore = autoGainTarget();
     const bool normal = mode != highPassBump;
     const bool switched = on == hpOff, modeChanged = normal != hpNormalMode;
 
-    if (startsFarMove (hpMove, fadeFarMoves, on && ! switched && ! modeChanged, hpFade, hpModeFade, ! normal, f))
+    if (waitsForFade (fadeFarMoves, waitingHighPass, hpFade, ! hpOff, hpModeFade, ! hpNormalMode, hpMove, on, mode, modeChanged, f))
+        return;
+
+    const double heardBefore = heardGain(), targetBefore = autoGainTarget();
+
+    const auto hpMoveKind = startsMove (hpMove, fadeFarMoves, on && ! switched && ! modeChanged, hpFade, hpModeFade, ! normal, f);
+
+    if (hpMoveKind != FilterMoveKind::none)
     {
         if (normal)
             hpMove.outgoing.normal = hpThirdOrder;
         else
             hpMove.outgoing.bump = hpBumpSection;
 
-        hpThirdOrder.clearState();
-        hpBumpSection.clearState();
+        if (hpMoveKind == FilterMoveKind::far)
+        {
+            hpThirdOrder.clearState();
+            hpBumpSection.clearState();
+        }
     }
 
     hpOff = ! on;
@@ -105,11 +152,18 @@ void EQFilterNetwork<T>::designHighPass (bool on, int mode, double f)
 template <typename T>
 void EQFilterNetwork<T>::designLowPass (bool on, int mode, double f)
 {
-    const double heardBefore = heardGain(), targetBefore = autoGainTarget();
     const bool smooth = mode != lowPassSteep;
     const bool switched = on != lpDigitalOn, modeChanged = smooth != lpSmoothMode;
 
-    if (startsFarMove (lpMove, fadeFarMoves, on && ! switched && ! modeChanged, lpFade, lpModeFade, ! smooth, f))
+    if (waitsForFade (fadeFarMoves, waitingLowPass, lpFade, lpDigitalOn, lpModeFade, ! lpSmoothMode, lpMove, on, mode, modeChanged,
+                      operatingLimits::atLowestDesignFrequency (f)))
+        return;
+
+    const double heardBefore = heardGain(), targetBefore = autoGainTarget();
+
+    const auto lpMoveKind = startsMove (lpMove, fadeFarMoves, on && ! switched && ! modeChanged, lpFade, lpModeFade, ! smooth, f);
+
+    if (lpMoveKind != FilterMoveKind::none)
     {
         if (smooth)
             lpMove.outgoing.smooth = lpFirstOrder;
@@ -118,9 +172,12 @@ void EQFilterNetwork<T>::designLowPass (bool on, int mode, double f)
         else
             lpMove.outgoing.steep = lpThirdOrder;
 
-        lpFirstOrder.clearState();
-        lpEcoSection.clearState();
-        lpThirdOrder.clearState();
+        if (lpMoveKind == FilterMoveKind::far)
+        {
+            lpFirstOrder.clearState();
+            lpEcoSection.clearState();
+            lpThirdOrder.clearState();
+        }
     }
 
     lpAnalogOn = lpDigitalOn = on;

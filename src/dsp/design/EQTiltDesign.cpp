@@ -30,19 +30,36 @@ uint32_t withTiltBits (uint32_t mask, uint32_t bits) noexcept
 template <typename T>
 void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
 {
-    const double heardBefore = heardGain(), targetBefore = autoGainTarget();
     auto& tilt = tiltFade;
 
-    // As a band's (see BandFade): back on, from rest against the dry signal; moved far, from
-    // rest against the former design; off, out against the dry signal. In the middle of a fade
-    // a switch turns it back where it stands, and a move carries the state over.
+    if (fadeFarMoves && ! tilt.fade.restsAt (tiltOn))
+    {
+        // Only a switch turned back, to the design the fade runs with, goes ahead now.
+        const bool turnsBack = ! on || (! tiltOn && tilt.params.type == type && tilt.params.frequency == f && tilt.params.gain == gain);
+
+        if (! turnsBack)
+        {
+            waitingTilt = { true, on, type, f, gain };
+            return;
+        }
+    }
+
+    waitingTilt.waiting = false;
+    const double heardBefore = heardGain(), targetBefore = autoGainTarget();
+
+    // As a band's (see BandFade): back on, from rest against the dry signal; moved, against the
+    // former design, from rest when far, with the state carried over when near; off, out
+    // against the dry signal. In the middle of a fade a switch turns it back where it stands,
+    // and a move carries the state over.
     if (fadeFarMoves && tilt.fade.restsAt (tiltOn))
     {
-        const bool movedFar = on && tiltOn && isFarMove (tilt.params, { type, f, gain }, false);
+        const auto& before = tilt.params;
+        const bool moved = on && tiltOn && (before.type != type || before.frequency != f || before.gain != gain);
+        const bool movedFar = moved && isFarMove (before, { type, f, gain }, false);
 
-        if (on != tiltOn || movedFar)
+        if (on != tiltOn || moved)
         {
-            tilt.outgoingIsDry = ! movedFar || (ecoMode ? tiltEcoUnity : tiltUnity);
+            tilt.outgoingIsDry = ! moved || (ecoMode ? tiltEcoUnity : tiltUnity);
 
             if (! tilt.outgoingIsDry)
             {
@@ -53,12 +70,14 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
                         tilt.outgoing[j] = tiltSections.sections[(size_t) j];
             }
 
-            if (on)
+            if (on && ! (moved && ! movedFar))
             {
                 tiltSections.clearState();
                 tiltEcoSection.clearState();
-                tilt.fade.restart();
             }
+
+            if (on)
+                tilt.fade.restart();
         }
     }
 

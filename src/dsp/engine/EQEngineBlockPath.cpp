@@ -76,6 +76,10 @@ void EQEngine<T>::processPath (SampleBlock<T>& block) noexcept
     dry.copyFrom (block);
     dryDelay.process (dry);
 
+    // Designs asked for while their sections' fades ran take their turn once those have ended.
+    if (quality != qualityLive && mainNetwork.applyWaitingDesigns())
+        raiseCurveFlags();
+
     if (quality == qualityLive)
     {
         liveEngine.process (block);
