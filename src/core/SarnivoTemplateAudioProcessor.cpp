@@ -197,7 +197,8 @@ void SarnivoTemplateAudioProcessor::applyLegacyAutoGain (bool legacy)
 {
     const auto differs = [legacy] (const auto& engine)
     {
-        return engine.liveEngine.designNetwork.legacyAutoGain != legacy || engine.mainNetwork.legacyAutoGain != legacy;
+        return engine.liveEngine.designNetwork.legacyAutoGain != legacy || engine.mainNetwork.legacyAutoGain != legacy
+               || engine.mainDesign.legacyAutoGain != legacy;
     };
 
     // This build's version never changes the switch; should one ever do, the networks change
@@ -233,6 +234,7 @@ void SarnivoTemplateAudioProcessor::applyLegacyAutoGain (bool legacy)
                 live.dirty = true;
         }
 
+        apply (engine.mainDesign);
         apply (engine.mainNetwork);
     };
 

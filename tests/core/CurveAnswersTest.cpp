@@ -365,7 +365,7 @@ TEST_F (CurveAnswersTest, DualMonoFiltersGetTheirOwnCalibratedFrequencies)
         const auto expectDesignedAt = [&] (EQEngine<double>& engine, double expectedHz)
         {
             const bool live = c.quality == qualityLive;
-            const auto& network = live ? engine.liveEngine.designNetwork : engine.mainNetwork;
+            const auto& network = live ? engine.liveEngine.designNetwork : engine.mainDesign;
 
             if (live)
             {

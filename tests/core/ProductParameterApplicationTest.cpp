@@ -53,7 +53,7 @@ protected:
 
     /** The mid band's settings as a main network was last designed with them. */
     template <typename Engine>
-    static BandParams midBand (Engine& engine) { return engine.mainNetwork.scope.bandParams[1]; }
+    static BandParams midBand (Engine& engine) { return engine.mainDesign.scope.bandParams[1]; }
 };
 
 //==============================================================================
@@ -125,7 +125,7 @@ TEST_F (ParameterApplicationTest, OneMemberAppliesItsWholeGroup)
                        tiltBypassParam, tiltTypeParam, outSatModelParam, outSatDriveParam })
         EXPECT_FALSE (param (index).hasChanged (Parameter::engineChange)) << "index " << index;
 
-    auto& network = processor.eqDsp.stereoEngine.mainNetwork;
+    auto& network = processor.eqDsp.stereoEngine.mainDesign;
     EXPECT_EQ (network.scope.bandParams[1].type, 1);
     EXPECT_TRUE (network.tiltOn);
 

@@ -28,8 +28,10 @@ EQEngine<T>::EQEngine()
     ecoX2Decimator.init (2);
     ecoX4Decimator.init (4);
 
-    // A far move of a band fades from the old design to the new one.
+    // A design handed over to another fades from the old one to the new one; the design record
+    // never processes and changes at once.
     mainNetwork.fadeFarMoves = true;
+    mainDesign.instantSwitching = true;
 
     // The "Live" path holds a valid network and kernel from the start.
     liveEngine.prepare (44100.0);
@@ -81,8 +83,11 @@ void EQEngine<T>::prepare (double fs)
             latency = 0;
         }
 
-        mainNetwork.ecoMode = eco;
-        mainNetwork.prepare (factor, 1, (double) factor * fs);
+        for (auto* network : { &mainNetwork, &mainDesign })
+        {
+            network->ecoMode = eco;
+            network->prepare (factor, 1, (double) factor * fs);
+        }
     }
 
     alignmentDelay.setLength (alignment);
@@ -203,9 +208,14 @@ template <typename... Args>
 void EQEngine<T>::designByQuality (void (LiveEngine<T>::*live) (Args...), void (EQFilterNetwork<T>::*main) (Args...), Args... args)
 {
     if (quality == qualityLive)
+    {
         (liveEngine.*live) (args...);
+    }
     else
+    {
+        (mainDesign.*main) (args...);
         (mainNetwork.*main) (args...);
+    }
 
     raiseCurveFlags();
 }
@@ -240,7 +250,8 @@ void EQEngine<T>::setModel (int model, const juce::String& text)
     if (quality == qualityLive)
         liveEngine.setModelExpression (model, text);
     else
-        mainNetwork.selectModel (model, text);
+        for (auto* network : { &mainDesign, &mainNetwork })
+            network->selectModel (model, text);
 
     raiseCurveFlags();
 }
@@ -251,7 +262,7 @@ void EQEngine<T>::setLagOn (bool on)
     if (quality == qualityLive)
         liveEngine.setLagOn (on);
     else
-        mainNetwork.lagOn = on;
+        mainDesign.lagOn = mainNetwork.lagOn = on;
 }
 
 template <typename T>
@@ -260,7 +271,7 @@ void EQEngine<T>::setEqSaturation (bool on)
     if (quality == qualityLive)
         liveEngine.setEqSaturation (on);
     else
-        mainNetwork.saturation.eqSaturationOn = on;
+        mainDesign.saturation.eqSaturationOn = mainNetwork.saturation.eqSaturationOn = on;
 }
 
 template <typename T>
@@ -269,7 +280,7 @@ void EQEngine<T>::setOutputStage (int model)
     if (quality == qualityLive)
         liveEngine.setOutputStage (model);
     else
-        mainNetwork.saturation.outputModel = model;
+        mainDesign.saturation.outputModel = mainNetwork.saturation.outputModel = model;
 }
 
 template <typename T>
@@ -278,7 +289,7 @@ void EQEngine<T>::setOutputDrive (double drive)
     if (quality == qualityLive)
         liveEngine.setOutputDrive (drive);
     else
-        mainNetwork.saturation.outputDrive = drive;
+        mainDesign.saturation.outputDrive = mainNetwork.saturation.outputDrive = drive;
 }
 
 template <typename T>
@@ -290,10 +301,13 @@ void EQEngine<T>::setAutoGain (bool on)
     }
     else
     {
-        mainNetwork.autoGainOn = on;
+        for (auto* network : { &mainDesign, &mainNetwork })
+        {
+            network->autoGainOn = on;
 
-        if (! mainNetwork.deferResponseUpdate)
-            mainNetwork.updateResponse();
+            if (! network->deferResponseUpdate)
+                network->updateResponse();
+        }
     }
 
     raiseCurveFlags();
@@ -309,7 +323,12 @@ void EQEngine<T>::setForcedBypass (bool on) noexcept
 template <typename T>
 juce::String EQEngine<T>::takeExpressionError()
 {
-    return quality == qualityLive ? liveEngine.takeExpressionError() : mainNetwork.scope.takeError();
+    if (quality == qualityLive)
+        return liveEngine.takeExpressionError();
+
+    // Both compiled the same text; the design's error stands for both.
+    mainNetwork.scope.takeError();
+    return mainDesign.scope.takeError();
 }
 
 template <typename T>

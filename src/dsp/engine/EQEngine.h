@@ -122,7 +122,7 @@ public:
     //==============================================================================================
     // Filter setters. f is normalised to the host rate; the setters divide it by the oversampling
     // factor. "Live" stores and designs through the "Live" path, the other qualities design the
-    // main network. Each raises both curve flags. They allocate nothing.
+    // main design and the main network. Each raises both curve flags. They allocate nothing.
 
     void setHighPass (bool on, int mode, double f);
     void setLowPass (bool on, int mode, double f);
@@ -157,8 +157,8 @@ public:
     /** The Bypass parameter: bypassed from the next block on, through the 36 ms cross-fade. */
     void setForcedBypass (bool on) noexcept;
 
-    /** The custom model's error text of the network in use (the "Live" design network in "Live",
-        else the main network), which is then cleared; empty when there is none. */
+    /** The custom model's error text of the design in use (the "Live" design network in "Live",
+        else the main design), which is then cleared; empty when there is none. */
     juce::String takeExpressionError();
 
     /** Both curve flags: the display curves and the learn-grid curve are out of date. */
@@ -172,7 +172,7 @@ public:
         out[2i] the whole response, out[2i + 1] the response without high- and low-pass, each with
         the auto-gain factor and the output gain, 10 log10 of the squared magnitude floored at
         1e-7 (-70 dB; a point that is not finite counts as infinite). "Live" evaluates the design
-        network's prototypes under its design lock, the others the main network as it evaluates
+        network's prototypes under its design lock, the others the main design as it evaluates
         itself. Returns the number of points written. */
     size_t getResponseCurves (double* out, size_t maxPoints);
 
@@ -212,6 +212,11 @@ public:
     uint32_t latency = 0;        // host-rate samples
 
     EQFilterNetwork<T> mainNetwork; // "Full" and "Eco"
+
+    // "Full" and "Eco": every design as asked, at once, for the curves and the expression errors.
+    // The main network follows it through its fades, a design asked for during a fade waiting
+    // for the fade's end; the curves show where the sound is going, even while no audio runs.
+    EQFilterNetwork<T> mainDesign;
     LiveEngine<T> liveEngine;       // "Live"
 
     // The bypass cross-fade towards the processed block: at rest at 0 fully bypassed, at its
@@ -239,7 +244,7 @@ public:
     EngineCurves curves;
 
 private:
-    /** The "Live" path's setter in "Live", else the main network's design; then the curve flags. */
+    /** The "Live" path's setter in "Live", else the main design's and the main network's; then the curve flags. */
     template <typename... Args>
     void designByQuality (void (LiveEngine<T>::*live) (Args...), void (EQFilterNetwork<T>::*main) (Args...), Args... args);
 

@@ -73,7 +73,8 @@ TEST (EngineSetters, LiveQualityDesignsIntoTheLivePath)
 TEST (EngineSetters, ExpressionErrorIsFetchedOnceFromTheNetworkInUse)
 {
     auto engine = engineAt (qualityFull, 48000.0, 4);
-    EXPECT_FALSE (engine->mainNetwork.selectModel (eqModelAmerican, "foo("));
+    engine->setModel (eqModelAmerican, "foo(");
+    EXPECT_EQ (engine->mainNetwork.model, eqModelAmerican);
     EXPECT_EQ (engine->takeExpressionError(), "parse error: Expected parameters after \"foo (\"");
     EXPECT_TRUE (engine->takeExpressionError().isEmpty());
 
