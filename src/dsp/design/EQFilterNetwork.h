@@ -241,7 +241,7 @@ public:
     {
         Paths outgoing;
         bool secondPath = false; // the outgoing design is of the second path
-        SwitchFade fade { 882, true }; // towards the new design; at rest there
+        SwitchFade fade = SwitchFade::curvedFade (882, true); // towards the new design; at rest there
         double frequency = 0.0;  // where the filter was last designed while on
     };
 
@@ -277,7 +277,7 @@ public:
     struct BandFade
     {
         StateVariableSection<T> outgoing; // the former design, or the identity
-        SwitchFade fade { 882, true };    // towards the band's section while it is on, else towards `outgoing`
+        SwitchFade fade = SwitchFade::curvedFade (882, true); // towards the band's section while it is on, else towards `outgoing`
         int32_t model = -1;               // the model the band was last designed under
     };
 
@@ -308,7 +308,7 @@ public:
     {
         StateVariableSection<T> outgoing[3]; // the former cascade (the "Eco" tilt's in outgoing[0]),
         bool outgoingIsDry = true;           // or nothing: the tilt was off or at 0 dB
-        SwitchFade fade { 882, false };      // towards the tilt while it is on
+        SwitchFade fade = SwitchFade::curvedFade (882, false); // towards the tilt while it is on
         BandParams params;                   // type, frequency and gain of the last design while on
     };
 

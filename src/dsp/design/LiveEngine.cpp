@@ -88,6 +88,7 @@ void LiveEngine<T>::prepare (double fs)
     rebuildNetwork.prepare (1, factor, fs);
 
     networkFade.setLength (SwitchFade::handOverFrames (fs), true);
+    networkFade.setCurved (true);
 
     // The kernel FFT: at least twice 2.9 ms of taps, of a size 2^a 3^b 5^c with a >= 5.
     const double minimumHalf = std::ceil (0.0029 * fs);

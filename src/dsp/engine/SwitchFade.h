@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <utility>
 
-/** A linear fade between two signals, carrying its own length and position.
+/** A fade between two signals, carrying its own length and position.
 
     The position runs from 0 (only the other signal is heard) to the length (only the block is
-    heard); each frame's weight r = position / length is taken before the position moves one
-    frame towards the end the fade runs to. A reversal in mid-fade simply continues from where
+    heard); each frame's weight r = position / length (through a raised cosine for a curved fade)
+    is taken before the position moves one frame towards the end the fade runs to. A reversal in mid-fade simply continues from where
     the position stands, so a switch turned back before its fade has ended never jumps.
 
     Each side may be heard at a gain of its own while the fade runs: where the gain after the
@@ -35,6 +35,14 @@ public:
 
     /** A fade of `frames` frames (at least one), at rest at the end `atBlock` selects. */
     explicit SwitchFade (uint32_t frames, bool atBlock = true) noexcept { setLength (frames, atBlock); }
+
+    /** A curved fade (setCurved) of `frames` frames, at rest at the end `atBlock` selects. */
+    static SwitchFade curvedFade (uint32_t frames, bool atBlock) noexcept
+    {
+        SwitchFade fade (frames, atBlock);
+        fade.setCurved (true);
+        return fade;
+    }
 
     /** The number of frames in `seconds` at `rate`, rounded, at least one. */
     static uint32_t framesFor (double seconds, double rate) noexcept
@@ -65,7 +73,16 @@ public:
     uint32_t getPosition() const noexcept { return position; }
 
     /** The weight of the block for the next frame. */
-    double weight() const noexcept { return (double) position / (double) length; }
+    double weight() const noexcept { return shape ((double) position / (double) length, curved); }
+
+    /** The weight at a fraction r of the way: linear, or curved as a raised cosine, which leaves
+        either end flat. */
+    static double shape (double r, bool curved) noexcept { return curved ? 0.5 - 0.5 * std::cos (3.141592653589793 * r) : r; }
+
+    /** A hand-over from one design to another runs curved: a design that starts from rest rings
+        in its first frames, which the flat start of the curve keeps from being heard. Switches
+        and glides run linearly. */
+    void setCurved (bool shouldCurve) noexcept { curved = shouldCurve; }
 
     /** At the end `atBlock` selects: only the block (true) or only the other signal (false). */
     void restAt (bool atBlock) noexcept
@@ -131,7 +148,7 @@ public:
     {
         if (gainTrack == nullptr || ! carriesGain())
         {
-            mixFrames (block, other, length, position, towardsBlock, blockGain, otherGain);
+            mixFrames (block, other, length, position, towardsBlock, blockGain, otherGain, curved);
             return;
         }
 
@@ -153,14 +170,15 @@ public:
                            uint32_t& position,
                            bool towardsBlock,
                            double blockGain = 1.0,
-                           double otherGain = 1.0) noexcept
+                           double otherGain = 1.0,
+                           bool curved = false) noexcept
     {
         uint32_t p = position;
         const double l = (double) length;
 
         for (int i = 0; i < block.count; ++i)
         {
-            const double r = (double) p / l;
+            const double r = shape ((double) p / l, curved);
             block[i] = block[i] * (r * blockGain) + other[i] * ((1.0 - r) * otherGain);
 
             if (towardsBlock)
@@ -194,4 +212,5 @@ private:
 
     uint32_t length = 1, position = 1;
     double blockGain = 1.0, otherGain = 1.0;
+    bool curved = false;
 };

@@ -157,22 +157,31 @@ std::vector<T> noiseSignal (size_t n, unsigned seed)
     }
 }
 
-/** The largest difference between two signals over every channel. */
 /** The ramp law: frame i of a fade that starts at position p0 towards the end has weight
-    (p0 + i) / length, or 1 once there. */
+    (p0 + i) / length, or 1 once there; a curved fade (a hand-over) takes that through the raised
+    cosine. */
 template <typename T>
-std::vector<T> expectedFade (const std::vector<T>& from, const std::vector<T>& to, uint32_t length, uint32_t startPosition = 0)
+std::vector<T> expectedFade (const std::vector<T>& from, const std::vector<T>& to, uint32_t length, uint32_t startPosition = 0, bool curved = false)
 {
     std::vector<T> out (from.size());
 
     for (size_t i = 0; i < from.size(); ++i)
     {
-        const double r = std::min (1.0, (double) (startPosition + i) / (double) length);
+        const double r = SwitchFade::shape (std::min (1.0, (double) (startPosition + i) / (double) length), curved);
         out[i] = to[i] * r + from[i] * (1.0 - r);
     }
 
     return out;
 }
+
+/** A hand-over's law: the curved fade from the start. */
+template <typename T>
+std::vector<T> expectedHandOver (const std::vector<T>& from, const std::vector<T>& to, uint32_t length)
+{
+    return expectedFade (from, to, length, 0, true);
+}
+
+/** The largest difference between two signals over every channel. */
 
 template <typename T>
 double largestDifference (const std::vector<T>& a, const std::vector<T>& b)

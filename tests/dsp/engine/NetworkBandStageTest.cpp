@@ -478,12 +478,12 @@ TYPED_TEST (BandStageOnEachSampleType, ABandOrTheTiltSwitchedOffFadesOutAndRests
     auto tilt = tiltOf (*network);
     network->designBand (0, 0, true, 100.0 / bandRate, 4.0);
     const auto bandOut = run (input);
-    EXPECT_LT (largestDifference (bandOut, throughTilt (tilt, expectedFade (throughSection (band, input), input, n))), 1e-12);
+    EXPECT_LT (largestDifference (bandOut, throughTilt (tilt, expectedHandOver (throughSection (band, input), input, n))), 1e-12);
     EXPECT_TRUE (sameState<TypeParam> (network->bandSections.sections[0], StateVariableState<TypeParam>()));
 
     tilt = tiltOf (*network);
     network->designTilt (false, tiltNormal, 650.0 / bandRate, 1.5);
-    EXPECT_LT (largestDifference (run (input), expectedFade (throughTilt (tilt, input), input, n)), 1e-12);
+    EXPECT_LT (largestDifference (run (input), expectedHandOver (throughTilt (tilt, input), input, n)), 1e-12);
 
     for (const auto& section : network->tiltSections.sections)
         EXPECT_TRUE (sameState<TypeParam> (section, StateVariableState<TypeParam>()));
@@ -494,5 +494,5 @@ TYPED_TEST (BandStageOnEachSampleType, ABandOrTheTiltSwitchedOffFadesOutAndRests
     fromRest.clearState();
     const auto again = run (input);
     EXPECT_TRUE (again[0] == input[0]);
-    EXPECT_LT (largestDifference (again, expectedFade (input, throughSection (fromRest, input), n)), 1e-12);
+    EXPECT_LT (largestDifference (again, expectedHandOver (input, throughSection (fromRest, input), n)), 1e-12);
 }

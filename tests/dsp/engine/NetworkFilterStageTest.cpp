@@ -282,7 +282,7 @@ TYPED_TEST (FilterStageOnEachSampleType, AFactorThatComesWithADesignMovesWithTha
         const auto oldDesign = runInBlocks<TypeParam> (input, 32, chain (before));
         const auto newDesign = runInBlocks<TypeParam> (input, 32, chain (after));
 
-        EXPECT_LT (largestDifference (output, expectedFade (oldDesign, newDesign, n)), 1e-12) << fromDb << " to " << toDb << " dB";
+        EXPECT_LT (largestDifference (output, expectedHandOver (oldDesign, newDesign, n)), 1e-12) << fromDb << " to " << toDb << " dB";
     }
 }
 
@@ -312,7 +312,7 @@ TYPED_TEST (FilterStageOnEachSampleType, AFarMoveHandsOverFromTheFormerDesignToT
 
         const auto highPassed = filtered<TypeParam> (bump, input);
         const auto output = runInBlocks<TypeParam> (input, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
-        EXPECT_LT (largestDifference (output, expectedFade (filteredFirstAndSecondOrder (former, highPassed), filteredFirstAndSecondOrder (fromRest, highPassed), n)), 1e-14) << hz;
+        EXPECT_LT (largestDifference (output, expectedHandOver (filteredFirstAndSecondOrder (former, highPassed), filteredFirstAndSecondOrder (fromRest, highPassed), n)), 1e-14) << hz;
     }
 
     const auto formerBump = network->hpBumpSection;
@@ -322,7 +322,7 @@ TYPED_TEST (FilterStageOnEachSampleType, AFarMoveHandsOverFromTheFormerDesignToT
     ASSERT_FALSE (network->hpMove.fade.restsAt (true));
     const auto lowPass = network->lpThirdOrder.factors;
     const auto output = runInBlocks<TypeParam> (input, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
-    const auto handedOver = expectedFade (filtered<TypeParam> (formerBump, input), filtered<TypeParam> (bumpFromRest, input), n);
+    const auto handedOver = expectedHandOver (filtered<TypeParam> (formerBump, input), filtered<TypeParam> (bumpFromRest, input), n);
     EXPECT_LT (largestDifference (output, filteredFirstAndSecondOrder (lowPass, handedOver)), 1e-14);
 }
 
