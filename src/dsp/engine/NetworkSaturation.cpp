@@ -54,6 +54,7 @@ void NetworkSaturation<T>::prepare (double rate)
 {
     saturationRate = rate;
     modelFade.setLength (SwitchFade::handOverFrames (rate), true);
+    modelFade.setCurved (true);
     driveGlide.setLength (SwitchFade::handOverFrames (rate), true);
     const auto at = [rate] (double hz) { return hz / rate; };
 

@@ -506,8 +506,15 @@ template <typename Arith, typename T>
 template <typename Arith, typename T>
 void runSaturation (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T>& block, const SampleBlock<T>* boost) noexcept
 {
-    const bool modelOn = withOutputModel && s.outputModel > saturationLinear && s.outputModel <= saturationSeven && block.count > 0;
-    const int32_t model = modelOn ? s.outputModel : (int32_t) saturationLinear;
+    const auto isModel = [] (int32_t m) { return m > saturationLinear && m <= saturationSeven; };
+    int32_t model = withOutputModel && isModel (s.outputModel) ? s.outputModel : (int32_t) saturationLinear;
+
+    // A model asked for while the former one still fades out waits for the fade's end: started
+    // now, it would drop what remains of the former model in one sample.
+    if (withOutputModel && model != s.runningModel && s.runningModel >= 0 && ! s.modelFade.restsAt (true))
+        model = s.runningModel;
+
+    const bool modelOn = withOutputModel && isModel (model) && block.count > 0;
 
     // A new drive glides there from where it stands ("Funky" smooths its drive itself): at once,
     // a model that saturates an integral of the signal ("Toasted") turns the step into a click.
