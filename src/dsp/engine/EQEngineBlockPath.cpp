@@ -182,7 +182,7 @@ bool EQEngine<T>::networkIsLinear() const noexcept
 {
     // An output model fading out is still heard; it needs the interpolated signal.
     const auto& s = mainNetwork.saturation;
-    return ! s.eqSaturationOn && s.outputModel == saturationLinear && s.runningModel <= saturationLinear
+    return ! s.eqSaturationHeard() && s.outputModel == saturationLinear && s.runningModel <= saturationLinear
            && s.modelFade.restsAt (true);
 }
 

@@ -178,7 +178,14 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
     const uint32_t bandBoost = ((enabled & n.bandBoostMask & ~n.bandIdentityMask) | (n.bandFadeMask & n.bandFadeBoostMask)) & bandsRunning;
     const uint32_t tiltBoost = (n.tiltOn && ! n.tiltUnity && ! tiltFading) ? (n.tiltBoostMask & allTilt) : 0u;
 
-    if (! n.saturation.eqSaturationOn || (bandBoost == 0 && tiltBoost == 0))
+    // A network that switches at once has its EQ saturation where it is set; in the others, one
+    // coming back on after it went quiet starts from rest.
+    if (n.instantSwitching)
+        n.saturation.eqFade.restAt (n.saturation.eqSaturationOn);
+    else if (n.saturation.eqSaturationOn && n.saturation.eqFade.restsAt (false))
+        n.saturation.clearEqSaturationState();
+
+    if (! n.saturation.eqSaturationHeard() || (bandBoost == 0 && tiltBoost == 0))
     {
         enabledBands<Arith> (n, block);
 

@@ -55,6 +55,7 @@ void NetworkSaturation<T>::prepare (double rate)
     saturationRate = rate;
     modelFade.setLength (SwitchFade::handOverFrames (rate), true);
     modelFade.setCurved (true);
+    eqFade.setLength (SwitchFade::switchFrames (rate), eqSaturationOn);
     driveGlide.setLength (SwitchFade::handOverFrames (rate), true);
     const auto at = [rate] (double hz) { return hz / rate; };
 
@@ -115,6 +116,9 @@ void NetworkSaturation<T>::copySettingsFrom (const NetworkSaturation& other) noe
     outputDrive = other.outputDrive;
     eqSaturationOn = other.eqSaturationOn;
 
+    if (eqFade.getLength() != other.eqFade.getLength())
+        eqFade.setLength (other.eqFade.getLength(), eqSaturationOn);
+
     forEachFixedFilter ([] (auto& mine, const auto& theirs) { mine.copyCoefficientsFrom (theirs); }, *this, other);
 
     saturationRate = other.saturationRate;
@@ -148,6 +152,7 @@ void NetworkSaturation<T>::copyStateFrom (const NetworkSaturation& other) noexce
     runningModel = other.runningModel;
     fadingModel = other.fadingModel;
     modelFade.follow (other.modelFade, true);
+    eqFade.follow (other.eqFade, eqSaturationOn);
     fadingDrive = other.fadingDrive;
     driveGlide.follow (other.driveGlide, true);
     driveFrom = other.driveFrom;
@@ -174,6 +179,7 @@ void NetworkSaturation<T>::reset() noexcept
     funkyLastInput = funkyMagnet = eqServo = T();
     runningModel = -1;
     modelFade.restAt (true);
+    eqFade.restAt (eqSaturationOn);
     driveGlide.restAt (true);
     driveFrom = driveTo = fadingDrive = outputDrive;
 

@@ -108,6 +108,13 @@ struct NetworkSaturation
     int32_t runningModel = -1; // the model of the last block (0 "Linear"); -1: none since a reset
     int32_t fadingModel = 0;
     SwitchFade modelFade; // towards the running model; 20 ms, set by prepare
+
+    // The EQ saturation switched: its residue comes in and goes out over 50 ms, and the
+    // saturation starts from rest as it comes back on.
+    SwitchFade eqFade; // towards the EQ saturation while it is on; 50 ms, set by prepare
+
+    /** The EQ saturation is heard: on, or fading out. */
+    bool eqSaturationHeard() const noexcept { return eqSaturationOn || ! eqFade.restsAt (false); }
     double fadingDrive = 1.0; // the drive the former model is heard at while it fades out
 
     // A new drive glides from the drive heard to outputDrive over driveGlide (20 ms).
@@ -172,6 +179,13 @@ struct NetworkSaturation
     /** Every history at rest (the level filters and gain units at their steady state for a
         constant level of 1), the hysteresis, servo, drive smoother and meters at zero. */
     void reset() noexcept;
+
+    /** The EQ saturation's own state at rest (its servo and residue filter), as it comes back on. */
+    void clearEqSaturationState() noexcept
+    {
+        eqServo = T();
+        eqResidueHighPass.clearState();
+    }
 
     /** The histories and gain units of one output model at rest: the gain units as reset() leaves
         them (at their gain for a level of 1), every other history at zero. */

@@ -501,11 +501,40 @@ template <typename Arith, typename T>
     s.outputDrive = s.driveTo;
 }
 
+template <typename Arith, typename T>
+void runSaturation (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T>& block, const SampleBlock<T>* boost) noexcept;
+
+/** While the EQ saturation fades in or out: the output model alone, then each frame's residue at
+    the fade's weight (the two are independent frame by frame, so this is the steady sum at
+    either end). Kept apart from the steady path. */
+template <typename Arith, typename T>
+[[gnu::noinline]] void runWhileEqSaturationFades (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T>& block, const SampleBlock<T>& boost) noexcept
+{
+    runSaturation<Arith, T> (s, withOutputModel, block, nullptr);
+
+    EqSaturation<Arith, T> eq (s);
+    const int frames = std::min (block.count, boost.count);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        block[i] = block[i] + eq (boost[i]) * s.eqFade.weight();
+        s.eqFade.advance (1, s.eqSaturationOn);
+    }
+
+    eq.store (s);
+}
+
 /** The output model when it is one of the seven and the block has frames, then the EQ
     saturation when the bands split off a boost difference. */
 template <typename Arith, typename T>
 void runSaturation (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T>& block, const SampleBlock<T>* boost) noexcept
 {
+    if (boost != nullptr && ! s.eqFade.restsAt (true))
+    {
+        runWhileEqSaturationFades<Arith, T> (s, withOutputModel, block, *boost);
+        return;
+    }
+
     const auto isModel = [] (int32_t m) { return m > saturationLinear && m <= saturationSeven; };
     int32_t model = withOutputModel && isModel (s.outputModel) ? s.outputModel : (int32_t) saturationLinear;
 
