@@ -9,7 +9,9 @@
 
 // One "Live" rebuild as the "eq" thread runs it after a parameter change, on the scenario's bands
 // and its 30 Hz high-pass: the snapshot of the design network, both responses on the kernel grid,
-// three transforms of the kernel FFT size, the truncation and the install. Targets: at most 1 ms at 48 kHz and 4 ms at 192 kHz.
+// three transforms of the kernel FFT size, the truncation and the install; with "custom" 1 the
+// bands count as a custom model's, each corrected on its own and the cepstrum tapered. Targets: at
+// most 1 ms at 48 kHz and 4 ms at 192 kHz.
 namespace
 {
 void liveKernelRebuild (benchmark::State& state)
@@ -21,6 +23,7 @@ void liveKernelRebuild (benchmark::State& state)
     {
         RecursiveMutex::ScopedLock lock (live->designMutex);
         designScenarioBands (live->designNetwork);
+        live->designNetwork.model = state.range (1) != 0 ? eqModelCustom : eqModelAmerican;
         live->designNetwork.designHighPass (true, highPassNormal, 30.0 / rate);
     }
 
@@ -70,4 +73,7 @@ void liveKernelProcess (benchmark::State& state)
 
 BENCHMARK_TEMPLATE (liveKernelProcess, double)->ArgName ("taps")->Arg (84)->Arg (144);
 BENCHMARK_TEMPLATE (liveKernelProcess, S_Sample)->ArgName ("taps")->Arg (84)->Arg (144);
-BENCHMARK (liveKernelRebuild)->ArgName ("rate")->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (liveKernelRebuild)
+    ->ArgNames ({ "rate", "custom" })
+    ->ArgsProduct ({ { 44100, 48000, 96000, 192000 }, { 0, 1 } })
+    ->Unit (benchmark::kMicrosecond);

@@ -2,27 +2,18 @@
 
 #include "analysis/DecodedAudioReaders.h"
 #include "analysis/FftAnalyser.h"
+#include "analysis/PcmAudioReaders.h"
 
 #include <cmath>
 
 namespace
 {
-/** The frames to read. An uncompressed file cut short (an interrupted copy or download) still
-    promises every frame in its header, and the framework reads the missing ones as silence,
-    which would pull the whole spectrum down: such a file ends where its bytes do. A compressed
-    file's size tells nothing of its length: its reader finds where the audio ends while it
-    decodes (see the analysis loop). */
-juce::int64 framesToAnalyse (juce::AudioFormatReader& reader)
+/** The frames to read. An uncompressed file cut short (an interrupted copy or download) ends where
+    its bytes do (its reader sees to that); a compressed file's size tells nothing of its length:
+    its reader finds where the audio ends while it decodes (see the analysis loop). */
+juce::int64 framesToAnalyse (const juce::AudioFormatReader& reader)
 {
-    auto length = juce::jmax ((juce::int64) 0, reader.lengthInSamples);
-    const auto format = reader.getFormatName();
-    const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
-
-    if ((format == "WAV file" || format == "AIFF file") && reader.input != nullptr && bytesPerFrame > 0)
-        if (const auto bytes = reader.input->getTotalLength(); bytes >= 0)
-            length = juce::jmin (length, bytes / bytesPerFrame);
-
-    return length;
+    return juce::jmax ((juce::int64) 0, reader.lengthInSamples);
 }
 } // namespace
 
@@ -145,8 +136,11 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileAnalysis::openReader (juce::Au
     // The formats that claim the extension, in registration order, each on a fresh stream; the
     // first reader wins. FLAC and Ogg Vorbis go straight to the readers that know where their
     // audio ends: the framework's would read what does not decode as silence, and its FLAC
-    // reader decodes a file without a length whole before it returns. Opening reads headers
-    // only, so it costs the caller nothing in proportion to the file's length.
+    // reader decodes a file without a length whole before it returns. WAV and AIFF go to readers
+    // that pass over metadata chunks unread: the framework's read them whole, however large; so
+    // does its MP3 reader with ID3 tags, which it is handed the file without.
+    // Opening reads headers only, so it costs the caller nothing in proportion to the file's
+    // length or to any chunk's size.
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
         auto* format = formats.getKnownFormat (i);
@@ -161,10 +155,14 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileAnalysis::openReader (juce::Au
 
         std::unique_ptr<juce::AudioFormatReader> reader;
 
-        if (DecodedAudioReaders::handles (format->getFormatName()))
-            reader = DecodedAudioReaders::create (std::move (stream), format->getFormatName());
+        const auto name = format->getFormatName();
+
+        if (DecodedAudioReaders::handles (name))
+            reader = DecodedAudioReaders::create (std::move (stream), name);
+        else if (PcmAudioReaders::handles (name))
+            reader = PcmAudioReaders::create (std::move (stream), name);
         else
-            reader.reset (format->createReaderFor (stream.release(), true));
+            reader.reset (format->createReaderFor (DecodedAudioReaders::skipId3Tags (std::move (stream)).release(), true));
 
         if (reader != nullptr)
             return reader;

@@ -15,6 +15,139 @@ namespace
 const char* const flacName = "FLAC file";
 const char* const oggName = "Ogg-Vorbis file";
 
+// ID3v2 tags in a row at a file's start that are passed over; a file with more is no audio file.
+constexpr int maxId3Tags = 16;
+
+// Metadata blocks a FLAC file may have; the format sets no limit, real files have a handful.
+constexpr int maxFlacBlocks = 1024;
+
+// What opening an Ogg Vorbis file may read: its three headers (the comments among them, which
+// may carry pictures) and a little of its end. A file that needs more has headers too large to be
+// metadata; it is refused rather than parsed.
+constexpr juce::int64 maxVorbisOpeningBytes = 16 << 20;
+
+// Where the first page of an Ogg stream may start, as the Vorbis library looks for it.
+constexpr int oggFirstPageSearch = 1 << 16;
+
+/** Moves the stream past the ID3v2 tags that start at its position, reading their heads alone,
+    and returns the position there. A tag whose end lies beyond the stream's leaves it at its end. */
+juce::int64 skipId3TagsIn (juce::InputStream& in)
+{
+    auto position = in.getPosition();
+    const auto total = in.getTotalLength();
+
+    for (int i = 0; i < maxId3Tags; ++i)
+    {
+        juce::uint8 head[10];
+
+        if (! in.setPosition (position) || in.read (head, 10) != 10 || std::memcmp (head, "ID3", 3) != 0
+            || head[3] == 0xff || head[4] == 0xff || ((head[6] | head[7] | head[8] | head[9]) & 0x80) != 0)
+            break;
+
+        // A size of 28 bits in four 7-bit bytes, after the 10-byte head; version 4 may add a footer.
+        const juce::int64 size = ((juce::int64) head[6] << 21) | (head[7] << 14) | (head[8] << 7) | head[9];
+        const bool footer = head[3] == 4 && (head[5] & 0x10) != 0;
+        position += 10 + size + (footer ? 10 : 0);
+
+        if (total >= 0 && position >= total)
+        {
+            position = total;
+            break;
+        }
+    }
+
+    in.setPosition (position);
+    return position;
+}
+
+/** A FLAC file as its decoder is shown it: "fLaC", the STREAMINFO block marked as the last block,
+    then the file's audio frames. The other metadata blocks (pictures, padding, comments, seek
+    tables) and ID3 tags before them are passed over from their heads: the decoder would read every
+    one whole, however large, and keep a seek table in memory. It finds its way without one. */
+class FlacAudioView final : public juce::InputStream
+{
+public:
+    /** Null when the stream holds no FLAC metadata that ends within it. */
+    static std::unique_ptr<juce::InputStream> open (std::unique_ptr<juce::InputStream> source)
+    {
+        if (source == nullptr)
+            return {};
+
+        const auto total = source->getTotalLength();
+        auto position = skipId3TagsIn (*source);
+        juce::uint8 head[42];
+
+        // STREAMINFO comes first and has 34 bytes.
+        if (total < 0 || source->read (head, 42) != 42 || std::memcmp (head, "fLaC", 4) != 0 || (head[4] & 0x7f) != 0
+            || head[5] != 0 || head[6] != 0 || head[7] != 34)
+            return {};
+
+        bool last = (head[4] & 0x80) != 0;
+        position += 42;
+
+        for (int blocks = 1; ! last; ++blocks)
+        {
+            juce::uint8 block[4];
+            if (blocks >= maxFlacBlocks || ! source->setPosition (position) || source->read (block, 4) != 4)
+                return {};
+
+            last = (block[0] & 0x80) != 0;
+            position += 4 + (((juce::int64) block[1] << 16) | (block[2] << 8) | block[3]);
+        }
+
+        if (position > total)
+            return {};
+
+        head[4] = 0x80;
+        return std::unique_ptr<juce::InputStream> (new FlacAudioView (std::move (source), head, position, total - position));
+    }
+
+    juce::int64 getTotalLength() override { return headSize + audioLength; }
+    bool isExhausted() override { return position >= getTotalLength(); }
+    juce::int64 getPosition() override { return position; }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = juce::jlimit ((juce::int64) 0, getTotalLength(), newPosition);
+        return position == newPosition;
+    }
+
+    int read (void* dest, int numBytes) override
+    {
+        auto* out = static_cast<char*> (dest);
+        int done = 0;
+
+        if (position < headSize && numBytes > 0)
+        {
+            done = (int) juce::jmin ((juce::int64) numBytes, headSize - position);
+            std::memcpy (out, head + position, (size_t) done);
+        }
+
+        if (done < numBytes && position + done < getTotalLength() && source->setPosition (audioStart + position + done - headSize))
+        {
+            const auto wanted = (int) juce::jmin ((juce::int64) (numBytes - done), getTotalLength() - position - done);
+            done += juce::jmax (0, source->read (out + done, wanted));
+        }
+
+        position += done;
+        return done;
+    }
+
+private:
+    static constexpr juce::int64 headSize = 42;
+
+    FlacAudioView (std::unique_ptr<juce::InputStream> in, const juce::uint8* headBytes, juce::int64 start, juce::int64 length)
+        : source (std::move (in)), audioStart (start), audioLength (length)
+    {
+        std::memcpy (head, headBytes, (size_t) headSize);
+    }
+
+    std::unique_ptr<juce::InputStream> source;
+    juce::uint8 head[headSize];
+    const juce::int64 audioStart, audioLength;
+    juce::int64 position = 0;
+};
+
 /** The part common to both: decoded samples wait in a reservoir that holds one decoder output
     (a FLAC frame, a Vorbis packet), reads are served from it in order, and the first output that
     does not come ends the audio there. */
@@ -316,6 +449,9 @@ private:
 };
 
 //==============================================================================
+/** Opening reads the identification header alone (rate and channels). The other two headers,
+    the comments among them, are read where the audio is first read or measured: on the thread
+    that analyses it, never where the file was chosen. */
 class VorbisReader final : public DecodedReader
 {
 public:
@@ -323,21 +459,9 @@ public:
     {
         usesFloatingPointData = true;
         bitsPerSample = 32;
-
-        const ov_callbacks callbacks { readBytes, seekBytes, nullptr, tellBytes };
-
-        if (ov_open_callbacks (input, &file, nullptr, 0, callbacks) != 0)
-            return;
-
-        isOpen = true;
-
-        if (const auto* info = ov_info (&file, -1); info != nullptr && info->channels > 0 && info->rate > 0)
-        {
-            sampleRate = (double) info->rate;
-            numChannels = (unsigned) info->channels;
-            lengthInSamples = juce::jmax ((ogg_int64_t) 0, ov_pcm_total (&file, -1));
-            ok = true;
-        }
+        streamStart = input->getPosition();
+        announced = readIdentification();
+        lengthInSamples = std::numeric_limits<juce::int64>::max();
     }
 
     ~VorbisReader() override
@@ -346,12 +470,124 @@ public:
             ov_clear (&file);
     }
 
-    bool opened() const noexcept { return ok; }
+    bool opened() const noexcept { return announced; }
+    bool isLengthUnknown() const noexcept { return announced && ! isOpen && ! failed; }
+
+    /** Reads the headers and finds the length; false when the stream does not open as the
+        identification header announced, or shouldStop (asked before every read) stopped it. */
+    bool open (const std::function<bool()>& shouldStop)
+    {
+        if (isOpen || failed || ! announced)
+            return isOpen && ! failed;
+
+        stopRequest = &shouldStop;
+        stopped = false;
+        openingBudget = maxVorbisOpeningBytes;
+        const ov_callbacks callbacks { readBytes, seekBytes, nullptr, tellBytes };
+        const bool opensNow = input->setPosition (streamStart) && ov_open_callbacks (this, &file, nullptr, 0, callbacks) == 0;
+        stopRequest = nullptr;
+        openingBudget = -1;
+
+        if (! opensNow)
+        {
+            // Stopped, it may open later; otherwise it never will, and holds no audio.
+            failed = ! stopped;
+            if (failed)
+                lengthInSamples = 0;
+            return false;
+        }
+
+        isOpen = true;
+        const auto* info = ov_info (&file, -1);
+        failed = info == nullptr || info->channels != (int) numChannels || (double) info->rate != sampleRate;
+
+        lengthInSamples = failed ? 0 : juce::jmax ((ogg_int64_t) 0, ov_pcm_total (&file, -1));
+
+        return ! failed;
+    }
 
 private:
+    /** The rate and channels of the first Vorbis stream's identification header, from the
+        stream's first pages (the first starting within 64 KiB, as the Vorbis library looks for
+        it); false when there is none. */
+    bool readIdentification()
+    {
+        ogg_sync_state sync;
+        ogg_sync_init (&sync);
+        ogg_page page;
+        juce::int64 fed = 0, pageStart = 0;
+        bool found = false;
+
+        while (! found && pageStart < oggFirstPageSearch)
+        {
+            const long result = ogg_sync_pageseek (&sync, &page);
+
+            if (result < 0)
+            {
+                pageStart -= result; // bytes that are no page
+            }
+            else if (result == 0)
+            {
+                // A page has at most 65307 bytes.
+                char* buffer = fed < oggFirstPageSearch + 65536 ? ogg_sync_buffer (&sync, 4096) : nullptr;
+                const int got = buffer != nullptr ? input->read (buffer, 4096) : 0;
+
+                if (got <= 0)
+                    break;
+
+                ogg_sync_wrote (&sync, got);
+                fed += got;
+            }
+            else
+            {
+                // The streams' first pages come before any other.
+                if (! ogg_page_bos (&page))
+                    break;
+
+                pageStart += result;
+                found = identify (page);
+            }
+        }
+
+        ogg_sync_clear (&sync);
+        return found;
+    }
+
+    bool identify (ogg_page& page)
+    {
+        ogg_stream_state stream;
+        if (ogg_stream_init (&stream, ogg_page_serialno (&page)) != 0)
+            return false;
+
+        ogg_packet packet;
+        bool found = ogg_stream_pagein (&stream, &page) == 0 && ogg_stream_packetout (&stream, &packet) == 1
+                     && vorbis_synthesis_idheader (&packet) == 1;
+
+        if (found)
+        {
+            vorbis_info info;
+            vorbis_comment comment;
+            vorbis_info_init (&info);
+            vorbis_comment_init (&comment);
+            found = vorbis_synthesis_headerin (&info, &comment, &packet) == 0 && info.channels > 0 && info.rate > 0;
+
+            if (found)
+            {
+                sampleRate = (double) info.rate;
+                numChannels = (unsigned) info.channels;
+            }
+
+            vorbis_comment_clear (&comment);
+            vorbis_info_clear (&info);
+        }
+
+        ogg_stream_clear (&stream);
+        return found;
+    }
+
     bool decodeNext() override
     {
-        if (! ok)
+        if (! open (nullptr))
             return false;
 
         float** pcm = nullptr;
@@ -379,7 +615,7 @@ private:
 
     bool seekTo (juce::int64 position) override
     {
-        if (! ok || ov_pcm_seek (&file, (ogg_int64_t) position) != 0)
+        if (! open (nullptr) || ov_pcm_seek (&file, (ogg_int64_t) position) != 0)
             return false;
 
         reservoirStart = position;
@@ -387,18 +623,38 @@ private:
         return true;
     }
 
-    static size_t readBytes (void* buffer, size_t size, size_t count, void* stream)
+    static size_t readBytes (void* buffer, size_t size, size_t count, void* self)
     {
+        auto& reader = *static_cast<VorbisReader*> (self);
+
         if (size == 0)
             return 0;
 
-        const auto got = static_cast<juce::InputStream*> (stream)->read (buffer, (int) juce::jmin (size * count, (size_t) 1 << 20));
+        auto wanted = (juce::int64) juce::jmin (size * count, (size_t) 1 << 20);
+
+        // While opening: within the budget, and not once the analysis is given up.
+        if (reader.openingBudget >= 0)
+        {
+            if (reader.stopRequest != nullptr && *reader.stopRequest != nullptr && (*reader.stopRequest)())
+            {
+                reader.stopped = true;
+                return 0;
+            }
+
+            wanted = juce::jmin (wanted, reader.openingBudget);
+        }
+
+        const auto got = wanted > 0 ? reader.input->read (buffer, (int) wanted) : 0;
+
+        if (got > 0 && reader.openingBudget >= 0)
+            reader.openingBudget -= got;
+
         return got > 0 ? (size_t) got / size : 0;
     }
 
-    static int seekBytes (void* stream, ogg_int64_t offset, int whence)
+    static int seekBytes (void* self, ogg_int64_t offset, int whence)
     {
-        auto& in = *static_cast<juce::InputStream*> (stream);
+        auto& in = *static_cast<VorbisReader*> (self)->input;
 
         if (whence == SEEK_CUR)
             offset += in.getPosition();
@@ -408,10 +664,12 @@ private:
         return in.setPosition (offset) ? 0 : -1;
     }
 
-    static long tellBytes (void* stream) { return (long) static_cast<juce::InputStream*> (stream)->getPosition(); }
+    static long tellBytes (void* self) { return (long) static_cast<VorbisReader*> (self)->input->getPosition(); }
 
     OggVorbis_File file {};
-    bool isOpen = false, ok = false;
+    const std::function<bool()>* stopRequest = nullptr;
+    juce::int64 streamStart = 0, openingBudget = -1;
+    bool announced = false, isOpen = false, failed = false, stopped = false;
 };
 
 template <typename Reader>
@@ -439,14 +697,34 @@ bool handles (const juce::String& formatName)
 
 bool isLengthUnknown (const juce::AudioFormatReader& reader)
 {
-    const auto* flac = dynamic_cast<const FlacReader*> (&reader);
-    return flac != nullptr && flac->isLengthUnknown();
+    if (const auto* flac = dynamic_cast<const FlacReader*> (&reader))
+        return flac->isLengthUnknown();
+
+    const auto* vorbis = dynamic_cast<const VorbisReader*> (&reader);
+    return vorbis != nullptr && vorbis->isLengthUnknown();
 }
 
 bool measureLength (juce::AudioFormatReader& reader, const std::function<bool()>& shouldStop)
 {
-    auto* flac = dynamic_cast<FlacReader*> (&reader);
-    return flac == nullptr || flac->measure (shouldStop);
+    if (auto* flac = dynamic_cast<FlacReader*> (&reader))
+        return flac->measure (shouldStop);
+
+    auto* vorbis = dynamic_cast<VorbisReader*> (&reader);
+    return vorbis == nullptr || vorbis->open (shouldStop);
+}
+
+std::unique_ptr<juce::InputStream> skipId3Tags (std::unique_ptr<juce::InputStream> stream)
+{
+    if (stream == nullptr)
+        return {};
+
+    const auto start = stream->getPosition();
+    const auto end = skipId3TagsIn (*stream);
+
+    if (end == start)
+        return stream;
+
+    return std::make_unique<juce::SubregionStream> (stream.release(), end, -1, true);
 }
 
 std::unique_ptr<juce::AudioFormatReader> create (const juce::File& file, const juce::String& formatName)
@@ -457,7 +735,7 @@ std::unique_ptr<juce::AudioFormatReader> create (const juce::File& file, const j
 std::unique_ptr<juce::AudioFormatReader> create (std::unique_ptr<juce::InputStream> stream, const juce::String& formatName)
 {
     if (formatName == flacName)
-        return openWith<FlacReader> (std::move (stream));
+        return openWith<FlacReader> (FlacAudioView::open (std::move (stream)));
 
     if (formatName == oggName)
         return openWith<VorbisReader> (std::move (stream));

@@ -2,6 +2,7 @@
 
 #include "core/DiscreteParameter.h"
 #include "core/MakerDataFolder.h"
+#include "core/SafeXml.h"
 #include "platform/FileTime.h"
 #include "platform/RecursiveMutex.h"
 
@@ -10,6 +11,10 @@ namespace
 // Instances made at the same time on several threads read and, on the first run, create the one
 // file: each must see the file another has just created, so that all share its id.
 RecursiveMutex settingsFileLock;
+
+// The same between processes (other hosts, other products of the maker); entered only with
+// settingsFileLock held.
+InterProcessFileLock settingsProcessLock;
 
 std::unique_ptr<Parameter> makeSetting (const char* id, int minimum, int maximum, int defaultValue, const char* names)
 {
@@ -33,23 +38,94 @@ GlobalParamList::GlobalParamList()
 
     const RecursiveMutex::ScopedLock sl (settingsFileLock);
     filePath = getMakerDataFile (fileName);
-    noteFileState (readSettingsFile (fileName));
+    readOrCreateFile();
     fileTimeMs = getModificationTimeMs (filePath);
 }
 
-bool GlobalParamList::writeFile()
+void GlobalParamList::readOrCreateFile()
 {
-    const RecursiveMutex::ScopedLock sl (settingsFileLock);
+    if (juce::File (filePath).exists())
+        noteFileState (readSettingsFile (fileName));
+    else
+        createFile();
+}
 
-    if (writeSettingsFile (fileName))
+void GlobalParamList::createFile()
+{
+    // The folder first: its lock file lies in it.
+    if (! createMakerDataFolder())
     {
-        fileTimeMs = getModificationTimeMs (filePath);
-        noteFileState (true);
-        return true;
+        writeFault = SettingsFileFault::notWritten;
+        return;
     }
 
-    noteFileState (isReadableSettingsFile (fileName));
-    return false;
+    const ScopedSettingsFileChange change (settingsFileLock, settingsProcessLock, filePath);
+
+    if (! change.mayChange())
+    {
+        writeFault = change.getFault();
+        return;
+    }
+
+    // Another process may have made it meanwhile, with an id of its own: that one is read.
+    if (juce::File (filePath).exists())
+        noteFileState (readSettingsFile (fileName));
+    else if (! writeSettingsFile (fileName))
+        writeFault = SettingsFileFault::notWritten;
+}
+
+bool GlobalParamList::writeSettings (const std::vector<int>& indices)
+{
+    const RecursiveMutex::ScopedLock sl (settingsFileLock);
+    const auto fault = writeSettingsUnderLock (indices);
+
+    if (fault != SettingsFileFault::none && fault != SettingsFileFault::unreadable)
+        writeFault = fault;
+
+    return fault == SettingsFileFault::none;
+}
+
+SettingsFileFault GlobalParamList::writeSettingsUnderLock (const std::vector<int>& indices)
+{
+    // The file the list's name stands for now.
+    filePath = getMakerDataFile (fileName);
+
+    if (! createMakerDataFolder())
+        return SettingsFileFault::notWritten;
+
+    const ScopedSettingsFileChange change (settingsFileLock, settingsProcessLock, filePath);
+
+    if (! change.mayChange())
+        return change.getFault();
+
+    // Read again under the lock: what other instances and programs stored since this list last
+    // read the file comes in, and only the settings changed here are written over it.
+    const juce::File file (filePath);
+    const auto root = readOwnSettingsDocument (file);
+
+    // A file that cannot be read is left as it is; its own notice tells of it.
+    if (root == nullptr)
+    {
+        noteFileState (false);
+        return SettingsFileFault::unreadable;
+    }
+
+    readFromSettingsXml (*root, indices);
+
+    for (const int index : indices)
+        writeToSettingsXml (*root, index);
+
+    const auto text = root->toString (settingsXmlFormat());
+
+    if (text.getNumBytesAsUTF8() > SafeXml::maxDocumentBytes)
+        return SettingsFileFault::tooLarge;
+
+    if (! SafeXml::writeFileAtomically (file, text))
+        return SettingsFileFault::notWritten;
+
+    fileTimeMs = getModificationTimeMs (filePath);
+    noteFileState (true);
+    return SettingsFileFault::none;
 }
 
 void GlobalParamList::noteFileState (bool readable)
@@ -86,7 +162,8 @@ bool GlobalParamList::checkForFileChange (juce::int64 nowMs)
     if (modified == fileTimeMs)
         return false;
 
-    noteFileState (readSettingsFile (fileName));
+    // A file removed meanwhile is made again as on the first run, under the lock.
+    readOrCreateFile();
     fileTimeMs = modified;
     return true;
 }

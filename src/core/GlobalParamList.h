@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ParamList.h"
+#include "core/SettingsFileChange.h"
 
 #include <atomic>
 
@@ -29,10 +30,17 @@ public:
         file when its modification time differs from the one last read. True when it re-read. */
     bool checkForFileChange (juce::int64 nowMs = juce::Time::currentTimeMillis());
 
-    /** Writes the file from the current values and takes its new time as read, so that this
-        write is not taken for another's change. A file that cannot be read is not written (see
-        isFileUnreadable). True when written. */
-    bool writeFile();
+    /** Stores the settings of these indexes (changed here) in the file: under the file's lock,
+        which other processes respect too, the file is read again, its other settings are taken
+        into this list (another instance's or program's changes are kept, and seen here), and
+        only these are written over it. Its new time is taken as read, so that this write is not
+        taken for another's change. A file that cannot be read is not written (see
+        isFileUnreadable); any other failure is kept for takeWriteFault. True when written. */
+    bool writeSettings (const std::vector<int>& indices);
+
+    /** Why the last write of a setting that failed did (not for a file that cannot be read),
+        once: the user is to be told. none when every write since the last call succeeded. */
+    SettingsFileFault takeWriteFault() noexcept { return writeFault.exchange (SettingsFileFault::none); }
 
     /** True when the file was there but could not be read (it does not parse, is too large, or
         has another root) at the last read or write: nothing is read from it or written over it
@@ -51,10 +59,20 @@ public:
     juce::int64 lastCheckMs = 0;
 
 private:
+    /** Reads the file, or makes it when there is none. */
+    void readOrCreateFile();
+
+    /** On the first run: the file from the current values (the defaults and the new id), unless
+        another process made it meanwhile. */
+    void createFile();
+
+    SettingsFileFault writeSettingsUnderLock (const std::vector<int>& indices);
+
     /** After a read, or a write that failed: notes whether the file can be read, keeping a copy
         of it when not. */
     void noteFileState (bool readable);
 
     std::atomic<bool> fileUnreadable { false };
+    std::atomic<SettingsFileFault> writeFault { SettingsFileFault::none };
     juce::File unreadableCopy; // guarded by the file lock
 };

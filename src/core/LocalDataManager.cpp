@@ -4,6 +4,7 @@
 #include "core/ParamList.h"
 #include "core/ProductIdentity.h"
 #include "core/SafeXml.h"
+#include "platform/RegularFile.h"
 #include "platform/WellFormedUtf8.h"
 
 #include <algorithm>
@@ -147,38 +148,11 @@ bool removeTree (const Path& path)
     a device; -1 otherwise. */
 int openRegularFile (const Path& path, struct stat& info)
 {
-    const auto descriptor = ::open (path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-
-    if (descriptor >= 0 && (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode)))
-    {
-        ::close (descriptor);
-        return -1;
-    }
-
-    return descriptor;
+    return RegularFile::openForReading (path.c_str(), false, info);
 }
 
-/** Reads size bytes from the offset; false on a short read. */
-bool readFully (int descriptor, void* target, size_t size, off_t offset)
-{
-    auto* bytes = static_cast<char*> (target);
-
-    while (size > 0)
-    {
-        const auto got = ::pread (descriptor, bytes, size, offset);
-
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-
-        bytes += got;
-        size -= (size_t) got;
-        offset += got;
-    }
-
-    return true;
-}
+using RegularFile::readFully;
+using RegularFile::writeFully;
 
 /** A regular file's whole content, read only when it holds at most maxBytes. */
 bool readRegularFile (const Path& path, juce::int64 maxBytes, juce::MemoryBlock& content, struct stat& info)
@@ -200,44 +174,16 @@ bool readRegularFile (const Path& path, juce::int64 maxBytes, juce::MemoryBlock&
     return ok;
 }
 
-/** Writes size bytes at the offset; false when not all were written. */
-bool writeFully (int descriptor, const void* source, size_t size, off_t offset)
-{
-    const auto* bytes = static_cast<const char*> (source);
-
-    while (size > 0)
-    {
-        const auto written = ::pwrite (descriptor, bytes, size, offset);
-
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-
-        bytes += written;
-        size -= (size_t) written;
-        offset += written;
-    }
-
-    return true;
-}
-
 /** Makes a new file (never one that exists, never through a link), open for reading and writing. */
 int createNewFile (const Path& path, mode_t mode)
 {
-    return ::open (path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    return RegularFile::createNewFile (path.c_str(), mode);
 }
 
 /** Writes a new file (never one that exists, never through a link). */
-bool writeNewFile (const Path& path, const void* data, size_t size, mode_t mode = 0644)
+bool writeNewFile (const Path& path, const void* data, size_t size)
 {
-    const auto descriptor = createNewFile (path, mode);
-
-    if (descriptor < 0)
-        return false;
-
-    const bool ok = writeFully (descriptor, data, size, 0);
-    return ::close (descriptor) == 0 && ok;
+    return RegularFile::writeNewFile (path.c_str(), data, size);
 }
 
 /** Copies a regular file into a new file block by block, so that a file of any size fits in

@@ -1,6 +1,11 @@
 #include "core/MakerDataFolder.h"
 
+#include "core/SafeXml.h"
+#include "platform/RegularFile.h"
+
+#include <cerrno>
 #include <cstdlib>
+#include <unistd.h>
 
 juce::File getUserApplicationDataFolder()
 {
@@ -30,29 +35,76 @@ juce::String getMakerDataFile (const juce::String& fileName)
     return folder.getFullPathName() + juce::File::getSeparatorString() + fileName;
 }
 
+bool createMakerDataFolder()
+{
+    const auto path = getMakerDataFile ({});
+
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return false;
+
+    const juce::File folder (path);
+
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
+    return folder.isDirectory();
+}
+
 juce::File keepCopyOfUnreadableFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    // Only a regular file of at most the size a settings file may have: a pipe would hold the
+    // reader for ever and a device such as /dev/zero would fill the disk with its copy. A larger
+    // file stays as it is, never written over, without a copy.
+    juce::MemoryBlock content;
+
+    if (RegularFile::read (file.getFullPathName(), SafeXml::maxDocumentBytes, content) != RegularFile::ReadResult::ok)
         return {};
 
     // An earlier copy with the same bytes serves again; a different one is never replaced.
     for (int number = 1; number <= 100; ++number)
     {
         const auto copy = file.getSiblingFile (file.getFileName() + ".unreadable" + (number > 1 ? "-" + juce::String (number) : juce::String()));
+        const auto copyPath = copy.getFullPathName();
+        juce::MemoryBlock earlier;
 
-        if (copy.existsAsFile() && copy.hasIdenticalContentTo (file))
+        switch (RegularFile::read (copyPath, SafeXml::maxDocumentBytes, earlier, false))
+        {
+            case RegularFile::ReadResult::ok:
+                if (earlier == content)
+                    return copy;
+                continue;
+
+            case RegularFile::ReadResult::missing:
+                break;
+
+            case RegularFile::ReadResult::notRegular:
+            case RegularFile::ReadResult::tooLarge:
+            case RegularFile::ReadResult::failed:
+                continue;
+        }
+
+        // Written whole under a name of its own, then linked in: a copy made meanwhile under
+        // this name by another instance is never replaced.
+        const auto partial = copy.getSiblingFile ("." + copy.getFileName() + ".partial-" + juce::String::toHexString (juce::Random().nextInt64()));
+        const auto partialPath = partial.getFullPathName();
+
+        if (! RegularFile::writeNewFile (partialPath.toRawUTF8(), content.getData(), content.getSize()))
+            return {};
+
+        bool linked = ::link (partialPath.toRawUTF8(), copyPath.toRawUTF8()) == 0;
+
+        // A file system without hard links: moved in instead.
+        if (! linked && errno != EEXIST)
+            linked = ::rename (partialPath.toRawUTF8(), copyPath.toRawUTF8()) == 0;
+
+        ::unlink (partialPath.toRawUTF8());
+
+        if (linked)
             return copy;
 
-        if (copy.exists())
-            continue;
-
-        juce::TemporaryFile partial (copy);
-
-        if (file.copyFileTo (partial.getFile()) && partial.getFile().hasIdenticalContentTo (file)
-            && partial.overwriteTargetFileWithTemporary())
+        // Taken meanwhile: the next name is looked at, the same bytes found there serving too.
+        if (RegularFile::read (copyPath, SafeXml::maxDocumentBytes, earlier, false) == RegularFile::ReadResult::ok && earlier == content)
             return copy;
-
-        return {};
     }
 
     return {};

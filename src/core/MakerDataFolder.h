@@ -15,8 +15,13 @@ juce::File getUserApplicationDataFolder();
     folder itself, without a separator at the end. */
 juce::String getMakerDataFile (const juce::String& fileName);
 
+/** Creates the maker's data folder (with missing parents) when it does not exist; true when it
+    is there afterwards. */
+bool createMakerDataFolder();
+
 /** Keeps a copy of a settings file that cannot be read beside it (its name and ".unreadable",
     numbered "-2", "-3" ... when an earlier copy of other bytes has that name), or finds one with
-    the same bytes: a file kept as it is makes one copy however often it is found. The copy, or a
-    null File when none could be made. */
+    the same bytes: a file kept as it is makes one copy however often it is found. Only a regular
+    file of at most the size a settings file may have is copied (SafeXml::maxDocumentBytes),
+    never a pipe, a device or a folder. The copy, or a null File when none could be made. */
 juce::File keepCopyOfUnreadableFile (const juce::File& file);

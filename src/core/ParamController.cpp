@@ -4,6 +4,7 @@
 #include "core/ProductSettings.h"
 #include "core/SafeXml.h"
 #include "platform/FileTime.h"
+#include "platform/RegularFile.h"
 
 namespace
 {
@@ -85,6 +86,7 @@ void ParamController::setNormalisedValue (int index, float normalised)
     }
 
     parameter.setNormalisedValue (true, Parameter::valueChange, normalised);
+    paramManager->followRangesAfterEdit (index);
     abEqual = false;
     presetModified = true;
 }
@@ -262,56 +264,76 @@ juce::String ParamController::getSettingsFilePath() const
 
 void ParamController::reloadSettingsDocument()
 {
+    readSettingsFile (false);
+}
+
+void ParamController::readSettingsFile (bool evenWhenUnchanged)
+{
     const RecursiveMutex::ScopedLock access (productSettingsAccessLock);
     auto& document = productSettingsDocument();
 
-    if (document != nullptr && settingsFilePath.isNotEmpty())
-    {
-        const juce::File file (settingsFilePath);
-
-        if (file.existsAsFile() && FileTime::modificationMs (settingsFilePath) == productSettingsFileTime())
-            return;
-    }
+    if (! evenWhenUnchanged && document != nullptr && settingsFilePath.isNotEmpty()
+        && RegularFile::kindOf (settingsFilePath) == RegularFile::Kind::regular
+        && FileTime::modificationMs (settingsFilePath) == productSettingsFileTime())
+        return;
 
     const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
 
-    const auto folderPath = getMakerDataFile ({});
-
-    if (folderPath.isEmpty() || ! juce::File::isAbsolutePath (folderPath))
-        return;
-
-    const juce::File folder (folderPath);
-
-    if (! folder.isDirectory())
-        folder.createDirectory();
-
-    if (! folder.isDirectory())
+    if (! createMakerDataFolder())
         return;
 
     settingsFilePath = getMakerDataFile (settingsFileName);
-    const juce::File file (settingsFilePath);
-    bool loaded = false;
+    auto& stamp = productSettingsContentStamp();
+    juce::MemoryBlock bytes;
+    uint64_t readStamp = 0;
 
-    if (! file.existsAsFile())
+    // A folder, a pipe or a device in the file's place cannot be read (and is never opened), as a
+    // file that does not parse: the document stays null and nothing is written over it.
+    switch (RegularFile::read (settingsFilePath, SafeXml::maxDocumentBytes, bytes))
+    {
+        case RegularFile::ReadResult::missing: readStamp = missingSettingsFileStamp; break;
+        case RegularFile::ReadResult::ok: readStamp = settingsContentStamp (bytes.getData(), bytes.getSize()); break;
+        case RegularFile::ReadResult::notRegular:
+        case RegularFile::ReadResult::tooLarge:
+        case RegularFile::ReadResult::failed: break;
+    }
+
+    if (readStamp == 0)
+    {
+        document.reset();
+        stamp = 0;
+        return;
+    }
+
+    // The same bytes as the document was read from or written as: nothing to read again.
+    if (document != nullptr && readStamp == stamp)
+    {
+        productSettingsFileTime() = FileTime::modificationMs (settingsFilePath);
+        return;
+    }
+
+    if (readStamp == missingSettingsFileStamp)
     {
         document = std::make_unique<juce::XmlElement> (makerName);
-        loaded = true;
     }
     else
     {
-        document = SafeXml::parseFile (file);
-        loaded = document != nullptr && document->getTagName().equalsIgnoreCase (makerName);
+        document = SafeXml::parse (SafeXml::textOfBytes (bytes.getData(), bytes.getSize()));
 
         // Another root is not ours to use or to write into, as a file that does not parse.
-        if (! loaded)
+        if (document != nullptr && ! document->getTagName().equalsIgnoreCase (makerName))
             document.reset();
     }
 
-    if (loaded)
+    if (document == nullptr)
     {
-        productSettingsFileTime() = file.existsAsFile() ? FileTime::modificationMs (file.getFullPathName()) : 0;
-        ++productSettingsChangeCounter;
+        stamp = 0;
+        return;
     }
+
+    stamp = readStamp;
+    productSettingsFileTime() = FileTime::modificationMs (settingsFilePath);
+    ++productSettingsChangeCounter;
 }
 
 bool ParamController::getSetting (const juce::String& section, const juce::String& key, const juce::String& fallbackKey, juce::String& out)
@@ -331,18 +353,39 @@ void ParamController::setSetting (const juce::String& section, const juce::Strin
     const RecursiveMutex::ScopedLock access (productSettingsAccessLock);
     auto& document = productSettingsDocument();
 
-    if (juce::String current; document != nullptr && findSectionAttribute (*document, section, key, {}, current) && current == value)
+    const auto holdsValue = [&]
+    {
+        juce::String current;
+        return document != nullptr && findSectionAttribute (*document, section, key, {}, current) && current == value;
+    };
+
+    // What the file holds now, other instances' and programs' changes included: a value already
+    // there is not written again, and needs no lock.
+    readSettingsFile (true);
+
+    // A file that cannot be read is never written; its own notice tells of it.
+    if (document == nullptr || holdsValue())
         return;
 
-    // From the reload to the write: a preset saved in between would be written over.
-    const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
-    reloadSettingsDocument();
+    // Read once more under the lock: the one change goes into what the file holds then.
+    const ScopedProductSettingsChange change (settingsFilePath);
 
-    if (document == nullptr || ! setSectionAttribute (*document, section, key, value))
+    if (! change.mayChange())
+    {
+        settingFault = change.getFault();
+        return;
+    }
+
+    readSettingsFile (true);
+
+    if (document == nullptr || holdsValue() || ! setSectionAttribute (*document, section, key, value))
         return;
 
-    writeSettingsDocument();
-    ++productSettingsChangeCounter;
+    if (writeSettingsDocument())
+        ++productSettingsChangeCounter;
+    else
+        readSettingsFile (true); // back to what the file holds: the value is not kept
+
     refreshSnapOverrides (false);
 }
 
@@ -354,15 +397,24 @@ bool ParamController::writeSettingsDocument()
         return false;
 
     const auto text = document->toString (settingsXmlFormat());
+    const auto size = text.getNumBytesAsUTF8();
 
     // Refused rather than written past what its reader takes, which would lose the whole file.
-    if (text.getNumBytesAsUTF8() > SafeXml::maxDocumentBytes)
+    const auto fault = size > SafeXml::maxDocumentBytes ? SettingsFileFault::tooLarge
+                       : ! SafeXml::writeFileAtomically (juce::File (settingsFilePath), text) ? SettingsFileFault::notWritten
+                                                                                               : SettingsFileFault::none;
+
+    if (fault != SettingsFileFault::none)
     {
-        settingRefusedForSize = true;
+        // The document holds what the file does not: the next read parses the file again.
+        productSettingsContentStamp() = 0;
+        settingFault = fault;
         return false;
     }
 
-    return SafeXml::writeFileAtomically (juce::File (settingsFilePath), text);
+    productSettingsContentStamp() = settingsContentStamp (text.toRawUTF8(), size);
+    productSettingsFileTime() = FileTime::modificationMs (settingsFilePath);
+    return true;
 }
 
 //==============================================================================
@@ -442,10 +494,23 @@ void ParamController::setSnapMapFromSettings (int index, const juce::String& sna
 void ParamController::exportSnapMapsToSettings()
 {
     const RecursiveMutex::ScopedLock access (productSettingsAccessLock);
-    const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
     reloadSettingsDocument();
 
     auto& document = productSettingsDocument();
+
+    if (document == nullptr)
+        return;
+
+    const ScopedProductSettingsChange change (settingsFilePath);
+
+    if (! change.mayChange())
+    {
+        settingFault = change.getFault();
+        refreshSnapOverrides (false);
+        return;
+    }
+
+    readSettingsFile (true);
 
     if (document == nullptr)
         return;
@@ -474,11 +539,10 @@ void ParamController::exportSnapMapsToSettings()
         stored = setSectionAttribute (*document, snapSectionName, parameter.getId(), texts.joinIntoString (",")) || stored;
     }
 
-    if (stored)
-    {
-        writeSettingsDocument();
+    if (stored && writeSettingsDocument())
         ++productSettingsChangeCounter;
-    }
+    else if (stored)
+        readSettingsFile (true);
 
     refreshSnapOverrides (false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ParamManager.h"
+#include "core/SettingsFileChange.h"
 #include "core/UndoHistory.h"
 #include "platform/RecursiveMutex.h"
 
@@ -122,8 +123,11 @@ public:
     bool overwriteUserPreset (int slot, const juce::String& name);
 
     /** Stores the live state as a new user preset named name in the user slot given (found with
-        findFreeUserPresetSlot) and makes it current. False, changing nothing, for a slot outside
-        the user slots or when the entry could not be written. */
+        findFreeUserPresetSlot) and makes it current; when another instance or program has
+        stored a preset in that slot since, in the first user slot free in the file under its
+        lock (the new preset is then the current one). False, changing nothing, for a slot
+        outside the user slots or when the entry could not be written (getParamManager().storeFault
+        tells why). */
     bool saveAsUserPreset (int slot, const juce::String& name);
 
     /** Stores the live state as the default preset (slot 0) and makes it current. */
@@ -219,7 +223,9 @@ public:
         fallbackKey; out receives its value. On false, out is left as it was. */
     bool getSetting (const juce::String& section, const juce::String& key, const juce::String& fallbackKey, juce::String& out);
 
-    /** Stores a key and writes the file, unless it already holds that value. */
+    /** Stores a key and writes the file, unless it already holds that value. The file is read
+        again under its lock, which other processes respect too, and the one key is changed in
+        what it holds then. A write that could not be made is kept for takeSettingFault. */
     void setSetting (const juce::String& section, const juce::String& key, const juce::String& value);
 
     /** Makes the parsed document reflect the file when the file changed since it was loaded.
@@ -238,9 +244,11 @@ public:
     juce::String getSettingsFilePath() const;
     juce::String getSettingsFileName() const { return settingsFileName; }
 
-    /** True once after a setting was not written because the settings file would have grown
-        larger than its reader accepts: the user is to be told. */
-    bool testAndClearSettingRefusedForSize() noexcept { return settingRefusedForSize.exchange (false); }
+    /** Why the last setting that could not be written was not (the file would have grown past
+        what its reader accepts, the write failed, the file stayed locked), once: the user is to
+        be told. none when every setting since the last call was written. A file that cannot be
+        read is told of by isSettingsFileUnreadable instead. */
+    SettingsFileFault takeSettingFault() noexcept { return settingFault.exchange (SettingsFileFault::none); }
 
     //==============================================================================
     /** The parameters, slots and records; take getLock() around any direct use. */
@@ -312,11 +320,21 @@ private:
     /** Rebuilds the per-parameter snap overrides from the document. The caller holds
         productSettingsAccessLock; with mayLoad a missing document is loaded first. */
     void refreshSnapOverrides (bool mayLoad);
+
+    /** The reload; evenWhenUnchanged reads the file's bytes although its time is the one last
+        read, and keeps the document when they are the bytes it was read from. The caller holds
+        productSettingsAccessLock. */
+    void readSettingsFile (bool evenWhenUnchanged);
+
+    /** Writes the document; a failure is noted for takeSettingFault. */
     bool writeSettingsDocument();
 
     /** After presets were read, or a write of them failed: notes whether the settings file can be
         read, keeping a copy of it when not. Returns false, for the failed operation. */
     bool noteSettingsFileState (const juce::String& filePath, bool readable);
+
+    /** After a store operation failed: noteSettingsFileState by the store's reason. */
+    bool noteStoreFailure (const juce::String& filePath);
 
     std::unique_ptr<ParamManager> paramManager;
     const int parameterCount;
@@ -324,7 +342,7 @@ private:
     const juce::String settingsFileName;
     juce::String settingsFilePath; // guarded by productSettingsAccessLock
     std::atomic<bool> settingsFileUnreadable { false };
-    std::atomic<bool> settingRefusedForSize { false };
+    std::atomic<SettingsFileFault> settingFault { SettingsFileFault::none };
     juce::File unreadableSettingsCopy; // guarded by lock
     std::atomic<bool> abEqual { false };
     std::atomic<bool> presetModified { false };

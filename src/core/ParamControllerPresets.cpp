@@ -132,7 +132,7 @@ bool ParamController::saveUserPreset()
     const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
 
     if (! paramManager->saveUserPreset (filePath))
-        return noteSettingsFileState (filePath, paramManager->canReadStore (filePath));
+        return noteStoreFailure (filePath);
 
     presetModified = false;
     return true;
@@ -190,7 +190,9 @@ bool ParamController::saveAsUserPreset (int slot, const juce::String& name)
     const auto filePath = getSettingsFilePath();
     const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
 
-    // The entry is written first, so a failed write leaves every slot as it was.
+    // The entry is written first, so a failed write leaves every slot as it was. Another instance
+    // or program may have filled the slot since it was found free: the store then takes the
+    // first slot free in the file.
     PresetSlot stored (m.slots[(size_t) slot]);
     m.captureInto (stored);
 
@@ -200,8 +202,10 @@ bool ParamController::saveAsUserPreset (int slot, const juce::String& name)
         stored.changed = true;
     }
 
-    if (! m.writeUserPresetEntry (filePath, slot, stored))
-        return noteSettingsFileState (filePath, paramManager->canReadStore (filePath));
+    slot = m.writeNewUserPresetEntry (filePath, slot, stored);
+
+    if (slot < 0)
+        return noteStoreFailure (filePath);
 
     m.slots[(size_t) slot] = stored;
 
@@ -232,7 +236,7 @@ bool ParamController::overwriteFactoryPreset()
     m.captureInto (stored);
 
     if (! m.writeUserPresetEntry (filePath, 0, stored))
-        return noteSettingsFileState (filePath, paramManager->canReadStore (filePath));
+        return noteStoreFailure (filePath);
 
     m.slots[0] = stored;
     makeSlotCurrent (0, true);
@@ -252,7 +256,7 @@ bool ParamController::revertFactoryPreset()
 
     // Deleted first: when the file cannot be changed the stored default stays in force.
     if (! m.markUserPresetDeleted (filePath, 0))
-        return noteSettingsFileState (filePath, paramManager->canReadStore (filePath));
+        return noteStoreFailure (filePath);
 
     recordUndoStep (valuesUndoStep);
 
@@ -277,7 +281,7 @@ bool ParamController::deleteUserPreset()
     const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
 
     if (! m.markUserPresetDeleted (filePath, deleted))
-        return noteSettingsFileState (filePath, paramManager->canReadStore (filePath));
+        return noteStoreFailure (filePath);
 
     recordUndoStep (valuesUndoStep);
     revertCurrentSlot (filePath);
@@ -390,6 +394,11 @@ bool ParamController::noteSettingsFileState (const juce::String& filePath, bool 
     return false;
 }
 
+bool ParamController::noteStoreFailure (const juce::String& filePath)
+{
+    return noteSettingsFileState (filePath, paramManager->storeFault != SettingsFileFault::unreadable);
+}
+
 juce::File ParamController::getUnreadableSettingsCopy() const
 {
     const RecursiveMutex::ScopedLock sl (lock);
@@ -413,6 +422,7 @@ bool ParamController::switchToRecord (bool toB)
         parameter.setDefaultValue (record.getDefault (i));
     }
 
+    m.followRanges();
     m.bActive = toB;
     return true;
 }

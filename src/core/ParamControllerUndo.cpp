@@ -222,6 +222,8 @@ bool ParamController::runHistoryStep (bool backwards)
     if (! applyUndoStep (step))
         return false;
 
+    paramManager->followRanges();
+
     if (backwards)
         undoHistory.stepBack (counter);
     else

@@ -3,6 +3,8 @@
 #include "core/MakerDataFolder.h"
 #include "core/SafeXml.h"
 
+#include <algorithm>
+
 namespace
 {
 class InvalidParameter final : public Parameter
@@ -71,11 +73,7 @@ void ParamList::completeList()
 }
 
 //==============================================================================
-namespace
-{
-/** The document of a settings file when it is one of ours; a new one when there is no file;
-    nullptr when the file is there but does not parse or has another root. */
-std::unique_ptr<juce::XmlElement> readOwnSettingsDocument (const juce::File& file)
+std::unique_ptr<juce::XmlElement> ParamList::readOwnSettingsDocument (const juce::File& file)
 {
     if (! file.exists())
         return std::make_unique<juce::XmlElement> (makerName);
@@ -83,56 +81,61 @@ std::unique_ptr<juce::XmlElement> readOwnSettingsDocument (const juce::File& fil
     auto root = SafeXml::parseFile (file);
     return root != nullptr && root->getTagName().equalsIgnoreCase (makerName) ? std::move (root) : nullptr;
 }
-} // namespace
-
-bool ParamList::isReadableSettingsFile (const juce::String& fileName)
-{
-    const auto path = getMakerDataFile (fileName);
-    return path.isEmpty() || readOwnSettingsDocument (juce::File (path)) != nullptr;
-}
 
 void ParamList::writeToSettingsXml (juce::XmlElement& root) const
 {
-    for (const auto& parameter : parameters)
+    for (int index = 0; index < parameterCount; ++index)
+        writeToSettingsXml (root, index);
+}
+
+void ParamList::writeToSettingsXml (juce::XmlElement& root, int index) const
+{
+    if (index < 0 || index >= parameterCount)
+        return;
+
+    const auto& parameter = parameters[(size_t) index];
+
+    if (parameter == nullptr || (parameter->getFlags() & Parameter::notSaved) != 0)
+        return;
+
+    const auto id = parameter->getId();
+
+    if (! juce::XmlElement::isValidXmlName (id))
+        return;
+
+    const auto text = parameter->getText();
+
+    if (auto* element = SafeXml::findChildIgnoringCase (root, id))
     {
-        if (parameter == nullptr || (parameter->getFlags() & Parameter::notSaved) != 0)
+        for (int i = element->getNumChildElements(); --i >= 0;)
+            if (auto* child = element->getChildElement (i); child->isTextElement())
+                element->removeChildElement (child, true);
+
+        element->addTextElement (text);
+    }
+    else
+    {
+        root.createNewChildElement (id)->addTextElement (text);
+    }
+}
+
+void ParamList::readFromSettingsXml (const juce::XmlElement& root, const std::vector<int>& except)
+{
+    for (int index = 0; index < parameterCount; ++index)
+    {
+        const auto& parameter = parameters[(size_t) index];
+
+        if (parameter == nullptr || std::find (except.begin(), except.end(), index) != except.end())
             continue;
 
-        const auto id = parameter->getId();
-
-        if (! juce::XmlElement::isValidXmlName (id))
-            continue;
-
-        const auto text = parameter->getText();
-
-        if (auto* element = SafeXml::findChildIgnoringCase (root, id))
-        {
-            for (int i = element->getNumChildElements(); --i >= 0;)
-                if (auto* child = element->getChildElement (i); child->isTextElement())
-                    element->removeChildElement (child, true);
-
-            element->addTextElement (text);
-        }
-        else
-        {
-            root.createNewChildElement (id)->addTextElement (text);
-        }
+        if (auto* element = SafeXml::findChildIgnoringCase (root, parameter->getId()))
+            parameter->setValueFromText (element->getAllSubText());
     }
 }
 
 bool ParamList::writeSettingsFile (const juce::String& fileName) const
 {
-    const auto folderPath = getMakerDataFile ({});
-
-    if (folderPath.isEmpty())
-        return false;
-
-    const juce::File folder (folderPath);
-
-    if (! folder.isDirectory())
-        folder.createDirectory();
-
-    if (! folder.isDirectory())
+    if (! createMakerDataFolder())
         return false;
 
     const juce::File file (getMakerDataFile (fileName));
@@ -162,14 +165,6 @@ bool ParamList::readSettingsFile (const juce::String& fileName)
     if (root == nullptr)
         return false;
 
-    for (const auto& parameter : parameters)
-    {
-        if (parameter == nullptr)
-            continue;
-
-        if (auto* element = SafeXml::findChildIgnoringCase (*root, parameter->getId()))
-            parameter->setValueFromText (element->getAllSubText());
-    }
-
+    readFromSettingsXml (*root, {});
     return true;
 }

@@ -40,6 +40,14 @@ public:
         (matched ignoring case) holding its value text; other children and attributes stay. */
     void writeToSettingsXml (juce::XmlElement& root) const;
 
+    /** The same for the one parameter of index. */
+    void writeToSettingsXml (juce::XmlElement& root, int index) const;
+
+    /** Reads each parameter but those of the indexes in except from the child element of root
+        named by its id (matched ignoring case); a missing element or a value that does not read
+        leaves the parameter as it is. */
+    void readFromSettingsXml (const juce::XmlElement& root, const std::vector<int>& except);
+
     /** Writes the list into a settings file of the maker's data folder, merging into the
         document there, or making a new one when there is none. A file there that does not parse
         or is not ours is left as it is. True when written. */
@@ -50,9 +58,10 @@ public:
         not rewritten, and gives false. */
     bool readSettingsFile (const juce::String& fileName);
 
-    /** False when a settings file of the maker's data folder is there but does not parse or is
-        not ours (what readSettingsFile refuses). */
-    static bool isReadableSettingsFile (const juce::String& fileName);
+    /** The document of a settings file when it is one of ours; a new one when there is no file;
+        nullptr when something is there that does not parse, has another root or is no regular
+        file. */
+    static std::unique_ptr<juce::XmlElement> readOwnSettingsDocument (const juce::File& file);
 
 private:
     std::vector<std::unique_ptr<Parameter>> parameters;

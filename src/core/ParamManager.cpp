@@ -119,6 +119,7 @@ bool ParamManager::applyRecord (const PresetSlot& slot, bool respectPresetFlag, 
             parameter.setDefaultValue (slot.getDefault (i));
     }
 
+    followRanges();
     return true;
 }
 
@@ -144,7 +145,26 @@ bool ParamManager::applySlotWithDefaults (const PresetSlot& slot)
         parameter.setDefaultValue (slot.getDefault (i));
     }
 
+    followRanges();
     return true;
+}
+
+void ParamManager::setRangeRule (int drivingParameter, std::function<void()> rule)
+{
+    rangeRuleDriver = drivingParameter;
+    rangeRule = std::move (rule);
+}
+
+void ParamManager::followRanges()
+{
+    if (rangeRule != nullptr)
+        rangeRule();
+}
+
+void ParamManager::followRangesAfterEdit (int index)
+{
+    if (index == rangeRuleDriver)
+        followRanges();
 }
 
 void ParamManager::restoreFactoryPreset()

@@ -2,8 +2,10 @@
 
 #include "core/ParamList.h"
 #include "core/PresetSlot.h"
+#include "core/SettingsFileChange.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -77,10 +79,26 @@ public:
         customSettingsRefused. Operations that set values too call it before them. */
     bool takeCustomSettings (const CustomSettings& settings, bool merge);
 
+    /** Ranges that follow the state: a custom EQ model gives the band controls ranges of its own,
+        so their ranges depend on the model parameter (`drivingParameter`) and on the custom
+        settings. The owner installs the rule that sets them (nullptr removes it). It runs under
+        the controller's lock wherever values or custom settings are applied as a whole and after
+        an edit of the driving parameter, so that a value set next, on any thread, is read within
+        the ranges of the state just put in force. */
+    void setRangeRule (int drivingParameter, std::function<void()> rule);
+
+    /** Runs the range rule: values or custom settings were applied as a whole. */
+    void followRanges();
+
+    /** Runs the range rule when index is its driving parameter. */
+    void followRangesAfterEdit (int index);
+
     //==============================================================================
     // The user-preset store: one "preset" entry per stored preset under "presets" in the product
     // settings file, addressed by preset number. Each operation parses the file afresh and writes
-    // it back whole; filePath is the file's full path. Callers hold productSettingsFileLock.
+    // it back whole; filePath is the file's full path. Callers hold productSettingsFileLock; every
+    // change also takes the lock that other processes respect (ScopedProductSettingsChange), and
+    // a failure leaves its reason in storeFault.
 
     /** Stores the live values in the current slot and writes its entry. False when nothing could
         be written (no data folder, a file that does not parse, a failed write); the slot's used
@@ -88,9 +106,14 @@ public:
     bool saveUserPreset (const juce::String& filePath);
 
     /** Writes record as the entry of slot (reviving its deleted entry, or adding one) and touches
-        no slot. False when nothing was written; entryTooLarge then tells whether that was because
-        the file would have grown larger than its reader accepts. */
+        no slot. False when nothing was written (storeFault tells why). */
     bool writeUserPresetEntry (const juce::String& filePath, int slot, const PresetSlot& record) const;
+
+    /** As writeUserPresetEntry for a new user preset: into slot when it is free in the file as the
+        file is under its lock, otherwise into the first user slot free there. Returns the slot
+        written, or -1 when nothing was (storeFault tells why; noFreeSlot when every user slot is
+        taken). */
+    int writeNewUserPresetEntry (const juce::String& filePath, int slot, const PresetSlot& record) const;
 
     /** Resets the current slot to its stored state, reads its live entry when the file has one
         and applies the slot to every parameter. True when an entry was read. */
@@ -100,10 +123,6 @@ public:
         of factory presets), applying the current slot when it received one. Returns how many
         slots were read, -1 when the file is there but cannot be read. */
     int loadStoredPresets (const juce::String& filePath);
-
-    /** False when the file is there but does not parse or has another root: then no preset is
-        read from it and nothing is written to it. */
-    bool canReadStore (const juce::String& filePath) const;
 
     /** After an entry of slot was written: the slot is marked used, and a user slot keeps its
         contents as its stored state. */
@@ -116,9 +135,9 @@ public:
     /** The first user slot without a live entry in the file, or -1 when every one is taken. */
     int findFreeUserPresetSlot (const juce::String& filePath) const;
 
-    /** Set by each writeUserPresetEntry and markUserPresetDeleted that writes: it wrote nothing
-        because the file would have been too large. */
-    mutable bool entryTooLarge = false;
+    /** Why the last writeUserPresetEntry, writeNewUserPresetEntry or markUserPresetDeleted
+        wrote nothing; none after one that succeeded. */
+    mutable SettingsFileFault storeFault = SettingsFileFault::none;
 
     /** Raised when takeCustomSettings refused settings; the editor tells the user and clears it. */
     std::atomic<bool> customSettingsRefused { false };
@@ -146,6 +165,9 @@ public:
     bool defaultStored = false;
 
 private:
+    SettingsFileFault writeEntry (const juce::String& filePath, int& slot, const PresetSlot& record, bool intoFreeSlot) const;
+    SettingsFileFault markEntryDeleted (const juce::String& filePath, int slot) const;
+
     /** Reads an entry into a slot that starts from its stored state; a user slot's entry becomes
         its stored state too. */
     void readEntryIntoSlot (int slot, const juce::XmlElement& entry);
@@ -163,4 +185,7 @@ private:
     bool liveStateEquals (const PresetSlot& record) const;
 
     std::map<int, PresetSlot> emptyUserSlots;
+
+    std::function<void()> rangeRule;
+    int rangeRuleDriver = -1;
 };

@@ -11,13 +11,6 @@ struct PresetNameRule
     static constexpr const char* allowedCharacters =
         "1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ()-+,";
 
-    /** True when name has at most maxLength characters, all of them allowed (the empty name
-        too). */
-    static bool isValid (const juce::String& name)
-    {
-        return name.length() <= maxLength && name.containsOnly (allowedCharacters);
-    }
-
     /** A name given by the user or the host (a name field, a pasted or shared text, a host state
         or rename) as it is kept: trimmed, each run of blanks read as one, as the reader of stored
         names reads it (cleaned), so that the name comes back unchanged in the next session. Empty

@@ -3,6 +3,7 @@
 #include "core/SafeXml.h"
 
 #include <limits>
+#include <string_view>
 
 RecursiveMutex productSettingsAccessLock;
 RecursiveMutex productSettingsFileLock;
@@ -21,10 +22,34 @@ std::atomic<int64_t>& productSettingsFileTime()
     return fileTime;
 }
 
+InterProcessFileLock& productSettingsProcessLock()
+{
+    static InterProcessFileLock lock;
+    return lock;
+}
+
+std::atomic<uint64_t>& productSettingsContentStamp()
+{
+    static std::atomic<uint64_t> stamp { 0 };
+    return stamp;
+}
+
+uint64_t settingsContentStamp (const void* data, size_t size)
+{
+    const auto hash = (uint64_t) std::hash<std::string_view>() (std::string_view (static_cast<const char*> (data), size));
+    const auto stamp = hash ^ ((uint64_t) size * 0x9e3779b97f4a7c15ull);
+
+    // Clear of "unknown" and of "no file".
+    return stamp > missingSettingsFileStamp ? stamp : stamp + 2;
+}
+
 void markProductSettingsFileChanged()
 {
-    // No file carries this time, so the next reload's quick test fails.
+    // No file carries this time or these bytes, so the next reload reads the file.
+    // Without a lock: the store calls this with productSettingsFileLock held, which comes after
+    // productSettingsAccessLock.
     productSettingsFileTime() = std::numeric_limits<int64_t>::min();
+    productSettingsContentStamp() = 0;
 }
 
 void releaseProductSettingsDocument()
@@ -32,6 +57,7 @@ void releaseProductSettingsDocument()
     const RecursiveMutex::ScopedLock access (productSettingsAccessLock);
     const RecursiveMutex::ScopedLock file (productSettingsFileLock);
     productSettingsDocument().reset();
+    productSettingsContentStamp() = 0;
 }
 
 bool findSectionAttribute (const juce::XmlElement& root,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingsFileChange.h"
 #include "platform/RecursiveMutex.h"
 
 #include <juce_core/juce_core.h>
@@ -14,7 +15,8 @@
 
     Lock order: productSettingsAccessLock before productSettingsFileLock, and the controller's own
     lock before productSettingsFileLock; the controller's lock is never requested while either
-    of these is held. */
+    of these is held. Innermost, inside productSettingsFileLock, each change of the file takes the
+    lock that other processes respect (ScopedProductSettingsChange); never on the audio thread. */
 
 /** Held by every read and write of the document. */
 extern RecursiveMutex productSettingsAccessLock;
@@ -22,6 +24,21 @@ extern RecursiveMutex productSettingsAccessLock;
 /** Held while the document is reloaded, and by the preset operations around every access to the
     user-preset entries of the file. */
 extern RecursiveMutex productSettingsFileLock;
+
+/** The lock file beside the settings file that other processes respect; entered only with
+    productSettingsFileLock held (ScopedProductSettingsChange). */
+InterProcessFileLock& productSettingsProcessLock();
+
+/** Held around each read-change-write of the settings file at filePath: productSettingsFileLock,
+    then, innermost, the lock that other processes respect. */
+class ScopedProductSettingsChange : public ScopedSettingsFileChange
+{
+public:
+    explicit ScopedProductSettingsChange (const juce::String& filePath)
+        : ScopedSettingsFileChange (productSettingsFileLock, productSettingsProcessLock(), filePath)
+    {
+    }
+};
 
 /** Raised by one after every successful reload and every write; readable without a lock. */
 extern std::atomic<int32_t> productSettingsChangeCounter;
@@ -35,6 +52,13 @@ std::unique_ptr<juce::XmlElement>& productSettingsDocument();
 
 /** Modification time (ms) of the file when it was last loaded, 0 when unreadable. */
 std::atomic<int64_t>& productSettingsFileTime();
+
+/** What the document was last loaded from or written as: a stamp of the file's bytes (its size
+    and a hash of them), missingSettingsFileStamp for no file, 0 when unknown. A reload that finds
+    the same bytes keeps the document as it is. */
+std::atomic<uint64_t>& productSettingsContentStamp();
+constexpr uint64_t missingSettingsFileStamp = 1;
+uint64_t settingsContentStamp (const void* data, size_t size);
 
 /** Code that writes the settings file directly (the user-preset store) calls this afterwards, so
     that the next reload reads the file even when the file system's clock did not move on. */

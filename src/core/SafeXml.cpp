@@ -1,5 +1,6 @@
 #include "core/SafeXml.h"
 
+#include "platform/RegularFile.h"
 #include "platform/WellFormedUtf8.h"
 
 #include <cstring>
@@ -475,19 +476,9 @@ std::unique_ptr<juce::XmlElement> parseKeepingRootAttributes (const juce::String
 
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, size_t maxBytes, int maxDepth)
 {
-    if (! file.existsAsFile() || file.getSize() > (juce::int64) maxBytes)
-        return nullptr;
-
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-        return nullptr;
-
-    // Read at most one byte past the limit, so a file that grew meanwhile is still refused.
     juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, (ssize_t) maxBytes + 1);
 
-    if (bytes.getSize() > maxBytes)
+    if (RegularFile::read (file.getFullPathName(), maxBytes, bytes) != RegularFile::ReadResult::ok)
         return nullptr;
 
     return parse (textOfBytes (bytes.getData(), bytes.getSize()), maxBytes, maxDepth);
@@ -504,25 +495,8 @@ size_t writtenAttributeBytes (const juce::String& name, const juce::String& valu
 
 bool writeFileAtomically (const juce::File& file, const juce::String& text, size_t maxBytes)
 {
-    if (text.getNumBytesAsUTF8() > maxBytes)
-        return false;
-
-    juce::TemporaryFile temporary (file);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk())
-            return false;
-
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+    const auto size = text.getNumBytesAsUTF8();
+    return size <= maxBytes && RegularFile::replaceWhole (file.getFullPathName(), text.toRawUTF8(), size);
 }
 
 bool writeFileAtomically (const juce::File& file,

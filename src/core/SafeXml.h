@@ -89,7 +89,8 @@ std::unique_ptr<juce::XmlElement> parseKeepingRootAttributes (const juce::String
                                                               int maxDepth = maxNestingDepth);
 
 /** Reads a whole file (refusing one larger than maxBytes before loading it) and parses it as
-    above; nullptr when the file is missing, unreadable or refused. */
+    above; nullptr when the file is missing, unreadable or refused. Only a regular file is read:
+    a pipe, a device, a socket or a folder in its place (or a link to one) is never opened. */
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file,
                                              size_t maxBytes = maxDocumentBytes,
                                              int maxDepth = maxNestingDepth);
@@ -101,7 +102,8 @@ bool isAcceptable (const juce::String& text, int maxDepth = maxNestingDepth);
 /** Writes text as the whole file: into a temporary file beside it, which then replaces the
     target, so a reader never sees half a file and a failed write leaves the old file as it was.
     A text of more than maxBytes (UTF-8) is refused before anything is written: its reader would
-    refuse the file and lose everything in it. */
+    refuse the file and lose everything in it. So is a path that names anything but a regular
+    file (a folder in its place is left as it is, at once). */
 bool writeFileAtomically (const juce::File& file, const juce::String& text, size_t maxBytes = maxDocumentBytes);
 
 /** Writes an element as a whole document in the given format, through a temporary file and a

@@ -111,7 +111,14 @@ SarnivoTemplateAudioProcessor::SarnivoTemplateAudioProcessor()
       refreshThread (eqDsp)
 {
     buildProductCalibrationSets (calibrationSets);
-    makeExpressionKeys();
+    makeCustomModelKeys();
+
+    // The band ranges follow the model and the custom settings wherever the controller puts a
+    // state in force, before any stored preset is read.
+    {
+        const RecursiveMutex::ScopedLock sl (paramController.getLock());
+        paramController.getParamManager().setRangeRule (ProductParams::eqModelParam, [this] { applyCustomModelRanges(); });
+    }
 
     // The default snap maps, each replaced by the user's entry in the settings file, then every
     // snap map written where the file lacks it.
@@ -135,6 +142,12 @@ SarnivoTemplateAudioProcessor::~SarnivoTemplateAudioProcessor()
     // No other instance reaches this one from here on, and no deferred work is run for it.
     learnController.setReachable (false);
     leaveInstanceRegistry();
+
+    // The controller outlives this part of the processor.
+    {
+        const RecursiveMutex::ScopedLock sl (paramController.getLock());
+        paramController.getParamManager().setRangeRule (-1, nullptr);
+    }
 
     // Hosts may delete the processor on their own thread while the plug-in's message thread runs
     // (the framework's LV2 wrapper does): wait for deferred work under way, and let the object go
@@ -186,6 +199,7 @@ void SarnivoTemplateAudioProcessor::setStateInformation (const void* data, int s
         dualMonoSeed = readStoredSeed (storedSeed);
 
     smartPanelPreview.rebase();
+    takeRestoredStateAtOnce();
 }
 
 juce::StringArray SarnivoTemplateAudioProcessor::namedExtraStateAttributes() const

@@ -124,6 +124,12 @@ public:
         the callback lock (or runs before anything processes); the refresh lock is taken here. */
     void setQuality (int quality);
 
+    /** A restored state handed to the engines at once (every marked parameter, twice over as at a
+        change of quality), and the "Live" paths restarted with it (EQDsp::restartLivePaths). Only
+        once prepared and outside a real-time audio callback; takes the callback lock, then the
+        refresh lock. */
+    void takeRestoredStateAtOnce();
+
     //==============================================================================
     // Data queries and commands of the data interface (SarnivoTemplateAudioProcessorData.cpp);
     // the caller holds the callback lock. Answers come from the engines the channel mode and the
@@ -229,7 +235,7 @@ public:
     juce::Random random; // seeded from the clock and this instance; draws dualMonoSeed
 
     // Bit b (0 low, 1 mid, 2 high band) set while a custom model overrides band b's frequency or
-    // gain snap map or range. Message thread only.
+    // gain snap map (message thread only) or range (under the controller's lock).
     uint64_t customFreqSnapMask = 0;
     uint64_t customGainSnapMask = 0;
     uint64_t customFreqRangeMask = 0;
@@ -277,17 +283,39 @@ private:
     //==============================================================================
     // EQ model selection (SarnivoTemplateAudioProcessorModels.cpp).
 
-    /** The model and its custom expression into the engines in use, the band frequencies marked
-        for the engine; the custom ranges and snap maps follow on the message thread. Reads the
-        custom settings only with a try-lock of the controller's lock: when that is busy the model
-        stays marked and the next dispatch tries again. */
+    /** The model and its custom expression into the engines in use, the band ranges of the model
+        in force (applyCustomModelRanges), the band frequencies marked for the engine; the snap
+        maps follow on the message thread. Reads the custom settings only with a try-lock of the
+        controller's lock: when that is busy the model stays marked and the next dispatch tries
+        again. */
     void applyEqModel();
 
-    /** On the message thread: the band parameters' ranges, defaults and snap maps of the current
-        model's custom settings, or their standard ones where the model has none. */
+    /** The band parameters' ranges and defaults of the current model's custom settings, or their
+        standard ones where the model has none; then the snap maps asked of the message thread.
+        The controller's range rule: the caller holds the controller's lock. It reads the settings
+        through keys made once and re-ranges without a lock of its own, so that the model's
+        dispatch runs it on the audio thread too. */
     void applyCustomModelRanges();
 
-    void makeExpressionKeys();
+    /** On the message thread: the band parameters' snap maps of the current model's custom
+        settings, or their standard ones where the model has none. */
+    void applyCustomModelSnapMaps();
+
+    /** The custom-setting keys of each model, made once so that the audio thread looks them up
+        without building texts. */
+    struct CustomModelKeys
+    {
+        struct Band
+        {
+            juce::String freqMin, freqMax, freqDefault, freqSnapMap, gainMin, gainMax, gainDefault, gainSnapMap;
+        };
+
+        juce::String expression;
+        std::array<Band, 3> bands; // low, mid, high
+    };
+
+    void makeCustomModelKeys();
+    const CustomModelKeys& keysOfCurrentModel();
 
     /** The quality parameter's value, or "Full" when rendering offline with the setting
         "always_highest_quality". */
@@ -297,8 +325,8 @@ private:
     bool isInsideRealtimeAudioCallback() const;
 
     /** Work that does not belong on the real-time audio thread, run on the message thread:
-        the custom ranges and snap maps of a model change, and a quality change requested by the
-        audio thread (the re-preparation allocates and waits for the refresh lock). */
+        the custom snap maps of a model change, and a quality change requested by the audio
+        thread (the re-preparation allocates and waits for the refresh lock). */
     class MessageThreadWork : public juce::AsyncUpdater
     {
     public:
@@ -311,7 +339,7 @@ private:
             processor. */
         void detach();
 
-        std::atomic<bool> modelRangesPending { false };
+        std::atomic<bool> snapMapsPending { false };
         std::atomic<bool> qualityPending { false };
 
     private:
@@ -323,9 +351,7 @@ private:
     // captured by the audio thread for a waiting client.
     ProcessorDataAnswers directAnswers, capturedAnswers;
 
-    // "CUSTOM_MODEL_<model>_EXPRESSION" for each built-in model, made once so that the audio
-    // thread looks them up without building texts.
-    std::array<juce::String, 5> expressionKeys;
+    std::array<CustomModelKeys, 5> customModelKeys;
 
     // Shared with a message posted by the destructor, so that the object outlives a run already
     // under way or queued on the message thread when the host deletes the processor elsewhere.

@@ -252,6 +252,25 @@ void SarnivoTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximu
     eqDsp.reset();
 }
 
+void SarnivoTemplateAudioProcessor::takeRestoredStateAtOnce()
+{
+    // Before the first preparation the preparation applies everything; a restore inside a
+    // real-time audio callback leaves the values to the blocks that follow.
+    if (! isPrepared.load() || isRemote() || isInsideRealtimeAudioCallback())
+        return;
+
+    const juce::ScopedLock callbackLock (getCallbackLock());
+    const RecursiveMutex::ScopedLock refreshing (refreshThread.refreshLock);
+
+    // Otherwise the blocks would take the values on a few at a time, and "Live" would take the
+    // restored design from the refresh thread's next round, once a running cross-fade had ended,
+    // and fade in from what played before: from a design at the ceiling, the ceiling stays for
+    // nearly the whole fade. Whatever played before is also cleared: a runaway goes with it.
+    dispatchAllParameterChanges();
+    dispatchAllParameterChanges();
+    eqDsp.restartLivePaths();
+}
+
 void SarnivoTemplateAudioProcessor::setQuality (int quality)
 {
     const auto activeEngine = [this] () -> int32_t

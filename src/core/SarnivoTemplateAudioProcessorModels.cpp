@@ -1,8 +1,9 @@
 // EQ model selection. A custom model is a set of custom settings of the model's name: an
 // expression that replaces the built-in curve laws, and per band a frequency range, a gain range
 // and snap maps that replace the band controls' own. The engines take the model and expression
-// wherever the model parameter is applied; the ranges and snap maps, which the editor and the host
-// read, change on the message thread only.
+// wherever the model parameter is applied. The ranges, which hosts convert every value with, follow
+// the state the moment it changes, on whichever thread changes it; the snap maps, which only the
+// editor reads and which allocate, follow on the message thread.
 
 #include "core/SarnivoTemplateAudioProcessor.h"
 
@@ -44,21 +45,43 @@ double readNumber (const juce::String& text)
     return text.getDoubleValue();
 }
 
-/** The custom texts of one band, read under the controller's lock. */
-struct BandTexts
+/** The snap-map texts of one band, read under the controller's lock. */
+struct BandSnapTexts
 {
-    juce::String freqMin, freqMax, freqDefault, freqSnapMap;
-    juce::String gainMin, gainMax, gainDefault, gainSnapMap;
+    juce::String freq, gain;
 };
 } // namespace
 
 //==============================================================================
-void SarnivoTemplateAudioProcessor::makeExpressionKeys()
+void SarnivoTemplateAudioProcessor::makeCustomModelKeys()
 {
     const auto& model = parameter (eqModelParam);
 
     for (int i = 0; i < modelCount; ++i)
-        expressionKeys[(size_t) i] = "CUSTOM_MODEL_" + model.valueToText (i) + "_EXPRESSION";
+    {
+        const juce::String prefix = "CUSTOM_MODEL_" + model.valueToText (i) + "_";
+        auto& keys = customModelKeys[(size_t) i];
+        keys.expression = prefix + "EXPRESSION";
+
+        for (int b = 0; b < 3; ++b)
+        {
+            const juce::String p = prefix + standardBands[b].name;
+            auto& band = keys.bands[(size_t) b];
+            band.freqMin = p + "_FREQ_MIN";
+            band.freqMax = p + "_FREQ_MAX";
+            band.freqDefault = p + "_FREQ_DEFAULT";
+            band.freqSnapMap = p + "_FREQ_SNAPMAP";
+            band.gainMin = p + "_GAIN_MIN";
+            band.gainMax = p + "_GAIN_MAX";
+            band.gainDefault = p + "_GAIN_DEFAULT";
+            band.gainSnapMap = p + "_GAIN_SNAPMAP";
+        }
+    }
+}
+
+const SarnivoTemplateAudioProcessor::CustomModelKeys& SarnivoTemplateAudioProcessor::keysOfCurrentModel()
+{
+    return customModelKeys[(size_t) juce::jlimit (0, modelCount - 1, parameter (eqModelParam).getIntValue())];
 }
 
 void SarnivoTemplateAudioProcessor::applyEqModel()
@@ -79,47 +102,24 @@ void SarnivoTemplateAudioProcessor::applyEqModel()
             return;
         }
 
-        expression = paramController.getParamManager().getCustomSetting (expressionKeys[(size_t) m]);
+        expression = paramController.getParamManager().getCustomSetting (customModelKeys[(size_t) m].expression);
+
+        // A host's automation of the model reaches the parameter without the controller: its
+        // ranges follow here, before the host's next value.
+        applyCustomModelRanges();
     }
 
     eqDsp.forEachEngineInUse ([m, &expression] (auto& engine) { engine.setModel (m, expression); });
 
-    // The bands are designed again under the new model (and, once the message thread has been,
-    // within the new ranges).
+    // The bands are designed again under the new model.
     for (const auto& band : standardBands)
         parameter (band.freqIndex).setChanged (Parameter::engineChange);
-
-    messageThreadWork->modelRangesPending = true;
-    messageThreadWork->triggerAsyncUpdate();
 }
 
 void SarnivoTemplateAudioProcessor::applyCustomModelRanges()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    auto& model = parameter (eqModelParam);
-    const juce::String prefix = "CUSTOM_MODEL_" + model.getText() + "_";
-
-    BandTexts texts[3];
-
-    {
-        const RecursiveMutex::ScopedLock sl (paramController.getLock());
-        const auto& manager = paramController.getParamManager();
-
-        for (int b = 0; b < 3; ++b)
-        {
-            const juce::String p = prefix + standardBands[b].name;
-            auto& t = texts[b];
-            t.freqMin = manager.getCustomSetting (p + "_FREQ_MIN");
-            t.freqMax = manager.getCustomSetting (p + "_FREQ_MAX");
-            t.freqDefault = manager.getCustomSetting (p + "_FREQ_DEFAULT");
-            t.freqSnapMap = manager.getCustomSetting (p + "_FREQ_SNAPMAP");
-            t.gainMin = manager.getCustomSetting (p + "_GAIN_MIN");
-            t.gainMax = manager.getCustomSetting (p + "_GAIN_MAX");
-            t.gainDefault = manager.getCustomSetting (p + "_GAIN_DEFAULT");
-            t.gainSnapMap = manager.getCustomSetting (p + "_GAIN_SNAPMAP");
-        }
-    }
+    const auto& manager = paramController.getParamManager();
+    const auto& keys = keysOfCurrentModel();
 
     // A range in force stays until a model without one comes; one that does not make sense is
     // ignored. Frequencies map logarithmically, so theirs must lie above 0. What is left is
@@ -153,6 +153,43 @@ void SarnivoTemplateAudioProcessor::applyCustomModelRanges()
         }
     };
 
+    for (int b = 0; b < 3; ++b)
+    {
+        const auto& band = standardBands[b];
+        const auto& k = keys.bands[(size_t) b];
+        const uint64_t bit = 1u << b;
+
+        const double freqDefault = readNumber (manager.getCustomSetting (k.freqDefault));
+        applyRange (parameter (band.freqIndex), customFreqRangeMask, bit, manager.getCustomSetting (k.freqMin),
+                    manager.getCustomSetting (k.freqMax), freqDefault == 0.0 ? band.defaultHz : freqDefault, true,
+                    band.minimumHz, band.maximumHz, band.defaultHz);
+        applyRange (parameter (band.gainIndex), customGainRangeMask, bit, manager.getCustomSetting (k.gainMin),
+                    manager.getCustomSetting (k.gainMax), readNumber (manager.getCustomSetting (k.gainDefault)), false,
+                    standardGainMinimum, standardGainMaximum, standardGainDefault);
+    }
+
+    messageThreadWork->snapMapsPending = true;
+    messageThreadWork->triggerAsyncUpdate();
+}
+
+void SarnivoTemplateAudioProcessor::applyCustomModelSnapMaps()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    BandSnapTexts texts[3];
+
+    {
+        const RecursiveMutex::ScopedLock sl (paramController.getLock());
+        const auto& manager = paramController.getParamManager();
+        const auto& keys = keysOfCurrentModel();
+
+        for (int b = 0; b < 3; ++b)
+        {
+            texts[b].freq = manager.getCustomSetting (keys.bands[(size_t) b].freqSnapMap);
+            texts[b].gain = manager.getCustomSetting (keys.bands[(size_t) b].gainSnapMap);
+        }
+    }
+
     const auto applySnapMap = [this] (int index, uint64_t& mask, uint64_t bit, const juce::String& text, const char* standard)
     {
         if (text.isNotEmpty())
@@ -171,21 +208,13 @@ void SarnivoTemplateAudioProcessor::applyCustomModelRanges()
     for (int b = 0; b < 3; ++b)
     {
         const auto& band = standardBands[b];
-        const auto& t = texts[b];
         const uint64_t bit = 1u << b;
-
-        const double freqDefault = readNumber (t.freqDefault);
-        applyRange (parameter (band.freqIndex), customFreqRangeMask, bit, t.freqMin, t.freqMax,
-                    freqDefault == 0.0 ? band.defaultHz : freqDefault, true, band.minimumHz, band.maximumHz, band.defaultHz);
-        applySnapMap (band.freqIndex, customFreqSnapMask, bit, t.freqSnapMap, band.freqSnapMap);
-
-        applyRange (parameter (band.gainIndex), customGainRangeMask, bit, t.gainMin, t.gainMax,
-                    readNumber (t.gainDefault), false, standardGainMinimum, standardGainMaximum, standardGainDefault);
-        applySnapMap (band.gainIndex, customGainSnapMask, bit, t.gainSnapMap, bandGainSnapMap);
+        applySnapMap (band.freqIndex, customFreqSnapMask, bit, texts[b].freq, band.freqSnapMap);
+        applySnapMap (band.gainIndex, customGainSnapMask, bit, texts[b].gain, bandGainSnapMap);
     }
 
     // The editor shows what depends on the model anew.
-    model.setChanged (Parameter::editorChange);
+    parameter (eqModelParam).setChanged (Parameter::editorChange);
 }
 
 //==============================================================================
@@ -196,8 +225,8 @@ void SarnivoTemplateAudioProcessor::MessageThreadWork::handleAsyncUpdate()
     if (processor == nullptr)
         return;
 
-    if (modelRangesPending.exchange (false))
-        processor->applyCustomModelRanges();
+    if (snapMapsPending.exchange (false))
+        processor->applyCustomModelSnapMaps();
 
     if (qualityPending.exchange (false))
     {

@@ -1,7 +1,8 @@
 // The user-preset half of ParamManager: user presets, and the user's own versions of factory
 // presets, live as "preset" entries under "presets" in the product settings file. Entries are
 // never removed: deleting marks them, saving the same slot again revives the first entry with
-// its number. Every operation parses the file afresh and writes it back whole.
+// its number. Every change takes the file's lock (which other processes respect too), parses the
+// file afresh, changes the one entry and writes it back whole.
 
 #include "core/ParamManager.h"
 
@@ -10,6 +11,8 @@
 #include "core/PresetNameRule.h"
 #include "core/ProductSettings.h"
 #include "core/SafeXml.h"
+
+#include <functional>
 
 namespace
 {
@@ -47,6 +50,11 @@ juce::XmlElement* findEntry (const juce::XmlElement& presets, int number, bool i
     return nullptr;
 }
 
+bool isUsablePath (const juce::String& filePath)
+{
+    return filePath.isNotEmpty() && juce::File::isAbsolutePath (filePath);
+}
+
 /** How a read of the store went: the file parsed (or does not exist, which holds no entries),
     and its "presets" element when it has one. */
 struct StoreContents
@@ -67,7 +75,7 @@ StoreContents readStore (const juce::String& filePath)
 {
     StoreContents contents;
 
-    if (filePath.isEmpty() || ! juce::File::isAbsolutePath (filePath))
+    if (! isUsablePath (filePath))
         return contents;
 
     const juce::File file (filePath);
@@ -98,19 +106,39 @@ std::unique_ptr<juce::XmlElement> readStoreForChange (const juce::File& file)
     return isSettingsRoot (root.get()) ? std::move (root) : nullptr;
 }
 
-/** Writes the file whole; tooLarge tells a file refused, left as it was, because it would have
-    grown past what its reader accepts (which would lose every preset and setting in it). */
-bool writeStore (const juce::File& file, const juce::XmlElement& root, bool& tooLarge)
+/** Writes the file whole. A file that would grow past what its reader accepts (which would
+    lose every preset and setting in it) is refused, left as it was. */
+SettingsFileFault writeStore (const juce::File& file, const juce::XmlElement& root)
 {
     const auto text = root.toString (settingsXmlFormat());
-    tooLarge = text.getNumBytesAsUTF8() > SafeXml::maxDocumentBytes;
 
-    if (tooLarge || ! SafeXml::writeFileAtomically (file, text))
-        return false;
+    if (text.getNumBytesAsUTF8() > SafeXml::maxDocumentBytes)
+        return SettingsFileFault::tooLarge;
+
+    if (! SafeXml::writeFileAtomically (file, text))
+        return SettingsFileFault::notWritten;
 
     // The parsed settings document must read the file again before its next write.
     markProductSettingsFileChanged();
-    return true;
+    return SettingsFileFault::none;
+}
+
+/** Marks the slots of the file's live entries in taken (one mark per slot). */
+void markTakenSlots (const juce::XmlElement* presets, const std::function<int (int)>& slotOfNumber, std::vector<bool>& taken)
+{
+    if (presets == nullptr)
+        return;
+
+    for (const auto* child : presets->getChildIterator())
+    {
+        if (! isPresetEntry (*child) || isDeleted (*child))
+            continue;
+
+        const int slot = slotOfNumber (entryNumber (*child));
+
+        if (slot >= 0 && slot < (int) taken.size())
+            taken[(size_t) slot] = true;
+    }
 }
 } // namespace
 
@@ -199,12 +227,23 @@ void ParamManager::readEntryIntoSlot (int slot, const juce::XmlElement& entry)
 //==============================================================================
 bool ParamManager::writeUserPresetEntry (const juce::String& filePath, int slot, const PresetSlot& record) const
 {
-    const int number = getPresetNumber (slot);
-    entryTooLarge = false;
+    storeFault = writeEntry (filePath, slot, record, false);
+    return storeFault == SettingsFileFault::none;
+}
 
-    if (number < 0 || filePath.isEmpty() || ! juce::File::isAbsolutePath (filePath))
-        return false;
+int ParamManager::writeNewUserPresetEntry (const juce::String& filePath, int slot, const PresetSlot& record) const
+{
+    int chosen = slot;
+    storeFault = writeEntry (filePath, chosen, record, true);
+    return storeFault == SettingsFileFault::none ? chosen : -1;
+}
 
+SettingsFileFault ParamManager::writeEntry (const juce::String& filePath, int& slot, const PresetSlot& record, bool intoFreeSlot) const
+{
+    if (getPresetNumber (slot) < 0 || ! isUsablePath (filePath))
+        return SettingsFileFault::notWritten;
+
+    // The folder first: the file's lock file lies in it.
     const juce::File file (filePath);
     const auto folder = file.getParentDirectory();
 
@@ -212,20 +251,51 @@ bool ParamManager::writeUserPresetEntry (const juce::String& filePath, int slot,
         folder.createDirectory();
 
     if (! folder.isDirectory())
-        return false;
+        return SettingsFileFault::notWritten;
+
+    const ScopedProductSettingsChange change (filePath);
+
+    if (! change.mayChange())
+        return change.getFault();
 
     // A file that cannot be read is left alone: overwriting it would lose the user's data, and an
     // entry written into a foreign root would never be read back.
     auto root = readStoreForChange (file);
 
     if (root == nullptr)
-        return false;
+        return SettingsFileFault::unreadable;
 
     auto* presets = SafeXml::findChildIgnoringCase (*root, presetsTag);
 
     if (presets == nullptr)
         presets = root->createNewChildElement (presetsTag);
 
+    // A new preset goes into a slot that is free in the file as it is now: another instance or
+    // program may have stored one in the slot chosen before.
+    if (intoFreeSlot)
+    {
+        std::vector<bool> taken (slots.size(), false);
+        markTakenSlots (presets, [this] (int number) { return getSlotForPresetNumber (number); }, taken);
+
+        if (slot < (int) taken.size() && taken[(size_t) slot])
+        {
+            slot = -1;
+
+            for (int candidate = factoryCount; candidate < (int) taken.size(); ++candidate)
+            {
+                if (! taken[(size_t) candidate])
+                {
+                    slot = candidate;
+                    break;
+                }
+            }
+
+            if (slot < 0)
+                return SettingsFileFault::noFreeSlot;
+        }
+    }
+
+    const int number = getPresetNumber (slot);
     auto* entry = findEntry (*presets, number, true);
 
     if (entry != nullptr)
@@ -243,13 +313,16 @@ bool ParamManager::writeUserPresetEntry (const juce::String& filePath, int slot,
     }
 
     writePresetValues (record, *entry, true);
-    return writeStore (file, *root, entryTooLarge);
+    return writeStore (file, *root);
 }
 
 bool ParamManager::saveUserPreset (const juce::String& filePath)
 {
     if (currentSlot < 0 || currentSlot >= (int) slots.size())
+    {
+        storeFault = SettingsFileFault::notWritten;
         return false;
+    }
 
     captureValues();
 
@@ -325,34 +398,47 @@ int ParamManager::loadStoredPresets (const juce::String& filePath)
 
 bool ParamManager::markUserPresetDeleted (const juce::String& filePath, int slot)
 {
-    entryTooLarge = false;
+    storeFault = markEntryDeleted (filePath, slot);
+    return storeFault == SettingsFileFault::none;
+}
 
-    if (filePath.isEmpty() || ! juce::File::isAbsolutePath (filePath))
-        return false;
+SettingsFileFault ParamManager::markEntryDeleted (const juce::String& filePath, int slot) const
+{
+    if (! isUsablePath (filePath))
+        return SettingsFileFault::notWritten;
 
     const juce::File file (filePath);
 
+    // No folder, no file: nothing to mark.
+    if (! file.getParentDirectory().isDirectory())
+        return SettingsFileFault::none;
+
+    const ScopedProductSettingsChange change (filePath);
+
+    if (! change.mayChange())
+        return change.getFault();
+
     if (! file.exists())
-        return true;
+        return SettingsFileFault::none;
 
     auto root = readStoreForChange (file);
 
     if (root == nullptr)
-        return false;
+        return SettingsFileFault::unreadable;
 
     auto* presets = SafeXml::findChildIgnoringCase (*root, presetsTag);
 
     if (presets == nullptr)
-        return true;
+        return SettingsFileFault::none;
 
     auto* entry = findEntry (*presets, getPresetNumber (slot), true);
 
     // Nothing to mark: the file stays as it is (and need not be writable).
     if (entry == nullptr || isDeleted (*entry))
-        return true;
+        return SettingsFileFault::none;
 
     entry->setAttribute (deletedAttribute, 1);
-    return writeStore (file, *root, entryTooLarge);
+    return writeStore (file, *root);
 }
 
 int ParamManager::findFreeUserPresetSlot (const juce::String& filePath) const
@@ -360,34 +446,13 @@ int ParamManager::findFreeUserPresetSlot (const juce::String& filePath) const
     std::vector<bool> taken (slots.size(), false);
 
     // Without a readable file every user slot is free.
-    if (filePath.isNotEmpty() && juce::File::isAbsolutePath (filePath))
-    {
+    if (isUsablePath (filePath))
         if (const auto root = SafeXml::parseFile (juce::File (filePath)))
-        {
-            if (const auto* presets = SafeXml::findChildIgnoringCase (*root, presetsTag))
-            {
-                for (const auto* child : presets->getChildIterator())
-                {
-                    if (! isPresetEntry (*child) || isDeleted (*child))
-                        continue;
-
-                    const int slot = getSlotForPresetNumber (entryNumber (*child));
-
-                    if (slot >= 0)
-                        taken[(size_t) slot] = true;
-                }
-            }
-        }
-    }
+            markTakenSlots (SafeXml::findChildIgnoringCase (*root, presetsTag), [this] (int number) { return getSlotForPresetNumber (number); }, taken);
 
     for (int slot = factoryCount; slot < (int) slots.size(); ++slot)
         if (! taken[(size_t) slot])
             return slot;
 
     return -1;
-}
-
-bool ParamManager::canReadStore (const juce::String& filePath) const
-{
-    return readStore (filePath).readable;
 }

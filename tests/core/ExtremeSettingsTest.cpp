@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <tuple>
+#include <cstdio>
 
 namespace
 {
@@ -128,22 +128,100 @@ TEST_F (ExtremeSettingsTest, ExtremeCustomRangesPlayWithinTheCeilingAndSaneValue
                 EXPECT_LE (largest, operatingLimits::outputCeiling * (1.0 + 1.0e-6)) << "block " << k; // as a float rounds it
             }
 
-            // Sane values again: the very next block carries the tone at its level. "Live" takes a
-            // new design from its refresh thread's next round (every 20 ms of real time), so there
-            // the tone is back once that round has run; every block until then stays within the
-            // ceiling.
+            // Sane values again: the very next block carries the tone at its level, in every
+            // quality ("Live" restarts its paths with the restored design).
             restore (saneState);
-            auto [largest, level] = runBlock();
-
-            for (int round = 0; quality == qualityLive && (largest > 1.0 || level <= 0.5) && round < 100; ++round)
-            {
-                EXPECT_LE (largest, operatingLimits::outputCeiling * (1.0 + 1.0e-6));
-                juce::Thread::sleep (10);
-                std::tie (largest, level) = runBlock();
-            }
-
+            const auto [largest, level] = runBlock();
             EXPECT_LE (largest, 1.0);
             EXPECT_GT (level, 0.5);
+        }
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** Texts that, on noise at -12 dBFS, play at the ceiling: a +60 dB bell over the whole band, and
+    a 0.01 Hz low-pass with +59.9 dB at DC, which "Live" once played at the ceiling alone. */
+const char* const loudTexts[] = {
+    R"x(filter(0, peak(999, 0.1, 1000)))x",
+    R"x(filter(0, biquad(0, 0, 988.55, 1, 2, 1, 0.01)))x",
+};
+} // namespace
+
+TEST_F (ExtremeSettingsTest, AStateRestoredAfterALoudOneIsHeardAtOnce)
+{
+    // Blocks of 32 frames, in which "Live" took a new design only once a running 20 ms cross-fade
+    // had ended, and faded it in from the old one for 28 blocks more. Now its paths restart with
+    // the restored design and the output is handed over within 4 ms, as at a change of quality.
+    // "Full" and "Eco" fade each band from its old design over 20 ms, after their latency.
+    constexpr int blockSize = 32;
+
+    for (int quality : { qualityFull, qualityEco, qualityLive })
+    {
+        param (qualityParam).setValue (false, quality);
+        processor.setPlayConfigDetails (2, 2, playRate, blockSize);
+        processor.prepareToPlay (playRate, blockSize);
+        ps::settle (processor, blockSize, 4);
+        param (autoGainParam).setValue (true, 0.0);
+        const auto flat = stateText();
+        const double settleSeconds = quality == qualityLive ? 0.004 : 0.02 + processor.getLatencySamples() / playRate;
+        const auto settleBlocks = (int) std::ceil (settleSeconds * playRate / blockSize);
+
+        for (const char* text : loudTexts)
+        {
+            SCOPED_TRACE (testing::Message() << "quality " << quality << ", " << text);
+            const auto loud = flat.replace ("/>", " CUSTOM_MODEL_American_EXPRESSION=\"" + juce::String (text) + "\"/>");
+
+            int block = 0;
+            const auto run = [&] (int blocks)
+            {
+                const auto x = ps::noise (blocks * blockSize, 7 + block, 0.25f);
+                block += blocks;
+                return ps::process (processor, x, x, blockSize);
+            };
+
+            const auto blockPeaks = [] (const std::vector<std::vector<float>>& y)
+            {
+                std::vector<double> peaks (y[0].size() / blockSize, 0.0);
+
+                for (const auto& channel : y)
+                    for (size_t i = 0; i < peaks.size() * blockSize; ++i)
+                        peaks[i / blockSize] = std::isfinite (channel[i]) ? std::max (peaks[i / blockSize], (double) std::abs (channel[i])) : INFINITY;
+
+                return peaks;
+            };
+
+            const auto loudBlock = testenv::hostStateBlock (loud);
+            processor.setStateInformation (loudBlock.getData(), (int) loudBlock.getSize());
+
+            // The loud state plays (and, in "Live", its refresh rounds come and go).
+            for (int round = 0; round < 5; ++round)
+            {
+                run (32);
+                juce::Thread::sleep (5);
+            }
+
+            const auto flatBlock = testenv::hostStateBlock (flat);
+            processor.setStateInformation (flatBlock.getData(), (int) flatBlock.getSize());
+            const auto peaks = blockPeaks (run (64));
+
+            // Noise of peak 0.25 through a flat state stays below 0 dBFS; the output of before fades
+            // out within the hand-over.
+            int loudBlocks = 0;
+
+            for (size_t b = 0; b < peaks.size(); ++b)
+            {
+                loudBlocks += peaks[b] > 1.0 ? 1 : 0;
+                EXPECT_LE (peaks[b], operatingLimits::outputCeiling * (1.0 + 1.0e-6)) << "block " << b;
+
+                if ((int) b >= settleBlocks)
+                {
+                    EXPECT_LE (peaks[b], 0.25 * (1.0 + 1.0e-6)) << "block " << b;
+                }
+            }
+
+            std::printf ("quality %d, %s: %d blocks above 0 dBFS after the restore\n", quality, text, loudBlocks);
         }
     }
 }

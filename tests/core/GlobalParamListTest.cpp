@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace
 {
 class GlobalParamListTest : public ::testing::Test
@@ -120,14 +124,17 @@ TEST_F (GlobalParamListTest, AFileThatCannotBeReadIsKeptCopiedAndNeverWrittenOve
     {
         const char* what;
         juce::String text;
+        bool copied;
     };
 
+    // A file larger than a settings file may be is kept as it is, without a copy: copying any
+    // amount would fill a small disk.
     const Case cases[] = {
-        { "cut short", "<Sarnivo>" + settings },
-        { "another root", "<Other>" + settings + "</Other>" },
-        { "a document type", "<!DOCTYPE Sarnivo [<!ENTITY v \"150\">]><Sarnivo><mouseSensitivity>&v;</mouseSensitivity></Sarnivo>" },
         { "over the readers' limit",
-          "<Sarnivo>" + settings + "<pad>" + juce::String::repeatedString ("x", (int) SafeXml::maxDocumentBytes) + "</pad></Sarnivo>" },
+          "<Sarnivo>" + settings + "<pad>" + juce::String::repeatedString ("x", (int) SafeXml::maxDocumentBytes) + "</pad></Sarnivo>", false },
+        { "cut short", "<Sarnivo>" + settings, true },
+        { "another root", "<Other>" + settings + "</Other>", true },
+        { "a document type", "<!DOCTYPE Sarnivo [<!ENTITY v \"150\">]><Sarnivo><mouseSensitivity>&v;</mouseSensitivity></Sarnivo>", true },
     };
 
     const auto copyName = globalFile().getSiblingFile ("global.conf.unreadable");
@@ -142,12 +149,14 @@ TEST_F (GlobalParamListTest, AFileThatCannotBeReadIsKeptCopiedAndNeverWrittenOve
             GlobalParamList session;
             EXPECT_TRUE (session.isFileUnreadable());
             EXPECT_EQ (session.getParameter (GlobalParamList::mouseSensitivityIndex).getIntValue(), 100);
-            EXPECT_EQ (session.getUnreadableCopy(), copyName);
-            EXPECT_EQ (copyName.loadFileAsString(), c.text);
+            EXPECT_EQ (session.getUnreadableCopy(), c.copied ? copyName : juce::File());
+            EXPECT_EQ (copyName.loadFileAsString(), c.copied ? c.text : juce::String());
 
-            // A setting changed, by this list or by another product's, is not written over it.
+            // A setting changed, by this list or by another product's, is not written over it,
+            // and not told as a failed write: the file's own notice tells of it.
             session.getParameter (GlobalParamList::sliderModeIndex).setValueFromText ("linear");
-            EXPECT_FALSE (session.writeFile());
+            EXPECT_FALSE (session.writeSettings ({ GlobalParamList::sliderModeIndex }));
+            EXPECT_EQ (session.takeWriteFault(), SettingsFileFault::none);
             EXPECT_FALSE (session.writeSettingsFile ("global.conf"));
             ASSERT_TRUE (globalFile().setLastModificationTime (juce::Time (session.fileTimeMs + 5000)));
             session.checkForFileChange (juce::Time::currentTimeMillis() + 5000);
@@ -158,8 +167,8 @@ TEST_F (GlobalParamListTest, AFileThatCannotBeReadIsKeptCopiedAndNeverWrittenOve
         // The next session finds the same copy and makes no other.
         GlobalParamList next;
         EXPECT_TRUE (next.isFileUnreadable());
-        EXPECT_EQ (next.getUnreadableCopy(), copyName);
-        EXPECT_EQ (config.getMakerFolder().getNumberOfChildFiles (juce::File::findFiles), 2);
+        EXPECT_EQ (next.getUnreadableCopy(), c.copied ? copyName : juce::File());
+        EXPECT_EQ (config.getMakerFolder().getNumberOfChildFiles (juce::File::findFiles), c.copied ? 2 : 1);
         EXPECT_EQ (globalFile().loadFileAsString(), c.text);
     }
 
@@ -168,7 +177,7 @@ TEST_F (GlobalParamListTest, AFileThatCannotBeReadIsKeptCopiedAndNeverWrittenOve
     GlobalParamList repaired;
     EXPECT_FALSE (repaired.isFileUnreadable());
     EXPECT_EQ (repaired.getParameter (GlobalParamList::mouseSensitivityIndex).getIntValue(), 150);
-    EXPECT_TRUE (repaired.writeFile());
+    EXPECT_TRUE (repaired.writeSettings ({ GlobalParamList::sliderModeIndex }));
     EXPECT_NE (readGlobalFile()->getChildByName ("otherProduct"), nullptr);
     EXPECT_TRUE (copyName.existsAsFile());
 }
@@ -211,6 +220,49 @@ TEST_F (GlobalParamListTest, AFileRewrittenWithinTheSameSecondIsReadAgain)
 
     EXPECT_TRUE (settings.checkForFileChange (start + 1000));
     EXPECT_EQ (settings.getParameter (GlobalParamList::mouseSensitivityIndex).getIntValue(), 150);
+}
+
+TEST_F (GlobalParamListTest, TwoInstancesChangingTwoSettingsWithinASecondKeepBoth)
+{
+    GlobalParamList first, second;
+
+    first.getParameter (GlobalParamList::sliderModeIndex).setValueFromText ("linear");
+    ASSERT_TRUE (first.writeSettings ({ GlobalParamList::sliderModeIndex }));
+
+    // Before its change check has seen the first's change, the second stores another setting.
+    second.getParameter (GlobalParamList::mouseSensitivityIndex).setValueFromText ("150");
+    ASSERT_TRUE (second.writeSettings ({ GlobalParamList::mouseSensitivityIndex }));
+
+    GlobalParamList next;
+    EXPECT_EQ (next.getParameter (GlobalParamList::sliderModeIndex).getIntValue(), 1);
+    EXPECT_EQ (next.getParameter (GlobalParamList::mouseSensitivityIndex).getIntValue(), 150);
+
+    // The write brought the first's change into the second.
+    EXPECT_EQ (second.getParameter (GlobalParamList::sliderModeIndex).getIntValue(), 1);
+}
+
+TEST_F (GlobalParamListTest, AChangeWhileAnotherProgramHoldsTheFilesLockIsRefusedOnceAndLeavesTheFile)
+{
+    GlobalParamList settings;
+    const auto before = globalFile().loadFileAsString();
+    const auto lockFile = globalFile().getFullPathName() + ".lock";
+
+    // Another program's lock: its own opening of the lock file, locked.
+    const int other = ::open (lockFile.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE (other, 0);
+    ASSERT_EQ (::flock (other, LOCK_EX), 0);
+
+    settings.getParameter (GlobalParamList::sliderModeIndex).setValueFromText ("linear");
+    EXPECT_FALSE (settings.writeSettings ({ GlobalParamList::sliderModeIndex }));
+    EXPECT_EQ (settings.takeWriteFault(), SettingsFileFault::locked);
+    EXPECT_EQ (settings.takeWriteFault(), SettingsFileFault::none);
+    EXPECT_EQ (globalFile().loadFileAsString(), before);
+
+    // Once it is given up, the change goes in, and the lock file goes with the lock.
+    ::close (other);
+    EXPECT_TRUE (settings.writeSettings ({ GlobalParamList::sliderModeIndex }));
+    EXPECT_EQ (GlobalParamList().getParameter (GlobalParamList::sliderModeIndex).getIntValue(), 1);
+    EXPECT_FALSE (juce::File (lockFile).exists());
 }
 
 TEST_F (GlobalParamListTest, WritingFailsWhenTheMakerFolderCannotBeMade)

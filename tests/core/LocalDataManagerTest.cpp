@@ -4,6 +4,7 @@
 #include "core/LocalDataManager.h"
 
 #include "ScopedConfigFolder.h"
+#include "support/Sanitizers.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -670,12 +671,8 @@ TEST (LocalDataDeathTest, TheBackupOfALargeFileIsCopiedWithoutHoldingItInMemory)
     // The maker folder may hold any file; its copy into "Sarnivo.old" must not need memory of its
     // size. The import runs in a forked child (which shares the folders) with its address space
     // limited to less than the file's size.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if FERROWIN_ANY_SANITIZER
     GTEST_SKIP() << "The sanitizers' shadow memory does not fit under an address-space limit.";
-#elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "The sanitizers' shadow memory does not fit under an address-space limit.";
- #endif
 #endif
 
     ScopedConfigFolder config;

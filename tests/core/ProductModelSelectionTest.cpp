@@ -26,7 +26,7 @@ protected:
         processor.paramController.getParamManager().customSettings[key] = text;
     }
 
-    /** Chooses a model as the host does and lets the message thread finish the ranges. */
+    /** Chooses a model as the host does and lets the message thread finish the snap maps. */
     void selectModel (int model)
     {
         param (eqModelParam).setValue (true, model);
@@ -249,8 +249,8 @@ TEST_F (ProcessorDeferredWork, DeletingTheProcessorElsewhereWaitsForWorkUnderWay
     // Queued just before the model change's work: once it has run, the work is the next message.
     juce::MessageManager::callAsync ([&] { workNext = true; });
 
-    // The engines take the model at once (with a try-lock of the controller's lock, so before the
-    // holder takes it); the ranges are left to the message thread.
+    // The engines and the ranges take the model at once (with a try-lock of the controller's lock,
+    // so before the holder takes it); the snap maps are left to the message thread.
     model.setValue (true, model.getValue() == eqModelGerman ? eqModelBritish : eqModelGerman);
     {
         const juce::ScopedLock sl (processor->getCallbackLock());

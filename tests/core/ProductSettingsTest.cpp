@@ -170,6 +170,20 @@ TEST_F (ProductSettingsTest, KeysAreReadOnceAndWritesKeepOtherWriters)
     EXPECT_NE (root->getChildByName ("presets"), nullptr);
 }
 
+TEST_F (ProductSettingsTest, AValueAnotherProgramChangedWithinTheSameMillisecondIsWrittenAgain)
+{
+    auto controller = makeController();
+    controller->setSetting ("ui", "scale", "1.25");
+    const auto time = settingsFile().getLastModificationTime().toMilliseconds();
+
+    // Another program stores another value; the file's time stays as it was.
+    ASSERT_TRUE (settingsFile().replaceWithText (settingsFile().loadFileAsString().replace ("1.25", "1.50")));
+    ASSERT_TRUE (setModificationTimeMs (settingsFile(), time));
+
+    controller->setSetting ("ui", "scale", "1.25");
+    EXPECT_EQ (readBack()->getChildByName ("ui")->getStringAttribute ("scale"), "1.25");
+}
+
 TEST_F (ProductSettingsTest, SettingTheSameValueWritesNothing)
 {
     auto controller = makeController();
@@ -195,14 +209,16 @@ TEST_F (ProductSettingsTest, AFileThatCannotBeReadIsNeitherUsedNorWrittenIntoAnd
     {
         const char* what;
         juce::String text;
+        bool copied;
     };
 
+    // A file larger than a settings file may be is kept without a copy.
     const Case cases[] = {
-        { "cut short", "<Sarnivo><ui scale=\"1\"" },
-        { "a document type", "<!DOCTYPE x [<!ENTITY e \"v\">]><Sarnivo><ui scale=\"&e;\"/></Sarnivo>" },
-        { "another root", "<Other><ui scale=\"3\"/></Other>" },
+        { "cut short", "<Sarnivo><ui scale=\"1\"", true },
+        { "a document type", "<!DOCTYPE x [<!ENTITY e \"v\">]><Sarnivo><ui scale=\"&e;\"/></Sarnivo>", true },
+        { "another root", "<Other><ui scale=\"3\"/></Other>", true },
         { "over the readers' limit",
-          "<Sarnivo><ui scale=\"3\"/><pad v=\"" + juce::String::repeatedString ("x", (int) SafeXml::maxDocumentBytes) + "\"/></Sarnivo>" },
+          "<Sarnivo><ui scale=\"3\"/><pad v=\"" + juce::String::repeatedString ("x", (int) SafeXml::maxDocumentBytes) + "\"/></Sarnivo>", false },
     };
 
     const auto copy = settingsFile().getSiblingFile ("Ferrowin.conf.unreadable");
@@ -217,7 +233,7 @@ TEST_F (ProductSettingsTest, AFileThatCannotBeReadIsNeitherUsedNorWrittenIntoAnd
 
         auto controller = constructInstance();
         EXPECT_TRUE (controller->isSettingsFileUnreadable());
-        EXPECT_EQ (controller->getUnreadableSettingsCopy(), copy);
+        EXPECT_EQ (controller->getUnreadableSettingsCopy(), c.copied ? copy : juce::File());
 
         juce::String value;
         EXPECT_FALSE (controller->getSetting ("ui", "scale", {}, value));
@@ -233,9 +249,9 @@ TEST_F (ProductSettingsTest, AFileThatCannotBeReadIsNeitherUsedNorWrittenIntoAnd
         releaseProductSettingsDocument();
         auto next = constructInstance();
         EXPECT_TRUE (next->isSettingsFileUnreadable());
-        EXPECT_EQ (next->getUnreadableSettingsCopy(), copy);
-        EXPECT_EQ (copy.loadFileAsString(), c.text);
-        EXPECT_EQ (config.getMakerFolder().findChildFiles (juce::File::findFiles, false, "Ferrowin.conf*").size(), 2);
+        EXPECT_EQ (next->getUnreadableSettingsCopy(), c.copied ? copy : juce::File());
+        EXPECT_EQ (copy.loadFileAsString(), c.copied ? c.text : juce::String());
+        EXPECT_EQ (config.getMakerFolder().findChildFiles (juce::File::findFiles, false, "Ferrowin.conf*").size(), c.copied ? 2 : 1);
         EXPECT_EQ (settingsFile().loadFileAsString(), c.text);
     }
 }

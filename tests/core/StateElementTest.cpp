@@ -169,13 +169,14 @@ TEST_F (StateElementTest, APresetNameThatCannotBeUsedMakesNoPresetButTheValuesAp
 
 TEST_F (StateElementTest, PresetNameRule)
 {
-    EXPECT_TRUE (PresetNameRule::isValid ("My Preset 1"));
-    EXPECT_TRUE (PresetNameRule::isValid ("(A+B)-C, 2"));
-    EXPECT_TRUE (PresetNameRule::isValid (juce::String::repeatedString ("x", 32)));
-    EXPECT_FALSE (PresetNameRule::isValid (juce::String::repeatedString ("x", 33)));
+    for (const char* good : { "My Preset 1", "(A+B)-C, 2" })
+        EXPECT_EQ (PresetNameRule::accepted (good), good) << good;
 
-    for (const char* bad : { "a.b", "a_b", "a\"b", "a&b", "a<b", "tab\t", "line\n" })
-        EXPECT_FALSE (PresetNameRule::isValid (bad)) << bad;
+    EXPECT_EQ (PresetNameRule::accepted (juce::String::repeatedString ("x", 32)), juce::String::repeatedString ("x", 32));
+    EXPECT_EQ (PresetNameRule::accepted (juce::String::repeatedString ("x", 33)), juce::String());
+
+    for (const char* bad : { "a.b", "a_b", "a\"b", "a&b", "a<b", "line\nbreak" })
+        EXPECT_EQ (PresetNameRule::accepted (bad), juce::String()) << bad;
 
     // A name given is kept as the settings reader reads it back: every name kept reads as itself.
     const auto x31 = juce::String::repeatedString ("x", 31);

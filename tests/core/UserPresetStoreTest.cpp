@@ -289,6 +289,37 @@ TEST_F (UserPresetStoreTest, PresetsAndSettingsWrittenAtOnceByTwoInstancesAreAll
     ASSERT_NE (root->getChildByName ("race"), nullptr);
     EXPECT_EQ (root->getChildByName ("race")->getNumAttributes(), settingCount);
 }
+TEST_F (UserPresetStoreTest, ANewPresetGoesIntoASlotThatIsStillFreeWhenItIsWritten)
+{
+    // Both instances find the same slot free; the other stores its preset there first.
+    const int slot = controller->findFreeUserPresetSlot();
+    auto other = makeController();
+    ASSERT_EQ (other->findFreeUserPresetSlot(), slot);
+    ASSERT_TRUE (other->saveAsUserPreset (slot, "Theirs"));
+
+    ASSERT_TRUE (controller->saveAsUserPreset (slot, "Mine"));
+    EXPECT_EQ (current(), slot + 1);
+    EXPECT_EQ (controller->getPresetName (slot + 1), "Mine");
+
+    auto next = makeController();
+    EXPECT_EQ (next->loadStoredPresets(), 2);
+    EXPECT_EQ (next->getPresetName (slot), "Theirs");
+    EXPECT_EQ (next->getPresetName (slot + 1), "Mine");
+
+    // Every user slot taken meanwhile: the save is refused, says why, and changes nothing.
+    for (int n = 2; other->findFreeUserPresetSlot() >= 0; ++n)
+        ASSERT_TRUE (other->saveAsUserPreset (other->findFreeUserPresetSlot(), "Theirs " + juce::String (n)));
+
+    const auto before = settingsFile().loadFileAsString();
+    const int untouched = slot + 2;
+    ASSERT_FALSE (manager().slots[(size_t) untouched].used);
+    EXPECT_FALSE (controller->saveAsUserPreset (untouched, "One too many"));
+    EXPECT_EQ (manager().storeFault, SettingsFileFault::noFreeSlot);
+    EXPECT_EQ (settingsFile().loadFileAsString(), before);
+    EXPECT_EQ (current(), slot + 1);
+    EXPECT_FALSE (manager().slots[(size_t) untouched].used);
+}
+
 TEST_F (UserPresetStoreTest, StoredNamesAreShownUnderTheAddDialogsRuleAndTheFileKeepsThemUntilSaved)
 {
     const auto factory = controller->getPresetName (1);
@@ -334,7 +365,7 @@ TEST_F (UserPresetStoreTest, StoredNamesAreShownUnderTheAddDialogsRuleAndTheFile
     for (int slot = 22; slot < (int) other->getParamManager().slots.size(); ++slot)
     {
         const auto name = other->getPresetName (slot);
-        EXPECT_TRUE (PresetNameRule::isValid (name) && name == name.trim() && name.isNotEmpty()) << name;
+        EXPECT_EQ (PresetNameRule::accepted (name), name) << name;
 
         for (int earlier = 0; earlier < slot; ++earlier)
             EXPECT_FALSE (other->getPresetName (earlier).equalsIgnoreCase (name)) << slot << " " << name;
@@ -363,13 +394,15 @@ TEST_F (UserPresetStoreTest, AnUnreadableSettingsFileIsKeptCopiedAndNeverWritten
     {
         const char* what;
         juce::String text;
+        bool copied;
     };
 
+    // A file larger than a settings file may be is kept without a copy.
     const Case cases[] = {
-        { "cut short", "<Sarnivo><presets>" + entry + "<preset _No_=\"1001\" _Na" },
+        { "cut short", "<Sarnivo><presets>" + entry + "<preset _No_=\"1001\" _Na", true },
         { "over the readers' limit",
-          "<Sarnivo><presets>" + entry + "</presets><pad v=\"" + juce::String::repeatedString ("x", (int) SafeXml::maxDocumentBytes) + "\"/></Sarnivo>" },
-        { "another root", "<Other><presets>" + entry + "</presets></Other>" },
+          "<Sarnivo><presets>" + entry + "</presets><pad v=\"" + juce::String::repeatedString ("x", (int) SafeXml::maxDocumentBytes) + "\"/></Sarnivo>", false },
+        { "another root", "<Other><presets>" + entry + "</presets></Other>", true },
     };
 
     for (const auto& c : cases)
@@ -386,8 +419,8 @@ TEST_F (UserPresetStoreTest, AnUnreadableSettingsFileIsKeptCopiedAndNeverWritten
         EXPECT_FALSE (other->getParamManager().slots[22].used);
 
         const auto copy = other->getUnreadableSettingsCopy();
-        EXPECT_EQ (copy, settingsFile().getSiblingFile ("Ferrowin.conf.unreadable"));
-        EXPECT_EQ (copy.loadFileAsString(), before);
+        EXPECT_EQ (copy, c.copied ? settingsFile().getSiblingFile ("Ferrowin.conf.unreadable") : juce::File());
+        EXPECT_EQ (copy.loadFileAsString(), c.copied ? before : juce::String());
 
         // No operation writes over it: each fails and says why.
         EXPECT_FALSE (other->saveAsUserPreset (22, "New"));
@@ -402,7 +435,7 @@ TEST_F (UserPresetStoreTest, AnUnreadableSettingsFileIsKeptCopiedAndNeverWritten
         auto next = makeController();
         EXPECT_EQ (next->loadStoredPresets(), -1);
         EXPECT_EQ (next->getUnreadableSettingsCopy(), copy);
-        EXPECT_EQ (settingsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 2);
+        EXPECT_EQ (settingsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), c.copied ? 2 : 1);
     }
 
     // A different unreadable file later gets a copy of its own; the first is never replaced.

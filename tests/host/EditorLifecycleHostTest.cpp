@@ -3,6 +3,7 @@
 // stays active and no memory is kept per round.
 
 #include "HostedPlugin.h"
+#include "support/Sanitizers.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,6 @@
 
 namespace
 {
-#if defined(__SANITIZE_ADDRESS__)
- #define FERROWIN_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
- #if __has_feature(address_sanitizer)
-  #define FERROWIN_ADDRESS_SANITIZER 1
- #endif
-#endif
-#ifndef FERROWIN_ADDRESS_SANITIZER
- #define FERROWIN_ADDRESS_SANITIZER 0
-#endif
 constexpr bool sanitizerHoldsFreedMemory = FERROWIN_ADDRESS_SANITIZER != 0;
 
 using hosting::Format;

@@ -22,7 +22,7 @@ stop_display()
 }
 exit_steps+=(stop_display)
 
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$HOME/display" 2>"$HOME/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$HOME/display" 2>"$HOME/xvfb.log" &
 xvfb_pid=$!
 
 for _ in $(seq 100); do

@@ -7,7 +7,7 @@
 set -uo pipefail
 
 if [[ -z ${DISPLAY:-} ]]; then
-    exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" "$0" "$@"
 fi
 
 app=$1

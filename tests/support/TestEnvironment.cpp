@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include <unistd.h>
@@ -148,5 +149,72 @@ int countThreadsNamed (const juce::String& name)
 bool noThreadLeftNamed (const juce::String& name)
 {
     return waitUntil ([&name] { return countThreadsNamed (name) == 0; });
+}
+
+//==============================================================================
+namespace
+{
+const char* const workerFlag = "--ferrowin-worker";
+
+std::map<std::string, WorkerFunction>& workers()
+{
+    static std::map<std::string, WorkerFunction> registered;
+    return registered;
+}
+} // namespace
+
+WorkerRegistration::WorkerRegistration (const char* name, WorkerFunction function)
+{
+    workers()[name] = function;
+}
+
+bool runWorkerIfAsked (const juce::StringArray& args, int& exitCode)
+{
+    if (args.size() < 2 || args[0] != workerFlag)
+        return false;
+
+    const auto found = workers().find (args[1].toStdString());
+
+    if (found == workers().end())
+    {
+        std::cerr << "no worker named " << args[1] << "\n";
+        exitCode = 2;
+        return true;
+    }
+
+    juce::StringArray rest (args);
+    rest.removeRange (0, 2);
+    exitCode = found->second (rest);
+    return true;
+}
+
+std::unique_ptr<juce::ChildProcess> startWorker (const juce::String& name, const juce::StringArray& args)
+{
+    juce::StringArray command;
+    command.add (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
+    command.add (workerFlag);
+    command.add (name);
+    command.addArray (args);
+
+    auto worker = std::make_unique<juce::ChildProcess>();
+
+    if (! worker->start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return nullptr;
+
+    return worker;
+}
+
+bool finishWorker (juce::ChildProcess& worker, int timeoutMs, juce::String& output)
+{
+    const bool ended = worker.waitForProcessToFinish (timeoutMs);
+
+    if (! ended)
+    {
+        worker.kill();
+        worker.waitForProcessToFinish (5000);
+    }
+
+    output = worker.readAllProcessOutput();
+    return ended && worker.getExitCode() == 0;
 }
 } // namespace testenv

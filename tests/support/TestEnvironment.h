@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <iostream>
+#include <memory>
 
 namespace testenv
 {
@@ -62,6 +63,31 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 20000);
     folders without write access carry "WithoutWriteAccess" in their names and skip where this is
     false; scripts/test-unprivileged runs them as an ordinary user. */
 bool writePermissionsApply();
+
+/** A part of a test that runs in a process of its own: the test executable, started again by
+    startWorker, runs the function registered under the name instead of its tests, with the
+    arguments given there; the function's result is the process's exit status. The worker starts
+    with fresh HOME and XDG_CONFIG_HOME folders of its own, as every test process does; it points
+    them elsewhere itself when the test asks. */
+using WorkerFunction = int (*) (const juce::StringArray& args);
+
+/** Registers a worker at static initialisation (one object per worker, at namespace scope). */
+struct WorkerRegistration
+{
+    WorkerRegistration (const char* name, WorkerFunction function);
+};
+
+/** The test main's part: when args start a worker, runs it, sets exitCode and returns true. */
+bool runWorkerIfAsked (const juce::StringArray& args, int& exitCode);
+
+/** Starts this executable again as the worker of that name; its standard output and error are
+    kept for finishWorker (a worker writes little: the pipe holds 64 KiB). nullptr when it could
+    not be started. */
+std::unique_ptr<juce::ChildProcess> startWorker (const juce::String& name, const juce::StringArray& args);
+
+/** Waits at most timeoutMs for a worker to end, killing it when it does not. True when it ended
+    by itself with exit status 0; output receives what it wrote. */
+bool finishWorker (juce::ChildProcess& worker, int timeoutMs, juce::String& output);
 
 /** Threads of this process with this name (as the system shows it, at most 15 characters). */
 int countThreadsNamed (const juce::String& name);

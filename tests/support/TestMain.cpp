@@ -50,8 +50,11 @@ int main (int argc, char** argv)
     // Never deleted: threads the tests leave winding down may still report through it at exit.
     juce::Logger::setCurrentLogger (new FailOnAssertion());
 
-    return testenv::runWithoutApplication (argc, argv, [&] (const juce::StringArray&)
+    return testenv::runWithoutApplication (argc, argv, [&] (const juce::StringArray& args)
     {
+        if (int exitCode = 0; testenv::runWorkerIfAsked (args, exitCode))
+            return exitCode;
+
         ::testing::InitGoogleTest (&argc, argv);
         return RUN_ALL_TESTS();
     });

@@ -11,7 +11,7 @@ if ! command -v openbox >/dev/null; then
 fi
 
 if [[ -z ${FERROWIN_WM_DISPLAY_READY:-} ]]; then
-    FERROWIN_WM_DISPLAY_READY=1 exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
+    FERROWIN_WM_DISPLAY_READY=1 exec xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" "$0" "$@"
 fi
 
 export HOME=${HOME:-/tmp}

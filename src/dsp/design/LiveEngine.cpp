@@ -1,6 +1,8 @@
 #include "dsp/design/LiveEngine.h"
+#include "dsp/design/Angles.h"
 
 #include "dsp/design/FilterDesign.h"
+#include "dsp/design/OperatingLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +15,46 @@ const double responseFloor = std::pow (10.0, -144.0 / 20.0);
 
 /** Taps after the last one above -100 dB carry nothing audible. */
 const double tapThreshold = std::pow (10.0, -100.0 / 20.0);
+
+/** How far the kernel moves a custom model's filter from what its section plays, either way: the
+    bound a custom filter's own gain has (60 dB), as a natural logarithm. */
+const double largestCustomCorrection = std::log (operatingLimits::largestFilterGain);
+
+/** Above this fraction of the rate a custom filter's correction grows no further. A section with a
+    zero at half the rate (every low-pass made by the bilinear transform) falls away there without
+    bound while its prototype does not; no kernel of this length follows that, and what lies above
+    20 kHz at 44.1 kHz needs no correction. */
+constexpr double customCorrectionTop = 0.47;
+
+/** A custom network's real cepstrum is tapered from this fraction of the kernel's length to 0 at its
+    end: a custom filter's correction may be sharper than the grid, and its minimum-phase response
+    would otherwise run past the kernel and be cut there, which leaves a step at every frequency. */
+constexpr double customLifterStart = 0.75;
+
+/** A section's response at one point as it plays. The derivatives stand in only where the
+    denominator is exactly 0 (a pole cancelled by a zero there): a custom filter's poles may lie so
+    near z = 1 that a small denominator is its true, large gain. */
+Complex playedResponseAt (const BiquadCoefficients& s, Complex z) noexcept
+{
+    const Complex z2 = z * z;
+    const Complex n = s.b0 + s.b1 * z + s.b2 * z2;
+    const Complex d = 1.0 - s.minusA1 * z - s.minusA2 * z2;
+
+    if (d == 0.0)
+        return (s.b1 + 2.0 * s.b2 * z) / (-s.minusA1 - 2.0 * s.minusA2 * z);
+
+    return n / d;
+}
+
+/** ln (prototype / section) of one band at grid point k, both floored, within +-60 dB. */
+double customBandCorrection (const BiquadCoefficients& section, bool sectionPlays, const AnalogSection& prototype,
+                             const FrequencyGrid& grid, uint32_t k) noexcept
+{
+    const double played = sectionPlays ? std::abs (playedResponseAt (section, grid.z[k])) : 1.0;
+    const double meant = std::abs (analogResponseAt (prototype, grid.omega[k]));
+    const double c = std::log (std::max (responseFloor, meant) / std::max (responseFloor, played));
+    return std::isnan (c) ? 0.0 : std::clamp (c, -largestCustomCorrection, largestCustomCorrection);
+}
 
 /** The kernel's length: up to the first sign change (or zero) after the last tap above the
     threshold, all n taps when none is above it. */
@@ -220,14 +262,33 @@ void LiveEngine<T>::synthesiseKernel()
 
     // The correction's log-magnitude on the grid: ln (analog / digital), both floored. The
     // auto-gain factor is left out of both: the network itself applies it.
-    rebuildNetwork.computeResponse (kernelGrid, digitalBins.data(), nullptr, n + 1, true, false);
-    rebuildNetwork.computeResponse (kernelGrid, analogBins.data(), nullptr, n + 1, true, true);
+    //
+    // A custom model's bands are left out of the two responses and corrected each on its own, by
+    // a bounded amount (addCustomCorrections): the filters of a text may put a zero at half the rate
+    // or a pole next to z = 1, where the ratio of the whole network's responses has no bound and
+    // no kernel of this length follows it.
+    auto& network = rebuildNetwork;
+    const uint32_t customBands = network.model == eqModelCustom ? network.bandAnalogMask & 7u : 0u;
+    const uint32_t analogMask = network.bandAnalogMask, enableMask = network.bandEnableMask;
+    network.bandAnalogMask &= ~customBands;
+    network.bandEnableMask &= ~customBands;
+    network.computeResponse (kernelGrid, digitalBins.data(), nullptr, n + 1, true, false);
+    network.computeResponse (kernelGrid, analogBins.data(), nullptr, n + 1, true, true);
+    network.bandAnalogMask = analogMask;
+    network.bandEnableMask = enableMask;
 
-    auto logRatio = [this] (uint32_t k)
+    // The custom bands' share, into the output buffer until the cepstrum needs it.
+    double* const custom = output;
+    std::fill (custom, custom + n + 1, 0.0);
+
+    if (customBands != 0)
+        addCustomCorrections (customBands, custom);
+
+    auto logRatio = [this, custom] (uint32_t k)
     {
         const double ratio = std::max (responseFloor, std::abs (analogBins[k]))
                              / std::max (responseFloor, std::abs (digitalBins[k]));
-        return std::log (std::max (responseFloor, ratio));
+        return std::log (std::max (responseFloor, ratio)) + custom[k];
     };
 
     input[0] = logRatio (0);
@@ -244,6 +305,20 @@ void LiveEngine<T>::synthesiseKernel()
 
     for (uint32_t i = 0; i < m; ++i)
         output[i] *= scale;
+
+    if (customBands != 0)
+    {
+        const double from = customLifterStart * (double) n;
+
+        for (uint32_t i = (uint32_t) from + 1; i <= n; ++i)
+        {
+            const double w = 0.5 + 0.5 * std::cos (angles::pi * ((double) i - from) / ((double) n - from));
+            output[i] *= w;
+
+            if (i < n)
+                output[m - i] *= w;
+        }
+    }
 
     // Fold to the minimum-phase cepstrum, around the middle value.
     const double middle = output[n];
@@ -282,6 +357,34 @@ void LiveEngine<T>::synthesiseKernel()
         work[i] = output[i] * scale;
 
     rebuildKernel.setTaps (work, kernelLength (work, n), n);
+}
+
+template <typename T>
+void LiveEngine<T>::addCustomCorrections (uint32_t customBands, double* custom) noexcept
+{
+    const auto& network = rebuildNetwork;
+    const uint32_t n = halfFftSize;
+    const uint32_t top = std::min (n, (uint32_t) std::floor (customCorrectionTop * 2.0 * (double) n));
+
+    for (int band = 0; band < 3; ++band)
+    {
+        const uint32_t bit = 1u << band;
+
+        if ((customBands & bit) == 0)
+            continue;
+
+        const auto& section = network.bandSections.sections[(size_t) band];
+        const auto& prototype = network.bandAnalog[(size_t) band];
+        const bool plays = (network.bandEnableMask & bit) != 0;
+        const double atTop = customBandCorrection (section, plays, prototype, kernelGrid, top);
+
+        // Above the top a cut still follows the prototype; a lift stays where it was at the top.
+        for (uint32_t k = 0; k <= n; ++k)
+        {
+            const double c = customBandCorrection (section, plays, prototype, kernelGrid, k);
+            custom[k] += k > top ? std::min (c, atTop) : c;
+        }
+    }
 }
 
 template class LiveEngine<double>;

@@ -110,8 +110,11 @@ public:
     // a custom model) and marks the path dirty; the next rebuild turns the design into a network
     // with its correction kernel. Frequencies are normalised to the rate of the "Live" networks
     // (the host rate), gains linear. A band on at 0.39 of that rate or above, and the whole
-    // low-pass, reach the audio through the correction kernel alone. Nothing here allocates, except
-    // compiling a custom model's new text.
+    // low-pass, reach the audio through the correction kernel alone; a custom model's bands keep
+    // their sections wherever they are set (only a constant one, made at or above half the rate,
+    // is left to the kernel), and the kernel corrects each of them on its own, by at most the
+    // bound a custom filter's gain has. Nothing here allocates, except compiling a custom model's
+    // new text.
 
     /** Band 0 low, 1 mid, 2 high; other band numbers are ignored. */
     void setBand (int band, int type, bool off, double f, double gain);
@@ -245,8 +248,10 @@ private:
                                    BiquadCascade<T>& feedCascade,
                                    BiquadCascade<T>& down) noexcept;
     void designStoredBand (int band);
+    void leaveUnplayableCustomBandsToKernel() noexcept;
     void rebuildNow();
     void synthesiseKernel();
+    void addCustomCorrections (uint32_t customBands, double* logCorrection) noexcept;
 
     // The rebuild's temporary network and kernel, and room for the two responses, kept between
     // rebuilds so a rebuild allocates nothing.

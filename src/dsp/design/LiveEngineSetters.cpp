@@ -14,10 +14,48 @@ void LiveEngine<T>::designStoredBand (int band)
     const auto& b = stored.bands[band];
     designNetwork.designBand (band, b.type, b.off, b.frequency, b.gain);
 
+    if (designNetwork.model == eqModelCustom)
+    {
+        leaveUnplayableCustomBandsToKernel();
+        return;
+    }
+
     // Its digital section bends too far from the prototype up there: the band stays in the
     // target response and the kernel alone realises it.
     if (! b.off && b.frequency >= kernelOnlyFrequency)
         designNetwork.bandEnableMask &= ~(1u << band);
+}
+
+template <typename T>
+void LiveEngine<T>::leaveUnplayableCustomBandsToKernel() noexcept
+{
+    // A custom model's filters need not lie near their band's frequency, and the kernel cannot draw
+    // a narrow one: its bands keep their sections wherever they are set. Only a filter made at or
+    // above half the rate, whose section is a constant, is left to the kernel: its section passes
+    // the signal (a constant 0 would silence what the prototype passes below half the rate) and
+    // its prototype stays in the target, as a built-in bell's does up there.
+    auto& n = designNetwork;
+
+    for (int k = 0; k < 3; ++k)
+    {
+        const uint32_t bit = 1u << k;
+        auto& section = n.bandSections.sections[(size_t) k];
+        const auto& prototype = n.bandAnalog[(size_t) k];
+        const bool constant = section.b1 == 0.0 && section.b2 == 0.0 && section.minusA1 == 0.0 && section.minusA2 == 0.0;
+        const bool shaped = prototype.num2 != 0.0 || prototype.num1 != 0.0 || prototype.den2 != 0.0 || prototype.den1 != 0.0;
+
+        if ((n.bandAnalogMask & bit) == 0 || ! constant || ! shaped)
+            continue;
+
+        if (section.b0 == 0.0)
+            section.setIdentity();
+
+        if (section.isIdentity())
+        {
+            n.bandPrototypeOnlyMask |= bit;
+            n.bandIdentityMask &= ~bit;
+        }
+    }
 }
 
 template <typename T>
@@ -143,6 +181,7 @@ juce::String LiveEngine<T>::takeExpressionError()
 
 // The class itself is instantiated with the rest of LiveEngine; these members are defined here.
 template void LiveEngine<double>::designStoredBand (int);
+template void LiveEngine<double>::leaveUnplayableCustomBandsToKernel() noexcept;
 template void LiveEngine<double>::setBand (int, int, bool, double, double);
 template void LiveEngine<double>::setModelExpression (int, const juce::String&);
 template void LiveEngine<double>::setHighPass (bool, int, double);
@@ -155,6 +194,7 @@ template void LiveEngine<double>::setOutputDrive (double);
 template void LiveEngine<double>::setAutoGain (bool);
 template juce::String LiveEngine<double>::takeExpressionError ();
 template void LiveEngine<S_Sample>::designStoredBand (int);
+template void LiveEngine<S_Sample>::leaveUnplayableCustomBandsToKernel() noexcept;
 template void LiveEngine<S_Sample>::setBand (int, int, bool, double, double);
 template void LiveEngine<S_Sample>::setModelExpression (int, const juce::String&);
 template void LiveEngine<S_Sample>::setHighPass (bool, int, double);

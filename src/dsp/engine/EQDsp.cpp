@@ -438,3 +438,22 @@ void EQDsp::restartForQuality()
     resetEngines();
     switchFade.start (getLatency());
 }
+
+void EQDsp::restartLivePaths()
+{
+    bool restarted = false;
+
+    const auto restart = [&restarted] (auto& engine)
+    {
+        if (engine.quality != qualityLive)
+            return;
+
+        engine.liveEngine.reset();
+        restarted = true;
+    };
+
+    forEachEngine (restart);
+
+    if (restarted)
+        switchFade.start (getLatency());
+}

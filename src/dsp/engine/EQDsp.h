@@ -98,6 +98,11 @@ public:
         the next block asks for; no quality hand-over runs and no output is kept. */
     void restartFromRest (bool bypass) noexcept;
 
+    /** After a state restore: each engine in "Live" takes its design at once, from rest
+        (LiveEngine::reset), and the output is handed over from the last output as at a change of
+        quality. Nothing when no engine is in "Live". Between blocks; it may rebuild. */
+    void restartLivePaths();
+
     /** Calls apply (engine) for each engine that takes the settings, in this order: the stereo
         engine in "Stereo" with a stereo input; mono #2, then mono #1 in "Dual Mono*" with a
         stereo input; otherwise mono #1. During a routing hand-over these are the new routing's. */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingsFileChange.h"
 #include "ui/frame/BetterSlider.h"
 #include "ui/frame/LookAndFeelContextMenu.h"
 #include "ui/frame/LookAndFeelFrameworkWindows.h"
@@ -340,6 +341,7 @@ private:
     void followLatencyChange();
     void remindOfUpdate();
     void tellOfUnreadableSettings();
+    /** A setting of either settings file that could not be written, in a banner, once. */
     void tellOfRefusedSetting();
     /** Custom model settings refused because the state would outgrow what it carries, in a banner. */
     void tellOfRefusedCustomSettings();
@@ -348,6 +350,9 @@ private:
     /** Why a settings file was not read: it does not parse, or it is too large (with its size). */
     static juce::String whyUnreadable (const juce::File& file, bool inDetail);
     static juce::String maxSettingsFileText();
+    /** Why a change of a settings file was not saved, for the notices: "\"Ferrowin.conf\" could
+        not be written" and its kin. */
+    static juce::String whyNotSaved (SettingsFileFault fault, const juce::String& fileName, const juce::File& file);
     void removeBanner();
     /** A failed preset save, delete or revert ("Preset not saved" ...), in a banner: why, and
         that the file and presets are as they were. */
@@ -358,7 +363,8 @@ private:
     void removeHelpOverlay();
     void setHelpMode (bool on);
     void openSettingsDialog();
-    void writeGlobalSettingsFile();
+    /** Stores the maker-wide settings of these indexes, changed here. */
+    void writeGlobalSettings (const std::vector<int>& indices);
     void setGlobalSetting (int index, double plainValue);
     bool handleSettingsAction (const juce::String& message);
     bool handlePresetDialogAction (const juce::String& message);

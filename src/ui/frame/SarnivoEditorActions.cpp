@@ -143,7 +143,7 @@ bool SarnivoEditor::handleSettingsAction (const juce::String& message)
     else if (message == "changeSettings_sliderMode")
     {
         setGlobalSetting (GlobalParamList::sliderModeIndex, settings->linearModeButton.getToggleState() ? 1.0 : 0.0);
-        writeGlobalSettingsFile();
+        writeGlobalSettings ({ GlobalParamList::sliderModeIndex });
     }
     else if (message == "changeSettings_sliderIncrementMode")
     {
@@ -153,14 +153,14 @@ bool SarnivoEditor::handleSettingsAction (const juce::String& message)
     else if (message == "changeSettings_mouseSensitivity")
     {
         setGlobalSetting (GlobalParamList::mouseSensitivityIndex, (double) (int) settings->dragSensitivitySlider.getValue());
-        writeGlobalSettingsFile();
+        writeGlobalSettings ({ GlobalParamList::mouseSensitivityIndex });
     }
     else if (message == "changeSettings_checkForUpdate")
     {
         const double on = settings->automaticLookupsToggle.getToggleState() ? 1.0 : 0.0;
         setGlobalSetting (GlobalParamList::checkForUpdateIndex, on);
         setGlobalSetting (GlobalParamList::showUpdateNotificationsIndex, on);
-        writeGlobalSettingsFile();
+        writeGlobalSettings ({ GlobalParamList::checkForUpdateIndex, GlobalParamList::showUpdateNotificationsIndex });
     }
     else if (message == "changeSettings_useHighestQualityRendering")
     {
@@ -187,8 +187,10 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
             slot = paramController->findFreeUserPresetSlot();
         }
 
+        // Every slot filled since the dialog opened (by another instance or program): the save
+        // looks again under the file's lock, and says so when none is free then either.
         if (slot < 0)
-            return true;
+            slot = paramController->getParamManager().factoryCount;
 
         if (paramController->saveAsUserPreset (slot, add->presetName))
             sarnivoProcessor.dispatchAndUpdateHostDisplay();
@@ -279,14 +281,31 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
     return false;
 }
 
+juce::String SarnivoEditor::whyNotSaved (SettingsFileFault fault, const juce::String& fileName, const juce::File& file)
+{
+    const auto quoted = "\"" + fileName + "\"";
+
+    switch (fault)
+    {
+        case SettingsFileFault::tooLarge: return quoted + " would grow past the " + maxSettingsFileText() + " it may hold";
+        case SettingsFileFault::unreadable: return quoted + " " + whyUnreadable (file, false);
+        case SettingsFileFault::locked:
+            return quoted + " stayed locked by another program for " + juce::String (settingsFileLockTimeoutMs / 1000) + " seconds";
+        case SettingsFileFault::lockUnusable:
+            return quoted + " could not be locked (\"" + fileName + ".lock\" beside it cannot be used)";
+        case SettingsFileFault::noFreeSlot: return "every user preset slot in " + quoted + " is taken";
+        case SettingsFileFault::none:
+        case SettingsFileFault::notWritten: break;
+    }
+
+    return quoted + " could not be written";
+}
+
 void SarnivoEditor::reportPresetFileFailure (const juce::String& whatFailed)
 {
-    const auto file = "\"" + paramController->getSettingsFileName() + "\"";
-    const bool unreadable = paramController->isSettingsFileUnreadable();
-    const auto reason = paramController->getParamManager().entryTooLarge
-                            ? file + " would grow past the " + maxSettingsFileText() + " it may hold"
-                        : unreadable ? file + " " + whyUnreadable (juce::File (paramController->getSettingsFilePath()), false)
-                                     : file + " could not be written";
+    const auto fault = paramController->getParamManager().storeFault;
+    const bool unreadable = fault == SettingsFileFault::unreadable;
+    const auto reason = whyNotSaved (fault, paramController->getSettingsFileName(), juce::File (paramController->getSettingsFilePath()));
 
     // This notice stands for the one of the unreadable file, with the same details behind it.
     settingsNoticeShown = settingsNoticeShown || unreadable;
@@ -301,10 +320,11 @@ void SarnivoEditor::setGlobalSetting (int index, double plainValue)
     setting.setNormalisedValue (true, 0xffff, setting.convertToNormalised (plainValue));
 }
 
-void SarnivoEditor::writeGlobalSettingsFile()
+void SarnivoEditor::writeGlobalSettings (const std::vector<int>& indices)
 {
-    // A file that cannot be read is not written; the refresh tells of it.
-    sarnivoProcessor.globalParamList.writeFile();
+    // A file that cannot be read is not written, and the refresh tells of it; so it does of a
+    // write that failed.
+    sarnivoProcessor.globalParamList.writeSettings (indices);
 }
 
 //==============================================================================

@@ -281,11 +281,21 @@ void SarnivoEditor::remindOfUpdate()
 
 void SarnivoEditor::tellOfRefusedSetting()
 {
-    if (paramController->testAndClearSettingRefusedForSize())
-        showInfoBanner (juce::Colour (0xffff0000),
-                        "Setting not saved: \"" + paramController->getSettingsFileName() + "\" would grow past the "
-                            + maxSettingsFileText() + " it may hold.",
-                        {}, 0, false);
+    // The product's settings first; a failure of the shared file is told at a later refresh.
+    auto fault = paramController->takeSettingFault();
+    auto fileName = paramController->getSettingsFileName();
+    auto filePath = paramController->getSettingsFilePath();
+
+    if (fault == SettingsFileFault::none)
+    {
+        auto& globals = sarnivoProcessor.globalParamList;
+        fault = globals.takeWriteFault();
+        fileName = globals.fileName;
+        filePath = globals.filePath;
+    }
+
+    if (fault != SettingsFileFault::none)
+        showInfoBanner (juce::Colour (0xffff0000), "Setting not saved: " + whyNotSaved (fault, fileName, juce::File (filePath)) + ".", {}, 0, false);
 }
 
 void SarnivoEditor::tellOfUnreadableSettings()

@@ -4,6 +4,7 @@
 #include "core/MakerDataFolder.h"
 #include "core/ProductIdentity.h"
 #include "core/SafeXml.h"
+#include "platform/RegularFile.h"
 
 namespace
 {
@@ -89,13 +90,11 @@ juce::String HelpDocuments::loadUserFile (const juce::File& file)
 {
     userHelp = juce::var();
 
-    if (! file.existsAsFile() || file.getSize() > maximumUserFileBytes)
-        return {};
-
     juce::MemoryBlock bytes;
 
-    // An unreadable file reads as empty text, which holds no entries.
-    if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maximumUserFileBytes)
+    // An unreadable file reads as empty text, which holds no entries; so does anything but a
+    // regular file (a pipe would hold the message thread for ever, a device never ends).
+    if (RegularFile::read (file.getFullPathName(), (size_t) maximumUserFileBytes, bytes) != RegularFile::ReadResult::ok)
         return {};
 
     return setUserText (SafeXml::textOfBytes (bytes.getData(), bytes.getSize()));

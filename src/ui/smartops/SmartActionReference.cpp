@@ -280,11 +280,12 @@ void SmartActionComponent::toggleCachePreference()
     const double next = setting.getIntValue() == 1 ? 0.0 : 1.0;
     setting.setNormalisedValue (true, 0xffff, setting.convertToNormalised (next));
 
-    // What this panel wrote is not read back as another instance's change.
-    if (globals.writeSettingsFile (globals.fileName))
-        globals.fileTimeMs = GlobalParamList::getModificationTimeMs (globals.filePath);
-    else
+    // This panel tells of a write that failed itself; the editor is not to tell it again.
+    if (! globals.writeSettings ({ GlobalParamList::cacheAnalyzedAudioFilesIndex }))
+    {
+        globals.takeWriteFault();
         alert ("Can't create file.\n" + globals.fileName);
+    }
 }
 
 //==============================================================================

@@ -97,7 +97,9 @@ TEST (LiveSetters, ModelChangeRedesignsTheStoredBands)
     live->setBand (0, 0, false, 0.002, gainOf (6.0));
     live->setBand (1, 0, false, 0.45, 2.0);
 
-    // A custom model applies to every band, and the limit of the kernel still holds.
+    // A custom model applies to every band. Its bands keep their sections wherever they are set:
+    // the filters of a text need not lie near the band's frequency, and the kernel cannot draw a
+    // narrow one.
     live->setModelExpression (eqModelAmerican, "filter(band, peak(gain, 1, freq))");
     EXPECT_EQ (live->designNetwork.model, eqModelCustom);
     EXPECT_EQ (live->stored.expression, "filter(band, peak(gain, 1, freq))");
@@ -106,7 +108,7 @@ TEST (LiveSetters, ModelChangeRedesignsTheStoredBands)
     AnalogSection prototype;
     designPeak (bell, prototype, 2.0, 1.0, 0.45, 48000.0);
     EXPECT_EQ (live->designNetwork.bandSections.sections[1].b1, bell.b1);
-    EXPECT_EQ (live->designNetwork.bandEnableMask, 1u);
+    EXPECT_EQ (live->designNetwork.bandEnableMask, 3u);
     EXPECT_TRUE (live->takeExpressionError().isEmpty());
 
     // A text that does not parse: the built-in model designs the bands, its error waits.
@@ -128,6 +130,43 @@ TEST (LiveSetters, ModelChangeRedesignsTheStoredBands)
     EXPECT_EQ (live->snapshot.expression, "filter(band, unity())");
     EXPECT_EQ (live->pendingNetwork.model, eqModelCustom);
     EXPECT_EQ (live->pendingNetwork.scope.expression, live->designNetwork.scope.expression);
+}
+
+TEST (LiveSetters, ACustomFilterMadeAtOrAboveHalfTheRateIsLeftToTheKernel)
+{
+    // At 44.1 kHz these are constants: the high-pass a 0 that would silence what its prototype
+    // passes below half the rate, the low-pass and the bell the identity, which both evaluations
+    // would leave out. Each passes the signal and keeps its prototype in the target (and in the
+    // curves shown); a filter below half the rate keeps its section.
+    struct Case
+    {
+        const char* text;
+        bool leftToKernel;
+    };
+
+    const Case cases[] = {
+        { "filter(band, biquad(1, 0, 0, 1, 1.41, 1, 40000))", true },
+        { "filter(band, biquad(0, 0, 1, 1, 1.41, 1, 30000))", true },
+        { "filter(band, peak(10, 1, 25000))", true },
+        { "filter(band, highshelf(10, 0.7, 20000))", true }, // its section is the identity from 0.39 on
+        { "filter(band, biquad(1, 0, 0, 1, 1.41, 1, 20000))", false },
+        { "filter(band, biquad(0, 0, 0, 0, 0, 1, 30000))", false }, // nothing passes, whatever the rate
+    };
+
+    for (const auto& c : cases)
+    {
+        auto live = liveAt (44100.0);
+        live->setBand (1, 0, false, 1000.0 / 44100.0, 1.0);
+        live->setModelExpression (eqModelAmerican, c.text);
+        EXPECT_TRUE (live->takeExpressionError().isEmpty()) << c.text;
+
+        const auto& n = live->designNetwork;
+        const auto& section = n.bandSections.sections[1];
+        EXPECT_EQ (section.isIdentity(), c.leftToKernel) << c.text;
+        EXPECT_EQ ((n.bandPrototypeOnlyMask & 2u) != 0, c.leftToKernel) << c.text;
+        EXPECT_EQ ((n.bandIdentityMask & 2u) != 0, false) << c.text;
+        EXPECT_EQ ((n.bandEnableMask & 2u) != 0, true) << c.text;
+    }
 }
 
 TEST (LiveSetters, LagSwitchRedesignsTheLowBand)

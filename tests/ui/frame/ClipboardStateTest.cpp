@@ -483,7 +483,7 @@ TEST_F (ClipboardStateTest, APresetSaveThatWouldOutgrowTheSettingsFileIsRefusedA
     controller.setNormalisedValue (ProductParams::lowBandGainParam, 0.8f);
 
     EXPECT_FALSE (controller.saveAsUserPreset (slot, "Too Much"));
-    EXPECT_TRUE (manager().entryTooLarge);
+    EXPECT_EQ (manager().storeFault, SettingsFileFault::tooLarge);
     EXPECT_EQ (file.loadFileAsString(), text);
     EXPECT_FALSE (manager().slots[(size_t) slot].used);
     EXPECT_NE (controller.getPresetName (slot), "Too Much");

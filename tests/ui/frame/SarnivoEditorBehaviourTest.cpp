@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,6 +86,22 @@ public:
     {
         button.setToggleState (! button.getToggleState(), juce::dontSendNotification);
         editor->buttonClicked (&button);
+    }
+
+    /** Opens the settings dialog from its button and flips one of its switches as the user does;
+        the editor hears of it. whenOpen runs once the dialog is up, before the switch moves. */
+    void flipSetting (juce::ToggleButton SettingsOverlay::*control, const char* message, const std::function<void()>& whenOpen = {})
+    {
+        click (editor->settingsButton);
+        auto* settings = dynamic_cast<SettingsOverlay*> (editor->getCurrentOverlay());
+        ASSERT_NE (settings, nullptr);
+
+        if (whenOpen)
+            whenOpen();
+
+        auto& button = settings->*control;
+        button.setToggleState (! button.getToggleState(), juce::dontSendNotification);
+        editor->actionListenerCallback (message);
     }
 
     ParamController& controller() { return processor.paramController; }
@@ -831,10 +848,18 @@ TEST_F (EditorBehaviourTest, ASettingsFileRefusedForItsSizeSaysSoWithItsSize)
     const auto nearlyFull = "<Sarnivo><notes text=\"" + juce::String::repeatedString ("n", (int) SafeXml::maxDocumentBytes - 1000) + "\"/></Sarnivo>";
     ASSERT_TRUE (file.replaceWithText (nearlyFull));
     store ("ui", "long", juce::String::repeatedString ("v", 2000));
+    EXPECT_EQ (file.loadFileAsString(), nearlyFull);
     refresh();
     ASSERT_NE (editor->banner, nullptr);
     EXPECT_EQ (editor->banner->getText(), "Setting not saved: \"Ferrowin.conf\" would grow past the 1 MiB it may hold.");
-    EXPECT_EQ (file.loadFileAsString(), nearlyFull);
+
+    // The refused value stays out of later writes of other settings (the refresh stores the
+    // interface scale the file lacks), which go into the file as it is.
+    EXPECT_FALSE (hasSetting ("ui", "long"));
+    const auto root = SafeXml::parseFile (file);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getChildByName ("notes")->getStringAttribute ("text").length(), (int) SafeXml::maxDocumentBytes - 1000);
+    EXPECT_EQ (root->getChildByName ("ui"), nullptr);
 }
 
 TEST_F (EditorBehaviourTest, AnUnreadableSharedSettingsFileIsKeptThroughASettingChangeAndToldOnce)
@@ -865,11 +890,7 @@ TEST_F (EditorBehaviourTest, AnUnreadableSharedSettingsFileIsKeptThroughASetting
         // Closed, it stays away, also when a shared setting is changed; the file stays as it was.
         editor->banner->getCloseButton().triggerClick();
         pump (50);
-        click (editor->settingsButton);
-        auto* settings = dynamic_cast<SettingsOverlay*> (editor->getCurrentOverlay());
-        ASSERT_NE (settings, nullptr);
-        settings->linearModeButton.setToggleState (! settings->linearModeButton.getToggleState(), juce::dontSendNotification);
-        editor->actionListenerCallback ("changeSettings_sliderMode");
+        flipSetting (&SettingsOverlay::linearModeButton, "changeSettings_sliderMode");
         refresh();
         EXPECT_EQ (editor->banner, nullptr);
         EXPECT_EQ (file.loadFileAsString(), text);
@@ -889,6 +910,116 @@ TEST_F (EditorBehaviourTest, AnUnreadableSharedSettingsFileIsKeptThroughASetting
         EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "global.conf*").size(), 2);
         EXPECT_EQ (file.loadFileAsString(), text);
         editor->closeDialog();
+    }
+}
+
+TEST_F (EditorBehaviourTest, SettingsThatCannotBeWrittenWithoutWriteAccessAreToldOnceEach)
+{
+    if (! testenv::writePermissionsApply())
+        GTEST_SKIP() << "the superuser writes anywhere";
+
+    const juce::File folder (getMakerDataFile ({}));
+    refresh();
+    ASSERT_EQ (editor->banner, nullptr);
+
+    struct Case
+    {
+        juce::ToggleButton SettingsOverlay::*control;
+        const char* message;
+        const char* notice;
+    };
+
+    const Case cases[] = {
+        { &SettingsOverlay::highestQualityToggle, "changeSettings_useHighestQualityRendering",
+          "Setting not saved: \"Ferrowin.conf\" could not be written." },
+        { &SettingsOverlay::linearModeButton, "changeSettings_sliderMode", "Setting not saved: \"global.conf\" could not be written." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.message);
+        juce::String product, shared;
+
+        // Once the dialog is open: opening it gives the owner write access back.
+        flipSetting (c.control, c.message, [&]
+        {
+            ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
+            product = folder.getChildFile ("Ferrowin.conf").loadFileAsString();
+            shared = folder.getChildFile ("global.conf").loadFileAsString();
+        });
+        refresh();
+        ASSERT_NE (editor->banner, nullptr);
+        EXPECT_EQ (editor->banner->getText(), c.notice);
+
+        // Told once: closed, it stays away.
+        editor->banner->getCloseButton().triggerClick();
+        pump (50);
+        refresh (3);
+        EXPECT_EQ (editor->banner, nullptr);
+        editor->closeDialog();
+
+        ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0755), 0);
+        EXPECT_EQ (folder.getChildFile ("Ferrowin.conf").loadFileAsString(), product);
+        EXPECT_EQ (folder.getChildFile ("global.conf").loadFileAsString(), shared);
+    }
+}
+
+TEST_F (EditorBehaviourTest, ASettingsFileLockedByAnotherProgramIsToldForASettingAndAPreset)
+{
+    const juce::File file (getMakerDataFile ("Ferrowin.conf"));
+    refresh();
+    ASSERT_EQ (editor->banner, nullptr);
+    const auto before = file.loadFileAsString();
+
+    // Another program holds the file's lock: its own opening of the lock file, locked.
+    const auto lockFile = file.getFullPathName() + ".lock";
+    const int other = ::open (lockFile.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE (other, 0);
+    ASSERT_EQ (::flock (other, LOCK_EX), 0);
+
+    flipSetting (&SettingsOverlay::highestQualityToggle, "changeSettings_useHighestQualityRendering");
+    refresh();
+    ASSERT_NE (editor->banner, nullptr);
+    EXPECT_EQ (editor->banner->getText(), "Setting not saved: \"Ferrowin.conf\" stayed locked by another program for 2 seconds.");
+    editor->closeDialog();
+
+    editor->actionListenerCallback ("overwriteDefaultPresetOverlay_overwrite");
+    ASSERT_NE (editor->banner, nullptr);
+    EXPECT_EQ (editor->banner->getText(),
+               "Preset not saved: \"Ferrowin.conf\" stayed locked by another program for 2 seconds. Nothing has been changed.");
+    EXPECT_FALSE (controller().getParamManager().defaultStored);
+    EXPECT_EQ (file.loadFileAsString(), before);
+
+    ::close (other);
+    ::unlink (lockFile.toRawUTF8());
+}
+
+TEST_F (EditorBehaviourTest, ASettingsFileNameThatStandsForAFolderIsToldAsAFileThatCannotBeRead)
+{
+    // Each file in its turn: the notices come one at a time.
+    for (const char* name : { "Ferrowin.conf", "global.conf" })
+    {
+        SCOPED_TRACE (name);
+        const juce::File file (getMakerDataFile (name));
+        ASSERT_TRUE (file.deleteFile());
+        ASSERT_TRUE (file.getChildFile ("inside").create().wasOk());
+
+        auto next = createFerrowinProcessor();
+        auto& nextProcessor = dynamic_cast<SarnivoTemplateAudioProcessor&> (*next);
+        {
+            BaseEditor nextEditor (nextProcessor);
+            nextEditor.stopTimerThread();
+            nextEditor.onTimerTick();
+            ASSERT_NE (nextEditor.banner, nullptr);
+            EXPECT_EQ (nextEditor.banner->getText(), juce::String (name) == "global.conf"
+                                                         ? "The shared settings file \"global.conf\" could not be read: its settings are not used or saved. Click here for details."
+                                                         : "The settings file could not be read: user presets are not shown or saved. Click here for details.");
+        }
+
+        EXPECT_TRUE (file.isDirectory());
+        EXPECT_EQ (file.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+        EXPECT_TRUE (file.deleteRecursively());
+        releaseProductSettingsDocument();
     }
 }
 

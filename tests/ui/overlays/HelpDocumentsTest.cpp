@@ -3,12 +3,20 @@
 
 #include "ui/overlays/HelpDocuments.h"
 
+#include "support/Sanitizers.h"
 #include "support/TestEnvironment.h"
 #include "ui/frame/FontStore.h"
+#include "ui/overlays/DynamicHelpOverlay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -277,3 +285,70 @@ TEST_F (UserHelpFile, AFileOverOneMebibyteCountsAsAbsent)
     file.createDirectory();
     EXPECT_EQ (documents.loadUserFile (file), "");
 }
+
+//==============================================================================
+namespace helpFileKinds
+{
+/** args: the config folder. Opens the hover help, as the help button does, which reads the
+    user's help file in the maker's folder, and writes the error it found: "error [<text>]". */
+int openHelp (const juce::StringArray& args)
+{
+    setenv ("XDG_CONFIG_HOME", args[0].toRawUTF8(), 1);
+
+#if ! FERROWIN_ANY_SANITIZER
+    // A reader that never ends fails here instead of taking the machine's memory.
+    const struct rlimit limit { (rlim_t) 4 << 30, (rlim_t) 4 << 30 };
+    setrlimit (RLIMIT_AS, &limit);
+#endif
+
+    DynamicHelpOverlay overlay;
+    std::cout << "error [" << overlay.userFileError << "]" << std::endl;
+    return 0;
+}
+
+const testenv::WorkerRegistration helpWorker ("openHelp", openHelp);
+
+TEST (UserHelpFileKinds, APipeADeviceOrAFolderInItsPlaceIsNotReadAndNotWaitedOn)
+{
+    struct Case
+    {
+        const char* what;
+        juce::File folder;
+        std::unique_ptr<juce::ChildProcess> worker;
+    };
+
+    std::vector<Case> cases;
+
+    for (const char* what : { "a pipe", "a link to /dev/zero", "a folder" })
+    {
+        Case c { what, testenv::homeFolder().getNonexistentChildFile ("help", "", false), {} };
+        const auto maker = c.folder.getChildFile ("Sarnivo");
+        ASSERT_TRUE (maker.createDirectory().wasOk());
+        const auto path = maker.getChildFile ("Ferrowin_help.json").getFullPathName();
+
+        if (juce::String (what) == "a pipe")
+            ASSERT_EQ (::mkfifo (path.toRawUTF8(), 0644), 0);
+        else if (juce::String (what) == "a folder")
+            ASSERT_TRUE (juce::File (path).createDirectory().wasOk());
+        else
+            ASSERT_EQ (::symlink ("/dev/zero", path.toRawUTF8()), 0);
+
+        c.worker = testenv::startWorker ("openHelp", { c.folder.getFullPathName() });
+        ASSERT_NE (c.worker, nullptr);
+        cases.push_back (std::move (c));
+    }
+
+    // A limit for them all; each takes well under a second.
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::String output;
+        const int left = (int) juce::jmax ((juce::int64) 1, (juce::int64) deadline - (juce::int64) juce::Time::getMillisecondCounter());
+        EXPECT_TRUE (testenv::finishWorker (*c.worker, left, output)) << "did not end in time: " << output;
+        EXPECT_EQ (output.trim(), "error []");
+        c.folder.deleteRecursively();
+    }
+}
+} // namespace helpFileKinds

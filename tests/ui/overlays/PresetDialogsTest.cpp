@@ -663,6 +663,40 @@ TEST_F (PresetDialogTest, OverwriteDeleteAndRevertWithoutWriteAccessSayWhyAndCha
     EXPECT_TRUE (next.getParamManager().slots[0].used);
 }
 
+TEST_F (PresetDialogTest, APresetAddedAfterAnotherProgramFilledTheSlotsGoesWhereThereIsRoomOrSaysThereIsNone)
+{
+    // The dialog opens with free slots; another instance fills them while it is open, and then
+    // one of them is freed again.
+    auto& add = open (2);
+    type (add, "Late");
+    ParamController other (createParameters(), "Ferrowin.conf");
+
+    for (int n = 1; other.findFreeUserPresetSlot() >= 0; ++n)
+        ASSERT_TRUE (other.saveAsUserPreset (other.findFreeUserPresetSlot(), "Theirs " + juce::String (n)));
+
+    const auto full = config.getMakerFolder().getChildFile ("Ferrowin.conf").loadFileAsString();
+    const auto names = presetNames();
+    clickAndWaitForClosing (add, "Create preset");
+    deliverPostedMessages();
+
+    ASSERT_NE (editor->banner, nullptr);
+    EXPECT_EQ (editor->banner->getText(), "Preset not saved: every user preset slot in \"Ferrowin.conf\" is taken. Nothing has been changed.");
+    EXPECT_EQ (config.getMakerFolder().getChildFile ("Ferrowin.conf").loadFileAsString(), full);
+    EXPECT_EQ (presetNames(), names);
+    editor->banner->getCloseButton().triggerClick();
+    deliverPostedMessages();
+
+    // A slot freed by the other: the same add finds it.
+    const int freed = other.getParamManager().factoryCount + 5;
+    other.selectPreset (freed);
+    ASSERT_TRUE (other.deleteUserPreset());
+    auto& again = open (2);
+    type (again, "Late");
+    clickAndWaitForClosing (again, "Create preset");
+    EXPECT_EQ (currentSlot(), freed);
+    EXPECT_EQ (controller().getPresetName (freed), "Late");
+}
+
 TEST_F (PresetDialogTest, DeleteSparesAPresetSelectedAfterTheQuestion)
 {
     auto& question = open (4);

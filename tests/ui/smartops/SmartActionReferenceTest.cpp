@@ -8,12 +8,13 @@
 #include "analysis/ReferenceFile.h"
 #include "core/GlobalParamList.h"
 #include "core/MakerDataFolder.h"
+#include "support/ChunkedAudioFiles.h"
+#include "support/ProcessCounters.h"
 #include "support/StreamedAudio.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 
 // The file's own names stay its own when it is compiled in a batch with others.
@@ -42,19 +43,6 @@ std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu)
                              item.subMenu != nullptr });
     }
     return out;
-}
-
-/** The bytes the calling thread has read through the system so far, as the kernel counts them;
-    -1 where the system keeps no such count. */
-juce::int64 bytesReadByThisThread()
-{
-    std::ifstream in ("/proc/thread-self/io");
-    std::string key;
-    long long value = 0;
-    while (in >> key >> value)
-        if (key == "rchar:")
-            return value;
-    return -1;
 }
 
 class SmartActionReferenceTest : public PanelFixture
@@ -598,7 +586,7 @@ TEST_F (SmartActionReferenceTest, AnAudioFileIsReadFromItsCacheOnlyWhenTheCacheI
 //==============================================================================
 TEST_F (SmartActionReferenceTest, ALongAudioFileOpensWithoutItsAudioBeingReadWhereItIsOpened)
 {
-    if (bytesReadByThisThread() < 0)
+    if (testenv::bytesReadByThisThread() < 0)
         GTEST_SKIP() << "no count of a thread's reads on this system";
 
     // An hour at 8 kHz as a streaming encoder writes it, without a length, and ten minutes of
@@ -624,9 +612,9 @@ TEST_F (SmartActionReferenceTest, ALongAudioFileOpensWithoutItsAudioBeingReadWhe
         ASSERT_TRUE (streamedaudio::writeMono (*format, file, 8000.0, 600 * 8000, tone));
         ASSERT_GT (file.getSize(), 4 * headerBytes) << file.getFileName();
         answers.push_back (file);
-        const auto before = bytesReadByThisThread();
+        const auto before = testenv::bytesReadByThisThread();
         panel->handleMenuResult (2);
-        EXPECT_LT (bytesReadByThisThread() - before, headerBytes) << file.getFileName();
+        EXPECT_LT (testenv::bytesReadByThisThread() - before, headerBytes) << file.getFileName();
         EXPECT_NE (controller.getAnalysisProgress(), -1) << file.getFileName();
     }
 
@@ -634,9 +622,9 @@ TEST_F (SmartActionReferenceTest, ALongAudioFileOpensWithoutItsAudioBeingReadWhe
     ASSERT_GT (hour.getSize(), 8 * headerBytes);
     store ("reference_history", "files", hour.getFullPathName());
     panel->buildReferenceMenu();
-    const auto before = bytesReadByThisThread();
+    const auto before = testenv::bytesReadByThisThread();
     panel->handleMenuResult (2000);
-    EXPECT_LT (bytesReadByThisThread() - before, headerBytes);
+    EXPECT_LT (testenv::bytesReadByThisThread() - before, headerBytes);
     ASSERT_NE (controller.getAnalysisProgress(), -1);
 
     // Measured and read on the "analyzer" thread, to its end: the reference is the file's.
@@ -646,6 +634,88 @@ TEST_F (SmartActionReferenceTest, ALongAudioFileOpensWithoutItsAudioBeingReadWhe
     std::vector<double> reference ((size_t) controller.getLearnPointCount());
     controller.getReference (reference.data());
     EXPECT_GT (*std::max_element (reference.begin(), reference.end()), -60.0);
+}
+
+TEST_F (SmartActionReferenceTest, MetadataOfAnySizeIsNotReadWhereAnAudioFileIsOpened)
+{
+    if (testenv::bytesReadByThisThread() < 0)
+        GTEST_SKIP() << "no count of a thread's reads on this system";
+
+    // A second of a tone after metadata the framework's readers read whole while the file opens
+    // (seconds each, and as much memory): a text of 500 MB, 64,000 sampler loops, instrument data
+    // of 500 MB. Sparse files: no disk.
+    const int frames = 44100;
+    const auto tone = [&] (bool bigEndian)
+    {
+        chunkfiles::Bytes b (bigEndian);
+        for (int i = 0; i < frames; ++i)
+        {
+            const auto v = (unsigned) (juce::uint16) (short) (8000.0 * std::sin (0.05 * i));
+            b.u16 (v).u16 (v);
+        }
+        return b.block();
+    };
+    const std::int64_t halfAGigabyte = 500'000'000;
+    const int loops = 64000;
+
+    const auto base = folder ("metadata");
+    const auto text = base.getChildFile ("text.wav");
+    const auto sampler = base.getChildFile ("sampler.wav");
+    const auto instrument = base.getChildFile ("instrument.aiff");
+    using chunkfiles::Bytes;
+    using chunkfiles::Container;
+    ASSERT_TRUE (chunkfiles::write (text, Container::riff,
+                                    { chunkfiles::wavFormat (2, 44100.0, 16),
+                                      { "LIST", Bytes().text ("INFO").text ("INAM").u32 (halfAGigabyte - 12).block(), halfAGigabyte },
+                                      { "data", tone (false) } }));
+    ASSERT_TRUE (chunkfiles::write (sampler, Container::riff,
+                                    { chunkfiles::wavFormat (2, 44100.0, 16),
+                                      { "smpl", Bytes().u32 (0).u32 (0).u32 (0).u32 (60).u32 (0).u32 (0).u32 (0).u32 (loops).u32 (0).block(), 36 + 24 * loops },
+                                      { "data", tone (false) } }));
+    ASSERT_TRUE (chunkfiles::write (instrument, Container::aiff,
+                                    { chunkfiles::aiffCommon (2, frames, 44100.0, 16),
+                                      { "INST", {}, halfAGigabyte },
+                                      chunkfiles::aiffSound (tone (true)) }));
+
+    auto& controller = processor.learnController;
+    auto panel = makePanel (&controller);
+
+    // Through the file dialog, on the message thread: opened at once, then analysed to the end.
+    for (const auto& file : { text, sampler, instrument })
+    {
+        SCOPED_TRACE (file.getFileName());
+        answers.push_back (file);
+        const auto before = testenv::bytesReadByThisThread();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        panel->handleMenuResult (2);
+
+        // A guard against the old seconds, not a speed target.
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+        EXPECT_LT (testenv::bytesReadByThisThread() - before, 256 * 1024);
+        ASSERT_NE (controller.getAnalysisProgress(), -1);
+
+        ASSERT_TRUE (refreshUntilTheAnalysisEnds (*panel, 20000));
+        EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString (" / ");
+        EXPECT_EQ (panel->referenceButton.getButtonText(), file.getFileNameWithoutExtension());
+        std::vector<double> reference ((size_t) controller.getLearnPointCount());
+        controller.getReference (reference.data());
+        EXPECT_GT (*std::max_element (reference.begin(), reference.end()), -60.0);
+    }
+
+    // Comments of 17 MiB in an Ogg Vorbis file: it opens on its first page; they are too large to
+    // be metadata, so the analysis finds no audio, and the user is told.
+    juce::OggVorbisAudioFormat ogg;
+    const auto source = testfiles::writeAudio (ogg, "source.ogg", 44100.0, { std::vector<float> (44100, 0.1f) }, 16);
+    const auto comments = base.getChildFile ("comments.ogg");
+    ASSERT_TRUE (chunkfiles::writeVorbisWithLongTitle (source, comments, 17 << 20));
+    answers.push_back (comments);
+    const auto before = testenv::bytesReadByThisThread();
+    panel->handleMenuResult (2);
+    EXPECT_LT (testenv::bytesReadByThisThread() - before, 256 * 1024);
+    ASSERT_TRUE (refreshUntilTheAnalysisEnds (*panel, 60000)); // a hang guard: the sanitizers' builds read the comments slowly
+    ASSERT_EQ (alerts.size(), 1);
+    EXPECT_EQ (alerts[0], "Invalid file format\ncomments.ogg");
+    EXPECT_EQ (panel->referenceButton.getButtonText(), "instrument");
 }
 
 TEST_F (SmartActionReferenceTest, AFileWithoutALengthFromWhichNothingDecodesEndsWithTheError)

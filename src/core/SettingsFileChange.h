@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/InterProcessFileLock.h"
+#include "platform/RecursiveMutex.h"
+
+/** Why a change of a settings file ("Ferrowin.conf", "global.conf") was not saved; the editor
+    tells the user from it. */
+enum class SettingsFileFault
+{
+    none,
+    /** The file is there but cannot be read (it does not parse, is not ours, is no regular file):
+        it is left as it is. */
+    unreadable,
+    /** It would have grown past what its reader accepts. */
+    tooLarge,
+    /** The write failed: a full disk, a folder without write access ... */
+    notWritten,
+    /** Another program held the file's lock for the whole wait. */
+    locked,
+    /** The file's lock file could not be made or used. */
+    lockUnusable,
+    /** Every user preset slot of the file is taken. */
+    noFreeSlot
+};
+
+/** How long a change waits for another process's change of the same file. */
+constexpr int settingsFileLockTimeoutMs = 2000;
+
+/** Held around each read-change-write of a settings file: the mutex that keeps the other threads
+    of this process out, then, innermost, the lock file beside the file that other processes
+    respect. Whoever holds it reads the file again and applies its one change to what it read.
+    Never on the audio thread. */
+class ScopedSettingsFileChange
+{
+public:
+    ScopedSettingsFileChange (RecursiveMutex& threadsOfThisProcess, InterProcessFileLock& otherProcesses, const juce::String& filePath);
+
+    /** True when the change may go ahead. */
+    bool mayChange() const noexcept { return processes.mayChange(); }
+
+    /** Why it may not (locked or lockUnusable); none when it may. */
+    SettingsFileFault getFault() const noexcept;
+
+private:
+    RecursiveMutex::ScopedLock threads;
+    InterProcessFileLock::Scoped processes;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedSettingsFileChange)
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+// Which sanitizer the tests are built with: GCC names them with macros, clang through
+// __has_feature. Some tests measure memory or limit a process's address space, which the
+// sanitizers' shadow memory and quarantine make meaningless.
+#if defined(__SANITIZE_ADDRESS__)
+ #define FERROWIN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define FERROWIN_ADDRESS_SANITIZER 1
+ #endif
+#endif
+
+#if defined(__SANITIZE_THREAD__)
+ #define FERROWIN_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+  #define FERROWIN_THREAD_SANITIZER 1
+ #endif
+#endif
+
+#ifndef FERROWIN_ADDRESS_SANITIZER
+ #define FERROWIN_ADDRESS_SANITIZER 0
+#endif
+
+#ifndef FERROWIN_THREAD_SANITIZER
+ #define FERROWIN_THREAD_SANITIZER 0
+#endif
+
+#define FERROWIN_ANY_SANITIZER (FERROWIN_ADDRESS_SANITIZER || FERROWIN_THREAD_SANITIZER)
