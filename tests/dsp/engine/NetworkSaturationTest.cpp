@@ -444,6 +444,7 @@ TEST (EqSaturation, DriveSixDecibelsUpSaturatesALevelSixDecibelsLower)
 
     for (auto* each : { network.get(), louder.get() })
     {
+        each->saturation.eqSaturationOn = true;
         each->prepare (1, 1, 48000.0);
         each->reset();
     }
@@ -477,6 +478,8 @@ TEST (EqSaturation, DriveSixDecibelsUpSaturatesALevelSixDecibelsLower)
 TYPED_TEST (OutputStageOnEachSampleType, ConstantBoostDifferenceLeavesNoLastingResidue)
 {
     auto network = saturationNetwork<TypeParam> (saturationLinear);
+    network->saturation.eqSaturationOn = true;
+    network->reset();
     const Signal<TypeParam> dc (96000, TypeParam (50.0));
     Signal<TypeParam> added;
 
