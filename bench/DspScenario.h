@@ -76,7 +76,7 @@ template <typename T>
 void designScenarioHighPass (EQFilterNetwork<T>& network)
 {
     network.designHighPass (true, highPassNormal, 30.0 / network.sampleRate);
-    network.hpFadePosition = network.hpFadeLength;
+    network.hpFade.restAt (true);
 }
 
 /** Parameter changes as the audio thread applies them, one per iteration: the three bands

@@ -111,8 +111,8 @@ void forEachEngineInUse (EQDsp& dsp, Visit&& visit)
     switch (dsp.channelMode.load())
     {
         case channelStereo:   visit (dsp.stereoEngine); break;
-        case channelDualMono: visit (dsp.mono1); visit (dsp.mono2); break;
-        default:              visit (dsp.mono1); break;
+        case channelDualMono: visit (dsp.mono1()); visit (dsp.mono2()); break;
+        default:              visit (dsp.mono1()); break;
     }
 }
 
@@ -123,8 +123,8 @@ std::unique_ptr<EQDsp> scenarioDsp (QualityMode quality, double rate, ChannelMod
     auto dsp = std::make_unique<EQDsp>();
     dsp->channelMode = mode;
 
-    dsp->stereoEngine.quality = dsp->mono1.quality = dsp->mono2.quality = quality;
-    dsp->stereoEngine.bypassState = dsp->mono1.bypassState = dsp->mono2.bypassState = false;
+    dsp->forEachEngine ([&] (auto& engine) { engine.quality = quality; });
+    dsp->forEachEngine ([] (auto& engine) { engine.bypassState = false; });
     dsp->prepare (rate);
     forEachEngineInUse (*dsp, [saturation] (auto& engine) { designScenario (engine, saturation); });
     dsp->reset();

@@ -211,12 +211,16 @@ void SarnivoTemplateAudioProcessor::applyLegacyAutoGain (bool legacy)
 {
     const auto differs = [legacy] (const auto& engine)
     {
-        return engine.liveEngine.designNetwork.legacyAutoGain != legacy || engine.mainNetwork.legacyAutoGain != legacy;
+        return engine.liveEngine.designNetwork.legacyAutoGain != legacy || engine.mainNetwork.legacyAutoGain != legacy
+               || engine.mainDesign.legacyAutoGain != legacy;
     };
 
     // This build's version never changes the switch; should one ever do, the networks change
     // only while no audio block runs.
-    if (! differs (eqDsp.stereoEngine) && ! differs (eqDsp.mono1) && ! differs (eqDsp.mono2))
+    bool anyDiffers = false;
+    eqDsp.forEachEngine ([&] (const auto& engine) { anyDiffers = anyDiffers || differs (engine); });
+
+    if (! anyDiffers)
         return;
 
     const juce::ScopedLock callbackLock (getCallbackLock());
@@ -244,12 +248,11 @@ void SarnivoTemplateAudioProcessor::applyLegacyAutoGain (bool legacy)
                 live.dirty = true;
         }
 
+        apply (engine.mainDesign);
         apply (engine.mainNetwork);
     };
 
-    applyToEngine (eqDsp.stereoEngine);
-    applyToEngine (eqDsp.mono1);
-    applyToEngine (eqDsp.mono2);
+    eqDsp.forEachEngine (applyToEngine);
 }
 
 void SarnivoTemplateAudioProcessor::drawDualMonoSeed()

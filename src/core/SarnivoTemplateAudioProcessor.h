@@ -108,6 +108,11 @@ public:
         and resets the engines. Holds the callback lock, then the refresh lock, throughout. */
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
 
+    /** The host stops processing (a VST3 host's stop, for one): the next block starts every
+        engine in use from rest, rather than with what it held when the host stopped. Takes no
+        lock and allocates nothing: hosts call it from their audio thread too. */
+    void reset() override;
+
     /** The latency of the engine in use, in seconds. */
     double getTailLengthSeconds() const override;
 
@@ -200,6 +205,7 @@ public:
 
     bool mainInputIsMono = false;   // the main input bus was mono at the last layout check
     bool lastBlockBypassed = false; // the bypassed argument of the last audio block
+    std::atomic<bool> restartPending { false }; // the host has reset the processor since the last block
     int32_t analyserMode = 0;       // "Show FFT Analyzer": 0 off, 1 input, 2 output
     bool learningActive = false;    // learning is switched on
 
@@ -264,7 +270,13 @@ private:
     void processStereoBlock (const juce::AudioBuffer<double>& input, juce::AudioBuffer<double>& output, int numFrames, bool bypassed, int32_t feed);
 
     void applyChannelMode();
+
+    /** The routing follows the channel mode written last: when other engines take the settings,
+        every parameter is applied to them at once. Between blocks, with the callback lock held. */
+    void followChannelMode();
+
     void applyTilt();
+    void applyOutputStage();
     void applyOutputGainAndAutoGain();
     void applyQualityParameter();
 

@@ -66,7 +66,13 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
         hasLearnData = true;
 
     lastBlockBypassed = bypassed;
+
+    // A mode asked for while the last routing hand-over ran is followed once that has ended.
+    followChannelMode();
     dispatchParameterChanges();
+
+    if (restartPending.exchange (false))
+        eqDsp.restartFromRest (bypassed);
 
     const int numFrames = buffer.getNumSamples();
     const bool offline = isNonRealtime();
@@ -101,9 +107,12 @@ void SarnivoTemplateAudioProcessor::processMonoBlock (const juce::AudioBuffer<do
 {
     mainInputIsMono = true;
 
-    // Mono #1 serves alone from now on: it takes every parameter again.
+    // Mono #1 serves alone from now on, from rest: it takes every parameter again.
     if (! eqDsp.monoInput.exchange (true))
+    {
+        eqDsp.restartFromRest (bypassed);
         markAllParametersChanged (Parameter::engineChange);
+    }
 
     SampleBlock<double> block;
 
@@ -124,8 +133,7 @@ void SarnivoTemplateAudioProcessor::processMonoBlock (const juce::AudioBuffer<do
         if (! usable)
             std::fill (block.begin(), block.end(), 0.0);
 
-        eqDsp.mono1.process (block, bypassed, feed);
-        eqDsp.switchFade.process (block);
+        eqDsp.processMono (block, bypassed, feed);
 
         double largest = 0.0;
 
@@ -151,7 +159,10 @@ void SarnivoTemplateAudioProcessor::processStereoBlock (const juce::AudioBuffer<
     mainInputIsMono = false;
 
     if (eqDsp.monoInput.exchange (false))
+    {
+        eqDsp.restartFromRest (bypassed);
         markAllParametersChanged (Parameter::engineChange);
+    }
 
     const int rightInput = input.getNumChannels() > 1 ? 1 : 0;
     SampleBlock<S_Sample> block;
@@ -236,10 +247,7 @@ void SarnivoTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximu
     // The engines come to rest in the bypass state the next block will ask for; a new engine
     // starts bypassed and would otherwise fade the equalised sound in over its bypass ramp.
     const bool bypassed = parameter (bypassParam).getBoolValue() || lastBlockBypassed;
-    const auto bypassAtRest = [bypassed] (auto& engine) { engine.bypassState = bypassed; };
-    bypassAtRest (eqDsp.stereoEngine);
-    bypassAtRest (eqDsp.mono1);
-    bypassAtRest (eqDsp.mono2);
+    eqDsp.forEachEngine ([bypassed] (auto& engine) { engine.bypassState = bypassed; });
 
     eqDsp.reset();
 }
@@ -268,7 +276,7 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
     const auto activeEngine = [this] () -> int32_t
     {
         const bool stereoInUse = ! eqDsp.monoInput.load() && eqDsp.channelMode.load() == channelStereo;
-        return stereoInUse ? eqDsp.stereoEngine.quality : eqDsp.mono1.quality;
+        return stereoInUse ? eqDsp.stereoEngine.quality : eqDsp.mono1().quality;
     };
 
     if (quality == activeEngine())
@@ -277,9 +285,7 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
     const RecursiveMutex::ScopedLock refreshing (refreshThread.refreshLock);
     const int32_t previous = activeEngine();
 
-    eqDsp.stereoEngine.quality = quality;
-    eqDsp.mono1.quality = quality;
-    eqDsp.mono2.quality = quality;
+    eqDsp.forEachEngine ([quality] (auto& engine) { engine.quality = quality; });
     eqDsp.prepare (preparedSampleRate.load());
     reserveDataAnswers();
     markSampleRateDependentParametersChanged();
@@ -346,6 +352,11 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
             announce();
         }
     }
+}
+
+void SarnivoTemplateAudioProcessor::reset()
+{
+    restartPending = true;
 }
 
 double SarnivoTemplateAudioProcessor::getTailLengthSeconds() const

@@ -61,7 +61,7 @@ void SarnivoTemplateAudioProcessor::reserveDataAnswers()
 {
     // Two channels of power bins, from the stereo engine or from both mono engines.
     const size_t spectrum = std::max (eqDsp.stereoEngine.learnAccumulator.size(),
-                                      eqDsp.mono1.learnAccumulator.size() + eqDsp.mono2.learnAccumulator.size());
+                                      2 * eqDsp.monoEngines[0].learnAccumulator.size());
 
     const RecursiveMutex::ScopedLock sl (capturedAnswersLock);
     capturedAnswers.reserve (spectrum, true);
@@ -75,14 +75,14 @@ bool SarnivoTemplateAudioProcessor::fillAnswer (int id, ProcessorDataAnswers& an
         return false;
 
     const bool monoInput = mainInputIsMono;
-    const int32_t mode = eqDsp.channelMode.load();
+    const int32_t mode = eqDsp.modeInUse();
     const Answering answering = ! monoInput && mode == channelStereo     ? Answering::stereo
                               : ! monoInput && mode == channelDualMono ? Answering::bothMono
                                                                        : Answering::mono1;
 
     auto& stereo = eqDsp.stereoEngine;
-    auto& mono1 = eqDsp.mono1;
-    auto& mono2 = eqDsp.mono2;
+    auto& mono1 = eqDsp.mono1();
+    auto& mono2 = eqDsp.mono2();
     const auto& analyser = answering == Answering::stereo ? stereo.analyser : mono1.analyser;
     auto& number = answers.numbers[(size_t) id];
 
@@ -269,18 +269,12 @@ bool SarnivoTemplateAudioProcessor::fillAnswer (int id, ProcessorDataAnswers& an
 //==============================================================================
 void SarnivoTemplateAudioProcessor::setData (int id, const juce::var& value)
 {
-    const auto forAllEngines = [this] (auto&& apply)
-    {
-        apply (eqDsp.stereoEngine);
-        apply (eqDsp.mono1);
-        apply (eqDsp.mono2);
-    };
 
     switch (id)
     {
         case resetAnalysisCommand:
-            forAllEngines ([] (auto& engine) { engine.analyser.reset(); });
-            forAllEngines ([] (auto& engine)
+            eqDsp.forEachEngine ([] (auto& engine) { engine.analyser.reset(); });
+            eqDsp.forEachEngine ([] (auto& engine)
             {
                 std::fill (engine.learnAccumulator.begin(), engine.learnAccumulator.end(), 0.0f);
                 engine.accumulatedFrames = 0;
@@ -292,11 +286,11 @@ void SarnivoTemplateAudioProcessor::setData (int id, const juce::var& value)
             break;
 
         case responseCurvesOutOfDateCommand:
-            forAllEngines ([] (auto& engine) { engine.responseCurvesOutOfDate = true; });
+            eqDsp.forEachEngine ([] (auto& engine) { engine.responseCurvesOutOfDate = true; });
             break;
 
         case learnGridCurveOutOfDateCommand:
-            forAllEngines ([] (auto& engine) { engine.learnCurveOutOfDate = true; });
+            eqDsp.forEachEngine ([] (auto& engine) { engine.learnCurveOutOfDate = true; });
             break;
 
         case curveFrequenciesCommand:
@@ -308,7 +302,7 @@ void SarnivoTemplateAudioProcessor::setData (int id, const juce::var& value)
 
             const size_t n = std::min ((size_t) frequencies->size(), EngineCurves::maxRequestedFrequencies);
 
-            forAllEngines ([frequencies, n] (auto& engine)
+            eqDsp.forEachEngine ([frequencies, n] (auto& engine)
             {
                 auto& list = engine.curves.requestedFrequencies;
                 list.resize (n);

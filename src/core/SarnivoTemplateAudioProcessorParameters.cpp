@@ -119,18 +119,9 @@ void SarnivoTemplateAudioProcessor::parameterChanged (int index)
             break;
 
         case outSatModelParam:
-        {
-            const int model = parameter (outSatModelParam).getIntValue();
-            eqDsp.forEachEngineInUse ([model] (auto& engine) { engine.setOutputStage (model); });
-            break;
-        }
-
         case outSatDriveParam:
-        {
-            const double drive = parameter (outSatDriveParam).getProcessingValue() * driveScale;
-            eqDsp.forEachEngineInUse ([drive] (auto& engine) { engine.setOutputDrive (drive); });
+            applyOutputStage();
             break;
-        }
 
         case outGainParam:
         case autoGainParam:
@@ -175,7 +166,7 @@ void SarnivoTemplateAudioProcessor::updateBandFromParameters (int band, int freq
     const int type = shape.getIntValue();
     const bool off = bypass.getBoolValue();
 
-    if (eqDsp.channelMode.load() != channelDualMono)
+    if (eqDsp.modeInUse() != channelDualMono)
     {
         eqDsp.forEachEngineInUse ([&] (auto& engine) { engine.setBand (band, type, off, hz / rate, linearGain); });
         return;
@@ -191,12 +182,12 @@ void SarnivoTemplateAudioProcessor::updateBandFromParameters (int band, int freq
 
     if (eqDsp.monoInput.load())
     {
-        eqDsp.mono1.setBand (band, type, off, 0.5 * (hzPair[0] + hzPair[1]) / rate, 0.5 * (gains[0] + gains[1]));
+        eqDsp.mono1().setBand (band, type, off, 0.5 * (hzPair[0] + hzPair[1]) / rate, 0.5 * (gains[0] + gains[1]));
         return;
     }
 
-    eqDsp.mono1.setBand (band, type, off, hzPair[0] / rate, gains[0]);
-    eqDsp.mono2.setBand (band, type, off, hzPair[1] / rate, gains[1]);
+    eqDsp.mono1().setBand (band, type, off, hzPair[0] / rate, gains[0]);
+    eqDsp.mono2().setBand (band, type, off, hzPair[1] / rate, gains[1]);
 }
 
 void SarnivoTemplateAudioProcessor::updateFilterFromParameters (int freqIndex, int bypassIndex, int modeIndex)
@@ -222,7 +213,7 @@ void SarnivoTemplateAudioProcessor::updateFilterFromParameters (int freqIndex, i
             engine.setLowPass (on, filterMode, f);
     };
 
-    if (eqDsp.channelMode.load() != channelDualMono)
+    if (eqDsp.modeInUse() != channelDualMono)
     {
         eqDsp.forEachEngineInUse ([&] (auto& engine) { set (engine, hz / rate); });
         return;
@@ -234,12 +225,12 @@ void SarnivoTemplateAudioProcessor::updateFilterFromParameters (int freqIndex, i
 
     if (eqDsp.monoInput.load())
     {
-        set (eqDsp.mono1, 0.5 * (hzPair[0] + hzPair[1]) / rate);
+        set (eqDsp.mono1(), 0.5 * (hzPair[0] + hzPair[1]) / rate);
         return;
     }
 
-    set (eqDsp.mono1, hzPair[0] / rate);
-    set (eqDsp.mono2, hzPair[1] / rate);
+    set (eqDsp.mono1(), hzPair[0] / rate);
+    set (eqDsp.mono2(), hzPair[1] / rate);
 }
 
 //==============================================================================
@@ -261,6 +252,26 @@ void SarnivoTemplateAudioProcessor::applyTilt()
     eqDsp.forEachEngineInUse ([=] (auto& engine) { engine.setTilt (on, tiltType, f, gain); });
 }
 
+void SarnivoTemplateAudioProcessor::applyOutputStage()
+{
+    // The drive belongs to its model: a new program's model and drive reach the network
+    // together, so the model fades from the old one at its drive to the new one at its own.
+    auto& model = parameter (outSatModelParam);
+    auto& drive = parameter (outSatDriveParam);
+
+    for (auto* p : { &model, &drive })
+        p->checkAndClearChanged (Parameter::engineChange);
+
+    const int saturationModel = model.getIntValue();
+    const double linearDrive = drive.getProcessingValue() * driveScale;
+
+    eqDsp.forEachEngineInUse ([=] (auto& engine)
+    {
+        engine.setOutputDrive (linearDrive);
+        engine.setOutputStage (saturationModel);
+    });
+}
+
 void SarnivoTemplateAudioProcessor::applyOutputGainAndAutoGain()
 {
     // Each keeps its own engine bit: the other one is applied again when its turn comes.
@@ -276,21 +287,21 @@ void SarnivoTemplateAudioProcessor::applyOutputGainAndAutoGain()
 
 void SarnivoTemplateAudioProcessor::applyChannelMode()
 {
-    const int32_t mode = parameter (modeParam).getIntValue();
-    const int32_t previous = eqDsp.channelMode.load();
+    eqDsp.channelMode = parameter (modeParam).getIntValue();
+    followChannelMode();
+}
 
-    if (mode == previous)
+void SarnivoTemplateAudioProcessor::followChannelMode()
+{
+    // The engines the new mode brings in start from rest and are heard only after every
+    // parameter has reached them, so they are all applied at once. The second pass takes what
+    // the first marked again (the lag switch has its band designed anew).
+    if (! eqDsp.beginRoutingChange())
         return;
 
-    eqDsp.channelMode = mode;
-
-    // Another set of engines takes over, or mono #1 leaves the calibrated left channel behind:
-    // every parameter is applied again. Between the modes mono #1 serves alone, it is current.
-    const bool stereoChanges = mode == channelStereo || previous == channelStereo;
-    const bool dualMonoChanges = mode == channelDualMono || previous == channelDualMono;
-
-    if (stereoChanges || dualMonoChanges)
-        markAllParametersChanged (Parameter::engineChange);
+    markAllParametersChanged (Parameter::engineChange);
+    dispatchAllParameterChanges();
+    dispatchAllParameterChanges();
 }
 
 void SarnivoTemplateAudioProcessor::applyQualityParameter()

@@ -228,8 +228,8 @@ TEST_F (CurveAnswersTest, DualMonoAnswersAreTheMeanOfBothMonoEngines)
         processor.processBlock (buffer, midi);
     }
 
-    auto& mono1 = processor.eqDsp.mono1;
-    auto& mono2 = processor.eqDsp.mono2;
+    auto& mono1 = processor.eqDsp.mono1();
+    auto& mono2 = processor.eqDsp.mono2();
 
     struct Case
     {
@@ -365,7 +365,7 @@ TEST_F (CurveAnswersTest, DualMonoFiltersGetTheirOwnCalibratedFrequencies)
         const auto expectDesignedAt = [&] (EQEngine<double>& engine, double expectedHz)
         {
             const bool live = c.quality == qualityLive;
-            const auto& network = live ? engine.liveEngine.designNetwork : engine.mainNetwork;
+            const auto& network = live ? engine.liveEngine.designNetwork : engine.mainDesign;
 
             if (live)
             {
@@ -394,12 +394,12 @@ TEST_F (CurveAnswersTest, DualMonoFiltersGetTheirOwnCalibratedFrequencies)
 
         if (c.monoInput)
         {
-            expectDesignedAt (processor.eqDsp.mono1, 0.5 * (first + second));
+            expectDesignedAt (processor.eqDsp.mono1(), 0.5 * (first + second));
         }
         else
         {
-            expectDesignedAt (processor.eqDsp.mono1, first);
-            expectDesignedAt (processor.eqDsp.mono2, second);
+            expectDesignedAt (processor.eqDsp.mono1(), first);
+            expectDesignedAt (processor.eqDsp.mono2(), second);
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "core/ProductParameters.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
 #include "dsp/design/OperatingLimits.h"
+#include "dsp/engine/QualitySwitchFade.h"
 #include "support/HostStateBlock.h"
 #include "support/ProcessorSignals.h"
 #include "support/TestEnvironment.h"
@@ -153,7 +154,7 @@ TEST_F (ExtremeSettingsTest, AStateRestoredAfterALoudOneIsHeardAtOnce)
 {
     // Blocks of 32 frames, in which "Live" took a new design only once a running 20 ms cross-fade
     // had ended, and faded it in from the old one for 28 blocks more. Now its paths restart with
-    // the restored design and the output is handed over within 4 ms, as at a change of quality.
+    // the restored design and the output is handed over as at a change of quality.
     // "Full" and "Eco" fade each band from its old design over 20 ms, after their latency.
     constexpr int blockSize = 32;
 
@@ -165,7 +166,7 @@ TEST_F (ExtremeSettingsTest, AStateRestoredAfterALoudOneIsHeardAtOnce)
         ps::settle (processor, blockSize, 4);
         param (autoGainParam).setValue (true, 0.0);
         const auto flat = stateText();
-        const double settleSeconds = quality == qualityLive ? 0.004 : 0.02 + processor.getLatencySamples() / playRate;
+        const double settleSeconds = quality == qualityLive ? QualitySwitchFade::fadeSeconds : 0.02 + processor.getLatencySamples() / playRate;
         const auto settleBlocks = (int) std::ceil (settleSeconds * playRate / blockSize);
 
         for (const char* text : loudTexts)

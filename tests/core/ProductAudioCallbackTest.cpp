@@ -196,7 +196,7 @@ TEST_F (AudioCallbackTest, AMonoInputHandsEveryParameterToMonoOneOnce)
     auto stereoBlock = constantBlock (2, callbackBlockSize, 0.0);
     run (stereoBlock);
     ASSERT_NEAR (processor.eqDsp.stereoEngine.mainNetwork.scope.bandParams[1].gain, std::pow (10.0, 0.35), 1e-12);
-    ASSERT_NE (processor.eqDsp.mono1.mainNetwork.scope.bandParams[1].gain, processor.eqDsp.stereoEngine.mainNetwork.scope.bandParams[1].gain);
+    ASSERT_NE (processor.eqDsp.mono1().mainNetwork.scope.bandParams[1].gain, processor.eqDsp.stereoEngine.mainNetwork.scope.bandParams[1].gain);
 
     juce::AudioProcessor::BusesLayout buses;
     buses.inputBuses.add (juce::AudioChannelSet::mono());
@@ -211,7 +211,7 @@ TEST_F (AudioCallbackTest, AMonoInputHandsEveryParameterToMonoOneOnce)
 
     EXPECT_TRUE (processor.mainInputIsMono);
     EXPECT_TRUE (processor.eqDsp.monoInput);
-    EXPECT_NEAR (processor.eqDsp.mono1.mainNetwork.scope.bandParams[1].gain, std::pow (10.0, 0.35), 1e-12);
+    EXPECT_NEAR (processor.eqDsp.mono1().mainNetwork.scope.bandParams[1].gain, std::pow (10.0, 0.35), 1e-12);
 }
 
 TEST_F (AudioCallbackTest, TheAnalysersHearTheInputWhileLearningEvenWithoutAnEditor)

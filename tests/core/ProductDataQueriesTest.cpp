@@ -81,10 +81,10 @@ TEST_F (DataQueriesTest, TheCurveFrequencyCommandKeepsAtMost512AndIgnoresWhatIsN
 {
     processor.sendControl (curveFrequenciesCommand, editorFrequencies (600));
     EXPECT_EQ (processor.eqDsp.stereoEngine.curves.requestedFrequencies.size(), 512u);
-    EXPECT_EQ (processor.eqDsp.mono2.curves.requestedGrid.size(), 512u);
+    EXPECT_EQ (processor.eqDsp.mono2().curves.requestedGrid.size(), 512u);
 
     processor.sendControl (curveFrequenciesCommand, "100, 200");
-    EXPECT_EQ (processor.eqDsp.mono1.curves.requestedFrequencies.size(), 512u);
+    EXPECT_EQ (processor.eqDsp.mono1().curves.requestedFrequencies.size(), 512u);
 
     // An empty list empties the grids: 512 pairs of zeros.
     processor.sendControl (curveFrequenciesCommand, juce::Array<juce::var>());
@@ -128,7 +128,7 @@ TEST_F (DataQueriesTest, FlagsAndNumbersComeAsTheirTypes)
 
 TEST_F (DataQueriesTest, TheAccumulatedSpectrumHasOneHalfPerChannelInUse)
 {
-    const auto single = (int) processor.eqDsp.mono1.learnAccumulator.size();
+    const auto single = (int) processor.eqDsp.mono1().learnAccumulator.size();
 
     struct Case
     {
@@ -146,10 +146,10 @@ TEST_F (DataQueriesTest, TheAccumulatedSpectrumHasOneHalfPerChannelInUse)
 
     // "Dual Mono*": mono #1's mean spectrum first, then mono #2's.
     setChannelMode (channelDualMono, false);
-    processor.eqDsp.mono1.learnAccumulator[5] = 4.0f;
-    processor.eqDsp.mono1.accumulatedFrames = 2;
-    processor.eqDsp.mono2.learnAccumulator[5] = 9.0f;
-    processor.eqDsp.mono2.accumulatedFrames = 3;
+    processor.eqDsp.mono1().learnAccumulator[5] = 4.0f;
+    processor.eqDsp.mono1().accumulatedFrames = 2;
+    processor.eqDsp.mono2().learnAccumulator[5] = 9.0f;
+    processor.eqDsp.mono2().accumulatedFrames = 3;
     const auto spectrum = processor.getData (learnAccumulatorData);
     EXPECT_EQ ((double) spectrum[5], 2.0);
     EXPECT_EQ ((double) spectrum[single + 5], (double) (9.0f * (1.0f / 3.0f)));
@@ -157,14 +157,14 @@ TEST_F (DataQueriesTest, TheAccumulatedSpectrumHasOneHalfPerChannelInUse)
     // Command 0 clears every engine, also those not in use; learning off keeps what was learned.
     processor.eqDsp.stereoEngine.accumulatedFrames = 7;
     processor.sendControl (learningCommand, false);
-    EXPECT_EQ (processor.eqDsp.mono1.accumulatedFrames, 2u);
+    EXPECT_EQ (processor.eqDsp.mono1().accumulatedFrames, 2u);
     processor.sendControl (resetAnalysisCommand, {});
 
-    for (const auto* engineFrames : { &processor.eqDsp.stereoEngine.accumulatedFrames, &processor.eqDsp.mono1.accumulatedFrames,
-                                      &processor.eqDsp.mono2.accumulatedFrames })
+    for (const auto* engineFrames : { &processor.eqDsp.stereoEngine.accumulatedFrames, &processor.eqDsp.mono1().accumulatedFrames,
+                                      &processor.eqDsp.mono2().accumulatedFrames })
         EXPECT_EQ (*engineFrames, 0u);
 
-    EXPECT_EQ (processor.eqDsp.mono2.learnAccumulator[5], 0.0f);
+    EXPECT_EQ (processor.eqDsp.mono2().learnAccumulator[5], 0.0f);
 }
 
 TEST_F (DataQueriesTest, MetersAreClampedAndZeroWhileTheirStageIsOff)

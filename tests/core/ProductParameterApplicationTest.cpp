@@ -1,6 +1,7 @@
 #include "ProductProcessorFixture.h"
 #include "core/ProductParameters.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
+#include "support/TestMath.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ protected:
 
     /** The mid band's settings as a main network was last designed with them. */
     template <typename Engine>
-    static BandParams midBand (Engine& engine) { return engine.mainNetwork.scope.bandParams[1]; }
+    static BandParams midBand (Engine& engine) { return engine.mainDesign.scope.bandParams[1]; }
 };
 
 //==============================================================================
@@ -80,16 +81,16 @@ TEST_F (ParameterApplicationTest, ABandChangeReachesExactlyTheEnginesInUse)
     for (const auto& c : cases)
     {
         setChannelMode (c.mode, c.monoInput);
-        const auto before = std::make_tuple (midBand (processor.eqDsp.stereoEngine).gain, midBand (processor.eqDsp.mono1).gain,
-                                             midBand (processor.eqDsp.mono2).gain);
+        const auto before = std::make_tuple (midBand (processor.eqDsp.stereoEngine).gain, midBand (processor.eqDsp.mono1()).gain,
+                                             midBand (processor.eqDsp.mono2()).gain);
         gainDb += 1.0;
         set (midBandGainParam, gainDb);
         applyAll();
 
         SCOPED_TRACE (testing::Message() << "mode " << c.mode << ", mono input " << c.monoInput);
         EXPECT_EQ (midBand (processor.eqDsp.stereoEngine).gain != std::get<0> (before), c.stereo);
-        EXPECT_EQ (midBand (processor.eqDsp.mono1).gain != std::get<1> (before), c.mono1);
-        EXPECT_EQ (midBand (processor.eqDsp.mono2).gain != std::get<2> (before), c.mono2);
+        EXPECT_EQ (midBand (processor.eqDsp.mono1()).gain != std::get<1> (before), c.mono1);
+        EXPECT_EQ (midBand (processor.eqDsp.mono2()).gain != std::get<2> (before), c.mono2);
     }
 
     // Outside "Dual Mono*" the value arrives as it is: the gain linear, the frequency normalised to
@@ -110,20 +111,28 @@ TEST_F (ParameterApplicationTest, OneMemberAppliesItsWholeGroup)
     set (midBandBypassParam, 0.0);
     set (tiltValueParam, 2.0);
     set (tiltTypeParam, 1.0);
+    set (outSatModelParam, saturationToasted);
+    set (outSatDriveParam, 18.0);
 
     {
         const juce::ScopedLock sl (processor.getCallbackLock());
         processor.parameterChanged (midBandGainParam);
         processor.parameterChanged (tiltFreqParam);
+        processor.parameterChanged (outSatModelParam);
     }
 
     for (int index : { midBandGainParam, midBandFreqParam, midBandShapeParam, midBandBypassParam, tiltFreqParam, tiltValueParam,
-                       tiltBypassParam, tiltTypeParam })
+                       tiltBypassParam, tiltTypeParam, outSatModelParam, outSatDriveParam })
         EXPECT_FALSE (param (index).hasChanged (Parameter::engineChange)) << "index " << index;
 
-    auto& network = processor.eqDsp.stereoEngine.mainNetwork;
+    auto& network = processor.eqDsp.stereoEngine.mainDesign;
     EXPECT_EQ (network.scope.bandParams[1].type, 1);
     EXPECT_TRUE (network.tiltOn);
+
+    // A model and its drive arrive in one call: a program's new drive never reaches the network
+    // before or after its model.
+    EXPECT_EQ (network.saturation.outputModel, saturationToasted);
+    EXPECT_NEAR (network.saturation.outputDrive, 1.995 * std::pow (10.0, 18.0 / 20.0), 1e-9);
 }
 
 TEST_F (ParameterApplicationTest, LiveTakesValuesThroughItsDesignNetwork)
@@ -181,7 +190,7 @@ TEST_F (ParameterApplicationTest, SettingsWithoutAFrequencyReachTheMainNetwork)
     EXPECT_EQ (processor.analyserMode, 2);
     EXPECT_TRUE (engine.forcedBypass);
     EXPECT_TRUE (engine.bypassState);
-    EXPECT_FALSE (processor.eqDsp.mono1.forcedBypass) << "not in use";
+    EXPECT_FALSE (processor.eqDsp.mono1().forcedBypass) << "not in use";
 
     // The lag reaches the main network's band with the low band's next design.
     set (lowBandLagParam, 0.0);
@@ -204,42 +213,59 @@ TEST_F (ParameterApplicationTest, EveryChangeButTheBypassRestartsTheOutputPeak)
     }
 }
 
-TEST_F (ParameterApplicationTest, ChannelModeChangesApplyEverythingWhereOtherEnginesTakeOver)
+TEST_F (ParameterApplicationTest, ChannelModeChangesApplyEverythingToTheEnginesTakingOverAtOnce)
 {
-    struct Case
-    {
-        int from, to;
-        bool everything;
+    // A mode's engines carry every current setting before the next block: a value changed just
+    // before the switch reaches them with it, and nothing is left for later blocks, whichever
+    // engines take over (also between the modes that all process through mono #1).
+    const std::pair<int, int> cases[] = {
+        { channelMono, channelSum },      { channelSum, channelDiff },       { channelSum, channelLeft },
+        { channelMono, channelStereo },   { channelStereo, channelDiff },    { channelMono, channelDualMono },
+        { channelDualMono, channelStereo }, { channelDualMono, channelMono }, { channelRight, channelDualMono },
     };
 
-    const Case cases[] = {
-        { channelMono, channelSum, false },
-        { channelSum, channelLeft, false },
-        { channelMono, channelStereo, true },
-        { channelStereo, channelDiff, true },
-        { channelMono, channelDualMono, true },
-        { channelDualMono, channelStereo, true },
-        { channelDualMono, channelMono, true }, // mono #1 must drop the left channel's calibration
-        { channelMono, channelMono, false },
-    };
+    double gainDb = 1.0;
 
-    for (const auto& c : cases)
+    for (const auto& [from, to] : cases)
     {
-        setChannelMode (c.from, false);
-        clearEngineBits();
-        set (modeParam, c.to);
-        clearEngineBits();
+        SCOPED_TRACE (testing::Message() << from << " to " << to);
+        setChannelMode (from, false);
+        gainDb += 1.0;
+        set (midBandGainParam, gainDb); // not applied yet
+        set (modeParam, to);
+        param (modeParam).checkAndClearChanged (Parameter::engineChange);
 
-        const juce::ScopedLock sl (processor.getCallbackLock());
-        processor.parameterChanged (modeParam);
-        EXPECT_EQ (processor.eqDsp.channelMode.load(), c.to);
-        EXPECT_EQ (allMarked (Parameter::engineChange), c.everything) << c.from << " to " << c.to;
-
-        if (! c.everything)
         {
-            EXPECT_FALSE (anyMarked (Parameter::engineChange)) << c.from << " to " << c.to;
+            const juce::ScopedLock sl (processor.getCallbackLock());
+            processor.parameterChanged (modeParam);
+        }
+
+        EXPECT_EQ (processor.eqDsp.channelMode.load(), to);
+        EXPECT_EQ (processor.eqDsp.modeInUse(), to);
+        EXPECT_FALSE (anyMarked (Parameter::engineChange));
+
+        if (to == channelStereo)
+        {
+            EXPECT_NEAR (midBand (processor.eqDsp.stereoEngine).gain, testenv::gainOf (gainDb), 1e-12);
+        }
+        else if (to != channelDualMono)
+        {
+            EXPECT_NEAR (midBand (processor.eqDsp.mono1()).gain, testenv::gainOf (gainDb), 1e-12);
         }
     }
+
+    // The mode in use asked for again applies nothing.
+    setChannelMode (channelMono, false);
+    set (midBandGainParam, 9.0);
+    set (modeParam, channelMono);
+    param (modeParam).checkAndClearChanged (Parameter::engineChange);
+
+    {
+        const juce::ScopedLock sl (processor.getCallbackLock());
+        processor.parameterChanged (modeParam);
+    }
+
+    EXPECT_TRUE (param (midBandGainParam).hasChanged (Parameter::engineChange));
 }
 
 TEST_F (ParameterApplicationTest, DualMonoGivesEachChannelItsOwnCalibratedValues)
@@ -252,8 +278,8 @@ TEST_F (ParameterApplicationTest, DualMonoGivesEachChannelItsOwnCalibratedValues
     set (hpFreqParam, 100.0);
     applyAll();
 
-    auto& mono1 = processor.eqDsp.mono1;
-    auto& mono2 = processor.eqDsp.mono2;
+    auto& mono1 = processor.eqDsp.mono1();
+    auto& mono2 = processor.eqDsp.mono2();
     const double rate = mono1.getProcessingRate();
     const auto left = midBand (mono1), right = midBand (mono2);
 
@@ -298,7 +324,7 @@ TEST_F (ParameterApplicationTest, QualityChangesReapplyWhatTheOtherPlaceNeeds)
     processor.setQuality (qualityEco);
     EXPECT_FALSE (anyMarked (Parameter::engineChange));
     EXPECT_NEAR (midBand (processor.eqDsp.stereoEngine).gain, std::pow (10.0, 5.0 / 20.0), 1e-12);
-    EXPECT_EQ (processor.eqDsp.mono2.quality, qualityEco);
+    EXPECT_EQ (processor.eqDsp.mono2().quality, qualityEco);
     EXPECT_EQ (processor.eqDsp.stereoEngine.latency, 16u);
 
     // A plain host while prepared: the new latency waits for the next preparation.

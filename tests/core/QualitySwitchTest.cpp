@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 #include "support/TestMath.h"
 #include "support/TestSignals.h"
+#include "support/TransitionCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,10 @@
 
 /*  A quality change while audio plays restarts the engines; the output still goes from the old
     quality's sound to the new one's without a click, a step or a gap: the peak after the change
-    stays within 1 dB of the larger of the two steady outputs on the same signal, no
-    sample-to-sample step is larger than the steady outputs make, and nothing falls silent. A
-    setting changed in the other quality is what the returning one plays from its first block. */
+    stays within 1 dB of the larger of the two steady outputs on the same noise, no
+    sample-to-sample step is larger than the steady outputs make on that noise, nor more than 1.5
+    times theirs on a low tone (support/TransitionCheck.h), and nothing falls silent. A setting
+    changed in the other quality is what the returning one plays from its first block. */
 
 namespace
 {
@@ -25,6 +27,7 @@ using namespace ProductParams;
 constexpr double inputPeak = 0.1; // noise at -20 dBFS
 constexpr double settleSeconds = 0.15;
 constexpr double windowSeconds = 0.1;
+constexpr double toneHz = 100.0;
 
 /** Parameter values (plain) in force at one moment. */
 using Values = std::vector<std::pair<int, double>>;
@@ -61,21 +64,17 @@ protected:
         const Values* values = nullptr;
     };
 
-    /** The left output of a processor that starts with the quality and values given and meets
-        the events on its way through the input (the same on both channels). */
-    static std::vector<double> run (const Switch& c, int startQuality, const Values& start,
+    /** The left output of the processor started anew (prepared) with the quality and values given,
+        meeting the events on its way through the input (the same on both channels). */
+    static std::vector<double> run (SarnivoTemplateAudioProcessor& processor, const Switch& c, int startQuality, const Values& start,
                                     const std::vector<Event>& events, const std::vector<double>& input)
     {
-        SarnivoTemplateAudioProcessor processor;
         auto& manager = processor.paramController.getParamManager();
         const auto set = [&] (const Values& values)
         {
             for (const auto& [index, value] : values)
                 manager.getParameter (index).setValue (false, value);
         };
-
-        if (c.customRange)
-            useCustomGainRange (processor);
 
         set (start);
         manager.getParameter (qualityParam).setValue (false, startQuality);
@@ -178,51 +177,92 @@ protected:
         return m;
     }
 
-    /** Runs the case and its four steady states; false (with the reasons added) when a switch
-        overshoots, steps or falls silent. */
-    static testing::AssertionResult check (const Switch& c)
+    /** A case's run with its switches and the four steady outputs (each state in force from the
+        start), on one input. */
+    struct Outputs
+    {
+        std::vector<double> y, homeBefore, awayBefore, awayAfter, homeAfter;
+    };
+
+    struct Schedule
+    {
+        int switchAway, change, switchHome, total;
+    };
+
+    static Schedule scheduleOf (const Switch& c)
     {
         const int settleBlocks = (int) std::ceil (settleSeconds * c.rate / c.hostBlock);
-        const int switchAway = settleBlocks, change = 2 * settleBlocks, switchHome = 3 * settleBlocks;
-        const int total = 4 * settleBlocks * c.hostBlock;
+        return { settleBlocks, 2 * settleBlocks, 3 * settleBlocks, 4 * settleBlocks * c.hostBlock };
+    }
 
-        const auto noise = testenv::uniformNoise ((size_t) total, 11);
-        std::vector<double> input (noise.size());
-        std::transform (noise.begin(), noise.end(), input.begin(), [] (double v) { return v * inputPeak; });
+    /** The case on noise and on a low tone. One processor serves every run: each starts it anew.
+        Its "Live" rebuilds are the run's own, before each block, so that every run takes a design
+        over at the same block. */
+    static std::pair<Outputs, Outputs> outputsOf (const Switch& c)
+    {
+        const auto s = scheduleOf (c);
+        SarnivoTemplateAudioProcessor processor;
+        processor.refreshThread.stop();
 
-        const auto y = run (c, c.home, c.before,
-                            { { switchAway, c.away }, { change, -1, &c.after }, { switchHome, c.home } }, input);
+        if (c.customRange)
+            useCustomGainRange (processor);
 
-        // The steady outputs: each state in force from the start.
-        const auto homeBefore = run (c, c.home, c.before, {}, input);
-        const auto awayBefore = run (c, c.away, c.before, {}, input);
-        const auto awayAfter = run (c, c.away, c.after, {}, input);
-        const auto homeAfter = run (c, c.home, c.after, {}, input);
-
-        const int window = (int) (windowSeconds * c.rate);
-        const double oneDb = testenv::gainOf (1.0);
-        auto result = testing::AssertionSuccess();
-        bool ok = true;
-
-        const auto judge = [&] (const char* what, int atBlock, const std::vector<double>& old, const std::vector<double>& now)
-        {
-            const int from = atBlock * c.hostBlock;
-            const auto got = measure (y, from, window);
-            const auto a = measure (old, from, window), b = measure (now, from, window);
-            const double peakBound = std::max (a.peak, b.peak) * oneDb;
-            const double stepBound = std::max (a.step, b.step) * 1.25;
-
-            if (got.peak > peakBound || got.step > stepBound || got.silentRun > 8)
-            {
-                ok = false;
-                result << what << ": peak " << got.peak << " (steady " << peakBound / oneDb << "), step " << got.step
-                       << " (steady " << stepBound / 1.25 << "), silent run " << got.silentRun << "; ";
-            }
+        const auto outputsFor = [&] (const std::vector<double>& input) {
+            return Outputs { run (processor, c, c.home, c.before, { { s.switchAway, c.away }, { s.change, -1, &c.after }, { s.switchHome, c.home } }, input),
+                             run (processor, c, c.home, c.before, {}, input), run (processor, c, c.away, c.before, {}, input),
+                             run (processor, c, c.away, c.after, {}, input), run (processor, c, c.home, c.after, {}, input) };
         };
 
-        judge ("away", switchAway, homeBefore, awayBefore);
-        judge ("home", switchHome, awayAfter, homeAfter);
-        return ok ? testing::AssertionSuccess() : testing::AssertionFailure() << result.message();
+        auto noise = testenv::uniformNoise ((size_t) s.total, 11);
+
+        for (auto& v : noise)
+            v *= inputPeak;
+
+        return { outputsFor (noise), outputsFor (testenv::sineTone ((size_t) s.total, toneHz, c.rate, inputPeak)) };
+    }
+
+    /** The switch at a host block from one steady output to another: its peak and step on the
+        noise, its step on the tone, and the longest silence. */
+    static testing::AssertionResult judge (const Switch& c, const std::pair<Outputs, Outputs>& outputs, int atBlock,
+                                           std::vector<double> Outputs::*old, std::vector<double> Outputs::*now)
+    {
+        const auto& [onNoise, onTone] = outputs;
+        const int from = atBlock * c.hostBlock, window = (int) (windowSeconds * c.rate);
+        testenv::TransitionVerdict v;
+        v.rate = c.rate;
+        testenv::judgePeak (v, onNoise.y, onNoise.*old, onNoise.*now, (size_t) from, (size_t) (from + window));
+        testenv::judgeStep (v, onTone.y, onTone.*old, onTone.*now, (size_t) from, (size_t) (from + window));
+
+        const auto got = measure (onNoise.y, from, window);
+        const double noiseStep = std::max (measure (onNoise.*old, from, window).step, measure (onNoise.*now, from, window).step);
+
+        if (v.holds() && got.step <= noiseStep * 1.25 && got.silentRun <= 8)
+            return testing::AssertionSuccess();
+
+        return testing::AssertionFailure() << v.describe() << "; step on noise " << got.step << " (steady " << noiseStep << "), silent run "
+                                           << got.silentRun;
+    }
+
+    /** Runs the case; false (with the reasons) when a switch overshoots, steps or falls silent. */
+    static testing::AssertionResult check (const Switch& c)
+    {
+        const auto s = scheduleOf (c);
+        const auto outputs = outputsOf (c);
+        const auto away = judge (c, outputs, s.switchAway, &Outputs::homeBefore, &Outputs::awayBefore);
+        const auto home = judge (c, outputs, s.switchHome, &Outputs::awayAfter, &Outputs::homeAfter);
+
+        if (away && home)
+            return testing::AssertionSuccess();
+
+        auto result = testing::AssertionFailure();
+
+        if (! away)
+            result << "away: " << away.message() << "; ";
+
+        if (! home)
+            result << "home: " << home.message();
+
+        return result;
     }
 };
 } // namespace
@@ -260,4 +300,27 @@ TEST_F (QualitySwitchTest, EverySwitchGoesFromTheOldSoundToTheNewWithoutAClickOr
         EXPECT_TRUE (check (c)) << qualityName (c.home) << " -> " << qualityName (c.away) << " -> " << qualityName (c.home)
                                 << " at " << c.rate << " Hz, host blocks of " << c.hostBlock
                                 << (c.customRange ? ", custom range" : "");
+}
+
+TEST_F (QualitySwitchTest, ASplicedCutFailsTheTableThoughItPassesTheStepOnNoise)
+{
+    // The switch's own run replaced by the two steady outputs cut into each other a quarter period
+    // after the switch, with no hand-over at all.
+    const Switch c { qualityFull, qualityEco, 48000.0, bandsUp18, bandsDown18 };
+    const auto s = scheduleOf (c);
+    auto outputs = outputsOf (c);
+    const size_t cut = (size_t) (s.switchAway * c.hostBlock) + (size_t) (c.rate / toneHz / 4.0);
+
+    for (auto* o : { &outputs.first, &outputs.second })
+        o->y = testenv::splice (o->homeBefore, o->awayBefore, cut);
+
+    const auto verdict = judge (c, outputs, s.switchAway, &Outputs::homeBefore, &Outputs::awayBefore);
+    EXPECT_FALSE (verdict);
+    EXPECT_NE (std::string (verdict.message()).find ("step on tone"), std::string::npos) << verdict.message();
+
+    const auto window = (int) (windowSeconds * c.rate);
+    const auto noiseCut = measure (outputs.first.y, s.switchAway * c.hostBlock, window);
+    const auto noiseSteady = std::max (measure (outputs.first.homeBefore, s.switchAway * c.hostBlock, window).step,
+                                       measure (outputs.first.awayBefore, s.switchAway * c.hostBlock, window).step);
+    EXPECT_LE (noiseCut.step, noiseSteady * 1.25) << "the noise's own steps hide the cut";
 }

@@ -37,11 +37,11 @@ TEST_F (ProductProcessorTest, AConstructedInstanceIsPreparedRunningAndReachable)
     EXPECT_EQ (processor.eqDsp.channelMode.load(), channelMono);
     EXPECT_FALSE (processor.eqDsp.monoInput.load());
     EXPECT_EQ (processor.eqDsp.stereoEngine.quality, qualityFull);
-    EXPECT_EQ (processor.eqDsp.mono1.quality, qualityFull);
-    EXPECT_EQ (processor.eqDsp.mono2.quality, qualityFull);
+    EXPECT_EQ (processor.eqDsp.mono1().quality, qualityFull);
+    EXPECT_EQ (processor.eqDsp.mono2().quality, qualityFull);
     EXPECT_EQ (processor.eqDsp.stereoEngine.sampleRate, 44100.0);
-    EXPECT_EQ (processor.eqDsp.mono2.sampleRate, 44100.0);
-    EXPECT_EQ (processor.eqDsp.mono1.factor, 4u);
+    EXPECT_EQ (processor.eqDsp.mono2().sampleRate, 44100.0);
+    EXPECT_EQ (processor.eqDsp.mono1().factor, 4u);
 
     EXPECT_TRUE (processor.refreshThread.isThreadRunning());
     EXPECT_EQ (processor.refreshThread.getThreadName(), "eq");
@@ -227,7 +227,7 @@ TEST_F (ProductProcessorTest, ARestoreLeavesTheLegacyAutoGainOff)
     for (auto* network : { &processor.eqDsp.stereoEngine.liveEngine.designNetwork, &processor.eqDsp.stereoEngine.mainNetwork })
         EXPECT_FALSE (network->legacyAutoGain);
 
-    for (auto* engine : { &processor.eqDsp.mono1, &processor.eqDsp.mono2 })
+    for (auto* engine : { &processor.eqDsp.mono1(), &processor.eqDsp.mono2() })
     {
         EXPECT_FALSE (engine->liveEngine.designNetwork.legacyAutoGain);
         EXPECT_FALSE (engine->mainNetwork.legacyAutoGain);
@@ -302,7 +302,7 @@ protected:
     static void makeLiveChangeWaiting (SarnivoTemplateAudioProcessor& processor)
     {
         const RecursiveMutex::ScopedLock sl (processor.refreshThread.refreshLock);
-        auto& engine = processor.eqDsp.mono1;
+        auto& engine = processor.eqDsp.mono1();
 
         if (engine.quality != qualityLive)
         {
@@ -318,7 +318,7 @@ TEST_F (RefreshThreadTest, ARefreshRebuildsOnlyLivePathsInUse)
 {
     SarnivoTemplateAudioProcessor processor;
     processor.refreshThread.stop();
-    auto& live = processor.eqDsp.mono1.liveEngine;
+    auto& live = processor.eqDsp.mono1().liveEngine;
 
     // "Full": a waiting design stays as it is.
     live.setBand (1, 0, false, 0.02, 2.0);
@@ -328,7 +328,7 @@ TEST_F (RefreshThreadTest, ARefreshRebuildsOnlyLivePathsInUse)
 
     // "Live" in the engine that is not in use (channel mode 0 uses mono engine #1): nothing.
     {
-        auto& unused = processor.eqDsp.mono2;
+        auto& unused = processor.eqDsp.mono2();
         unused.quality = qualityLive;
         unused.prepare (44100.0);
         unused.liveEngine.ready = false;
@@ -364,18 +364,18 @@ TEST_F (RefreshThreadTest, TheAudioThreadsRefreshSkipsWhileTheLockIsTaken)
 
     ASSERT_TRUE (testenv::waitUntil ([&] { return held.load(); }));
     EXPECT_FALSE (processor.refreshThread.refresh (false));
-    EXPECT_TRUE (processor.eqDsp.mono1.liveEngine.dirty) << "skipped, not waited for";
+    EXPECT_TRUE (processor.eqDsp.mono1().liveEngine.dirty) << "skipped, not waited for";
     release = true;
     holder.join();
 
     EXPECT_TRUE (processor.refreshThread.refresh (false));
-    EXPECT_FALSE (processor.eqDsp.mono1.liveEngine.dirty);
+    EXPECT_FALSE (processor.eqDsp.mono1().liveEngine.dirty);
 }
 
 TEST_F (RefreshThreadTest, TheEqThreadPicksUpLiveChanges)
 {
     SarnivoTemplateAudioProcessor processor;
-    auto& live = processor.eqDsp.mono1.liveEngine;
+    auto& live = processor.eqDsp.mono1().liveEngine;
 
     for (int change = 0; change < 3; ++change)
     {
@@ -387,7 +387,7 @@ TEST_F (RefreshThreadTest, TheEqThreadPicksUpLiveChanges)
 TEST_F (RefreshThreadTest, ShutdownWaitsForARefreshInProgressWithoutATimeLimit)
 {
     auto processor = std::make_unique<SarnivoTemplateAudioProcessor>();
-    auto& rebuildMutex = processor->eqDsp.mono1.liveEngine.rebuildMutex;
+    auto& rebuildMutex = processor->eqDsp.mono1().liveEngine.rebuildMutex;
     auto& refreshLock = processor->refreshThread.refreshLock;
 
     // A change waits for "eq" while another rebuild of mono engine #1 holds its rebuild lock for

@@ -1,11 +1,14 @@
 // The control-change rule (tests/dsp/engine/ControlChangeTest.cpp) through the built plug-in in
-// both formats at host blocks of 512: a step, a switch after a loud passage or a program change
-// never takes the output more than 1 dB above the larger of the old and the new setting's own
-// peaks on the same signal.
+// both formats at host blocks of 512: a step, a switch, a channel mode, the host's bypass or a
+// program change never takes the output more than 1 dB above the larger of the old and the new
+// setting's own peaks on the same noise (after a loud passage turned quiet, where the case has
+// one), and where a tone is given, never steps by more than 1.5 times the larger of their own
+// steps on it (support/TransitionCheck.h).
 
 #include "HostedPlugin.h"
 #include "support/ProcessorSignals.h"
 #include "support/ProductHostView.h"
+#include "support/TransitionCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +23,26 @@ namespace
 namespace ps = processorSignals;
 
 using hosting::blockSize;
-using hosting::rate;
 
 using hosting::Format;
 using hosting::formatName;
 
+/** Parameter texts by name; "host bypass" is the host's own bypass ("On" or "Off"): the VST3
+    bypass parameter, the LV2 enabled port. */
 using Settings = std::vector<std::pair<const char*, const char*>>;
 
-constexpr int transientSettleBlocks = 30; // 0.32 s
-constexpr int transientWindowBlocks = 20; // 0.21 s
-constexpr int loudBlocks = 10;   // of a loud passage, when the case has one
+const char* const hostBypass = "host bypass";
+
+constexpr double transientSettleSeconds = 0.32;
+constexpr double transientWindowSeconds = 0.21;
+constexpr double loudSeconds = 0.1;           // of a loud passage, when the case has one,
+constexpr double loudSecondsAfterChange = 0.064; // the last of it after the start setting
+
+/** Whole host blocks of about that long at the rate. */
+int blocksOf (double seconds, double rate)
+{
+    return (int) std::lround (seconds * rate / blockSize);
+}
 
 /** One change: the plug-in set up with `common` and `from` (or a program), then `to` (or another
     program) at the window's start. */
@@ -38,7 +51,9 @@ struct Change
     std::string name;
     Settings common, from, to;
     int fromProgram = -1, toProgram = -1;
-    bool afterLoudPassage = false; // `to` through a loud passage, `from` through a quiet one
+    bool afterLoudPassage = false; // `to` through a loud passage, `from` from its end through a quiet one
+    double toneHz = 0.0;           // judged by its step on this tone too
+    double rate = hosting::rate;
 };
 
 class TransientHostTest : public testing::TestWithParam<Format>
@@ -48,9 +63,13 @@ protected:
     {
         for (const auto& [name, text] : settings)
         {
-            auto* parameter = ps::findParameter (plugin, name);
+            auto* parameter = std::string (name) == hostBypass ? plugin.getBypassParameter() : ps::findParameter (plugin, name);
             ASSERT_NE (parameter, nullptr) << name;
-            parameter->setValue (parameter->getValueForText (text));
+
+            if (std::string (name) == hostBypass)
+                parameter->setValue (std::string (text) == "On" ? 1.0f : 0.0f);
+            else
+                parameter->setValue (parameter->getValueForText (text));
         }
     }
 
@@ -78,70 +97,110 @@ protected:
             setTexts (plugin, to ? c.to : c.from);
     }
 
-    /** The output's peak over the window: `fromSide` selects the start setting, `toSide` the one
-        at the window's start (the same: a steady peak). */
-    float windowPeak (const Change& c, bool fromSide, bool toSide)
+    /** Both output channels: `fromSide` selects the start setting, `toSide` the one at the
+        window's start (the same: a steady output). The plug-in is prepared anew first, as a host
+        does before it plays again: the engines start at rest. */
+    static std::vector<std::vector<float>> play (juce::AudioPluginInstance& plugin, const Change& c, bool fromSide, bool toSide,
+                                                 const std::vector<float>& left, const std::vector<float>& right)
     {
+        setTexts (plugin, c.common);
+        select (plugin, c, c.afterLoudPassage || fromSide);
+        plugin.releaseResources();
+        plugin.prepareToPlay (c.rate, blockSize);
+
+        const int fromAt = blocksOf (loudSeconds - loudSecondsAfterChange, c.rate), windowAt = blocksOf (transientSettleSeconds, c.rate);
+
+        return ps::process (plugin, left, right, blockSize, [&] (int block) {
+            if (c.afterLoudPassage && block == fromAt)
+                select (plugin, c, fromSide);
+            if (block == windowAt && toSide != fromSide)
+                select (plugin, c, toSide);
+        });
+    }
+
+    /** The change judged on noise (and on its tone), one plug-in serving every run. */
+    testenv::TransitionVerdict judge (const Change& c)
+    {
+        testenv::TransitionVerdict v;
+        v.rate = c.rate;
         juce::String error;
-        auto plugin = hosting::loadBuilt (GetParam(), rate, blockSize, error);
+        auto plugin = hosting::loadBuilt (GetParam(), c.rate, blockSize, error);
         EXPECT_NE (plugin, nullptr) << error;
 
         if (plugin == nullptr)
-            return 0.0f;
+            return v;
 
-        setTexts (*plugin, c.common);
-        select (*plugin, c, c.afterLoudPassage || fromSide);
-
-        const int length = (transientSettleBlocks + transientWindowBlocks) * blockSize;
+        const int length = (blocksOf (transientSettleSeconds, c.rate) + blocksOf (transientWindowSeconds, c.rate)) * blockSize;
+        const auto window = (size_t) (blocksOf (transientSettleSeconds, c.rate) * blockSize);
         auto left = ps::noise (length, 21, 0.1f), right = ps::noise (length, 22, 0.1f);
 
         if (c.afterLoudPassage)
-            for (int i = 0; i < loudBlocks * blockSize; ++i)
+        {
+            for (int i = 0; i < length; ++i)
             {
-                left[(size_t) i] *= 10.0f;
-                right[(size_t) i] *= 10.0f;
+                const float gain = i < blocksOf (loudSeconds, c.rate) * blockSize ? 10.0f : 0.1f;
+                left[(size_t) i] *= gain;
+                right[(size_t) i] *= gain;
             }
+        }
 
-        const auto out = ps::process (*plugin, left, right, blockSize, [&] (int block) {
-            if (c.afterLoudPassage && block == loudBlocks)
-                select (*plugin, c, fromSide);
-            if (block == transientSettleBlocks && toSide != fromSide)
-                select (*plugin, c, toSide);
-        });
+        const auto change = play (*plugin, c, false, true, left, right);
+        const auto steadyFrom = play (*plugin, c, false, false, left, right);
+        const auto steadyTo = play (*plugin, c, true, true, left, right);
+        testenv::judgePeak (v, change, steadyFrom, steadyTo, window, (size_t) length);
 
-        float peak = 0.0f;
+        if (c.toneHz > 0.0)
+        {
+            Change plain = c;
+            plain.afterLoudPassage = false;
+            const auto toneLeft = ps::sine (c.toneHz, c.rate, length), toneRight = ps::sine (c.toneHz, c.rate, length, 0.06);
+            const auto toneChange = play (*plugin, plain, false, true, toneLeft, toneRight);
+            const auto toneFrom = play (*plugin, plain, false, false, toneLeft, toneRight);
+            const auto toneTo = play (*plugin, plain, true, true, toneLeft, toneRight);
+            testenv::judgeStep (v, toneChange, toneFrom, toneTo, window, (size_t) length);
+        }
 
-        for (const auto& channel : out)
-            for (size_t i = (size_t) (transientSettleBlocks * blockSize); i < channel.size(); ++i)
-                peak = std::max (peak, std::abs (channel[i]));
-
-        return peak;
+        return v;
     }
 };
 
-TEST_P (TransientHostTest, ChangesNeverOvershootTheLargerSteadyPeak)
+TEST_P (TransientHostTest, ChangesNeverOvershootTheLargerSteadyPeakNorStep)
 {
     const Settings full { { "Quality", "Full" } };
+    const Settings lowBoost { { "Quality", "Full" }, { "EQ Model", "British" }, { "LOW Gain", "12" }, { "LOW Freq", "100" } };
+    const auto inMode = [&lowBoost] (const char* mode) { return Settings { { "Mode", mode } }; };
+
     std::vector<Change> changes {
         { "LP Steep 40000 to 2500 Hz", { { "Quality", "Full" }, { "LP Bypass", "Off" }, { "LP Mode", "Steep" } },
-          { { "LP Freq", "40000" } }, { { "LP Freq", "2500" } } },
+          { { "LP Freq", "40000" } }, { { "LP Freq", "2500" } }, -1, -1, false, 1000.0 },
         { "HIGH +18 dB 40000 to 500 Hz", { { "Quality", "Full" }, { "HIGH Gain", "18" } }, { { "HIGH Freq", "40000" } }, { { "HIGH Freq", "500" } } },
         { "LOW +18 dB at 30 Hz switched on after a loud passage",
           { { "Quality", "Full" }, { "EQ Model", "American" }, { "LOW Gain", "18" }, { "LOW Freq", "30" } },
           { { "LOW Bypass", "On" } }, { { "LOW Bypass", "Off" } }, -1, -1, true },
+        { "MID +18 dB at 200 Hz switched off", { { "Quality", "Full" }, { "EQ Model", "British" }, { "MID Gain", "18" }, { "MID Freq", "200" } },
+          { { "MID Bypass", "Off" } }, { { "MID Bypass", "On" } }, -1, -1, false, 200.0 },
+        { "the host's bypass let go of after a loud passage", lowBoost, { { hostBypass, "On" } }, { { hostBypass, "Off" } }, -1, -1, true, 100.0 },
+        { "Stereo to Mono to Stereo after a loud passage", lowBoost, inMode ("Mono"), inMode ("Stereo"), -1, -1, true, 100.0 },
+        { "Dual Mono* to Stereo to Dual Mono* after a loud passage", lowBoost, inMode ("Stereo"), inMode ("Dual Mono*"), -1, -1, true, 100.0 },
+        { "Left to Sum to Left after a loud passage", lowBoost, inMode ("Sum"), inMode ("Left"), -1, -1, true, 100.0 },
     };
 
     for (const auto& [from, to] : { std::pair (19, 4), std::pair (4, 17) })
         changes.push_back ({ "program " + std::to_string (from) + " to " + std::to_string (to), full, {}, {}, from, to });
 
-    const float oneDb = std::pow (10.0f, 1.0f / 20.0f);
+    // The program change found overshooting at high rates.
+    changes.push_back ({ "program 17 to 18 at 192 kHz", full, {}, {}, 17, 18, false, 0.0, 192000.0 });
+
+    int failed = 0;
 
     for (const auto& c : changes)
     {
-        const float steady = std::max (windowPeak (c, false, false), windowPeak (c, true, true));
-        const float peak = windowPeak (c, false, true);
-        EXPECT_LE (peak, steady * oneDb) << c.name << ": peak " << peak << ", steady peak " << steady << " (" << peak / steady << "x)";
+        const auto v = judge (c);
+        failed += v.holds() ? 0 : 1;
+        EXPECT_TRUE (v.holds()) << c.name << ": " << v.describe();
     }
+
+    std::printf ("%d of %d changes overshot or stepped\n", failed, (int) changes.size());
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltPlugin, TransientHostTest, testing::Values (Format::vst3, Format::lv2), formatName);

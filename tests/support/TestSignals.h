@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <random>
 #include <vector>
@@ -14,6 +15,17 @@ inline std::vector<double> uniformNoise (size_t n, unsigned seed)
     std::vector<double> x (n);
     for (auto& v : x)
         v = dist (rng);
+    return x;
+}
+
+/** n samples of a sine at hz for the rate, starting at phase 0. */
+inline std::vector<double> sineTone (size_t n, double hz, double rate, double amplitude)
+{
+    std::vector<double> x (n);
+
+    for (size_t i = 0; i < n; ++i)
+        x[i] = amplitude * std::sin (6.283185307179586 * hz * (double) i / rate);
+
     return x;
 }
 } // namespace testenv

@@ -37,16 +37,16 @@ void designLag (BiquadCascade<T>& lag, double x)
         lag.sections[(size_t) i].copyCoefficientsFrom (allPass);
 }
 
-/** A move the new design should not take the old one's state over for: another shape or model,
-    more than an octave, more than 6 dB. */
-bool isFarMove (const BandParams& from, const BandParams& to, bool otherModel) noexcept
+} // namespace
+
+template <typename T>
+bool EQFilterNetwork<T>::isFarMove (const BandParams& from, const BandParams& to, bool otherModel) noexcept
 {
     constexpr double farOctaves = 1.0, farDecibels = 6.0;
 
     return otherModel || from.type != to.type || std::abs (std::log2 (to.frequency / from.frequency)) > farOctaves
            || std::abs (20.0 * std::log10 (to.gain / from.gain)) > farDecibels;
 }
-} // namespace
 
 template <typename T>
 bool EQFilterNetwork<T>::selectModel (int builtInModel, const juce::String& customText)
@@ -70,34 +70,80 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
         return;
 
     const uint32_t bit = 1u << band;
+    const bool wasOn = (bandAnalogMask & bit) != 0;
+    const bool wasFading = (bandFadeMask & bit) != 0;
+    auto& waiting = waitingBands[band];
+
+    if (wasFading)
+    {
+        // Only a switch turned back, to the design the fade runs with, goes ahead now.
+        const auto& designed = scope.bandParams[band];
+        const bool turnsBack = off || (! wasOn && designed.type == type && bandFades[band].model == model
+                                         && designed.frequency == operatingLimits::atLowestDesignFrequency (f) && designed.gain == gain);
+
+        if (! turnsBack)
+        {
+            waiting = { true, ! off, type, f, gain };
+            return;
+        }
+    }
+
+    waiting.waiting = false;
+    const double heardBefore = heardGain(), targetBefore = autoGainTarget();
+    const uint32_t boostedBefore = bandBoostMask & bit;
+    auto& fade = bandFades[band];
+    auto& section = bandSections.sections[(size_t) band];
 
     if (off)
     {
-        // The section keeps its coefficients; switching the band on again redesigns it.
+        // The section keeps its coefficients; switching the band on again redesigns it. Switched
+        // off, it fades out against the signal as it passes by, unless it passed it unchanged;
+        // then it rests at zero. A band in the middle of a fade turns back where it stands.
         bandAnalogMask &= ~bit;
         bandEnableMask &= ~bit;
-        bandFadeMask &= ~bit;
+
+        if (fadeFarMoves && wasOn && ! wasFading)
+        {
+            if ((bandIdentityMask & bit) == 0)
+            {
+                fade.outgoing = StateVariableSection<T>();
+                fade.fade.restAt (true);
+                bandFadeMask |= bit;
+                bandFadeBoostMask = (bandFadeBoostMask & ~bit) | boostedBefore;
+            }
+            else
+            {
+                section.clearState();
+            }
+        }
     }
     else
     {
-        // Switched on, the band fades in from the signal as it passed by; moved far, from its
-        // old design.
-        const bool switchedOn = (bandAnalogMask & bit) == 0;
-        const bool fades = fadeFarMoves && (bandFadeMask & bit) == 0
-                           && (switchedOn || isFarMove (scope.bandParams[band], { type, f, gain }, bandFades[band].model != model));
+        // Switched on, the band fades in from the signal as it passed by; moved, from its old
+        // design, which runs on meanwhile. A near move carries the state over to the new design
+        // (the fade hides what little the change stirs up); a far one starts it from rest.
+        f = operatingLimits::atLowestDesignFrequency (f);
+        const bool switchedOn = ! wasOn;
+        const auto& before = scope.bandParams[band];
+        const bool otherModel = fade.model != model;
+        const bool moved = ! switchedOn
+                           && (otherModel || before.type != type || before.frequency != f || before.gain != gain);
+        const bool restarts = switchedOn || (moved && isFarMove (before, { type, f, gain }, otherModel));
+        const bool fades = fadeFarMoves && ! wasFading && (switchedOn || moved);
 
         if (fades)
-            bandFades[band].outgoing = switchedOn ? StateVariableSection<T>() : bandSections.sections[(size_t) band];
+        {
+            fade.outgoing = switchedOn ? StateVariableSection<T>() : section;
+            bandFadeBoostMask = (bandFadeBoostMask & ~bit) | (switchedOn ? 0u : boostedBefore);
+        }
 
-        bandFades[band].model = model;
-        f = operatingLimits::atLowestDesignFrequency (f);
+        fade.model = model;
         bandAnalogMask |= bit;
         bandEnableMask |= bit;
         scope.currentBand = band;
         scope.sampleRate = sampleRate;
         scope.bandParams[band] = { type, f, gain };
 
-        auto& section = bandSections.sections[(size_t) band];
         auto& prototype = bandAnalog[(size_t) band];
 
         if (model == eqModelCustom)
@@ -132,8 +178,10 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
 
         if (fades)
         {
-            section.clearState();
-            bandFades[band].position = 0;
+            if (restarts)
+                section.clearState();
+
+            fade.fade.restart();
             bandFadeMask |= bit;
         }
 
@@ -153,13 +201,16 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
         lagInactive = ! active;
 
         if (instantSwitching)
-            lagFadePosition = fadeEnd (lagFadeLength, lagInactive);
+            lagFade.restAt (! lagInactive);
     }
 
     if (! off && gain > 1.0)
         bandBoostMask |= bit;
     else
         bandBoostMask &= ~bit;
+
+    if ((bandFadeMask & bit) != 0)
+        bandFadeBoostMask |= bandBoostMask & bit;
 
     // A custom model may install into any band, so every band's mark is taken anew.
     bandIdentityMask = 0;
@@ -170,6 +221,8 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
 
     if (! deferResponseUpdate)
         updateResponse();
+
+    carryAutoGain ((Stage) band, heardBefore, targetBefore, (bandFadeMask & bit) != 0 ? &fade.fade : nullptr, (bandEnableMask & bit) != 0);
 }
 
 template <typename T>
@@ -226,6 +279,8 @@ double EQFilterNetwork<T>::bellQ (int model, double gain)
     }
 }
 
+template bool EQFilterNetwork<double>::isFarMove (const BandParams&, const BandParams&, bool) noexcept;
+template bool EQFilterNetwork<S_Sample>::isFarMove (const BandParams&, const BandParams&, bool) noexcept;
 template bool EQFilterNetwork<double>::selectModel (int, const juce::String&);
 template bool EQFilterNetwork<S_Sample>::selectModel (int, const juce::String&);
 template void EQFilterNetwork<double>::designBand (int, int, bool, double, double);

@@ -5,23 +5,13 @@
 
 namespace
 {
-constexpr double fadeSeconds = 0.05;
-
-uint32_t fadeLengthFor (double rate) noexcept
-{
-    return std::max (1u, (uint32_t) std::floor (fadeSeconds * rate + 0.5));
-}
-
 /** Copies a fade's switch; a fade of another length lands at rest, one of equal length runs on. */
-void copyFade (uint32_t& length, uint32_t& position, bool& sw, uint32_t otherLength, bool otherSwitch) noexcept
+void copyFade (SwitchFade& fade, bool& sw, const SwitchFade& other, bool otherSwitch, bool atBlock) noexcept
 {
     sw = otherSwitch;
 
-    if (length != otherLength)
-    {
-        length = otherLength;
-        position = otherSwitch ? 0u : otherLength;
-    }
+    if (fade.getLength() != other.getLength())
+        fade.setLength (other.getLength(), atBlock);
 }
 } // namespace
 
@@ -67,11 +57,11 @@ EQFilterNetwork<T>& EQFilterNetwork<T>::copyFrom (const EQFilterNetwork& other)
     baseRateDivisor = other.baseRateDivisor;
     stageOversampling = other.stageOversampling;
 
-    copyFade (hpFadeLength, hpFadePosition, hpOff, other.hpFadeLength, other.hpOff);
-    copyFade (hpModeFadeLength, hpModeFadePosition, hpNormalMode, other.hpModeFadeLength, other.hpNormalMode);
-    copyFade (lpFadeLength, lpFadePosition, lpOff, other.lpFadeLength, other.lpOff);
-    copyFade (lpModeFadeLength, lpModeFadePosition, lpSmoothMode, other.lpModeFadeLength, other.lpSmoothMode);
-    copyFade (lagFadeLength, lagFadePosition, lagInactive, other.lagFadeLength, other.lagInactive);
+    copyFade (hpFade, hpOff, other.hpFade, other.hpOff, ! other.hpOff);
+    copyFade (hpModeFade, hpNormalMode, other.hpModeFade, other.hpNormalMode, ! other.hpNormalMode);
+    copyFade (lpFade, lpOff, other.lpFade, other.lpOff, ! other.lpOff);
+    copyFade (lpModeFade, lpSmoothMode, other.lpModeFade, other.lpSmoothMode, ! other.lpSmoothMode);
+    copyFade (lagFade, lagInactive, other.lagFade, other.lagInactive, ! other.lagInactive);
 
     hpThirdOrder.copyCoefficientsFrom (other.hpThirdOrder);
     hpBumpSection.copyCoefficientsFrom (other.hpBumpSection);
@@ -108,7 +98,12 @@ EQFilterNetwork<T>& EQFilterNetwork<T>::copyFrom (const EQFilterNetwork& other)
     deferResponseUpdate = other.deferResponseUpdate;
     autoGainOn = other.autoGainOn;
     autoGainFactor = other.autoGainFactor;
-    gainFadeLength = other.gainFadeLength;
+    tiltFade.params = other.tiltFade.params;
+    hpMove.frequency = other.hpMove.frequency;
+    lpMove.frequency = other.lpMove.frequency;
+
+    if (gainFade.getLength() != other.gainFade.getLength())
+        gainFade.setLength (other.gainFade.getLength(), true);
 
     return *this;
 }
@@ -124,12 +119,20 @@ void EQFilterNetwork<T>::prepare (uint32_t newBaseRateDivisor, uint32_t newStage
     baseRateDivisor = std::max (1u, newBaseRateDivisor);
     stageOversampling = std::max (1u, newStageOversampling);
 
-    const uint32_t n = fadeLengthFor (rate);
-    hpFadeLength = hpModeFadeLength = lpFadeLength = lpModeFadeLength = gainFadeLength = n;
-    lagFadeLength = fadeLengthFor (rate / baseRateDivisor); // the lag runs at the host rate
-    bandFadeLength = std::max (1u, (uint32_t) std::ceil (0.02 * rate));
-    bandFadeMask = 0;
-    tiltFadePosition = ~0u;
+    const uint32_t switchLength = SwitchFade::switchFrames (rate);
+    const uint32_t handOverLength = SwitchFade::handOverFrames (rate);
+    const double hostRate = rate / baseRateDivisor; // where the lag and the "Eco" tilt run
+
+    for (auto* fade : { &hpFade, &hpModeFade, &lpFade, &lpModeFade, &gainFade })
+        fade->setLength (switchLength, true);
+
+    lagFade.setLength (SwitchFade::switchFrames (hostRate), true);
+    hpMove.fade.setLength (handOverLength, true);
+    lpMove.fade.setLength (handOverLength, true);
+    tiltFade.fade.setLength (ecoMode ? SwitchFade::handOverFrames (hostRate) : handOverLength, true);
+
+    for (auto& band : bandFades)
+        band.fade.setLength (handOverLength, true);
 
     putFadesAtRest();
     saturation.prepare (stageOversampling * rate);
@@ -138,17 +141,74 @@ void EQFilterNetwork<T>::prepare (uint32_t newBaseRateDivisor, uint32_t newStage
 }
 
 template <typename T>
+bool EQFilterNetwork<T>::applyWaitingDesigns()
+{
+    bool designed = false;
+
+    // Each design clears its own waiting mark, unless its fade runs again by then.
+    for (int band = 0; band < 3; ++band)
+    {
+        const auto w = waitingBands[band];
+
+        if (w.waiting && (bandFadeMask & (1u << band)) == 0)
+        {
+            designBand (band, w.type, ! w.on, w.f, w.gain);
+            designed = true;
+        }
+    }
+
+    if (waitingTilt.waiting && tiltFade.fade.restsAt (tiltOn))
+    {
+        const auto w = waitingTilt;
+        designTilt (w.on, w.type, w.f, w.gain);
+        designed = true;
+    }
+
+    const auto restsAfterMove = [] (const SwitchFade& onOff, bool onEnd, const SwitchFade& modeFade, bool modeEnd, const SwitchFade& move) {
+        return onOff.restsAt (onEnd) && modeFade.restsAt (modeEnd) && move.restsAt (true);
+    };
+
+    if (waitingHighPass.waiting && restsAfterMove (hpFade, ! hpOff, hpModeFade, ! hpNormalMode, hpMove.fade))
+    {
+        const auto w = waitingHighPass;
+        designHighPass (w.on, w.type, w.f);
+        designed = true;
+    }
+
+    if (waitingLowPass.waiting && restsAfterMove (lpFade, lpDigitalOn, lpModeFade, ! lpSmoothMode, lpMove.fade))
+    {
+        const auto w = waitingLowPass;
+        designLowPass (w.on, w.type, w.f);
+        designed = true;
+    }
+
+    return designed;
+}
+
+template <typename T>
 void EQFilterNetwork<T>::putFadesAtRest() noexcept
 {
     // The low-pass stage follows the design's on flag at every block; so does its fade's end here.
     lpOff = ! lpDigitalOn;
 
-    hpFadePosition = fadeEnd (hpFadeLength, hpOff);
-    hpModeFadePosition = fadeEnd (hpModeFadeLength, hpNormalMode);
-    lpFadePosition = fadeEnd (lpFadeLength, lpOff);
-    lpModeFadePosition = fadeEnd (lpModeFadeLength, lpSmoothMode);
-    lagFadePosition = fadeEnd (lagFadeLength, lagInactive);
-    gainFadePosition = gainFadeLength;
+    hpFade.restAt (! hpOff);
+    hpModeFade.restAt (! hpNormalMode);
+    lpFade.restAt (! lpOff);
+    lpModeFade.restAt (! lpSmoothMode);
+    lagFade.restAt (! lagInactive);
+    gainFade.restAt (true);
+    hpMove.fade.restAt (true);
+    lpMove.fade.restAt (true);
+
+    // A band or the tilt on its way out is gone; its state, if any, is cleared by the reset.
+    for (auto& band : bandFades)
+        band.fade.restAt (true);
+
+    bandFadeMask = bandFadeBoostMask = 0;
+    tiltFade.fade.restAt (tiltOn);
+    tiltFade.outgoingIsDry = true;
+    decimatorScale = 1.0;
+    gainTrack.tracked = false;
 }
 
 template <typename T>
@@ -274,6 +334,93 @@ void EQFilterNetwork<T>::updateResponse()
 
     const auto& measured = legacyAutoGain ? measuredResponse : measuredBeforeFilters;
     autoGainFactor = 1.0 / cWeighting.weightedRms (measured.data());
+}
+
+template <typename T>
+void EQFilterNetwork<T>::carryAutoGain (Stage stage, double heardBefore, double targetBefore, SwitchFade* fade, bool towardsBlock) noexcept
+{
+    if (instantSwitching)
+        return;
+
+    const double target = autoGainTarget();
+
+    if (fade != nullptr)
+    {
+        const double ratio = heardBefore / target;
+
+        if ((ratio == 1.0 && gainFade.restsAt (true) && appliedGain == target) || ! std::isfinite (ratio) || ratio <= 0.0)
+            return;
+
+        // The old design goes on at the gain it was heard at, the new one comes in at its own;
+        // any ramp of the stage ends in this fade. In "Full" the fade hands the level of the two
+        // on to the stage frame by frame, so the saturation and the filters between hear each
+        // design at its own level; in "Eco", whose stages are all linear, what they hold is
+        // scaled to the new factor instead.
+        fade->carryGain (ratio, towardsBlock);
+
+        if (ecoMode)
+            scaleStatesAfter (stage, ratio);
+
+        appliedGain = previousGain = target;
+        gainFade.restAt (true);
+        return;
+    }
+
+    // The design changed in one step; so does its factor. While the stage is still on its way
+    // to a factor of before (auto gain just switched), its ramp takes the new one over instead.
+    const double ratio = targetBefore / target;
+
+    if (ratio == 1.0 || appliedGain != targetBefore || ! std::isfinite (ratio) || ratio <= 0.0)
+        return;
+
+    appliedGain = target;
+    previousGain /= ratio;
+
+    // "Eco" applies the factor after its decimator: what is on its way there was made for the
+    // old factor.
+    if (ecoMode)
+        scaleStatesAfter (stage, ratio);
+}
+
+template <typename T>
+void EQFilterNetwork<T>::scaleStatesAfter (Stage stage, double ratio) noexcept
+{
+    // "Eco" runs the bands, the high-pass and the low-pass at the processing rate, then the
+    // engine's decimator and, at the host rate, the tilt: nothing follows the tilt but the auto
+    // gain.
+    if (stage == Stage::tilt)
+        return;
+
+    const auto after = [stage] (Stage s) { return (int) s > (int) stage; };
+
+    for (int band = 0; band < 3; ++band)
+    {
+        if (after ((Stage) band))
+        {
+            bandSections.sections[(size_t) band].scaleState (ratio);
+            bandFades[band].outgoing.scaleState (ratio);
+        }
+    }
+
+    if (after (Stage::highPass))
+    {
+        hpThirdOrder.scaleState (ratio);
+        hpBumpSection.scaleState (ratio);
+        hpMove.outgoing.normal.scaleState (ratio);
+        hpMove.outgoing.bump.scaleState (ratio);
+    }
+
+    if (after (Stage::lowPass))
+    {
+        lpFirstOrder.scaleState (ratio);
+        lpEcoSection.scaleState (ratio);
+        lpMove.outgoing.smooth.scaleState (ratio);
+        lpMove.outgoing.eco.scaleState (ratio);
+    }
+
+    decimatorScale *= ratio;
+    tiltEcoSection.scaleState (ratio);
+    tiltFade.outgoing[0].scaleState (ratio);
 }
 
 template class EQFilterNetwork<double>;

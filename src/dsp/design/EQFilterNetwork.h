@@ -6,7 +6,9 @@
 #include "dsp/design/FilterSections.h"
 #include "dsp/design/FrequencyResponse.h"
 #include "dsp/engine/NetworkSaturation.h"
+#include "dsp/engine/SwitchFade.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -20,8 +22,10 @@
     The designs write coefficients, flags and fade switches; the block processing writes filter
     states and fade positions; copyFrom carries a design from one network to another.
 
-    A fade is three fields: a length, a position (0 ... length) and a switch, the setting the fade
-    runs towards. A switch of true puts the fade's end at position 0, false at the length.
+    A fade is a SwitchFade (its length and position) beside the switch it runs towards; the
+    lengths come from prepare: 50 ms for the switches of the filters, the lag and auto gain, 20 ms
+    for the hand-over from one design to another (a move, a band or the tilt switched).
+    A gain that belongs to a design (the auto-gain factor) moves with that design's fade.
 
     Where the members are defined:
       EQFilterNetwork.cpp  construction, copyFrom, prepare, computeResponse, updateResponse
@@ -99,8 +103,16 @@ public:
         Allocates nothing. */
     void updateResponse();
 
-    /** The position at which a fade whose switch is sw rests. */
-    static uint32_t fadeEnd (uint32_t length, bool sw) noexcept { return sw ? 0u : length; }
+    /** The factor the auto-gain stage applies once at rest: autoGainFactor while auto gain is
+        on, else 1. */
+    double autoGainTarget() const noexcept { return autoGainOn ? autoGainFactor : 1.0; }
+
+    /** The gain the auto-gain stage applies now: within its ramp, where the ramp stands. */
+    double heardGain() const noexcept
+    {
+        const double r = gainFade.weight();
+        return gainFade.restsAt (true) ? appliedGain : r * appliedGain + (1.0 - r) * previousGain;
+    }
 
     //==============================================================================================
     // Designs, defined with the band, filter and tilt designs. Frequencies are normalised to
@@ -118,6 +130,10 @@ public:
         next's (another shape or model, more than an octave or 6 dB): taking next's design over,
         such a band starts from rest behind a cross-fade rather than with this one's state. */
     uint32_t bandsToRestart (const EQFilterNetwork& next) const noexcept;
+
+    /** A move the new design should not take the old one's state over for: another shape or
+        model, more than an octave, more than 6 dB. */
+    static bool isFarMove (const BandParams& from, const BandParams& to, bool otherModel) noexcept;
 
     /** The bell quality of a built-in model at a linear gain. */
     static double bellQ (int model, double gain);
@@ -157,9 +173,13 @@ public:
     /** The low band's lag, an all-pass cascade with a 50 ms on/off fade, at the host rate. */
     void processLag (SampleBlock<T>& block) noexcept;
 
-    /** The light path of "Eco": enabled bands, high-pass and low-pass as designed, without fades,
-        tilt, saturation or auto gain. A switch applies with the next block. */
+    /** The light path of "Eco" at the processing rate: the bands, the high-pass and the low-pass
+        with their fades, without tilt, saturation or auto gain. */
     void processBandsDirect (SampleBlock<T>& block) noexcept;
+
+    /** The auto-gain factor alone, as "Eco" applies it at the host rate after its tilt (the
+        "Full" chain applies it within processFilters). */
+    void processAutoGain (SampleBlock<T>& block) noexcept;
 
     /** The "Full" chain on one block at the processing rate: bands and tilt, output stage, EQ
         saturation, high-/low-pass and auto gain. */
@@ -177,24 +197,57 @@ public:
     uint32_t baseRateDivisor = 1;  // sampleRate / host rate; the lag and the Eco tilt run at the host rate
     uint32_t stageOversampling = 1;
 
-    uint32_t hpFadeLength = 1600, hpFadePosition = 0;
+    SwitchFade hpFade { 1600, false }; // on/off: towards the filter while it is on
     bool hpOff = true;
     FirstAndSecondOrder<T> hpThirdOrder; // "Normal"
-    uint32_t hpModeFadeLength = 1600, hpModeFadePosition = 0;
+    SwitchFade hpModeFade { 1600, false }; // towards "Bump" while it is selected
     bool hpNormalMode = true;
     StateVariableSection<T> hpBumpSection; // "Bump"
 
     bool lpAnalogOn = false;  // read by the analog evaluation
     bool lpDigitalOn = false; // read by the digital evaluation and the processing
-    uint32_t lpFadeLength = 1600, lpFadePosition = 0;
+    SwitchFade lpFade { 1600, false }; // on/off: towards the filter while it is on
     bool lpOff = true;
-    uint32_t lpModeFadeLength = 1600, lpModeFadePosition = 0;
+    SwitchFade lpModeFade { 1600, false }; // towards "Steep" while it is selected
     bool lpSmoothMode = true;
     StateVariableFirstOrder<T> lpFirstOrder; // "Smooth"
     StateVariableSection<T> lpEcoSection;    // "Steep" in "Eco"
     FactoredThirdOrder<T> lpThirdOrder;      // "Steep" otherwise
     AnalogFirstOrder lpAnalogFirstOrder;
     std::vector<AnalogSection> lpAnalog; // prototype of "Steep": one section in "Eco", else two
+
+    /** The paths of the high-pass ("Normal" first, "Bump" second) and of the low-pass ("Smooth"
+        first, "Steep" second: of second order in "Eco"), as a design on its way out keeps them. */
+    struct HighPassPaths
+    {
+        FirstAndSecondOrder<T> normal;
+        StateVariableSection<T> bump;
+    };
+
+    struct LowPassPaths
+    {
+        StateVariableFirstOrder<T> smooth;
+        StateVariableSection<T> eco;
+        FactoredThirdOrder<T> steep;
+    };
+
+    /** A filter's former design after a move: the path that ran, copied with its state, runs on
+        beside the new design while the fade hands over. After a far move (more than an octave)
+        the new design starts from rest: taken over, the former state would drain through it as
+        a thump. After a nearer one it goes on from the former state, and the fade hides the
+        little that stirs up. */
+    template <typename Paths>
+    struct FilterMove
+    {
+        Paths outgoing;
+        bool secondPath = false; // the outgoing design is of the second path
+        SwitchFade fade = SwitchFade::curvedFade (882, true); // towards the new design; at rest there
+        double frequency = 0.0;  // where the filter was last designed while on
+    };
+
+    FilterMove<HighPassPaths> hpMove;
+    FilterMove<LowPassPaths> lpMove;
+    uint32_t hpPathsInUse = 0, lpPathsInUse = 0; // bit 0 the first path, bit 1 the second: not at rest
 
     bool tiltOn = false;
     BiquadCascade<T> tiltSections; // 3 sections
@@ -214,27 +267,55 @@ public:
     uint32_t bandPrototypeOnlyMask = 0; // bell at or above half the rate: its section passes the
                                         // signal through, its prototype stays in the analog target
 
-    /** A band's design on its way out. A far move (more than an octave or 6 dB, another shape
-        or another model) starts the new design from rest and fades it in against the old one,
-        which runs on meanwhile: the old design's state, taken over, would drain through the new
-        design as a thump. Nearer moves carry the state over, as every design does. A band
-        switched on starts from rest too and fades in against the identity (its state from when
-        it went off would replay a passage of long ago); so does the tilt, against the dry signal. */
+    /** A band's hand-over from one design to another: the new design fades in against the old
+        one, which runs on meanwhile. After a far move (more than an octave or 6 dB, another shape
+        or another model) the new design starts from rest: the old design's state, taken over,
+        would drain through it as a thump. After a nearer move it goes on from the old state, the
+        fade hiding the little that stirs up. A band switched on starts from rest too and fades in against the identity (its
+        state from when it went off would replay a passage of long ago); a band switched off fades
+        out against the identity and then rests at zero. The tilt fades the same way. */
     struct BandFade
     {
-        StateVariableSection<T> outgoing;
-        uint32_t position = 0;
-        int32_t model = -1; // the model the band was last designed under
+        StateVariableSection<T> outgoing; // the former design, or the identity
+        SwitchFade fade = SwitchFade::curvedFade (882, true); // towards the band's section while it is on, else towards `outgoing`
+        int32_t model = -1;               // the model the band was last designed under
     };
 
-    bool fadeFarMoves = false;    // the engines' main networks ("Live" cross-fades whole networks)
-    uint32_t bandFadeLength = 960; // 20 ms, set by prepare
-    uint32_t bandFadeMask = 0;    // bands fading in against their outgoing design
+    bool fadeFarMoves = false;      // the engines' main networks ("Live" cross-fades whole networks)
+
+    /** A design asked for while the section's own hand-over runs waits for that fade's end (the
+        latest asked for wins): designed at once, it would change the design under the fade, in
+        one sample. Only a switch turned back (on or off again, as designed) applies at once:
+        its fade simply runs back from where it stands. */
+    struct WaitingDesign
+    {
+        bool waiting = false;
+        bool on = false;
+        int type = 0;  // the band's shape, the tilt's type or the filter's mode
+        double f = 0.0, gain = 1.0;
+    };
+
+    WaitingDesign waitingBands[3], waitingTilt, waitingHighPass, waitingLowPass;
+
+    /** Designs the waiting designs whose fades have ended, at a block start. True when one was
+        designed (the curves are then out of date). Allocates nothing. */
+    bool applyWaitingDesigns();
+    uint32_t bandFadeMask = 0;      // bands whose fade runs, in or out
+    uint32_t bandFadeBoostMask = 0; // fading bands of which either design boosts: they run with the boosts
     BandFade bandFades[3];
-    uint32_t tiltFadePosition = ~0u; // from 0 while the tilt fades in; at rest from bandFadeLength
+
+    struct TiltFade
+    {
+        StateVariableSection<T> outgoing[3]; // the former cascade (the "Eco" tilt's in outgoing[0]),
+        bool outgoingIsDry = true;           // or nothing: the tilt was off or at 0 dB
+        SwitchFade fade = SwitchFade::curvedFade (882, false); // towards the tilt while it is on
+        BandParams params;                   // type, frequency and gain of the last design while on
+    };
+
+    TiltFade tiltFade;
 
     bool lagOn = false;
-    uint32_t lagFadeLength = 1600, lagFadePosition = 0;
+    SwitchFade lagFade { 1600, false }; // towards the lag while it is in effect
     bool lagInactive = true;
     BiquadCascade<T> lagSections; // two second-order all-passes
 
@@ -245,14 +326,68 @@ public:
     bool analogResponse = false;      // the response is evaluated from the prototypes
     bool deferResponseUpdate = false; // designs leave autoGainFactor alone
     bool autoGainOn = false;
-    double appliedGain = 1.0, previousGain = 1.0;
+    double appliedGain = 1.0, previousGain = 1.0; // the ends of the auto-gain ramp
     double autoGainFactor = 1.0;
-    uint32_t gainFadePosition = 1600, gainFadeLength = 1600;
+    SwitchFade gainFade { 1600, true }; // towards appliedGain
+
+    /** Where a fade of a "Full" network hands the level of its two designs' gains on to the
+        auto-gain stage: one factor per frame of the block in process, while `tracked`. */
+    struct GainTrack
+    {
+        double factors[SampleBlock<double>::maxFrames + 1];
+        bool tracked = false;
+    };
+
+    GainTrack gainTrack;
+
+    /** The track for a fade of this block, when it carries gains in a network whose auto-gain
+        stage follows in the same block ("Full"); else nullptr, and the fade mixes at its gains. */
+    double* gainTrackFor (const SwitchFade& fade, int frames) noexcept
+    {
+        if (ecoMode || ! fade.carriesGain())
+            return nullptr;
+
+        if (! gainTrack.tracked)
+        {
+            std::fill (gainTrack.factors, gainTrack.factors + frames, 1.0);
+            gainTrack.tracked = true;
+        }
+
+        return gainTrack.factors;
+    }
+
+    /** Owed by the engine before the next block of an "Eco" network: the factor its decimator's
+        history (between the bands at the processing rate and the tilt at the host rate) is to be
+        scaled by, since a design moved the auto-gain factor; 1 when nothing is owed. */
+    double decimatorScale = 1.0;
 
 private:
     /** Every fade at the end its switch selects (the low-pass's as its on flag says), the
         auto-gain ramp ended. */
     void putFadesAtRest() noexcept;
+
+    /** Where a design changes the signal, in the order of the stages. */
+    enum class Stage
+    {
+        band0,
+        band1,
+        band2,
+        tilt,
+        highPass,
+        lowPass
+    };
+
+    /** After a design at `stage`: the auto-gain factor it brings is heard with it. When the
+        design started or steers a fade (`fade`, running towards the block when towardsBlock), the
+        fade's departing side keeps the gain it was heard at (heardBefore): the old design at its
+        old factor, the new at its new. Without a fade the design changes in one step, and so
+        does its factor. */
+    void carryAutoGain (Stage stage, double heardBefore, double targetBefore, SwitchFade* fade, bool towardsBlock) noexcept;
+
+    /** In "Eco", whose auto gain follows the decimator and the tilt: scales every state the
+        signal passes between `stage` and the auto-gain stage by the ratio of the old factor to
+        the new, so that what is on its way there goes on at the level it was heard at. */
+    void scaleStatesAfter (Stage stage, double ratio) noexcept;
 
     // Room for the auto-gain measurement, so updateResponse allocates nothing.
     std::vector<Complex> measuredResponse, measuredBeforeFilters;

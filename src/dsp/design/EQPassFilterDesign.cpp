@@ -32,18 +32,96 @@ void designBessel3Factors (FirstAndSecondOrder<T>& factors, double kb)
     second.minusA1 = -2.0 * (b - kb2) / m;
     second.minusA2 = -(kb2 - a * kb + b) / m;
 }
+
+/** How a filter's new design takes over from its former one. */
+enum class FilterMoveKind
+{
+    none,    // not moved, or in the middle of a fade: the design changes in place
+    nearBy,  // an octave or less: the new design goes on from the former one's state
+    far      // further: the new design starts from rest
+};
+
+/** A filter on and at rest in its mode, designed again in that mode at another frequency: its
+    former design is to hand over to the new one. When the move starts (its fade restarted, the
+    path it keeps noted), the caller keeps that path and, for a far move, clears the filter's own. */
+template <typename Move>
+FilterMoveKind startsMove (Move& move, bool fades, bool staysInMode, const SwitchFade& onOff, const SwitchFade& modeFade, bool secondPath, double f) noexcept
+{
+    if (! fades || ! staysInMode || ! onOff.restsAt (true) || ! modeFade.restsAt (secondPath) || ! move.fade.restsAt (true)
+        || f == move.frequency)
+        return FilterMoveKind::none;
+
+    move.secondPath = secondPath;
+    move.fade.restart();
+    return std::abs (std::log2 (f / move.frequency)) > 1.0 ? FilterMoveKind::far : FilterMoveKind::nearBy;
+}
+
+/** A filter's design asked for while one of its fades runs waits for their end, unless it
+    switches the filter off or turns a switch back: on, at the frequency designed, in another
+    mode only while no move hands over. True when it waits (noted in `waiting`). */
+template <typename Waiting, typename Move>
+bool waitsForFade (bool fades,
+                   Waiting& waiting,
+                   const SwitchFade& onOff,
+                   bool onEnd,
+                   const SwitchFade& modeFade,
+                   bool modeEnd,
+                   const Move& move,
+                   bool on,
+                   int mode,
+                   bool modeChanged,
+                   double f) noexcept
+{
+    const bool fading = fades && (! onOff.restsAt (onEnd) || ! modeFade.restsAt (modeEnd) || ! move.fade.restsAt (true));
+    const bool goesNow = ! fading || ! on || (f == move.frequency && (! modeChanged || move.fade.restsAt (true)));
+
+    waiting.waiting = ! goesNow;
+
+    if (! goesNow)
+    {
+        waiting.on = on;
+        waiting.type = mode;
+        waiting.f = f;
+    }
+
+    return ! goesNow;
+}
 } // namespace
 
 template <typename T>
 void EQFilterNetwork<T>::designHighPass (bool on, int mode, double f)
 {
+    const bool normal = mode != highPassBump;
+    const bool switched = on == hpOff, modeChanged = normal != hpNormalMode;
+
+    if (waitsForFade (fadeFarMoves, waitingHighPass, hpFade, ! hpOff, hpModeFade, ! hpNormalMode, hpMove, on, mode, modeChanged, f))
+        return;
+
+    const double heardBefore = heardGain(), targetBefore = autoGainTarget();
+
+    const auto hpMoveKind = startsMove (hpMove, fadeFarMoves, on && ! switched && ! modeChanged, hpFade, hpModeFade, ! normal, f);
+
+    if (hpMoveKind != FilterMoveKind::none)
+    {
+        if (normal)
+            hpMove.outgoing.normal = hpThirdOrder;
+        else
+            hpMove.outgoing.bump = hpBumpSection;
+
+        if (hpMoveKind == FilterMoveKind::far)
+        {
+            hpThirdOrder.clearState();
+            hpBumpSection.clearState();
+        }
+    }
+
     hpOff = ! on;
-    hpNormalMode = mode != highPassBump;
+    hpNormalMode = normal;
 
     if (instantSwitching)
     {
-        hpFadePosition = fadeEnd (hpFadeLength, hpOff);
-        hpModeFadePosition = fadeEnd (hpModeFadeLength, hpNormalMode);
+        hpFade.restAt (! hpOff);
+        hpModeFade.restAt (! hpNormalMode);
     }
 
     if (on)
@@ -59,20 +137,54 @@ void EQFilterNetwork<T>::designHighPass (bool on, int mode, double f)
             designFirstOrderHighPass (hpThirdOrder.firstOrder, f);
             designSecondOrderHighPass (hpThirdOrder.secondOrder, f, 2.0);
         }
+
+        hpMove.frequency = f;
     }
 
     if (! deferResponseUpdate)
         updateResponse();
+
+    // Auto gain measuring the whole response moves with the filter's fades.
+    SwitchFade* const fade = switched ? &hpFade : (modeChanged ? &hpModeFade : (hpMove.fade.restsAt (true) ? nullptr : &hpMove.fade));
+    carryAutoGain (Stage::highPass, heardBefore, targetBefore, fade, fade == &hpFade ? on : (fade == &hpModeFade ? ! normal : true));
 }
 
 template <typename T>
 void EQFilterNetwork<T>::designLowPass (bool on, int mode, double f)
 {
+    const bool smooth = mode != lowPassSteep;
+    const bool switched = on != lpDigitalOn, modeChanged = smooth != lpSmoothMode;
+
+    if (waitsForFade (fadeFarMoves, waitingLowPass, lpFade, lpDigitalOn, lpModeFade, ! lpSmoothMode, lpMove, on, mode, modeChanged,
+                      operatingLimits::atLowestDesignFrequency (f)))
+        return;
+
+    const double heardBefore = heardGain(), targetBefore = autoGainTarget();
+
+    const auto lpMoveKind = startsMove (lpMove, fadeFarMoves, on && ! switched && ! modeChanged, lpFade, lpModeFade, ! smooth, f);
+
+    if (lpMoveKind != FilterMoveKind::none)
+    {
+        if (smooth)
+            lpMove.outgoing.smooth = lpFirstOrder;
+        else if (ecoMode)
+            lpMove.outgoing.eco = lpEcoSection;
+        else
+            lpMove.outgoing.steep = lpThirdOrder;
+
+        if (lpMoveKind == FilterMoveKind::far)
+        {
+            lpFirstOrder.clearState();
+            lpEcoSection.clearState();
+            lpThirdOrder.clearState();
+        }
+    }
+
     lpAnalogOn = lpDigitalOn = on;
-    lpSmoothMode = mode != lowPassSteep;
+    lpSmoothMode = smooth;
 
     if (instantSwitching)
-        lpModeFadePosition = fadeEnd (lpModeFadeLength, lpSmoothMode);
+        lpModeFade.restAt (! lpSmoothMode);
 
     if (on)
     {
@@ -140,10 +252,16 @@ void EQFilterNetwork<T>::designLowPass (bool on, int mode, double f)
                 a.den1 /= w;
             }
         }
+
+        lpMove.frequency = f;
     }
 
     if (! deferResponseUpdate)
         updateResponse();
+
+    // Auto gain measuring the whole response moves with the filter's fades.
+    SwitchFade* const fade = switched ? &lpFade : (modeChanged ? &lpModeFade : (lpMove.fade.restsAt (true) ? nullptr : &lpMove.fade));
+    carryAutoGain (Stage::lowPass, heardBefore, targetBefore, fade, fade == &lpFade ? on : (fade == &lpModeFade ? ! smooth : true));
 }
 
 template void EQFilterNetwork<double>::designHighPass (bool, int, double);

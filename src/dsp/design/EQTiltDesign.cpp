@@ -30,12 +30,55 @@ uint32_t withTiltBits (uint32_t mask, uint32_t bits) noexcept
 template <typename T>
 void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
 {
-    if (on && ! tiltOn && fadeFarMoves)
+    auto& tilt = tiltFade;
+
+    if (fadeFarMoves && ! tilt.fade.restsAt (tiltOn))
     {
-        // Back on, it starts from rest and fades in (see BandFade).
-        tiltSections.clearState();
-        tiltEcoSection.clearState();
-        tiltFadePosition = 0;
+        // Only a switch turned back, to the design the fade runs with, goes ahead now.
+        const bool turnsBack = ! on || (! tiltOn && tilt.params.type == type && tilt.params.frequency == f && tilt.params.gain == gain);
+
+        if (! turnsBack)
+        {
+            waitingTilt = { true, on, type, f, gain };
+            return;
+        }
+    }
+
+    waitingTilt.waiting = false;
+    const double heardBefore = heardGain(), targetBefore = autoGainTarget();
+
+    // As a band's (see BandFade): back on, from rest against the dry signal; moved, against the
+    // former design, from rest when far, with the state carried over when near; off, out
+    // against the dry signal. In the middle of a fade a switch turns it back where it stands,
+    // and a move carries the state over.
+    if (fadeFarMoves && tilt.fade.restsAt (tiltOn))
+    {
+        const auto& before = tilt.params;
+        const bool moved = on && tiltOn && (before.type != type || before.frequency != f || before.gain != gain);
+        const bool movedFar = moved && isFarMove (before, { type, f, gain }, false);
+
+        if (on != tiltOn || moved)
+        {
+            tilt.outgoingIsDry = ! moved || (ecoMode ? tiltEcoUnity : tiltUnity);
+
+            if (! tilt.outgoingIsDry)
+            {
+                if (ecoMode)
+                    tilt.outgoing[0] = tiltEcoSection;
+                else
+                    for (int j = 0; j < 3 && j < tiltSections.count; ++j)
+                        tilt.outgoing[j] = tiltSections.sections[(size_t) j];
+            }
+
+            if (on && ! (moved && ! movedFar))
+            {
+                tiltSections.clearState();
+                tiltEcoSection.clearState();
+            }
+
+            if (on)
+                tilt.fade.restart();
+        }
     }
 
     tiltOn = on;
@@ -111,8 +154,13 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
         tiltUnity = gain == 1.0;
     }
 
+    if (on)
+        tilt.params = { type, f, gain };
+
     if (! deferResponseUpdate)
         updateResponse();
+
+    carryAutoGain (Stage::tilt, heardBefore, targetBefore, fadeFarMoves && ! tilt.fade.restsAt (tiltOn) ? &tilt.fade : nullptr, tiltOn);
 }
 
 template void EQFilterNetwork<double>::designTilt (bool, int, double, double);

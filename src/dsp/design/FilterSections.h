@@ -166,6 +166,17 @@ struct StateVariableState
         onHistory = false;
     }
 
+    /** The state of the same signal at k times its level. */
+    void scaleState (double k) noexcept
+    {
+        band = band * k;
+        low = low * k;
+        x1 = x1 * k;
+        x2 = x2 * k;
+        y1 = y1 * k;
+        y2 = y2 * k;
+    }
+
     /** Takes over another section's state as it is held, with the form a history belongs to,
         so that the same coefficients go on exactly as the other section would. */
     void copyStateFrom (const StateVariableState& other) noexcept { *this = other; }
@@ -247,6 +258,7 @@ struct FirstOrderFilterState
 
     void clearState() noexcept { low = T(); }
     void copyStateFrom (const FirstOrderFilterState& other) noexcept { low = other.low; }
+    void scaleState (double k) noexcept { low = low * k; }
 };
 
 /** A first-order section that controls move, run as a one-pole with a physical state. */
@@ -267,24 +279,6 @@ struct ThirdOrderCoefficients
     void copyCoefficientsFrom (const ThirdOrderCoefficients& other) noexcept { *this = other; }
 };
 
-template <typename T>
-struct ThirdOrderState
-{
-    T x1 {}, x2 {}, x3 {};
-    T y1 {}, y2 {}, y3 {};
-
-    void clearState() noexcept { x1 = x2 = x3 = y1 = y2 = y3 = T(); }
-
-    /** Takes over another section's history. */
-    void copyStateFrom (const ThirdOrderState& other) noexcept { *this = other; }
-};
-
-/** A third-order section on sample type T: its six states, then its coefficients. */
-template <typename T>
-struct ThirdOrderSection : ThirdOrderState<T>, ThirdOrderCoefficients
-{
-};
-
 /** A third-order filter run as a first-order section followed by a second-order one. */
 template <typename T>
 struct FirstAndSecondOrder
@@ -302,6 +296,12 @@ struct FirstAndSecondOrder
     {
         firstOrder.clearState();
         secondOrder.clearState();
+    }
+
+    void scaleState (double k) noexcept
+    {
+        firstOrder.scaleState (k);
+        secondOrder.scaleState (k);
     }
 };
 

@@ -103,6 +103,13 @@ void KernelBuffer<T>::clearHistory() noexcept
 }
 
 template <typename T>
+void KernelBuffer<T>::scaleHistory (double k) noexcept
+{
+    for (T* entry = history.data(), *end = history.data() + historyEntries (historyLength); entry != end; ++entry)
+        *entry = *entry * k;
+}
+
+template <typename T>
 void KernelBuffer<T>::process (T* samples, int n) noexcept
 {
     // A long block runs as blocks of at most 32 frames: the same output as sample by sample.

@@ -61,6 +61,9 @@ public:
     /** Zeroes the history and sets the position back to H. */
     void clearHistory() noexcept;
 
+    /** The history of the same signal at k times its level. */
+    void scaleHistory (double k) noexcept;
+
     /** Runs the kernel as a causal FIR over n samples in place, y[i] = sum over k of
         coefficients[k] x[i - k], the history carrying across calls. Any split of a signal into
         blocks gives the same output. */

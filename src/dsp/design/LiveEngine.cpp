@@ -112,6 +112,11 @@ void LiveEngine<T>::prepare (double fs)
     factor = fs < 50000.0 ? 4u : (fs < 100000.0 ? 2u : 1u);
     designOversamplingFilters (factor == 4 ? 20000.0 : 30000.0, fs);
 
+    // Room for the take-overs' copies, which then allocate nothing.
+    previousCascades.up = upFilter;
+    previousCascades.feed = feedFilter;
+    previousCascades.down = downFilter;
+
     // The previous slot is not prepared: each take-over makes it a copy of the current one.
     currentNetwork.prepare (1, factor, fs);
     {
@@ -124,7 +129,8 @@ void LiveEngine<T>::prepare (double fs)
     }
     rebuildNetwork.prepare (1, factor, fs);
 
-    fadeLength = fadePosition = (uint32_t) std::ceil (0.02 * fs);
+    networkFade.setLength (SwitchFade::handOverFrames (fs), true);
+    networkFade.setCurved (true);
 
     // The kernel FFT: at least twice 2.9 ms of taps, of a size 2^a 3^b 5^c with a >= 5.
     const double minimumHalf = std::ceil (0.0029 * fs);

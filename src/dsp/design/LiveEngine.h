@@ -5,6 +5,7 @@
 #include "dsp/design/FrequencyResponse.h"
 #include "dsp/design/KernelBuffer.h"
 #include "dsp/engine/OversampledBlock.h"
+#include "dsp/engine/SwitchFade.h"
 #include "platform/AlignedBuffer.h"
 #include "platform/RealFft.h"
 #include "platform/RecursiveMutex.h"
@@ -68,7 +69,7 @@ struct LiveParameterRecord
       previous the former current slot while the audio thread cross-fades it out
     rebuild() turns the design slot into a new pending slot; the audio thread takes it over at a
     block boundary (current -> previous, pending -> current, under handoverMutex, when `ready` is
-    set and no cross-fade runs), and cross-fades for fadeLength frames.
+    set and no cross-fade runs), and cross-fades over networkFade.
 
     Threads: the setters and the take-over run on the audio thread and only ever wait for the short
     snapshot or install of a rebuild, never for its transforms. rebuild() runs on the "eq" thread,
@@ -202,7 +203,7 @@ public:
     EQFilterNetwork<T> previousNetwork;
     KernelBuffer<T> previousKernel;
 
-    uint32_t fadePosition = 0, fadeLength = 0; // cross-fade from the previous to the current slot
+    SwitchFade networkFade; // from the previous slot to the current one: 20 ms, set by prepare
 
     uint32_t halfFftSize = 0;  // N = M / 2, M the kernel FFT size
     FrequencyGrid kernelGrid;  // N + 1 points at k fs / M, k = 0 ... N
@@ -215,15 +216,37 @@ public:
     uint32_t factor = 4;
     BiquadCascade<T> upFilter, feedFilter, downFilter;
 
+    /** The three cascades as the previous slot runs them during a cross-fade: taken over from the
+        current slot's with their states at each take-over, so that each slot goes on from where
+        the oversampled signal stood instead of filtering the block a second time. */
+    struct OversamplingCascades
+    {
+        BiquadCascade<T> up, feed, down;
+    };
+
+    OversamplingCascades previousCascades;
+
     /** Held by each rebuild, and by prepare() while it replaces what rebuilds use. */
     RecursiveMutex rebuildMutex;
 
 private:
     void designOversamplingFilters (double cutoff, double fs);
+
+    /** processNetwork with the oversampling cascades given. */
+    void processNetworkWith (EQFilterNetwork<T>& network,
+                             KernelBuffer<T>& kernel,
+                             SampleBlock<T>& block,
+                             BiquadCascade<T>& up,
+                             BiquadCascade<T>& feedCascade,
+                             BiquadCascade<T>& down) noexcept;
+
     void addOversampledSaturation (EQFilterNetwork<T>& network,
                                    SampleBlock<T>& block,
                                    const SampleBlock<T>& feed,
-                                   bool feedMade) noexcept;
+                                   bool feedMade,
+                                   BiquadCascade<T>& up,
+                                   BiquadCascade<T>& feedCascade,
+                                   BiquadCascade<T>& down) noexcept;
     void designStoredBand (int band);
     void leaveUnplayableCustomBandsToKernel() noexcept;
     void rebuildNow();

@@ -87,6 +87,13 @@ public:
         return true;
     }
 
+    /** Every entry of the same signal at k times its level. */
+    void scale (double k) noexcept
+    {
+        for (uint32_t i = 0; i < length; ++i)
+            storage[i] = storage[i] * k;
+    }
+
     /** Silence in every entry, position 0. */
     void reset() noexcept
     {

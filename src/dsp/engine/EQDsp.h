@@ -5,12 +5,14 @@
 #include "dsp/engine/EQEngine.h"
 #include "dsp/engine/QualitySwitchFade.h"
 #include "dsp/engine/SampleTypes.h"
+#include "dsp/engine/SwitchFade.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
-/** The processor's DSP object: one stereo engine, two mono engines and the delay of the
-    unprocessed half, routed by the channel mode.
+/** The processor's DSP object: one stereo engine, mono engines and the delay of the unprocessed
+    half, routed by the channel mode.
 
         "Stereo"      both channels through the stereo engine
         "Dual Mono*"  left through mono #1, right through mono #2
@@ -19,12 +21,21 @@
         "Left"/"Right" that channel through mono #1, the other one delayed
     With mono input the processor runs mono #1 alone.
 
-    All three engines always share one quality and rate, so they share one latency, and the delay
-    of the unprocessed half is exactly as long.
+    A change of channel mode hands over from the routing in use to the new one: the engines and
+    the delay the new mode brings in start from rest and take the current settings while the old
+    routing still plays; once their latency has passed, the output cross-fades from the old
+    routing to the new one. The new routing never shares an engine or a delay with the old one, so
+    modes that process different signals through mono #1 (say "Sum" and "Diff") can both run: mono
+    #1 and #2 are roles, played by three mono engines, one of them free for the next routing. A
+    mode asked for while the cross-fade runs waits for its end (the old mode asked for again turns
+    the fade back); before the new routing is heard it is simply replaced.
+
+    All engines always share one quality and rate, so they share one latency, and the delay of the
+    unprocessed half is exactly as long.
 
     Threads: prepare() runs where the processor prepares, under its refresh lock. The processor
-    writes the channel mode and the mono-input flag between blocks; the "eq" thread reads them, so
-    they are atomic.
+    writes the channel mode and the mono-input flag, and calls beginRoutingChange(), between
+    blocks; the "eq" thread reads the flags, so they are atomic, and never looks at the routing.
 */
 class EQDsp
 {
@@ -35,84 +46,193 @@ public:
     EQDsp (const EQDsp&) = delete;
     EQDsp& operator= (const EQDsp&) = delete;
 
-    /** Prepares the stereo engine, mono #1 and mono #2 at the host rate, in this order, then sizes
-        the unprocessed-half delay to mono #1's latency and the quality hand-over. Allocates. */
+    /** Prepares the stereo engine and the mono engines at the host rate, in this order, then
+        sizes the unprocessed-half delays to the mono engines' latency, the routing hand-over and
+        the quality hand-over. Allocates. */
     void prepare (double sampleRate);
 
     /** One chunk of 1 to 32 stereo frames, in place, routed by the channel mode; every engine
         called gets the same bypass and analyser feed. Raises *peak to the largest absolute output
         sample of the chunk when that is greater (a value that is not a number never raises it).
-        A mode outside the seven passes the chunk unchanged. While a quality hand-over runs, the
-        old sound is mixed in (switchFade). Audio thread; allocates nothing. */
+        A mode outside the seven passes the chunk unchanged. While a routing hand-over runs, both
+        routings run; while a quality hand-over runs, the old sound is mixed in (switchFade). A
+        mode written while the engines are at rest (since the last reset nothing was processed)
+        takes effect at once. Audio thread; allocates nothing. */
     void process (SampleBlock<S_Sample>& block, bool bypass, int32_t feed, double* peak) noexcept;
 
-    /** Rebuilds the "Live" path of the engines the channel mode uses, where their quality is
-        "Live": mono #2 then mono #1 in "Dual Mono*", the stereo engine in "Stereo", otherwise (and
-        with mono input) mono #1. With mayWait false (the audio thread's inline refresh) a rebuild
-        that would wait for another one of the same engine is skipped; the next refresh makes it. */
+    /** Follows the channel mode written last, between blocks: with a stereo input and audio
+        played since the last reset, the new mode's routing is chosen and hands over as the class
+        says; at rest, or with mono input (where mono #1 serves every mode), it takes over at once.
+        True when the engines that take the settings (forEachEngineInUse) changed, or now differ
+        in what they carry: every parameter must then be applied again, before the next block. */
+    bool beginRoutingChange() noexcept;
+
+    /** Rebuilds the "Live" path of the engines the routing runs, where their quality is "Live":
+        mono #2 then mono #1 in "Dual Mono*", the stereo engine in "Stereo", otherwise (and with
+        mono input) mono #1; during a routing hand-over the new routing's engines as well. With
+        mayWait false (the audio thread's inline refresh) a rebuild that would wait for another one
+        of the same engine is skipped; the next refresh makes it. */
     void refresh (bool mayWait = true);
 
     /** The auto-gain factor of the "Live" design network of each engine in use whose quality is
         "Live" measured anew, under its design lock (main networks keep theirs current). */
     void updateDisplayResponse();
 
-    /** All three engines and the unprocessed-half delay back to an all-zero state (EQEngine::reset),
-        the "Live" paths rebuilt, no quality hand-over and no output kept. Runs after every
-        preparation, between blocks. */
+    /** All engines and the unprocessed-half delays back to an all-zero state (EQEngine::reset),
+        the "Live" paths rebuilt, a routing hand-over completed at once, no quality hand-over and
+        no output kept. Runs after every preparation, between blocks. */
     void reset();
 
     /** The reset after a quality change while audio may be playing: the engines and the
-        unprocessed-half delay as in reset(), and the output handed over from the last output to
+        unprocessed-half delays as in reset(), and the output handed over from the last output to
         the restarted engines, whose latency it waits for. Between blocks. */
     void restartForQuality();
+
+    /** The single channel of a mono input, 1 to 32 frames in place, through mono #1 with the
+        quality hand-over mixed in. Audio thread; allocates nothing. */
+    void processMono (SampleBlock<double>& block, bool bypass, int32_t feed) noexcept;
+
+    /** Between blocks, on the audio thread, after the host reset the processor or changed the
+        input layout: a routing hand-over ends at once on the new routing (its engines carry the
+        settings); the routing's engines and delay start from rest, at rest in the bypass state
+        the next block asks for; no quality hand-over runs and no output is kept. */
+    void restartFromRest (bool bypass) noexcept;
 
     /** After a state restore: each engine in "Live" takes its design at once, from rest
         (LiveEngine::reset), and the output is handed over from the last output as at a change of
         quality. Nothing when no engine is in "Live". Between blocks; it may rebuild. */
     void restartLivePaths();
 
-    /** Calls apply (engine) for each engine the channel mode and the input use, in this order:
-        the stereo engine in "Stereo" with a stereo input; mono #2, then mono #1 in "Dual Mono*"
-        with a stereo input; otherwise mono #1. */
+    /** Calls apply (engine) for each engine that takes the settings, in this order: the stereo
+        engine in "Stereo" with a stereo input; mono #2, then mono #1 in "Dual Mono*" with a
+        stereo input; otherwise mono #1. During a routing hand-over these are the new routing's. */
     template <typename Apply>
     void forEachEngineInUse (Apply&& apply)
     {
-        const bool mono = monoInput.load();
-        const int32_t mode = channelMode.load();
+        const auto& routing = settingsRouting();
 
-        if (! mono && mode == channelStereo)
-        {
-            apply (stereoEngine);
-        }
-        else if (! mono && mode == channelDualMono)
-        {
-            apply (mono2);
-            apply (mono1);
-        }
+        if (monoInput.load())
+            apply (*routing.first);
         else
-        {
-            apply (mono1);
-        }
+            forEachEngineOf (routing, apply);
     }
 
-    /** The latency the processor reports: mono #1's with mono input or in every mode but
-        "Stereo", else the stereo engine's. */
+    /** Calls apply (engine) for the stereo engine and every mono engine, in use or not. */
+    template <typename Apply>
+    void forEachEngine (Apply&& apply)
+    {
+        apply (stereoEngine);
+
+        for (auto& engine : monoEngines)
+            apply (engine);
+    }
+
+    /** The engines in the roles of mono #1 and mono #2 of the routing that takes the settings
+        (mono #2 only runs in "Dual Mono*"). */
+    EQEngine<double>& mono1() noexcept { return *settingsRouting().first; }
+    EQEngine<double>& mono2() noexcept { return *settingsRouting().second; }
+    const EQEngine<double>& mono1() const noexcept { return *settingsRouting().first; }
+    const EQEngine<double>& mono2() const noexcept { return *settingsRouting().second; }
+
+    /** The delay of the unprocessed half of the routing that takes the settings. */
+    DelayLine<double>& unprocessedDelay() noexcept { return *settingsRouting().delay; }
+
+    /** The channel mode whose engines take the settings: the mode handed over to while a routing
+        hand-over runs, else the mode in use. */
+    int32_t modeInUse() const noexcept { return settingsRouting().mode; }
+
+    bool isHandingOver() const noexcept { return handOver != HandOver::none; }
+
+    /** The latency the processor reports. All engines share one quality and rate. */
     uint32_t getLatency() const noexcept;
+
+    /** How long the output takes to cross-fade from one routing to the next. */
+    static constexpr double routingFadeSeconds = 0.036;
 
     //==============================================================================================
     EQEngine<S_Sample> stereoEngine;
-    EQEngine<double> mono1;
-    EQEngine<double> mono2;
-    DelayLine<double> unprocessedDelay; // the half that mono #1 does not process, as long as its latency
-    QualitySwitchFade switchFade;       // the output across a quality change; the mono path runs it too
+    std::array<EQEngine<double>, 3> monoEngines; // mono #1 and #2 by role, and one for the next routing
+    QualitySwitchFade switchFade;                // the output across a quality change; the mono path runs it too
 
-    std::atomic<int32_t> channelMode { channelMono }; // ChannelMode
+    std::atomic<int32_t> channelMode { channelMono }; // ChannelMode asked for
     std::atomic<bool> monoInput { false };             // the host feeds a single channel
 
 private:
+    /** What serves one channel mode: the engines in the roles of mono #1 and #2 (both always
+        set, mono #2 run only in "Dual Mono*") and the delay of the unprocessed half. */
+    struct Routing
+    {
+        int32_t mode = channelMono;
+        EQEngine<double>* first = nullptr;
+        EQEngine<double>* second = nullptr;
+        DelayLine<double>* delay = nullptr;
+    };
+
+    enum class HandOver
+    {
+        none,
+        waiting, // the new routing takes its settings ("Live": until rebuilt); not run
+        filling, // both run, the old one heard, until the new one's latency has passed
+        fading   // the output cross-fades
+    };
+
+    /** beginRoutingChange() without publishing the engines in use. */
+    bool followChannelMode() noexcept;
+
+    /** A routing hand-over in progress ends at once: on the new routing, or on the old one
+        while the fade runs back to it. */
+    void settleRouting() noexcept;
+
+    const Routing& settingsRouting() const noexcept { return handOver == HandOver::none ? current : incoming; }
+
+    /** The routing for a mode on engines and a delay that `busy` does not run, mono #1's role
+        staying on its engine where it can. */
+    Routing routingFor (int32_t mode, const Routing* busy) noexcept;
+
+    template <typename Apply>
+    void forEachEngineOf (const Routing& routing, Apply&& apply)
+    {
+        if (routing.mode == channelStereo)
+        {
+            apply (stereoEngine);
+        }
+        else if (routing.mode == channelDualMono)
+        {
+            apply (*routing.second);
+            apply (*routing.first);
+        }
+        else if (routing.mode >= channelMono && routing.mode <= channelDualMono)
+        {
+            apply (*routing.first);
+        }
+    }
+
+    /** One chunk through one routing, in place. */
+    void run (const Routing& routing, SampleBlock<S_Sample>& block, bool bypass, int32_t feed) noexcept;
+
+    /** One chunk while a routing hand-over runs. */
+    void runHandOver (SampleBlock<S_Sample>& block, bool bypass, int32_t feed) noexcept;
+
     void resetEngines();
 
-    // The two halves of a derived-signal mode: what mono #1 (or, in "Dual Mono*", mono #1 and
-    // mono #2) processes and what passes the delay.
+    /** The engines the routings run, for the "eq" thread (refresh), which must not read the
+        routings themselves. */
+    void publishEnginesInUse() noexcept;
+
+    Routing current, incoming;
+    HandOver handOver = HandOver::none;
+    SwitchFade routingFade;       // towards the incoming routing
+    uint32_t fillRemaining = 0;   // frames until the incoming routing's latency has passed
+    bool atRest = true;           // nothing processed since the last reset
+    bool settingsMoved = false;   // the engines in use went back to ones that missed settings
+
+    DelayLine<double> unprocessedDelays[2];
+
+    // Bit 0 the stereo engine, bit 1 + i mono engine i, in the order refresh rebuilds them.
+    std::atomic<uint32_t> enginesInUse { 0 };
+
+    // The incoming routing's copy of a chunk, and the two halves of a derived-signal mode: what
+    // mono #1 (or, in "Dual Mono*", mono #1 and mono #2) processes and what passes the delay.
+    SampleBlock<S_Sample> incomingBlock;
     SampleBlock<double> processedHalf, delayedHalf;
 };

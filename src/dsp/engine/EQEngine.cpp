@@ -13,6 +13,9 @@ constexpr double twiceBelow = 100000.0;
 
 /** The bypass cross-fade lasts 36 ms. */
 constexpr double bypassFadeSeconds = 0.036;
+
+/** A new output gain glides in over 20 ms. */
+constexpr double outputGainGlideSeconds = 0.02;
 } // namespace
 
 template <typename T>
@@ -25,8 +28,10 @@ EQEngine<T>::EQEngine()
     ecoX2Decimator.init (2);
     ecoX4Decimator.init (4);
 
-    // A far move of a band fades from the old design to the new one.
+    // A design handed over to another fades from the old one to the new one; the design record
+    // never processes and changes at once.
     mainNetwork.fadeFarMoves = true;
+    mainDesign.instantSwitching = true;
 
     // The "Live" path holds a valid network and kernel from the start.
     liveEngine.prepare (44100.0);
@@ -78,8 +83,11 @@ void EQEngine<T>::prepare (double fs)
             latency = 0;
         }
 
-        mainNetwork.ecoMode = eco;
-        mainNetwork.prepare (factor, 1, (double) factor * fs);
+        for (auto* network : { &mainNetwork, &mainDesign })
+        {
+            network->ecoMode = eco;
+            network->prepare (factor, 1, (double) factor * fs);
+        }
     }
 
     alignmentDelay.setLength (alignment);
@@ -103,8 +111,16 @@ void EQEngine<T>::prepare (double fs)
         accumulatedFrames = 0;
     }
 
-    bypassRampLength = std::max (1u, (uint32_t) std::floor (bypassFadeSeconds * fs + 0.5));
-    bypassRampPosition = bypassState ? 0 : bypassRampLength;
+    bypassFade.prepare (bypassFadeSeconds, fs, ! bypassState);
+    outputGainGlide.prepare (outputGainGlideSeconds, fs, true);
+    settleOutputGain();
+}
+
+template <typename T>
+void EQEngine<T>::settleOutputGain() noexcept
+{
+    formerOutputGain = glideTarget = outputGain;
+    outputGainGlide.restAt (true);
 }
 
 template <typename T>
@@ -128,7 +144,8 @@ void EQEngine<T>::reset()
     resetMainPath();
     liveEngine.reset();
 
-    bypassRampPosition = bypassState ? 0 : bypassRampLength;
+    bypassFade.restAt (! bypassState);
+    settleOutputGain();
 
     dryDelay.reset();
     baseDelay.reset();
@@ -137,12 +154,47 @@ void EQEngine<T>::reset()
 }
 
 template <typename T>
-void EQEngine<T>::recover() noexcept
+void EQEngine<T>::restartPath() noexcept
 {
     if (quality == qualityLive)
         liveEngine.clearRunningState();
     else
         resetMainPath();
+
+    faultInPath = false;
+}
+
+template <typename T>
+void EQEngine<T>::restartFromRest (bool bypassed) noexcept
+{
+    if (quality == qualityLive && liveEngine.ready.load (std::memory_order_acquire))
+        liveEngine.takeOverPending();
+
+    restartPath();
+    dryDelay.reset();
+    baseDelay.reset();
+
+    bypassState = bypassed;
+    bypassFade.restAt (! bypassed);
+    settleOutputGain();
+}
+
+template <typename T>
+bool EQEngine<T>::takeCurrentDesign() noexcept
+{
+    if (quality != qualityLive)
+        return true;
+
+    if (liveEngine.dirty.load (std::memory_order_acquire))
+        return false;
+
+    return ! liveEngine.ready.load (std::memory_order_acquire) || liveEngine.takeOverPending();
+}
+
+template <typename T>
+void EQEngine<T>::recover() noexcept
+{
+    restartPath();
 
     // The input and the lag's output: cleared only when the fault reached them, so the signal
     // goes on without a gap of the latency's length.
@@ -156,9 +208,14 @@ template <typename... Args>
 void EQEngine<T>::designByQuality (void (LiveEngine<T>::*live) (Args...), void (EQFilterNetwork<T>::*main) (Args...), Args... args)
 {
     if (quality == qualityLive)
+    {
         (liveEngine.*live) (args...);
+    }
     else
+    {
+        (mainDesign.*main) (args...);
         (mainNetwork.*main) (args...);
+    }
 
     raiseCurveFlags();
 }
@@ -193,7 +250,8 @@ void EQEngine<T>::setModel (int model, const juce::String& text)
     if (quality == qualityLive)
         liveEngine.setModelExpression (model, text);
     else
-        mainNetwork.selectModel (model, text);
+        for (auto* network : { &mainDesign, &mainNetwork })
+            network->selectModel (model, text);
 
     raiseCurveFlags();
 }
@@ -204,7 +262,7 @@ void EQEngine<T>::setLagOn (bool on)
     if (quality == qualityLive)
         liveEngine.setLagOn (on);
     else
-        mainNetwork.lagOn = on;
+        mainDesign.lagOn = mainNetwork.lagOn = on;
 }
 
 template <typename T>
@@ -213,7 +271,7 @@ void EQEngine<T>::setEqSaturation (bool on)
     if (quality == qualityLive)
         liveEngine.setEqSaturation (on);
     else
-        mainNetwork.saturation.eqSaturationOn = on;
+        mainDesign.saturation.eqSaturationOn = mainNetwork.saturation.eqSaturationOn = on;
 }
 
 template <typename T>
@@ -222,7 +280,7 @@ void EQEngine<T>::setOutputStage (int model)
     if (quality == qualityLive)
         liveEngine.setOutputStage (model);
     else
-        mainNetwork.saturation.outputModel = model;
+        mainDesign.saturation.outputModel = mainNetwork.saturation.outputModel = model;
 }
 
 template <typename T>
@@ -231,7 +289,7 @@ void EQEngine<T>::setOutputDrive (double drive)
     if (quality == qualityLive)
         liveEngine.setOutputDrive (drive);
     else
-        mainNetwork.saturation.outputDrive = drive;
+        mainDesign.saturation.outputDrive = mainNetwork.saturation.outputDrive = drive;
 }
 
 template <typename T>
@@ -243,10 +301,13 @@ void EQEngine<T>::setAutoGain (bool on)
     }
     else
     {
-        mainNetwork.autoGainOn = on;
+        for (auto* network : { &mainDesign, &mainNetwork })
+        {
+            network->autoGainOn = on;
 
-        if (! mainNetwork.deferResponseUpdate)
-            mainNetwork.updateResponse();
+            if (! network->deferResponseUpdate)
+                network->updateResponse();
+        }
     }
 
     raiseCurveFlags();
@@ -262,7 +323,12 @@ void EQEngine<T>::setForcedBypass (bool on) noexcept
 template <typename T>
 juce::String EQEngine<T>::takeExpressionError()
 {
-    return quality == qualityLive ? liveEngine.takeExpressionError() : mainNetwork.scope.takeError();
+    if (quality == qualityLive)
+        return liveEngine.takeExpressionError();
+
+    // Both compiled the same text; the design's error stands for both.
+    mainNetwork.scope.takeError();
+    return mainDesign.scope.takeError();
 }
 
 template <typename T>

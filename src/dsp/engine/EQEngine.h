@@ -10,6 +10,7 @@
 #include "dsp/engine/HalfBandFir.h"
 #include "dsp/engine/OversampledBlock.h"
 #include "dsp/engine/OversamplerX4.h"
+#include "dsp/engine/SwitchFade.h"
 
 #include <juce_core/juce_core.h>
 
@@ -75,7 +76,9 @@ public:
         learn accumulator growing by each completed frame's power spectrum) or the output (feed 2);
         the bypass state taken from the forced bypass or `bypass`; fully bypassed, the input
         delayed by the latency; otherwise the path of the quality and factor, the output gain and
-        the 36 ms bypass cross-fade against the input delayed by the latency. The output is
+        the 36 ms bypass cross-fade against the input delayed by the latency. A path that stood
+        still while fully bypassed starts from rest when the fade back in begins (restartPath): it
+        never plays what it held from before. The output is
         limited to +-operatingLimits::outputCeiling. A block in which a sample on the way out or
         into a delay was not a number or ran away (operatingLimits::runawayLevel) comes out
         silent, and the path's state is cleared at its end, so the next block is sound again. */
@@ -88,8 +91,26 @@ public:
     /** The output gain on `block`, then the bypass cross-fade between the processed block and
         `dry` (never scaled by the gain): fully bypassed the block becomes dry; fading, each frame
         is w x block + (1 - w) x dry with w = position / length taken before the position moves
-        one step towards its state's end. */
+        one step towards its state's end. A new output gain glides in linearly over 20 ms from
+        the gain heard, rather than stepping; a gain that is not finite is applied at once. */
     void applyOutputGain (const SampleBlock<T>& dry, SampleBlock<T>& block) noexcept;
+
+    /** The path of the quality back to rest, on the audio thread: "Full" and "Eco" their
+        oversampling filters, main network and alignment delay, "Live" its running slots,
+        kernel histories and cascades (no cross-fade running). Designs stay; the dry and base
+        delays, which keep receiving the input while bypassed, stay too. */
+    void restartPath() noexcept;
+
+    /** The whole engine back to rest on the audio thread before it is heard again, as it comes
+        into use: restartPath, the dry and base delays zeroed, and the bypass fade at rest in the
+        state given (no fade). In "Live" a rebuild waiting for the audio thread is taken over
+        first, without a cross-fade. */
+    void restartFromRest (bool bypassed) noexcept;
+
+    /** Whether the engine's path holds the design last set: always in "Full" and "Eco"; in
+        "Live" once the design has been rebuilt, the rebuild being taken over here when it waits
+        (false while it is being installed). Audio thread. */
+    bool takeCurrentDesign() noexcept;
 
     /** The processing rate of the main network: the host rate times the factor. */
     double getProcessingRate() const noexcept { return sampleRate * (double) factor; }
@@ -101,7 +122,7 @@ public:
     //==============================================================================================
     // Filter setters. f is normalised to the host rate; the setters divide it by the oversampling
     // factor. "Live" stores and designs through the "Live" path, the other qualities design the
-    // main network. Each raises both curve flags. They allocate nothing.
+    // main design and the main network. Each raises both curve flags. They allocate nothing.
 
     void setHighPass (bool on, int mode, double f);
     void setLowPass (bool on, int mode, double f);
@@ -136,8 +157,8 @@ public:
     /** The Bypass parameter: bypassed from the next block on, through the 36 ms cross-fade. */
     void setForcedBypass (bool on) noexcept;
 
-    /** The custom model's error text of the network in use (the "Live" design network in "Live",
-        else the main network), which is then cleared; empty when there is none. */
+    /** The custom model's error text of the design in use (the "Live" design network in "Live",
+        else the main design), which is then cleared; empty when there is none. */
     juce::String takeExpressionError();
 
     /** Both curve flags: the display curves and the learn-grid curve are out of date. */
@@ -151,7 +172,7 @@ public:
         out[2i] the whole response, out[2i + 1] the response without high- and low-pass, each with
         the auto-gain factor and the output gain, 10 log10 of the squared magnitude floored at
         1e-7 (-70 dB; a point that is not finite counts as infinite). "Live" evaluates the design
-        network's prototypes under its design lock, the others the main network as it evaluates
+        network's prototypes under its design lock, the others the main design as it evaluates
         itself. Returns the number of points written. */
     size_t getResponseCurves (double* out, size_t maxPoints);
 
@@ -191,13 +212,18 @@ public:
     uint32_t latency = 0;        // host-rate samples
 
     EQFilterNetwork<T> mainNetwork; // "Full" and "Eco"
+
+    // "Full" and "Eco": every design as asked, at once, for the curves and the expression errors.
+    // The main network follows it through its fades, a design asked for during a fade waiting
+    // for the fade's end; the curves show where the sound is going, even while no audio runs.
+    EQFilterNetwork<T> mainDesign;
     LiveEngine<T> liveEngine;       // "Live"
 
-    // The bypass cross-fade: position 0 is fully bypassed, the length fully active. The state is
-    // the forced bypass (the Bypass parameter) or the caller's request, taken at every block.
+    // The bypass cross-fade towards the processed block: at rest at 0 fully bypassed, at its
+    // length fully active. The state is the forced bypass (the Bypass parameter) or the caller's
+    // request, taken at every block.
     bool forcedBypass = false;
-    uint32_t bypassRampLength = 1600;
-    uint32_t bypassRampPosition = 0;
+    SwitchFade bypassFade { 1600, false };
     bool bypassState = true;
 
     SpectrumAnalyser analyser; // at the host rate
@@ -208,7 +234,7 @@ public:
     std::vector<float> learnAccumulator;
     uint32_t accumulatedFrames = 0;
 
-    double outputGain = 1.0; // linear, applied before the bypass cross-fade
+    double outputGain = 1.0; // linear, applied before the bypass cross-fade; a new one glides in over 20 ms
 
     // Raised by every filter setter and by the parameter application; read and cleared by the
     // data queries.
@@ -218,13 +244,16 @@ public:
     EngineCurves curves;
 
 private:
-    /** The "Live" path's setter in "Live", else the main network's design; then the curve flags. */
+    /** The "Live" path's setter in "Live", else the main design's and the main network's; then the curve flags. */
     template <typename... Args>
     void designByQuality (void (LiveEngine<T>::*live) (Args...), void (EQFilterNetwork<T>::*main) (Args...), Args... args);
 
     /** The whole response (and, when beforeFilters, the one before the high- and low-pass) of
         the network the quality designs into, on n points of grid, into the curve scratch. */
     size_t evaluateDesign (const FrequencyGrid& grid, size_t maxPoints, bool beforeFilters);
+
+    /** The dry copy, the path of the quality and factor, the output gain and the bypass fade. */
+    void processPath (SampleBlock<T>& block) noexcept;
 
     void feedAnalyser (const SampleBlock<T>& block) noexcept;
     void accumulateLearnFrame() noexcept;
@@ -248,12 +277,19 @@ private:
         alignment delay. */
     void resetMainPath() noexcept;
 
-    /** After a faulty block, on the audio thread: the filter histories of the path in use cleared
-        ("Live": its running slots, kernels and cascades), and the dry and base delays too where
-        they hold a fault. Designs stay. */
+    /** After a faulty block, on the audio thread: the path restarted (restartPath), and the dry
+        and base delays cleared too where they hold a fault. Designs stay. */
     void recover() noexcept;
 
     size_t learnBinsPerChannel = 0;
+
+    // The output gain heard: while the glide runs, from the gain heard when outputGain last
+    // changed to the new one; at rest, outputGain itself.
+    double formerOutputGain = 1.0, glideTarget = 1.0;
+    SwitchFade outputGainGlide;
+
+    /** The output glide at rest on outputGain. */
+    void settleOutputGain() noexcept;
 
     // Set by the oversampled paths when a signal headed for a delay or a filter history of theirs
     // holds a fault; read and cleared at the end of each block.

@@ -5,7 +5,9 @@
 #include "dsp/engine/SwitchFade.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
+#include <utility>
 
 /*  The block path of one engine on the audio thread: analyser feed, bypass, the path of the
     quality and factor, output gain and bypass cross-fade. */
@@ -26,8 +28,9 @@ void EQEngine<T>::process (SampleBlock<T>& block, bool bypass, int32_t feed) noe
     }
 
     bypassState = forcedBypass || bypass;
+    const bool fullyBypassed = bypassFade.restsAt (false);
 
-    if (bypassState && bypassRampPosition == 0)
+    if (bypassState && fullyBypassed)
     {
         // Fully bypassed: the input delayed by the latency, no output gain. The base delay keeps
         // receiving the input, so the lag output is not stale when the path fades in again.
@@ -37,35 +40,14 @@ void EQEngine<T>::process (SampleBlock<T>& block, bool bypass, int32_t feed) noe
             dryDelay.process (block);
         }
     }
-    else if (factor == 4 && quality != qualityLive)
-    {
-        process4x (block);
-    }
     else
     {
-        auto& dry = buffers.dry;
-        dry.copyFrom (block);
-        dryDelay.process (dry);
+        // Back from a full bypass: the path stood still and holds what it had before; it fades in
+        // from rest instead. The dry and base delays went on receiving the input meanwhile.
+        if (fullyBypassed)
+            restartPath();
 
-        if (quality == qualityLive)
-        {
-            liveEngine.process (block);
-        }
-        else if (quality == qualityEco)
-        {
-            processEco (block, factor);
-        }
-        else if (factor == 1)
-        {
-            mainNetwork.processLag (block);
-            mainNetwork.processChain (block);
-        }
-        else
-        {
-            processFullOversampled (block);
-        }
-
-        applyOutputGain (dry, block);
+        processPath (block);
     }
 
     // A fault in any filter state of the path shows in what went out or into a delay within the
@@ -88,38 +70,85 @@ void EQEngine<T>::process (SampleBlock<T>& block, bool bypass, int32_t feed) noe
 }
 
 template <typename T>
-void EQEngine<T>::process4x (SampleBlock<T>& block) noexcept
+void EQEngine<T>::processPath (SampleBlock<T>& block) noexcept
 {
     auto& dry = buffers.dry;
     dry.copyFrom (block);
     dryDelay.process (dry);
 
-    if (quality == qualityEco)
-        processEco (block, 4);
+    // Designs asked for while their sections' fades ran take their turn once those have ended.
+    if (quality != qualityLive && mainNetwork.applyWaitingDesigns())
+        raiseCurveFlags();
+
+    if (quality == qualityLive)
+    {
+        liveEngine.process (block);
+    }
+    else if (quality == qualityEco)
+    {
+        processEco (block, factor);
+    }
+    else if (factor == 1)
+    {
+        mainNetwork.processLag (block);
+        mainNetwork.processChain (block);
+    }
     else
+    {
         processFullOversampled (block);
+    }
 
     applyOutputGain (dry, block);
 }
 
 template <typename T>
+void EQEngine<T>::process4x (SampleBlock<T>& block) noexcept
+{
+    processPath (block);
+}
+
+template <typename T>
 void EQEngine<T>::applyOutputGain (const SampleBlock<T>& dry, SampleBlock<T>& block) noexcept
 {
-    // The negated comparison also scales by a gain that is not a number.
-    if (! (outputGain == 1.0))
-        for (auto& frame : block)
-            frame *= outputGain;
+    // A new gain glides in from the one heard. The negated comparisons also take a gain that is
+    // not a number, which is applied at once.
+    if (! (outputGain == glideTarget))
+    {
+        const double heard = glideTarget * outputGainGlide.weight() + formerOutputGain * (1.0 - outputGainGlide.weight());
+        formerOutputGain = heard;
+        glideTarget = outputGain;
+        outputGainGlide.restart();
 
-    if (bypassState && bypassRampPosition == 0)
+        if (! std::isfinite (heard) || ! std::isfinite (outputGain))
+            outputGainGlide.restAt (true);
+    }
+
+    if (outputGainGlide.restsAt (true))
+    {
+        if (! (outputGain == 1.0))
+            for (auto& frame : block)
+                frame *= outputGain;
+    }
+    else
+    {
+        for (auto& frame : block)
+        {
+            const double r = outputGainGlide.weight();
+            frame *= glideTarget * r + formerOutputGain * (1.0 - r);
+            outputGainGlide.advance (1, true);
+        }
+    }
+
+    if (bypassState && bypassFade.restsAt (false))
     {
         block.copyFrom (dry);
         return;
     }
 
-    if (! bypassState && bypassRampPosition == bypassRampLength)
+    if (! bypassState && bypassFade.restsAt (true))
         return;
 
-    runSwitchFade (block, dry, bypassRampLength, bypassRampPosition, ! bypassState);
+    bypassFade.mix (block, dry, ! bypassState);
 }
 
 //==================================================================================================
@@ -153,8 +182,8 @@ bool EQEngine<T>::networkIsLinear() const noexcept
 {
     // An output model fading out is still heard; it needs the interpolated signal.
     const auto& s = mainNetwork.saturation;
-    return ! s.eqSaturationOn && s.outputModel == saturationLinear && s.runningModel <= saturationLinear
-           && s.modelFadePosition >= s.modelFadeLength;
+    return ! s.eqSaturationHeard() && s.outputModel == saturationLinear && s.runningModel <= saturationLinear
+           && s.modelFade.restsAt (true);
 }
 
 template <typename T>
@@ -166,6 +195,11 @@ void EQEngine<T>::processEco (SampleBlock<T>& block, uint32_t f) noexcept
     }
     else
     {
+        // A design that moved the auto-gain factor leaves what the decimator holds to be scaled
+        // with it, as the network scaled its own states.
+        if (mainNetwork.decimatorScale != 1.0)
+            (f == 2 ? ecoX2Decimator : ecoX4Decimator).scaleHistory (std::exchange (mainNetwork.decimatorScale, 1.0));
+
         auto& stuffed = buffers.oversampled;
         stuffed.zeroStuff (block, f);
 
@@ -181,10 +215,7 @@ void EQEngine<T>::processEco (SampleBlock<T>& block, uint32_t f) noexcept
     }
 
     mainNetwork.processEcoTilt (block);
-
-    if (mainNetwork.autoGainOn)
-        for (auto& frame : block)
-            frame *= mainNetwork.autoGainFactor;
+    mainNetwork.processAutoGain (block);
 }
 
 template <typename T>
@@ -280,6 +311,8 @@ void EQEngine<T>::decimateTwice (const T* difference, SampleBlock<T>& block, boo
 
 template void EQEngine<double>::process (SampleBlock<double>&, bool, int32_t) noexcept;
 template void EQEngine<S_Sample>::process (SampleBlock<S_Sample>&, bool, int32_t) noexcept;
+template void EQEngine<double>::processPath (SampleBlock<double>&) noexcept;
+template void EQEngine<S_Sample>::processPath (SampleBlock<S_Sample>&) noexcept;
 template void EQEngine<double>::process4x (SampleBlock<double>&) noexcept;
 template void EQEngine<S_Sample>::process4x (SampleBlock<S_Sample>&) noexcept;
 template void EQEngine<double>::applyOutputGain (const SampleBlock<double>&, SampleBlock<double>&) noexcept;

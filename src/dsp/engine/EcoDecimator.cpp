@@ -96,6 +96,16 @@ void EcoDecimator<T>::reset() noexcept
 }
 
 template <typename T>
+void EcoDecimator<T>::scaleHistory (double k) noexcept
+{
+    kernel.scaleHistory (k);
+    centreDelay.scale (k);
+
+    for (auto& phase : phases)
+        phase.scaleHistory (k);
+}
+
+template <typename T>
 void EcoDecimator<T>::downsample (const T* input, T* output, int numFrames) noexcept
 {
     if (step == 0)

@@ -40,6 +40,9 @@ public:
     /** Silence in every history. */
     void reset() noexcept;
 
+    /** Every history of the same signal at k times its level. */
+    void scaleHistory (double k) noexcept;
+
     /** The kernel table of factor 2 (65 entries) or 4 (129 entries): single-precision values
         widened to double, symmetric about the centre, with -0.0 at both ends. */
     static std::vector<double> table (uint32_t factor);

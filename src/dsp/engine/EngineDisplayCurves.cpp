@@ -32,7 +32,7 @@ size_t EQEngine<T>::evaluateDesign (const FrequencyGrid& grid, size_t maxPoints,
     }
     else
     {
-        mainNetwork.computeResponse (grid, curves.response.data(), second, n, false, mainNetwork.analogResponse);
+        mainDesign.computeResponse (grid, curves.response.data(), second, n, false, mainDesign.analogResponse);
     }
 
     return n;
@@ -82,7 +82,12 @@ size_t EQEngine<T>::getAccumulatedSpectrum (double* out, size_t capacity) const 
 template <typename T>
 ExpressionError EQEngine<T>::takeExpressionErrorRecord() noexcept
 {
-    return quality == qualityLive ? liveEngine.designNetwork.scope.takeErrorRecord() : mainNetwork.scope.takeErrorRecord();
+    if (quality == qualityLive)
+        return liveEngine.designNetwork.scope.takeErrorRecord();
+
+    // Both compiled the same text; the design's error stands for both.
+    mainNetwork.scope.takeErrorRecord();
+    return mainDesign.scope.takeErrorRecord();
 }
 
 template <typename T>

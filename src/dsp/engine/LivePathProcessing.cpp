@@ -7,32 +7,40 @@
 /*  The "Live" path on the audio thread: the take-over of a new slot, the cross-fade between the
     previous and the current slot, and one slot over a block at the host rate; and its reset. */
 
+namespace
+{
+/** Copies a cascade's sections, coefficients and states, as far as both have them: equal after
+    a preparation, so nothing allocates. */
+template <typename T>
+void copyCascade (BiquadCascade<T>& to, const BiquadCascade<T>& from) noexcept
+{
+    const size_t n = std::min (to.sections.size(), from.sections.size());
+    to.count = (int32_t) std::min ((size_t) from.count, n);
+
+    for (size_t i = 0; i < n; ++i)
+        to.sections[i] = from.sections[i];
+}
+} // namespace
+
 template <typename T>
 void LiveEngine<T>::process (SampleBlock<T>& block) noexcept
 {
-    if (fadePosition >= fadeLength && ready.load (std::memory_order_acquire))
+    if (networkFade.restsAt (true) && ready.load (std::memory_order_acquire))
         takeOverPending();
 
-    if (fadePosition >= fadeLength)
+    if (networkFade.restsAt (true))
     {
         processNetwork (currentNetwork, currentKernel, block);
         return;
     }
 
-    // The current slot runs first: the oversampling cascades are shared, in this order.
+    // Each slot runs through its own oversampling cascades, the previous one's taken over with
+    // their states at the take-over.
     auto& previous = buffers.previousSlotOutput;
     previous.copyFrom (block);
     processNetwork (currentNetwork, currentKernel, block);
-    processNetwork (previousNetwork, previousKernel, previous);
-
-    const double length = (double) fadeLength;
-
-    for (int i = 0; i < block.count && fadePosition < fadeLength; ++i)
-    {
-        const double w = (double) fadePosition / length;
-        block[i] = block[i] * w + previous[i] * (1.0 - w);
-        ++fadePosition;
-    }
+    processNetworkWith (previousNetwork, previousKernel, previous, previousCascades.up, previousCascades.feed, previousCascades.down);
+    networkFade.mix (block, previous, true);
 }
 
 template <typename T>
@@ -51,6 +59,9 @@ bool LiveEngine<T>::takeOverPending() noexcept
     previousNetwork.copyStateFrom (currentNetwork);
     previousKernel.copyFrom (currentKernel);
     previousKernel.copyHistoryFrom (currentKernel);
+    copyCascade (previousCascades.up, upFilter);
+    copyCascade (previousCascades.feed, feedFilter);
+    copyCascade (previousCascades.down, downFilter);
     const uint32_t restarting = currentNetwork.bandsToRestart (pendingNetwork);
     const bool tiltSwitchedOn = pendingNetwork.tiltOn && ! currentNetwork.tiltOn;
     currentNetwork.copyFrom (pendingNetwork);
@@ -65,7 +76,7 @@ bool LiveEngine<T>::takeOverPending() noexcept
     if (tiltSwitchedOn)
         currentNetwork.tiltSections.clearState();
 
-    fadePosition = 0;
+    networkFade.restart();
     ready.store (false, std::memory_order_release);
     return true;
 }
@@ -106,14 +117,25 @@ void LiveEngine<T>::clearRunningState() noexcept
 
     currentKernel.clearHistory();
     previousKernel.clearHistory();
-    fadePosition = fadeLength;
+    networkFade.restAt (true);
 
-    for (auto* cascade : { &upFilter, &feedFilter, &downFilter })
+    for (auto* cascade : { &upFilter, &feedFilter, &downFilter, &previousCascades.up, &previousCascades.feed, &previousCascades.down })
         cascade->clearState();
 }
 
 template <typename T>
 void LiveEngine<T>::processNetwork (EQFilterNetwork<T>& network, KernelBuffer<T>& kernel, SampleBlock<T>& block) noexcept
+{
+    processNetworkWith (network, kernel, block, upFilter, feedFilter, downFilter);
+}
+
+template <typename T>
+void LiveEngine<T>::processNetworkWith (EQFilterNetwork<T>& network,
+                                        KernelBuffer<T>& kernel,
+                                        SampleBlock<T>& block,
+                                        BiquadCascade<T>& up,
+                                        BiquadCascade<T>& feedCascade,
+                                        BiquadCascade<T>& down) noexcept
 {
     network.processLag (block);
 
@@ -134,7 +156,7 @@ void LiveEngine<T>::processNetwork (EQFilterNetwork<T>& network, KernelBuffer<T>
             processSaturationStages (network, block, feed, feedMade);
         else
         {
-            addOversampledSaturation (network, block, feed, feedMade);
+            addOversampledSaturation (network, block, feed, feedMade, up, feedCascade, down);
         }
     }
 
@@ -145,7 +167,10 @@ template <typename T>
 void LiveEngine<T>::addOversampledSaturation (EQFilterNetwork<T>& network,
                                               SampleBlock<T>& block,
                                               const SampleBlock<T>& feed,
-                                              bool feedMade) noexcept
+                                              bool feedMade,
+                                              BiquadCascade<T>& up,
+                                              BiquadCascade<T>& feedCascade,
+                                              BiquadCascade<T>& down) noexcept
 {
     const uint32_t f = std::min (factor, OversampledBlock<T>::maxFactor);
     const bool outputStageOn = network.saturation.outputModel != saturationLinear;
@@ -157,7 +182,7 @@ void LiveEngine<T>::addOversampledSaturation (EQFilterNetwork<T>& network,
     if (feedMade)
     {
         feedStream.zeroStuff (feed, f);
-        feedStream.filter (feedFilter);
+        feedStream.filter (feedCascade);
     }
 
     if (! outputStageOn && feedMade)
@@ -176,7 +201,7 @@ void LiveEngine<T>::addOversampledSaturation (EQFilterNetwork<T>& network,
     {
         auto& upsampled = buffers.upsampled;
         upsampled.zeroStuff (block, f);
-        upsampled.filter (upFilter);
+        upsampled.filter (up);
 
         added.load (upsampled);
 
@@ -189,7 +214,7 @@ void LiveEngine<T>::addOversampledSaturation (EQFilterNetwork<T>& network,
                 added.parts[j][i] = added.parts[j][i] - upsampled.parts[j][i];
     }
 
-    added.filter (downFilter);
+    added.filter (down);
 
     added.addEveryFactorthTo (block);
 }
@@ -204,5 +229,7 @@ template void LiveEngine<double>::clearRunningState() noexcept;
 template void LiveEngine<S_Sample>::clearRunningState() noexcept;
 template void LiveEngine<double>::processNetwork (EQFilterNetwork<double>&, KernelBuffer<double>&, SampleBlock<double>&) noexcept;
 template void LiveEngine<S_Sample>::processNetwork (EQFilterNetwork<S_Sample>&, KernelBuffer<S_Sample>&, SampleBlock<S_Sample>&) noexcept;
-template void LiveEngine<double>::addOversampledSaturation (EQFilterNetwork<double>&, SampleBlock<double>&, const SampleBlock<double>&, bool) noexcept;
-template void LiveEngine<S_Sample>::addOversampledSaturation (EQFilterNetwork<S_Sample>&, SampleBlock<S_Sample>&, const SampleBlock<S_Sample>&, bool) noexcept;
+template void LiveEngine<double>::processNetworkWith (EQFilterNetwork<double>&, KernelBuffer<double>&, SampleBlock<double>&, BiquadCascade<double>&, BiquadCascade<double>&, BiquadCascade<double>&) noexcept;
+template void LiveEngine<S_Sample>::processNetworkWith (EQFilterNetwork<S_Sample>&, KernelBuffer<S_Sample>&, SampleBlock<S_Sample>&, BiquadCascade<S_Sample>&, BiquadCascade<S_Sample>&, BiquadCascade<S_Sample>&) noexcept;
+template void LiveEngine<double>::addOversampledSaturation (EQFilterNetwork<double>&, SampleBlock<double>&, const SampleBlock<double>&, bool, BiquadCascade<double>&, BiquadCascade<double>&, BiquadCascade<double>&) noexcept;
+template void LiveEngine<S_Sample>::addOversampledSaturation (EQFilterNetwork<S_Sample>&, SampleBlock<S_Sample>&, const SampleBlock<S_Sample>&, bool, BiquadCascade<S_Sample>&, BiquadCascade<S_Sample>&, BiquadCascade<S_Sample>&) noexcept;

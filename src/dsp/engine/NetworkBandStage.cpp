@@ -6,26 +6,47 @@
 
 namespace
 {
-/** Band i's new design (run, or following the signal when passThrough) fading in against its
-    outgoing design, which runs on a copy of the same input. */
+/** Band i's section (run, or following the signal when passThrough) fading against its outgoing
+    design, which runs on a copy of the same input (the identity: the dry input): towards the
+    section while the band is on, towards the outgoing design while it is off. A band that has
+    faded out rests at zero; one switched off while a far move handed over fades its former
+    design out in turn. */
 template <typename Arith, typename T>
 void fadeBand (EQFilterNetwork<T>& n, int i, bool passThrough, SampleBlock<T>& block) noexcept
 {
+    const uint32_t bit = 1u << i;
+    const bool on = (n.bandEnableMask & bit) != 0;
     auto& fade = n.bandFades[i];
     auto& section = n.bandSections.sections[(size_t) i];
     SampleBlock<T> outgoing;
     outgoing.copyFrom (block);
-    runSection<Arith> (fade.outgoing, outgoing);
+
+    if (! fade.outgoing.isIdentity())
+        runSection<Arith> (fade.outgoing, outgoing);
 
     if (passThrough)
         followSignal<Arith> (section, block.frames, block.count);
     else
         runSection<Arith> (section, block);
 
-    runSwitchFade (block, outgoing, n.bandFadeLength, fade.position, true);
+    fade.fade.mix (block, outgoing, on, n.gainTrackFor (fade.fade, block.count));
 
-    if (fade.position >= n.bandFadeLength)
-        n.bandFadeMask &= ~(1u << i);
+    if (! fade.fade.restsAt (on))
+        return;
+
+    if (! on && ! fade.outgoing.isIdentity())
+    {
+        section = fade.outgoing;
+        fade.outgoing = StateVariableSection<T>();
+        fade.fade.swapSides();
+        return;
+    }
+
+    if (! on)
+        section.clearState();
+
+    n.bandFadeMask &= ~bit;
+    n.bandFadeBoostMask &= ~bit;
 }
 
 /** Walks the sections of a cascade of at most 32: a section whose bit is in passThrough leaves
@@ -72,27 +93,68 @@ uint32_t everySection (const BiquadCascade<T>& cascade) noexcept
     return cascade.count >= 32 ? ~0u : (1u << cascade.count) - 1u;
 }
 
+/** The bands switched on, and those fading out. */
+template <typename T>
+uint32_t bandsToRun (const EQFilterNetwork<T>& n) noexcept
+{
+    return (n.bandEnableMask | n.bandFadeMask) & everySection (n.bandSections);
+}
+
 template <typename Arith, typename T>
 void enabledBands (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
 {
-    const uint32_t enabled = n.bandEnableMask & everySection (n.bandSections);
-    runSections<Arith> (n.bandSections, enabled & ~n.bandIdentityMask, enabled & n.bandIdentityMask, block, &n);
+    const uint32_t bands = bandsToRun (n);
+    const uint32_t passThrough = bands & n.bandEnableMask & n.bandIdentityMask;
+    runSections<Arith> (n.bandSections, bands & ~passThrough, passThrough, block, &n);
 }
 
-/** The whole tilt cascade (or its pass-through at 0 dB), fading in from the dry signal while
-    it comes back on. */
+/** Ends the tilt's fade when it has arrived: switched off, the tilt rests at zero, or, switched
+    off while a far move handed over, fades its former design out in turn. */
+template <typename T, typename Sections>
+void endTiltFade (EQFilterNetwork<T>& n, Sections&& sections) noexcept
+{
+    auto& tilt = n.tiltFade;
+
+    if (n.tiltOn || ! tilt.fade.restsAt (false))
+        return;
+
+    if (tilt.outgoingIsDry)
+    {
+        sections ([] (StateVariableSection<T>& section, StateVariableSection<T>&) { section.clearState(); });
+        return;
+    }
+
+    sections ([] (StateVariableSection<T>& section, StateVariableSection<T>& outgoing) { section = outgoing; });
+    tilt.outgoingIsDry = true;
+    tilt.fade.swapSides();
+}
+
+/** The whole tilt cascade (or its pass-through at 0 dB), fading against its former design (or
+    the dry signal) while it comes on, goes off or moves far. */
 template <typename Arith, typename T>
 void tiltWithFade (EQFilterNetwork<T>& n, uint32_t allTilt, SampleBlock<T>& block, SampleBlock<T>& dry) noexcept
 {
-    const bool fading = n.tiltFadePosition < n.bandFadeLength;
+    auto& tilt = n.tiltFade;
+    const bool fading = n.fadeFarMoves && ! tilt.fade.restsAt (n.tiltOn);
 
     if (fading)
         dry.copyFrom (block);
 
     runSections<Arith> (n.tiltSections, n.tiltUnity ? 0u : allTilt, n.tiltUnity ? allTilt : 0u, block);
 
-    if (fading)
-        runSwitchFade (block, dry, n.bandFadeLength, n.tiltFadePosition, true);
+    if (! fading)
+        return;
+
+    if (! tilt.outgoingIsDry)
+        for (auto& section : tilt.outgoing)
+            runSection<Arith> (section, dry);
+
+    tilt.fade.mix (block, dry, n.tiltOn, n.gainTrackFor (tilt.fade, block.count));
+
+    endTiltFade (n, [&n, &tilt] (auto&& visit) {
+        for (int j = 0; j < 3 && j < n.tiltSections.count; ++j)
+            visit (n.tiltSections.sections[(size_t) j], tilt.outgoing[j]);
+    });
 }
 
 template <typename Arith, typename T>
@@ -100,24 +162,34 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
 {
     splitMade = false;
 
-    const uint32_t enabled = n.bandEnableMask & everySection (n.bandSections);
+    const uint32_t bandsRunning = bandsToRun (n);
     const uint32_t allTilt = everySection (n.tiltSections);
+    const bool tiltFading = n.fadeFarMoves && ! n.tiltFade.fade.restsAt (n.tiltOn);
 
-    if (enabled == 0 && ! n.tiltOn)
+    if (bandsRunning == 0 && ! n.tiltOn && ! tiltFading)
         return;
 
-    // An identity section adds nothing, so it never counts as boosting: every enabled section
-    // then runs exactly once, whichever pass it falls in.
-    // A tilt fading in runs whole after the bands, its boost left out of the split meanwhile.
-    const bool tiltFading = n.tiltOn && n.tiltFadePosition < n.bandFadeLength;
-    const uint32_t bandBoost = enabled & n.bandBoostMask & ~n.bandIdentityMask;
+    // An identity section adds nothing, so it never counts as boosting: every running section
+    // then runs exactly once, whichever pass it falls in. A fading band runs with the boosts when
+    // either of its designs boosts, so that what it adds leaves the saturation with its fade.
+    // A tilt fading runs whole after the bands, its boost left out of the split meanwhile.
+    const uint32_t enabled = bandsRunning & n.bandEnableMask;
+    const uint32_t passThrough = enabled & n.bandIdentityMask;
+    const uint32_t bandBoost = ((enabled & n.bandBoostMask & ~n.bandIdentityMask) | (n.bandFadeMask & n.bandFadeBoostMask)) & bandsRunning;
     const uint32_t tiltBoost = (n.tiltOn && ! n.tiltUnity && ! tiltFading) ? (n.tiltBoostMask & allTilt) : 0u;
 
-    if (! n.saturation.eqSaturationOn || (bandBoost == 0 && tiltBoost == 0))
+    // A network that switches at once has its EQ saturation where it is set; in the others, one
+    // coming back on after it went quiet starts from rest.
+    if (n.instantSwitching)
+        n.saturation.eqFade.restAt (n.saturation.eqSaturationOn);
+    else if (n.saturation.eqSaturationOn && n.saturation.eqFade.restsAt (false))
+        n.saturation.clearEqSaturationState();
+
+    if (! n.saturation.eqSaturationHeard() || (bandBoost == 0 && tiltBoost == 0))
     {
         enabledBands<Arith> (n, block);
 
-        if (n.tiltOn)
+        if (n.tiltOn || tiltFading)
             tiltWithFade<Arith> (n, allTilt, block, dry);
 
         return;
@@ -137,7 +209,7 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
 
     splitMade = true;
 
-    runSections<Arith> (n.bandSections, enabled & ~n.bandIdentityMask & ~bandBoost, enabled & n.bandIdentityMask, block, &n);
+    runSections<Arith> (n.bandSections, bandsRunning & ~passThrough & ~bandBoost, passThrough & ~bandBoost, block, &n);
 
     if (tiltFading)
         tiltWithFade<Arith> (n, allTilt, block, dry);
@@ -161,26 +233,32 @@ void EQFilterNetwork<T>::processBands (SampleBlock<T>& block, SampleBlock<T>& bo
 template <typename T>
 void EQFilterNetwork<T>::processEcoTilt (SampleBlock<T>& block) noexcept
 {
-    if (! tiltOn)
+    const bool fading = fadeFarMoves && ! tiltFade.fade.restsAt (tiltOn);
+
+    if (! tiltOn && ! fading)
         return;
 
     runInChosenForm ([&] (auto arithmetic) {
         using Arith = decltype (arithmetic);
 
-        const uint32_t length = std::max (1u, bandFadeLength / baseRateDivisor); // at the host rate
-        const bool fading = tiltFadePosition < length;
-        SampleBlock<T> dry;
+        auto& former = buffers.dry;
 
         if (fading)
-            dry.copyFrom (block);
+            former.copyFrom (block);
 
         if (tiltEcoUnity)
             followSignal<Arith> (tiltEcoSection, block.frames, block.count);
         else
             runSection<Arith> (tiltEcoSection, block);
 
-        if (fading)
-            runSwitchFade (block, dry, length, tiltFadePosition, true);
+        if (! fading)
+            return;
+
+        if (! tiltFade.outgoingIsDry)
+            runSection<Arith> (tiltFade.outgoing[0], former);
+
+        tiltFade.fade.mix (block, former, tiltOn);
+        endTiltFade (*this, [this] (auto&& visit) { visit (tiltEcoSection, tiltFade.outgoing[0]); });
     });
 }
 

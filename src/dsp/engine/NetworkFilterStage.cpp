@@ -8,61 +8,100 @@
 
 namespace
 {
-/** A filter with an on/off fade and a fade between two paths (modes).
+/** A filter with an on/off fade, a fade between two paths (modes) and, after a far move, a
+    hand-over from its former design.
 
     Off and at rest, nothing runs and the histories stay at zero. In a steady mode only that
-    mode's path runs and the other one's histories stay at zero; during a mode fade both run, the
-    first path on a copy, and the output moves from the first path's towards the second's. The
+    mode's path runs and the other one's histories rest at zero; during a mode fade both run, the
+    first path on a copy, and the output moves from the first path's towards the second's. While
+    a far move hands over, the former design runs on a copy of the input beside the new one. The
     on/off fade then mixes the result with the dry input, which it keeps in `dry` meanwhile.
 
     A path that comes in through a fade thus starts from rest, never from what it held when it
-    went out (perhaps a loud passage long ago), while the fade hides its start. */
-template <typename T, typename FirstPath, typename SecondPath, typename ClearPath>
-void runSwitchedFilter (SampleBlock<T>& block,
+    went out (perhaps a loud passage long ago), while the fade hides its start. A path is cleared
+    once, in the first block it no longer runs: nothing is cleared or copied while nothing fades.
+
+    runPath (second, block, outgoing) runs the second or the first path, of the filter itself or
+    of the former design the move keeps; clearPath (second) clears one of the filter's paths. */
+template <typename T, typename Move, typename RunPath, typename ClearPath>
+void runSwitchedFilter (EQFilterNetwork<T>& n,
+                        SampleBlock<T>& block,
                         SampleBlock<T>& dry,
                         bool off,
-                        uint32_t length,
-                        uint32_t& position,
+                        SwitchFade& fade,
                         bool firstPathSelected,
-                        uint32_t modeLength,
-                        uint32_t& modePosition,
-                        FirstPath&& runFirstPath,
-                        SecondPath&& runSecondPath,
+                        SwitchFade& modeFade,
+                        Move& move,
+                        uint32_t& pathsInUse,
+                        RunPath&& runPath,
                         ClearPath&& clearPath) noexcept
 {
-    if (off && position == 0)
+    // Keeps the paths of `keep` (bit 0 the first, bit 1 the second) and puts the others at rest.
+    const auto usePaths = [&pathsInUse, &clearPath] (uint32_t keep) {
+        if (pathsInUse == keep)
+            return;
+
+        const uint32_t idle = pathsInUse & ~keep;
+
+        if ((idle & 1u) != 0)
+            clearPath (false);
+
+        if ((idle & 2u) != 0)
+            clearPath (true);
+
+        pathsInUse = keep;
+    };
+
+    if (off && fade.restsAt (false))
     {
-        clearPath (true);
-        clearPath (false);
+        usePaths (0);
         return;
     }
 
-    const bool onAtRest = ! off && position == length;
+    const bool onAtRest = ! off && fade.restsAt (true);
+    const bool moving = ! move.fade.restsAt (true);
 
-    if (! onAtRest)
+    if (! onAtRest || moving)
         dry.copyFrom (block);
 
-    if (! firstPathSelected && modePosition == modeLength)
+    if (! firstPathSelected && modeFade.restsAt (true))
     {
-        clearPath (true);
-        runSecondPath (block);
+        usePaths (2);
+        runPath (true, block, false);
     }
-    else if (firstPathSelected && modePosition == 0)
+    else if (firstPathSelected && modeFade.restsAt (false))
     {
-        clearPath (false);
-        runFirstPath (block);
+        usePaths (1);
+        runPath (false, block, false);
     }
     else
     {
+        usePaths (3);
         SampleBlock<T> firstPath;
         firstPath.copyFrom (block);
-        runFirstPath (firstPath);
-        runSecondPath (block);
-        runSwitchFade (block, firstPath, modeLength, modePosition, ! firstPathSelected);
+        runPath (false, firstPath, false);
+        runPath (true, block, false);
+        modeFade.mix (block, firstPath, ! firstPathSelected, n.gainTrackFor (modeFade, block.count));
+    }
+
+    if (moving)
+    {
+        SampleBlock<T> former;
+        former.copyFrom (dry);
+        runPath (move.secondPath, former, true);
+        move.fade.mix (block, former, true, n.gainTrackFor (move.fade, block.count));
     }
 
     if (! onAtRest)
-        runSwitchFade (block, dry, length, position, ! off);
+    {
+        fade.mix (block, dry, ! off, n.gainTrackFor (fade, block.count));
+
+        if (off && fade.restsAt (false))
+        {
+            usePaths (0);
+            move.fade.restAt (true);
+        }
+    }
 }
 
 /** A first-order section followed by a second-order one: the "Normal" high-pass and the
@@ -75,29 +114,29 @@ void runFirstAndSecondOrder (FirstAndSecondOrder<T>& sections, SampleBlock<T>& b
 
 /** The "Steep" low-pass as designed: of second order in "Eco" networks, else of third. */
 template <typename Arith, typename T>
-void runSteepLowPass (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
+void runSteepLowPass (bool ecoMode, StateVariableSection<T>& ecoSection, FactoredThirdOrder<T>& steep, SampleBlock<T>& block) noexcept
 {
-    if (n.ecoMode)
-        runSection<Arith> (n.lpEcoSection, block);
+    if (ecoMode)
+        runSection<Arith> (ecoSection, block);
     else
-        runFirstAndSecondOrder<Arith> (n.lpThirdOrder.factors, block);
+        runFirstAndSecondOrder<Arith> (steep.factors, block);
 }
 
 /** The histories of one high-pass path ("Normal" the first, "Bump" the second) at zero. */
 template <typename T>
-void clearHighPass (EQFilterNetwork<T>& n, bool firstPath) noexcept
+void clearHighPass (EQFilterNetwork<T>& n, bool secondPath) noexcept
 {
-    if (firstPath)
-        n.hpThirdOrder.clearState();
-    else
+    if (secondPath)
         n.hpBumpSection.clearState();
+    else
+        n.hpThirdOrder.clearState();
 }
 
 /** The histories of one low-pass path ("Smooth" the first, "Steep" the second) at zero. */
 template <typename T>
-void clearLowPass (EQFilterNetwork<T>& n, bool firstPath) noexcept
+void clearLowPass (EQFilterNetwork<T>& n, bool secondPath) noexcept
 {
-    if (firstPath)
+    if (! secondPath)
         n.lpFirstOrder.clearState();
     else if (n.ecoMode)
         n.lpEcoSection.clearState();
@@ -105,43 +144,67 @@ void clearLowPass (EQFilterNetwork<T>& n, bool firstPath) noexcept
         n.lpThirdOrder.clearState();
 }
 
+/** The high-pass, then the low-pass. */
 template <typename Arith, typename T>
-void filters (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& dry) noexcept
+void passFilters (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& dry) noexcept
 {
     runSwitchedFilter (
+        n,
         block,
         dry,
         n.hpOff,
-        n.hpFadeLength,
-        n.hpFadePosition,
+        n.hpFade,
         n.hpNormalMode,
-        n.hpModeFadeLength,
-        n.hpModeFadePosition,
-        [&n] (SampleBlock<T>& b) { runFirstAndSecondOrder<Arith> (n.hpThirdOrder, b); },
-        [&n] (SampleBlock<T>& b) { runSection<Arith> (n.hpBumpSection, b); },
-        [&n] (bool first) { clearHighPass (n, first); });
+        n.hpModeFade,
+        n.hpMove,
+        n.hpPathsInUse,
+        [&n] (bool second, SampleBlock<T>& b, bool former) {
+            auto& paths = n.hpMove.outgoing;
+
+            if (second)
+                runSection<Arith> (former ? paths.bump : n.hpBumpSection, b);
+            else
+                runFirstAndSecondOrder<Arith> (former ? paths.normal : n.hpThirdOrder, b);
+        },
+        [&n] (bool second) { clearHighPass (n, second); });
 
     n.lpOff = ! n.lpDigitalOn;
 
     if (n.instantSwitching)
-        n.lpFadePosition = EQFilterNetwork<T>::fadeEnd (n.lpFadeLength, n.lpOff);
+        n.lpFade.restAt (! n.lpOff);
 
     runSwitchedFilter (
+        n,
         block,
         dry,
         n.lpOff,
-        n.lpFadeLength,
-        n.lpFadePosition,
+        n.lpFade,
         n.lpSmoothMode,
-        n.lpModeFadeLength,
-        n.lpModeFadePosition,
-        [&n] (SampleBlock<T>& b) { runSection<Arith> (n.lpFirstOrder, b); },
-        [&n] (SampleBlock<T>& b) { runSteepLowPass<Arith> (n, b); },
-        [&n] (bool first) { clearLowPass (n, first); });
+        n.lpModeFade,
+        n.lpMove,
+        n.lpPathsInUse,
+        [&n] (bool second, SampleBlock<T>& b, bool former) {
+            auto& paths = n.lpMove.outgoing;
 
+            if (! second)
+                runSection<Arith> (former ? paths.smooth : n.lpFirstOrder, b);
+            else if (former)
+                runSteepLowPass<Arith> (n.ecoMode, paths.eco, paths.steep, b);
+            else
+                runSteepLowPass<Arith> (n.ecoMode, n.lpEcoSection, n.lpThirdOrder, b);
+        },
+        [&n] (bool second) { clearLowPass (n, second); });
+}
+
+/** The auto-gain factor: at once in a "Live" network (the path cross-fades whole networks);
+    elsewhere as the stage stands. A design that moves the factor sets the stage itself
+    (carryAutoGain); any other change of the target (auto gain switched, its measure changed)
+    ramps there from where the gain stands, also from within a running ramp. */
+template <typename T>
+void autoGain (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
+{
     if (n.instantSwitching)
     {
-        // "Live" cross-fades whole networks, so the factor applies at once.
         if (n.autoGainOn && n.autoGainFactor != 1.0)
             for (auto& frame : block)
                 frame *= n.autoGainFactor;
@@ -152,20 +215,29 @@ void filters (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& dry)
     if (! n.autoGainOn && n.autoGainFactor != 1.0)
         n.autoGainFactor = 1.0;
 
-    // A factor that falls takes effect at once: the design that called for it (more boost) is
-    // heard from this block on, and a ramp would meanwhile play it louder than either setting. A
-    // factor that rises ramps there from where the gain stands, also from within a running ramp.
     if (n.autoGainFactor != n.appliedGain)
     {
-        const double r = (double) n.gainFadePosition / (double) n.gainFadeLength;
-        const double now = r * n.appliedGain + (1.0 - r) * n.previousGain;
-
-        n.previousGain = n.autoGainFactor < now ? n.autoGainFactor : now;
+        n.previousGain = n.heardGain();
         n.appliedGain = n.autoGainFactor;
-        n.gainFadePosition = n.autoGainFactor < now ? n.gainFadeLength : 0;
+        n.gainFade.restart();
     }
 
-    if (n.gainFadePosition >= n.gainFadeLength)
+    // The levels the fades of this block handed on, frame by frame.
+    if (n.gainTrack.tracked)
+    {
+        n.gainTrack.tracked = false;
+
+        for (int i = 0; i < block.count; ++i)
+        {
+            const double r = n.gainFade.weight();
+            block[i] = block[i] * ((r * n.appliedGain + (1.0 - r) * n.previousGain) * n.gainTrack.factors[i]);
+            n.gainFade.advance (1, true);
+        }
+
+        return;
+    }
+
+    if (n.gainFade.restsAt (true))
     {
         if (n.appliedGain != 1.0)
             for (auto& frame : block)
@@ -174,25 +246,28 @@ void filters (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& dry)
         return;
     }
 
-    const double length = (double) n.gainFadeLength;
-
     for (auto& frame : block)
     {
-        const double r = (double) n.gainFadePosition / length;
+        const double r = n.gainFade.weight();
         frame *= r * n.appliedGain + (1.0 - r) * n.previousGain;
-
-        if (n.gainFadePosition < n.gainFadeLength)
-            ++n.gainFadePosition;
+        n.gainFade.advance (1, true);
     }
+}
+
+template <typename Arith, typename T>
+void filters (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& dry) noexcept
+{
+    passFilters<Arith> (n, block, dry);
+    autoGain (n, block);
 }
 
 template <typename Arith, typename T>
 void lag (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& dry) noexcept
 {
-    if (n.lagInactive && n.lagFadePosition == 0)
+    if (n.lagInactive && n.lagFade.restsAt (false))
         return;
 
-    if (! n.lagInactive && n.lagFadePosition == n.lagFadeLength)
+    if (! n.lagInactive && n.lagFade.restsAt (true))
     {
         runCascade<Arith> (n.lagSections, block.frames, block.count);
         return;
@@ -200,46 +275,17 @@ void lag (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& dry) noe
 
     dry.copyFrom (block);
     runCascade<Arith> (n.lagSections, block.frames, block.count);
-    runSwitchFade (block, dry, n.lagFadeLength, n.lagFadePosition, ! n.lagInactive);
+    n.lagFade.mix (block, dry, ! n.lagInactive);
 }
 
-/** The light path of "Eco": no fades, each switch as it stands. */
+/** The light path of "Eco": the bands and the two filters, with their fades. */
 template <typename Arith, typename T>
-void bandsDirect (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
+void bandsDirect (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& dry) noexcept
 {
     n.processEnabledBands (block);
-
-    // A path that is not running rests at zero, so that it starts clean when it is switched in.
-    if (n.hpOff || ! n.hpNormalMode)
-        clearHighPass (n, true);
-
-    if (n.hpOff || n.hpNormalMode)
-        clearHighPass (n, false);
-
-    if (! n.lpDigitalOn || ! n.lpSmoothMode)
-        clearLowPass (n, true);
-
-    if (! n.lpDigitalOn || n.lpSmoothMode)
-        clearLowPass (n, false);
-
-    if (! n.hpOff)
-    {
-        if (n.hpNormalMode)
-            runFirstAndSecondOrder<Arith> (n.hpThirdOrder, block);
-        else
-            runSection<Arith> (n.hpBumpSection, block);
-    }
-
-    if (n.lpDigitalOn)
-    {
-        if (n.lpSmoothMode)
-            runSection<Arith> (n.lpFirstOrder, block);
-        else
-            runSteepLowPass<Arith> (n, block);
-    }
+    passFilters<Arith> (n, block, dry);
 }
 } // namespace
-
 template <typename T>
 void EQFilterNetwork<T>::processFilters (SampleBlock<T>& block) noexcept
 {
@@ -255,7 +301,13 @@ void EQFilterNetwork<T>::processLag (SampleBlock<T>& block) noexcept
 template <typename T>
 void EQFilterNetwork<T>::processBandsDirect (SampleBlock<T>& block) noexcept
 {
-    runInChosenForm ([&] (auto arithmetic) { bandsDirect<decltype (arithmetic)> (*this, block); });
+    runInChosenForm ([&] (auto arithmetic) { bandsDirect<decltype (arithmetic)> (*this, block, buffers.dry); });
+}
+
+template <typename T>
+void EQFilterNetwork<T>::processAutoGain (SampleBlock<T>& block) noexcept
+{
+    autoGain (*this, block);
 }
 
 template <typename T>
@@ -277,5 +329,7 @@ template void EQFilterNetwork<double>::processLag (SampleBlock<double>&) noexcep
 template void EQFilterNetwork<S_Sample>::processLag (SampleBlock<S_Sample>&) noexcept;
 template void EQFilterNetwork<double>::processBandsDirect (SampleBlock<double>&) noexcept;
 template void EQFilterNetwork<S_Sample>::processBandsDirect (SampleBlock<S_Sample>&) noexcept;
+template void EQFilterNetwork<double>::processAutoGain (SampleBlock<double>&) noexcept;
+template void EQFilterNetwork<S_Sample>::processAutoGain (SampleBlock<S_Sample>&) noexcept;
 template void EQFilterNetwork<double>::processChain (SampleBlock<double>&) noexcept;
 template void EQFilterNetwork<S_Sample>::processChain (SampleBlock<S_Sample>&) noexcept;

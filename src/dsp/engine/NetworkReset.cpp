@@ -35,8 +35,7 @@ template <typename T>
 void EQFilterNetwork<T>::reset() noexcept
 {
     putFadesAtRest();
-    bandFadeMask = 0;
-    tiltFadePosition = ~0u;
+    hpPathsInUse = lpPathsInUse = 0;
 
     // Auto gain switched off aims at 1, as the stage itself would decide at the next block; a
     // stale factor from before would otherwise be ramped away after every reset.
@@ -59,15 +58,29 @@ void EQFilterNetwork<T>::copyStateFrom (const EQFilterNetwork& other) noexcept
     saturation.copyStateFrom (other.saturation);
 
     // Positions stay within this network's fades (equal to the other's after copyFrom).
-    hpFadePosition = std::min (other.hpFadePosition, hpFadeLength);
-    hpModeFadePosition = std::min (other.hpModeFadePosition, hpModeFadeLength);
+    hpFade.follow (other.hpFade, ! hpOff);
+    hpModeFade.follow (other.hpModeFade, ! hpNormalMode);
     lpOff = other.lpOff;
-    lpFadePosition = std::min (other.lpFadePosition, lpFadeLength);
-    lpModeFadePosition = std::min (other.lpModeFadePosition, lpModeFadeLength);
-    lagFadePosition = std::min (other.lagFadePosition, lagFadeLength);
-    gainFadePosition = std::min (other.gainFadePosition, gainFadeLength);
+    lpFade.follow (other.lpFade, ! lpOff);
+    lpModeFade.follow (other.lpModeFade, ! lpSmoothMode);
+    lagFade.follow (other.lagFade, ! lagInactive);
+    gainFade.follow (other.gainFade, true);
     appliedGain = other.appliedGain;
     previousGain = other.previousGain;
+    hpPathsInUse = other.hpPathsInUse;
+    lpPathsInUse = other.lpPathsInUse;
+
+    // The hand-overs in progress, with the designs on their way out.
+    hpMove = other.hpMove;
+    lpMove = other.lpMove;
+    tiltFade = other.tiltFade;
+    bandFadeMask = other.bandFadeMask;
+    bandFadeBoostMask = other.bandFadeBoostMask;
+
+    for (int band = 0; band < 3; ++band)
+        bandFades[band] = other.bandFades[band];
+
+    decimatorScale = other.decimatorScale;
 }
 
 template void EQFilterNetwork<double>::reset() noexcept;

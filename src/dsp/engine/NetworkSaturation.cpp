@@ -53,8 +53,10 @@ template <typename T>
 void NetworkSaturation<T>::prepare (double rate)
 {
     saturationRate = rate;
-    modelFadeLength = std::max (1u, (uint32_t) std::ceil (0.02 * rate));
-    modelFadePosition = modelFadeLength;
+    modelFade.setLength (SwitchFade::handOverFrames (rate), true);
+    modelFade.setCurved (true);
+    eqFade.setLength (SwitchFade::switchFrames (rate), eqSaturationOn);
+    driveGlide.setLength (SwitchFade::handOverFrames (rate), true);
     const auto at = [rate] (double hz) { return hz / rate; };
 
     designSecondOrderHighPass (silkyDetector, at (50.0), butterworthTwoQ);
@@ -114,6 +116,9 @@ void NetworkSaturation<T>::copySettingsFrom (const NetworkSaturation& other) noe
     outputDrive = other.outputDrive;
     eqSaturationOn = other.eqSaturationOn;
 
+    if (eqFade.getLength() != other.eqFade.getLength())
+        eqFade.setLength (other.eqFade.getLength(), eqSaturationOn);
+
     forEachFixedFilter ([] (auto& mine, const auto& theirs) { mine.copyCoefficientsFrom (theirs); }, *this, other);
 
     saturationRate = other.saturationRate;
@@ -146,7 +151,12 @@ void NetworkSaturation<T>::copyStateFrom (const NetworkSaturation& other) noexce
     eqServo = other.eqServo;
     runningModel = other.runningModel;
     fadingModel = other.fadingModel;
-    modelFadePosition = std::min (other.modelFadePosition, modelFadeLength);
+    modelFade.follow (other.modelFade, true);
+    eqFade.follow (other.eqFade, eqSaturationOn);
+    fadingDrive = other.fadingDrive;
+    driveGlide.follow (other.driveGlide, true);
+    driveFrom = other.driveFrom;
+    driveTo = other.driveTo;
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -168,7 +178,10 @@ void NetworkSaturation<T>::reset() noexcept
 
     funkyLastInput = funkyMagnet = eqServo = T();
     runningModel = -1;
-    modelFadePosition = modelFadeLength;
+    modelFade.restAt (true);
+    eqFade.restAt (eqSaturationOn);
+    driveGlide.restAt (true);
+    driveFrom = driveTo = fadingDrive = outputDrive;
 
     for (int ch = 0; ch < 2; ++ch)
         outputStageMeter[ch] = eqSaturationMeter[ch] = 0.0;

@@ -2,6 +2,7 @@
 
 #include "dsp/design/FilterSections.h"
 #include "dsp/engine/SaturationConstants.h"
+#include "dsp/engine/SwitchFade.h"
 
 #include <cmath>
 #include <cstdint>
@@ -106,7 +107,26 @@ struct NetworkSaturation
     // would replay the state it held when it last ran.
     int32_t runningModel = -1; // the model of the last block (0 "Linear"); -1: none since a reset
     int32_t fadingModel = 0;
-    uint32_t modelFadeLength = 882, modelFadePosition = 882; // 20 ms, set by prepare
+    SwitchFade modelFade; // towards the running model; 20 ms, set by prepare
+
+    // The EQ saturation switched: its residue comes in and goes out over 50 ms, and the
+    // saturation starts from rest as it comes back on.
+    SwitchFade eqFade; // towards the EQ saturation while it is on; 50 ms, set by prepare
+
+    /** The EQ saturation is heard: on, or fading out. */
+    bool eqSaturationHeard() const noexcept { return eqSaturationOn || ! eqFade.restsAt (false); }
+    double fadingDrive = 1.0; // the drive the former model is heard at while it fades out
+
+    // A new drive glides from the drive heard to outputDrive over driveGlide (20 ms).
+    SwitchFade driveGlide;
+    double driveFrom = 1.0, driveTo = 1.0;
+
+    /** The drive heard now: within a glide, where it stands. */
+    double heardDrive() const noexcept
+    {
+        const double r = driveGlide.weight();
+        return driveGlide.restsAt (true) ? driveTo : r * driveTo + (1.0 - r) * driveFrom;
+    }
 
     /** Peak of the last blocks' saturation residual relative to the stage's input, per channel
         (0 left or mono, 1 right), with a short release; 0 to 1. */
@@ -159,6 +179,13 @@ struct NetworkSaturation
     /** Every history at rest (the level filters and gain units at their steady state for a
         constant level of 1), the hysteresis, servo, drive smoother and meters at zero. */
     void reset() noexcept;
+
+    /** The EQ saturation's own state at rest (its servo and residue filter), as it comes back on. */
+    void clearEqSaturationState() noexcept
+    {
+        eqServo = T();
+        eqResidueHighPass.clearState();
+    }
 
     /** The histories and gain units of one output model at rest: the gain units as reset() leaves
         them (at their gain for a level of 1), every other history at zero. */

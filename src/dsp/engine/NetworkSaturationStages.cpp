@@ -436,43 +436,159 @@ void runWithOutputModel (NetworkSaturation<T>& s, int32_t outputModel, SampleBlo
     }
 }
 
+/** The stages while a former model fades out or the drive glides: kept apart from the steady
+    path, which they would otherwise weigh down. */
+template <typename Arith, typename T>
+[[gnu::noinline]] void runWhileChanging (NetworkSaturation<T>& s, bool modelOn, int32_t model, SampleBlock<T>& block, const SampleBlock<T>* boost) noexcept
+{
+    const auto runBlock = [&s, modelOn, model] (SampleBlock<T>& b, const SampleBlock<T>* boostPart) {
+        const bool fading = ! s.modelFade.restsAt (true);
+        SampleBlock<T> outgoing;
+
+        if (fading)
+        {
+            const double drive = s.outputDrive;
+            s.outputDrive = s.fadingDrive;
+            outgoing.copyFrom (b);
+            runWithOutputModel<Arith, T, false> (s, s.fadingModel, outgoing, static_cast<const SampleBlock<T>*> (nullptr));
+            s.outputDrive = drive;
+        }
+
+        if (! fading && boostPart != nullptr)
+        {
+            runWithOutputModel<Arith, T, true> (s, model, b, boostPart);
+            return;
+        }
+
+        if (modelOn)
+            runWithOutputModel<Arith, T, false> (s, model, b, static_cast<const SampleBlock<T>*> (nullptr));
+
+        // The EQ saturation belongs to neither model: its residue joins after their fade.
+        if (fading)
+            s.modelFade.mix (b, outgoing, true);
+
+        if (boostPart != nullptr)
+            runWithOutputModel<Arith, T, true> (s, saturationLinear, b, boostPart);
+    };
+
+    if (s.driveGlide.restsAt (true))
+    {
+        runBlock (block, boost);
+        return;
+    }
+
+    // Gliding: frame by frame, each at its drive.
+    SampleBlock<T> frame, boostFrame;
+    frame.count = 1;
+
+    for (int i = 0; i < block.count; ++i)
+    {
+        s.outputDrive = s.heardDrive();
+        frame[0] = block[i];
+        const bool withBoost = boost != nullptr && i < boost->count;
+
+        if (withBoost)
+        {
+            boostFrame.count = 1;
+            boostFrame[0] = (*boost)[i];
+        }
+
+        runBlock (frame, withBoost ? &boostFrame : nullptr);
+        block[i] = frame[0];
+        s.driveGlide.advance (1, true);
+    }
+
+    s.outputDrive = s.driveTo;
+}
+
+template <typename Arith, typename T>
+void runSaturation (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T>& block, const SampleBlock<T>* boost) noexcept;
+
+/** While the EQ saturation fades in or out: the output model alone, then each frame's residue at
+    the fade's weight (the two are independent frame by frame, so this is the steady sum at
+    either end). Kept apart from the steady path. */
+template <typename Arith, typename T>
+[[gnu::noinline]] void runWhileEqSaturationFades (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T>& block, const SampleBlock<T>& boost) noexcept
+{
+    runSaturation<Arith, T> (s, withOutputModel, block, nullptr);
+
+    EqSaturation<Arith, T> eq (s);
+    const int frames = std::min (block.count, boost.count);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        block[i] = block[i] + eq (boost[i]) * s.eqFade.weight();
+        s.eqFade.advance (1, s.eqSaturationOn);
+    }
+
+    eq.store (s);
+}
+
 /** The output model when it is one of the seven and the block has frames, then the EQ
     saturation when the bands split off a boost difference. */
 template <typename Arith, typename T>
 void runSaturation (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T>& block, const SampleBlock<T>* boost) noexcept
 {
-    const bool modelOn = withOutputModel && s.outputModel > saturationLinear && s.outputModel <= saturationSeven && block.count > 0;
-    const int32_t model = modelOn ? s.outputModel : (int32_t) saturationLinear;
+    if (boost != nullptr && ! s.eqFade.restsAt (true))
+    {
+        runWhileEqSaturationFades<Arith, T> (s, withOutputModel, block, *boost);
+        return;
+    }
 
-    // A new model starts from rest and fades in while the former one runs on a copy.
+    const auto isModel = [] (int32_t m) { return m > saturationLinear && m <= saturationSeven; };
+    int32_t model = withOutputModel && isModel (s.outputModel) ? s.outputModel : (int32_t) saturationLinear;
+
+    // A model asked for while the former one still fades out waits for the fade's end: started
+    // now, it would drop what remains of the former model in one sample.
+    if (withOutputModel && model != s.runningModel && s.runningModel >= 0 && ! s.modelFade.restsAt (true))
+        model = s.runningModel;
+
+    const bool modelOn = withOutputModel && isModel (model) && block.count > 0;
+
+    // A new drive glides there from where it stands ("Funky" smooths its drive itself): at once,
+    // a model that saturates an integral of the signal ("Toasted") turns the step into a click.
+    // Before anything has been heard it applies at once.
+    if (withOutputModel && s.outputDrive != s.driveTo)
+    {
+        s.driveFrom = s.runningModel < 0 ? s.outputDrive : s.heardDrive();
+        s.driveTo = s.outputDrive;
+
+        if (s.runningModel < 0)
+            s.driveGlide.restAt (true);
+        else
+            s.driveGlide.restart();
+    }
+
+    // A new model starts from rest and fades in while the former one runs on a copy, at the
+    // drive it was heard at.
     if (withOutputModel && model != s.runningModel)
     {
         if (s.runningModel >= 0)
         {
             s.fadingModel = s.runningModel;
-            s.modelFadePosition = 0;
+            s.fadingDrive = s.heardDrive();
+            s.modelFade.restart();
         }
 
         s.restModel (model);
         s.runningModel = model;
     }
 
-    const bool fading = withOutputModel && s.modelFadePosition < s.modelFadeLength;
-    SampleBlock<T> outgoing;
+    if (model == saturationFunky)
+        s.driveGlide.restAt (true);
 
-    if (fading)
+    // Nothing fading, nothing gliding: the stages as they are.
+    if (! withOutputModel || (s.modelFade.restsAt (true) && s.driveGlide.restsAt (true)))
     {
-        outgoing.copyFrom (block);
-        runWithOutputModel<Arith, T, false> (s, s.fadingModel, outgoing, static_cast<const SampleBlock<T>*> (nullptr));
+        if (boost != nullptr)
+            runWithOutputModel<Arith, T, true> (s, model, block, boost);
+        else if (modelOn)
+            runWithOutputModel<Arith, T, false> (s, model, block, static_cast<const SampleBlock<T>*> (nullptr));
+
+        return;
     }
 
-    if (boost != nullptr)
-        runWithOutputModel<Arith, T, true> (s, model, block, boost);
-    else if (modelOn)
-        runWithOutputModel<Arith, T, false> (s, model, block, static_cast<const SampleBlock<T>*> (nullptr));
-
-    if (fading)
-        runSwitchFade (block, outgoing, s.modelFadeLength, s.modelFadePosition, true);
+    runWhileChanging<Arith, T> (s, modelOn, model, block, boost);
 }
 } // namespace
 

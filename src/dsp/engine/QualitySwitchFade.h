@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/engine/SampleTypes.h"
+#include "dsp/engine/SwitchFade.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,9 @@
 class QualitySwitchFade
 {
 public:
-    static constexpr double fadeSeconds = 0.004;
+    /** Long enough that the fade's own slope stays small beside a low tone's: at 4 ms the
+        hand-over stepped up to twice as far as either sound on a 100 Hz tone. */
+    static constexpr double fadeSeconds = 0.01;
 
     /** Any engine's latency fits: "Full" delays by 183 host-rate samples at most. */
     static constexpr uint32_t longestLatency = 256;
@@ -34,16 +37,16 @@ public:
         if (! std::isfinite (fs) || fs <= 0.0)
             fs = 44100.0;
 
-        fadeLength = std::max (1u, (uint32_t) std::ceil (fadeSeconds * fs));
+        fade.setLength ((uint32_t) std::ceil (fadeSeconds * fs), true);
+        waiting = 0;
 
         // What is read backwards and what is written meanwhile never meet.
-        const size_t size = 2 * ((size_t) longestLatency + fadeLength) + 1;
+        const size_t size = 2 * ((size_t) longestLatency + fade.getLength()) + 1;
 
         if (history.size() != size)
         {
             history.assign (size, S_Sample());
             writePosition = 0;
-            remaining = 0;
         }
     }
 
@@ -52,7 +55,8 @@ public:
     {
         std::fill (history.begin(), history.end(), S_Sample());
         writePosition = 0;
-        remaining = 0;
+        waiting = 0;
+        fade.restAt (true);
     }
 
     /** The engines have just restarted with this latency: the next blocks hand over to them. */
@@ -61,12 +65,12 @@ public:
         if (history.empty())
             return;
 
-        delay = std::min (latency, longestLatency);
-        remaining = delay + fadeLength;
+        waiting = std::min (latency, longestLatency);
+        fade.restart();
         readPosition = writePosition;
     }
 
-    bool isRunning() const noexcept { return remaining > 0; }
+    bool isRunning() const noexcept { return waiting > 0 || ! fade.restsAt (true); }
 
     /** Mixes the old sound into the new engine's block while a hand-over runs, and keeps the
         block's output. */
@@ -80,16 +84,23 @@ public:
 
         for (int i = 0; i < block.count; ++i)
         {
-            if (remaining > 0)
+            if (isRunning())
             {
                 readPosition = readPosition == 0 ? size - 1 : readPosition - 1;
                 const T old = fromStereo (history[readPosition], block[i]);
 
-                // 0 while the new engine is still silent, then rising to 1.
-                const uint32_t done = delay + fadeLength - remaining;
-                const double w = done < delay ? 0.0 : (double) (done - delay) / (double) fadeLength;
-                block[i] = block[i] * w + old * (1.0 - w);
-                --remaining;
+                // The old sound alone while the new engine is still silent, then the fade.
+                if (waiting > 0)
+                {
+                    block[i] = old;
+                    --waiting;
+                }
+                else
+                {
+                    const double w = fade.weight();
+                    block[i] = block[i] * w + old * (1.0 - w);
+                    fade.advance (1, true);
+                }
             }
 
             history[writePosition] = toStereo (block[i]);
@@ -105,5 +116,6 @@ private:
 
     std::vector<S_Sample> history; // the latest output frames, a ring
     size_t writePosition = 0, readPosition = 0;
-    uint32_t fadeLength = 1, delay = 0, remaining = 0;
+    uint32_t waiting = 0; // frames of the old sound alone before the fade
+    SwitchFade fade;      // towards the new engine's output, at rest at its end when none runs
 };

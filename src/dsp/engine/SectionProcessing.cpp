@@ -13,12 +13,6 @@ void processSection (FirstOrderSection<T>& section, T* samples, int count) noexc
 }
 
 template <typename T>
-void processSection (ThirdOrderSection<T>& section, T* samples, int count) noexcept
-{
-    runInChosenForm ([&] (auto arithmetic) { runSection<decltype (arithmetic)> (section, samples, count); });
-}
-
-template <typename T>
 void processSection (StateVariableSection<T>& section, T* samples, int count) noexcept
 {
     runInChosenForm ([&] (auto arithmetic) { runSection<decltype (arithmetic)> (section, samples, count); });
@@ -40,8 +34,6 @@ template void processSection (BiquadSection<double>&, double*, int) noexcept;
 template void processSection (BiquadSection<S_Sample>&, S_Sample*, int) noexcept;
 template void processSection (FirstOrderSection<double>&, double*, int) noexcept;
 template void processSection (FirstOrderSection<S_Sample>&, S_Sample*, int) noexcept;
-template void processSection (ThirdOrderSection<double>&, double*, int) noexcept;
-template void processSection (ThirdOrderSection<S_Sample>&, S_Sample*, int) noexcept;
 template void processSection (StateVariableSection<double>&, double*, int) noexcept;
 template void processSection (StateVariableSection<S_Sample>&, S_Sample*, int) noexcept;
 template void processSection (StateVariableFirstOrder<double>&, double*, int) noexcept;

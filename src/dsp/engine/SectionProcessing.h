@@ -74,37 +74,6 @@ inline void runSection (FirstOrderSection<T>& section, T* samples, int count) no
     section.y1 = y1;
 }
 
-/** y = (b0 x + b1 x1 + b2 x2 + b3 x3 + minusA3 y3 + minusA2 y2) + minusA1 y1 */
-template <typename Arith, typename T>
-inline void runSection (ThirdOrderSection<T>& section, T* samples, int count) noexcept
-{
-    const double b0 = section.b0, b1 = section.b1, b2 = section.b2, b3 = section.b3;
-    const double c1 = section.minusA1, c2 = section.minusA2, c3 = section.minusA3;
-    T x1 = section.x1, x2 = section.x2, x3 = section.x3;
-    T y1 = section.y1, y2 = section.y2, y3 = section.y3;
-
-    for (int i = 0; i < count; ++i)
-    {
-        const T x = samples[i];
-        const T feedForward = Arith::multiplyAdd (x3, b3, Arith::multiplyAdd (x2, b2, Arith::multiplyAdd (x1, b1, x * b0)));
-        const T y = Arith::multiplyAdd (y1, c1, Arith::multiplyAdd (y2, c2, Arith::multiplyAdd (y3, c3, feedForward)));
-        x3 = x2;
-        x2 = x1;
-        x1 = x;
-        y3 = y2;
-        y2 = y1;
-        y1 = y;
-        samples[i] = y;
-    }
-
-    section.x1 = x1;
-    section.x2 = x2;
-    section.x3 = x3;
-    section.y1 = y1;
-    section.y2 = y2;
-    section.y3 = y3;
-}
-
 //==================================================================================================
 // Sections that controls move keep a state-variable filter's state across coefficient changes
 // (FilterSections.h): a new set continues from the signals the integrators hold, and while a set
@@ -376,9 +345,6 @@ void processSection (BiquadSection<T>& section, T* samples, int count) noexcept;
 
 template <typename T>
 void processSection (FirstOrderSection<T>& section, T* samples, int count) noexcept;
-
-template <typename T>
-void processSection (ThirdOrderSection<T>& section, T* samples, int count) noexcept;
 
 template <typename T>
 void processSection (StateVariableSection<T>& section, T* samples, int count) noexcept;

@@ -349,14 +349,14 @@ TEST (BandDesign, LagBookkeepingFollowsTheLowBandAndTheSwitch)
     n->instantSwitching = true;
     n->designBand (0, 0, false, 0.002, 2.0);
     EXPECT_FALSE (n->lagInactive);
-    EXPECT_EQ (n->lagFadePosition, n->lagFadeLength);
+    EXPECT_EQ (n->lagFade.getPosition(), n->lagFade.getLength());
 
     // Off: the lag goes out of effect and keeps its sections.
     const auto designed = n->lagSections.sections[0];
     n->lagSections.sections[0].low = 0.5;
     n->designBand (0, 0, true, 0.01, 2.0);
     EXPECT_TRUE (n->lagInactive);
-    EXPECT_EQ (n->lagFadePosition, 0u);
+    EXPECT_EQ (n->lagFade.getPosition(), 0u);
     EXPECT_EQ (n->lagSections.sections[0].b0, designed.b0);
     EXPECT_EQ (n->lagSections.sections[0].low, 0.5);
 
@@ -379,7 +379,7 @@ TEST (BandDesign, LagBookkeepingFollowsTheLowBandAndTheSwitch)
     fading->lagOn = true;
     fading->designBand (0, 0, false, 0.002, 2.0);
     EXPECT_FALSE (fading->lagInactive);
-    EXPECT_EQ (fading->lagFadePosition, 0u);
+    EXPECT_EQ (fading->lagFade.getPosition(), 0u);
 
     // Other bands leave the lag alone.
     fading->designBand (1, 0, true, 0.002, 2.0);

@@ -1,6 +1,7 @@
 #include "dsp/design/EQFilterNetwork.h"
 #include "dsp/design/FilterDesign.h"
 
+#include "dsp/engine/EngineTestBlocks.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -51,10 +52,10 @@ TYPED_TEST (NetworkOnEachSampleType, NewNetworkIsAnIdentityAtRest)
     EXPECT_TRUE (network->hpOff && network->hpNormalMode && network->lpOff && network->lpSmoothMode);
     EXPECT_TRUE (network->lagInactive);
     EXPECT_FALSE (network->lpAnalogOn || network->lpDigitalOn || network->tiltOn || network->autoGainOn);
-    EXPECT_EQ (network->hpFadeLength, 1600u);
-    EXPECT_EQ (network->hpFadePosition, 0u);
-    EXPECT_EQ (network->lagFadeLength, 1600u);
-    EXPECT_EQ (network->lagFadePosition, 0u);
+    EXPECT_EQ (network->hpFade.getLength(), 1600u);
+    EXPECT_EQ (network->hpFade.getPosition(), 0u);
+    EXPECT_EQ (network->lagFade.getLength(), 1600u);
+    EXPECT_EQ (network->lagFade.getPosition(), 0u);
     EXPECT_EQ (network->tiltSections.count, 3);
     EXPECT_EQ (network->bandSections.count, 3);
     EXPECT_EQ (network->lagSections.count, 2);
@@ -100,21 +101,21 @@ TYPED_TEST (NetworkOnEachSampleType, PrepareSetsFiftyMillisecondFadesAtRest)
     EXPECT_EQ (network->sampleRate, 176400.0);
     EXPECT_EQ (network->scope.sampleRate, 176400.0);
     EXPECT_EQ (network->baseRateDivisor, 4u);
-    EXPECT_EQ (network->hpFadeLength, 8820u);
-    EXPECT_EQ (network->gainFadeLength, 8820u);
-    EXPECT_EQ (network->gainFadePosition, 8820u);
-    EXPECT_EQ (network->lagFadeLength, 2205u); // the lag runs at the host rate
-    EXPECT_EQ (network->hpFadePosition, 8820u);
-    EXPECT_EQ (network->hpModeFadePosition, 0u);
-    EXPECT_EQ (network->lpFadePosition, 0u);
-    EXPECT_EQ (network->lpModeFadePosition, 8820u);
-    EXPECT_EQ (network->lagFadePosition, 2205u);
+    EXPECT_EQ (network->hpFade.getLength(), 8820u);
+    EXPECT_EQ (network->gainFade.getLength(), 8820u);
+    EXPECT_EQ (network->gainFade.getPosition(), 8820u);
+    EXPECT_EQ (network->lagFade.getLength(), 2205u); // the lag runs at the host rate
+    EXPECT_EQ (network->hpFade.getPosition(), 8820u);
+    EXPECT_EQ (network->hpModeFade.getPosition(), 0u);
+    EXPECT_EQ (network->lpFade.getPosition(), 0u);
+    EXPECT_EQ (network->lpModeFade.getPosition(), 8820u);
+    EXPECT_EQ (network->lagFade.getPosition(), 2205u);
     ASSERT_EQ (network->responseGrid.size(), 31u);
     EXPECT_DOUBLE_EQ (network->responseGrid.omega[0], 2.0 * 3.141592653589793 * 20.0);
 
     network->prepare (1, 1, std::nan (""));
     EXPECT_EQ (network->sampleRate, 44100.0);
-    EXPECT_EQ (network->lpFadeLength, 2205u);
+    EXPECT_EQ (network->lpFade.getLength(), 2205u);
 }
 
 TYPED_TEST (NetworkOnEachSampleType, CopyCarriesTheDesignButNotTheRunningState)
@@ -133,13 +134,13 @@ TYPED_TEST (NetworkOnEachSampleType, CopyCarriesTheDesignButNotTheRunningState)
     source->autoGainOn = true;
     source->autoGainFactor = 0.5;
     source->appliedGain = 0.3;
-    source->gainFadePosition = 7;
+    placeFadeAt (source->gainFade, 7);
     makeBessel3Prototype (source->lpAnalog.emplace_back(), source->lpAnalog.emplace_back());
     source->saturation.outputModel = 3;
 
     target->bandSections.sections[1].low = TypeParam (0.25);
-    target->hpFadePosition = 100; // a fade in progress, of the same length
-    target->gainFadePosition = 11;
+    placeFadeAt (target->hpFade, 100); // a fade in progress, of the same length
+    placeFadeAt (target->gainFade, 11);
 
     target->copyFrom (*source);
 
@@ -152,25 +153,25 @@ TYPED_TEST (NetworkOnEachSampleType, CopyCarriesTheDesignButNotTheRunningState)
     EXPECT_EQ (target->bandAnalog[1].num1, source->bandAnalog[1].num1);
     EXPECT_EQ (target->bandEnableMask, 2u);
     EXPECT_FALSE (target->hpOff);
-    EXPECT_EQ (target->hpFadePosition, 100u); // the running fade continues
+    EXPECT_EQ (target->hpFade.getPosition(), 100u); // the running fade continues
     EXPECT_TRUE (target->lagOn);
     EXPECT_EQ (target->lpAnalog.size(), 2u);
     EXPECT_EQ (target->autoGainFactor, 0.5);
     EXPECT_EQ (target->appliedGain, 1.0);
-    EXPECT_EQ (target->gainFadePosition, 11u);
+    EXPECT_EQ (target->gainFade.getPosition(), 11u);
     EXPECT_EQ (target->saturation.outputModel, 3);
 
     // A network prepared at another rate lands with its fades at rest.
     target->prepare (1, 1, 96000.0);
-    target->hpFadePosition = 100;
+    placeFadeAt (target->hpFade, 100);
     target->copyFrom (*source);
-    EXPECT_EQ (target->hpFadeLength, 2400u);
-    EXPECT_EQ (target->hpFadePosition, 2400u); // high-pass on: rest at the length
-    EXPECT_EQ (target->lagFadePosition, 0u);   // lag inactive: rest at 0
+    EXPECT_EQ (target->hpFade.getLength(), 2400u);
+    EXPECT_EQ (target->hpFade.getPosition(), 2400u); // high-pass on: rest at the length
+    EXPECT_EQ (target->lagFade.getPosition(), 0u);   // lag inactive: rest at 0
 
     // A copy onto itself changes nothing.
     target->copyFrom (*target);
-    EXPECT_EQ (target->hpFadePosition, 2400u);
+    EXPECT_EQ (target->hpFade.getPosition(), 2400u);
 }
 
 TYPED_TEST (NetworkOnEachSampleType, CopyResizesCascadesKeepingSharedStates)

@@ -1,5 +1,6 @@
 #include "DesignProbes.h"
 
+#include "dsp/engine/EngineTestBlocks.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -317,22 +318,27 @@ TEST (PassFilterDesign, InstantSwitchingPutsTheFadesAtTheirEnds)
     {
         auto n = network (48000.0);
         n->instantSwitching = true;
-        n->hpFadePosition = n->hpModeFadePosition = n->lpModeFadePosition = n->lpFadePosition = 7;
+        placeFadeAt (n->hpFade, 7);
+        placeFadeAt (n->hpModeFade, 7);
+        placeFadeAt (n->lpModeFade, 7);
+        placeFadeAt (n->lpFade, 7);
         n->designHighPass (c.on, c.mode, 0.001);
         n->designLowPass (c.on, c.mode, 0.2);
 
-        EXPECT_EQ (n->hpFadePosition, c.hpFade * n->hpFadeLength);
-        EXPECT_EQ (n->hpModeFadePosition, c.hpModeFade * n->hpModeFadeLength);
-        EXPECT_EQ (n->lpModeFadePosition, c.lpModeFade * n->lpModeFadeLength);
-        EXPECT_EQ (n->lpFadePosition, 7u); // the processing moves the low-pass on/off fade
+        EXPECT_EQ (n->hpFade.getPosition(), c.hpFade * n->hpFade.getLength());
+        EXPECT_EQ (n->hpModeFade.getPosition(), c.hpModeFade * n->hpModeFade.getLength());
+        EXPECT_EQ (n->lpModeFade.getPosition(), c.lpModeFade * n->lpModeFade.getLength());
+        EXPECT_EQ (n->lpFade.getPosition(), 7u); // the processing moves the low-pass on/off fade
     }
 
     // Without instant switching the processing moves every fade.
     auto n = network (48000.0);
-    n->hpFadePosition = n->hpModeFadePosition = n->lpModeFadePosition = 7;
+    placeFadeAt (n->hpFade, 7);
+    placeFadeAt (n->hpModeFade, 7);
+    placeFadeAt (n->lpModeFade, 7);
     n->designHighPass (true, highPassBump, 0.001);
     n->designLowPass (true, lowPassSteep, 0.2);
-    EXPECT_EQ (n->hpFadePosition + n->hpModeFadePosition + n->lpModeFadePosition, 21u);
+    EXPECT_EQ (n->hpFade.getPosition() + n->hpModeFade.getPosition() + n->lpModeFade.getPosition(), 21u);
 }
 
 TEST (PassFilterDesign, ResponseUpdateRunsAlsoWhenSwitchedOff)

@@ -64,7 +64,7 @@ bool takeOver (LiveEngine<T>& live)
     live.previousKernel.copyFrom (live.currentKernel);
     live.currentNetwork.copyFrom (live.pendingNetwork);
     live.currentKernel.copyFrom (live.pendingKernel);
-    live.fadePosition = 0;
+    live.networkFade.restart();
     live.ready = false;
     return true;
 }
@@ -150,12 +150,12 @@ TEST (LiveEnginePreparation, SizesFollowTheHostRate)
         }
 
         EXPECT_TRUE (live->dirty);
-        EXPECT_EQ (live->fadePosition, live->fadeLength);
+        EXPECT_TRUE (live->networkFade.restsAt (true));
 
         if (c.fftSize == 0)
             continue;
 
-        EXPECT_EQ (live->fadeLength, c.fadeLength);
+        EXPECT_EQ (live->networkFade.getLength(), c.fadeLength);
         EXPECT_EQ (live->fftSetup.getSize(), (int) c.fftSize);
         EXPECT_EQ (live->halfFftSize, c.fftSize / 2);
         EXPECT_EQ (live->fftInput.size(), (size_t) c.fftSize);
@@ -179,7 +179,7 @@ TEST (LiveEnginePreparation, SecondPreparationAtTheSameRateChangesNothing)
     live->prepare (48000.0);
     EXPECT_TRUE (live->dirty);
     EXPECT_EQ (live->halfFftSize, 144u);
-    EXPECT_EQ (live->fadeLength, 960u);
+    EXPECT_EQ (live->networkFade.getLength(), 960u);
     EXPECT_EQ (live->factor, 4u);
 }
 

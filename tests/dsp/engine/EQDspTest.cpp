@@ -18,7 +18,7 @@ TEST (DspPreparation, EnginesShareQualityRateAndLatency)
     auto dsp = std::make_unique<EQDsp>();
     EXPECT_EQ (dsp->channelMode.load(), channelMono);
     EXPECT_FALSE (dsp->monoInput.load());
-    EXPECT_EQ (dsp->unprocessedDelay.getLength(), 0u);
+    EXPECT_EQ (dsp->unprocessedDelay().getLength(), 0u);
 
     for (auto [quality, rate, latency] : { std::tuple { qualityFull, 48000.0, 183u },
                                            { qualityFull, 96000.0, 171u },
@@ -26,15 +26,15 @@ TEST (DspPreparation, EnginesShareQualityRateAndLatency)
                                            { qualityLive, 44100.0, 0u },
                                            { qualityFull, 192000.0, 0u } })
     {
-        dsp->stereoEngine.quality = dsp->mono1.quality = dsp->mono2.quality = quality;
+        dsp->forEachEngine ([&] (auto& engine) { engine.quality = quality; });
         dsp->prepare (rate);
 
         EXPECT_EQ (dsp->stereoEngine.latency, latency);
-        EXPECT_EQ (dsp->mono1.latency, latency);
-        EXPECT_EQ (dsp->mono2.latency, latency);
-        EXPECT_EQ (dsp->unprocessedDelay.getLength(), latency);
+        EXPECT_EQ (dsp->mono1().latency, latency);
+        EXPECT_EQ (dsp->mono2().latency, latency);
+        EXPECT_EQ (dsp->unprocessedDelay().getLength(), latency);
         EXPECT_EQ (dsp->stereoEngine.sampleRate, rate);
-        EXPECT_EQ (dsp->mono2.sampleRate, rate);
+        EXPECT_EQ (dsp->mono2().sampleRate, rate);
     }
 }
 
@@ -43,7 +43,7 @@ TEST (DspPreparation, ReportedLatencyIsTheEngineInUse)
     auto dsp = std::make_unique<EQDsp>();
     dsp->prepare (48000.0);
     dsp->stereoEngine.latency = 1; // tell the engines apart
-    dsp->mono1.latency = 2;
+    dsp->mono1().latency = 2;
 
     dsp->channelMode = channelStereo;
     EXPECT_EQ (dsp->getLatency(), 1u);
@@ -67,8 +67,8 @@ using testenv::gainOf;
 std::unique_ptr<EQDsp> activeDsp (QualityMode quality, double rate)
 {
     auto dsp = std::make_unique<EQDsp>();
-    dsp->stereoEngine.quality = dsp->mono1.quality = dsp->mono2.quality = quality;
-    dsp->stereoEngine.bypassState = dsp->mono1.bypassState = dsp->mono2.bypassState = false;
+    dsp->forEachEngine ([&] (auto& engine) { engine.quality = quality; });
+    dsp->forEachEngine ([] (auto& engine) { engine.bypassState = false; });
     dsp->prepare (rate);
     dsp->reset();
     return dsp;
@@ -116,9 +116,7 @@ void makeBusy (EQEngine<T>& engine)
 template <typename Visit>
 void forEachEngine (EQDsp& dsp, Visit&& visit)
 {
-    visit (dsp.stereoEngine);
-    visit (dsp.mono1);
-    visit (dsp.mono2);
+    dsp.forEachEngine (visit);
 }
 
 /** Runs a stereo signal through the DSP in chunks of 32. */
@@ -143,8 +141,8 @@ TEST (ChannelModes, MonoProcessesTheLeftChannelOntoBoth)
 {
     auto a = activeDsp (qualityFull, 48000.0);
     auto b = activeDsp (qualityFull, 48000.0);
-    boostLows (a->mono1);
-    boostLows (b->mono1);
+    boostLows (a->mono1());
+    boostLows (b->mono1());
     a->channelMode = b->channelMode = channelMono;
 
     const auto input = testenv::noiseSignal<S_Sample> (3000, 31);
@@ -184,7 +182,7 @@ TEST (ChannelModes, OneSidedModesLeaveTheOtherChannelBitIdenticalButDelayed)
         {
             SCOPED_TRACE (testing::Message() << "quality " << quality << ", mode " << mode);
             auto dsp = activeDsp (quality, 48000.0);
-            boostLows (dsp->mono1);
+            boostLows (dsp->mono1());
             dsp->channelMode = mode;
             const auto out = runDsp (*dsp, input);
 
@@ -212,7 +210,7 @@ TEST (ChannelModes, SumAndDiffProcessMidAndSide)
     {
         SCOPED_TRACE (mode);
         auto dsp = activeDsp (qualityFull, 96000.0);
-        boostLows (dsp->mono1);
+        boostLows (dsp->mono1());
         dsp->channelMode = mode;
         const auto kept = runDsp (*dsp, *untouched);
         EXPECT_TRUE (channel (kept, 0) == delayedBy (channel (*untouched, 0), 171));
@@ -226,14 +224,14 @@ TEST (ChannelModes, SumAndDiffProcessMidAndSide)
 TEST (ChannelModes, DualMonoRunsEachChannelThroughItsOwnEngine)
 {
     auto dsp = activeDsp (qualityEco, 44100.0);
-    boostLows (dsp->mono1, 9.0);
-    boostLows (dsp->mono2, -9.0);
+    boostLows (dsp->mono1(), 9.0);
+    boostLows (dsp->mono2(), -9.0);
     dsp->channelMode = channelDualMono;
 
     auto left = activeDsp (qualityEco, 44100.0);
     auto right = activeDsp (qualityEco, 44100.0);
-    boostLows (left->mono1, 9.0);
-    boostLows (right->mono1, -9.0);
+    boostLows (left->mono1(), 9.0);
+    boostLows (right->mono1(), -9.0);
     left->channelMode = right->channelMode = channelMono;
 
     const auto tone = sineSignal (12000, 1000.0, 44100.0, 0.5);
@@ -252,8 +250,8 @@ TEST (ChannelModes, DualMonoRunsEachChannelThroughItsOwnEngine)
 
     // Each engine's analyser saw its own channel: the tone only in mono #1's.
     double l[400], r[400];
-    dsp->mono1.analyser.getDisplaySpectrumDb (l);
-    dsp->mono2.analyser.getDisplaySpectrumDb (r);
+    dsp->mono1().analyser.getDisplaySpectrumDb (l);
+    dsp->mono2().analyser.getDisplaySpectrumDb (r);
     EXPECT_GT (*std::max_element (l, l + 400), *std::max_element (r, r + 400) + 40.0);
 }
 
@@ -317,12 +315,13 @@ TEST (DspRefresh, RebuildsOnlyTheLivePathsInUse)
 
         dsp->channelMode = c.mode;
         dsp->monoInput = c.monoInput;
+        dsp->beginRoutingChange(); // at rest: the routing follows at once
         dsp->refresh();
 
         EXPECT_EQ (dsp->stereoEngine.liveEngine.ready.load(), c.stereo);
-        EXPECT_EQ (dsp->mono1.liveEngine.ready.load(), c.mono1);
-        EXPECT_EQ (dsp->mono2.liveEngine.ready.load(), c.mono2);
-        EXPECT_EQ (dsp->mono1.liveEngine.dirty.load(), ! c.mono1);
+        EXPECT_EQ (dsp->mono1().liveEngine.ready.load(), c.mono1);
+        EXPECT_EQ (dsp->mono2().liveEngine.ready.load(), c.mono2);
+        EXPECT_EQ (dsp->mono1().liveEngine.dirty.load(), ! c.mono1);
     }
 }
 
@@ -330,11 +329,11 @@ TEST (DspRefresh, TheAudioThreadSkipsARebuildThatWouldWait)
 {
     auto dsp = activeDsp (qualityLive, 48000.0);
     dsp->channelMode = channelLeft;
-    dsp->mono1.liveEngine.setTilt (true, tiltNormal, 0.02, 1.5);
+    dsp->mono1().liveEngine.setTilt (true, tiltNormal, 0.02, 1.5);
 
     std::atomic<bool> held { false }, release { false };
     std::thread eq ([&] {
-        RecursiveMutex::ScopedLock rebuilding (dsp->mono1.liveEngine.rebuildMutex);
+        RecursiveMutex::ScopedLock rebuilding (dsp->mono1().liveEngine.rebuildMutex);
         held = true;
         while (! release)
             std::this_thread::yield();
@@ -344,12 +343,12 @@ TEST (DspRefresh, TheAudioThreadSkipsARebuildThatWouldWait)
         std::this_thread::yield();
 
     dsp->refresh (false);
-    EXPECT_TRUE (dsp->mono1.liveEngine.dirty); // skipped, left for the next refresh
+    EXPECT_TRUE (dsp->mono1().liveEngine.dirty); // skipped, left for the next refresh
     release = true;
     eq.join();
 
     dsp->refresh (false);
-    EXPECT_FALSE (dsp->mono1.liveEngine.dirty);
+    EXPECT_FALSE (dsp->mono1().liveEngine.dirty);
 }
 
 //==================================================================================================
@@ -373,7 +372,7 @@ TEST (DspReset, ZerosGiveZerosInEveryQualityModeAndRate)
                 dsp->reset();
 
                 forEachEngine (*dsp, [] (auto& engine) {
-                    EXPECT_EQ (engine.liveEngine.fadePosition, engine.liveEngine.fadeLength);
+                    EXPECT_TRUE (engine.liveEngine.networkFade.restsAt (true));
                 });
 
                 const auto out = runDsp (*dsp, zeros);
@@ -402,7 +401,7 @@ TEST (DspReset, KeepsTheLearnAccumulatorAndInstallsAWaitingDesignAtOnce)
     // Current and previous slot both carry the new design; nothing waits and no fade runs.
     EXPECT_FALSE (live.ready);
     EXPECT_FALSE (live.dirty);
-    EXPECT_EQ (live.fadePosition, live.fadeLength);
+    EXPECT_TRUE (live.networkFade.restsAt (true));
     EXPECT_NEAR (live.currentNetwork.scope.bandParams[1].gain, gainOf (6.0), 1e-12);
     EXPECT_NEAR (live.previousNetwork.scope.bandParams[1].gain, gainOf (6.0), 1e-12);
     ASSERT_FALSE (live.currentKernel.isEmpty());
@@ -411,7 +410,7 @@ TEST (DspReset, KeepsTheLearnAccumulatorAndInstallsAWaitingDesignAtOnce)
                              live.previousKernel.coefficients.data()));
 
     runDsp (*dsp, std::vector<S_Sample> (32));
-    EXPECT_EQ (live.fadePosition, live.fadeLength);
+    EXPECT_TRUE (live.networkFade.restsAt (true));
 }
 
 TEST (DspReset, TheFirstBlockAfterPreparationIsTheFullDesignInLive)
@@ -423,8 +422,8 @@ TEST (DspReset, TheFirstBlockAfterPreparationIsTheFullDesignInLive)
         SCOPED_TRACE (rate);
         auto used = activeDsp (qualityLive, rate);
         auto fresh = std::make_unique<EQDsp>();
-        fresh->stereoEngine.quality = fresh->mono1.quality = fresh->mono2.quality = qualityLive;
-        fresh->stereoEngine.bypassState = fresh->mono1.bypassState = fresh->mono2.bypassState = false;
+        fresh->forEachEngine ([&] (auto& engine) { engine.quality = qualityLive; });
+        fresh->forEachEngine ([] (auto& engine) { engine.bypassState = false; });
         fresh->prepare (rate);
 
         for (auto* dsp : { used.get(), fresh.get() })
@@ -461,6 +460,8 @@ TEST (DspProcessing, AllocatesNothingInAnyModeOrQuality)
 
             testenv::ScopedAllocationCounter counter;
 
+            // Each mode handed over to while the last hand-over still runs, as the processor
+            // follows the mode before each block.
             for (auto mode : everyMode)
             {
                 dsp->channelMode = mode;
@@ -470,6 +471,7 @@ TEST (DspProcessing, AllocatesNothingInAnyModeOrQuality)
                     SampleBlock<S_Sample> block;
                     block.count = 32;
                     std::copy (input.begin() + (long) start, input.begin() + (long) start + 32, block.frames);
+                    dsp->beginRoutingChange();
                     dsp->process (block, false, analyserFeedOutput, &peak);
                 }
             }
@@ -478,6 +480,62 @@ TEST (DspProcessing, AllocatesNothingInAnyModeOrQuality)
             EXPECT_GT (peak, 0.0);
         }
     }
+}
+
+TEST (DspRouting, ModesThatShareMonoOneHandOverBetweenEnginesOfTheirOwn)
+{
+    // "Sum" to "Diff": the old routing runs on while the new one starts from rest on another
+    // engine and another delay; mono #1's role moves to that engine.
+    auto dsp = activeDsp (qualityFull, 48000.0);
+    dsp->channelMode = channelSum;
+    const auto input = testenv::noiseSignal<S_Sample> (4096, 42);
+    runDsp (*dsp, input);
+
+    const auto* sumEngine = &dsp->mono1();
+    const auto* sumDelay = &dsp->unprocessedDelay();
+    dsp->channelMode = channelDiff;
+    EXPECT_TRUE (dsp->beginRoutingChange());
+    EXPECT_TRUE (dsp->isHandingOver());
+    EXPECT_NE (&dsp->mono1(), sumEngine);
+    EXPECT_NE (&dsp->unprocessedDelay(), sumDelay);
+    EXPECT_EQ (dsp->modeInUse(), channelDiff);
+
+    // A third mode waits for the fade; the mode in use is still "Sum" until the fade has ended.
+    runDsp (*dsp, std::vector<S_Sample> (input.begin(), input.begin() + 256)); // past the latency
+    dsp->channelMode = channelDualMono;
+    EXPECT_FALSE (dsp->beginRoutingChange());
+    runDsp (*dsp, input);
+    EXPECT_FALSE (dsp->isHandingOver());
+    EXPECT_EQ (dsp->modeInUse(), channelDiff);
+
+    EXPECT_TRUE (dsp->beginRoutingChange());
+    EXPECT_EQ (dsp->modeInUse(), channelDualMono);
+    EXPECT_NE (&dsp->mono1(), &dsp->mono2());
+}
+
+TEST (DspRouting, AHandOverInLiveWaitsUntilTheNewEnginesDesignIsBuilt)
+{
+    auto dsp = activeDsp (qualityLive, 48000.0);
+    auto reference = activeDsp (qualityLive, 48000.0);
+    dsp->channelMode = reference->channelMode = channelStereo;
+    const auto input = testenv::noiseSignal<S_Sample> (8192, 43);
+    runDsp (*dsp, std::vector<S_Sample> (input.begin(), input.begin() + 1024));
+    runDsp (*reference, std::vector<S_Sample> (input.begin(), input.begin() + 1024));
+
+    dsp->channelMode = channelMono;
+    ASSERT_TRUE (dsp->beginRoutingChange());
+    boostLows (dsp->mono1()); // designed and rebuilt
+    dsp->mono1().liveEngine.setBand (1, 0, false, 0.02, gainOf (6.0)); // designed, not rebuilt
+
+    // Until the rebuild, "Stereo" alone plays.
+    const std::vector<S_Sample> waiting (input.begin() + 1024, input.begin() + 2048);
+    EXPECT_EQ (largestDifference (runDsp (*dsp, waiting), runDsp (*reference, waiting)), 0.0);
+    EXPECT_TRUE (dsp->isHandingOver());
+
+    dsp->refresh();
+    runDsp (*dsp, std::vector<S_Sample> (input.begin() + 2048, input.end()));
+    EXPECT_FALSE (dsp->isHandingOver());
+    EXPECT_NEAR (dsp->mono1().liveEngine.currentNetwork.scope.bandParams[1].gain, gainOf (6.0), 1e-12);
 }
 
 TEST (DspThreading, RefreshThreadRebuildsWhileTheAudioThreadProcessesAndDesigns)
@@ -505,19 +563,19 @@ TEST (DspThreading, RefreshThreadRebuildsWhileTheAudioThreadProcessesAndDesigns)
     {
         if (k % 7 == 0)
         {
-            dsp->mono1.liveEngine.setBand (1, 0, false, 0.01 + 0.0001 * (k % 50), gainOf ((k % 13) - 6.0));
-            dsp->mono2.liveEngine.setTilt (true, tiltNormal, 0.02, gainOf ((k % 5) - 2.0));
+            dsp->mono1().liveEngine.setBand (1, 0, false, 0.01 + 0.0001 * (k % 50), gainOf ((k % 13) - 6.0));
+            dsp->mono2().liveEngine.setTilt (true, tiltNormal, 0.02, gainOf ((k % 5) - 2.0));
         }
 
         if (k % 11 == 0)
             dsp->refresh (false);
 
-        const bool wasFading = dsp->mono1.liveEngine.fadePosition < dsp->mono1.liveEngine.fadeLength;
+        const bool wasFading = ! dsp->mono1().liveEngine.networkFade.restsAt (true);
         SampleBlock<S_Sample> block;
         block.count = 32;
         std::copy (input.begin() + (k % 64) * 32, input.begin() + (k % 64 + 1) * 32, block.frames);
         dsp->process (block, false, analyserFeedNothing, &peak);
-        takeOvers += ! wasFading && dsp->mono1.liveEngine.fadePosition == 32 ? 1 : 0;
+        takeOvers += ! wasFading && dsp->mono1().liveEngine.networkFade.getPosition() == 32 ? 1 : 0;
     }
 
     stop = true;

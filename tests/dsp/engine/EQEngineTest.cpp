@@ -73,7 +73,8 @@ TEST (EngineSetters, LiveQualityDesignsIntoTheLivePath)
 TEST (EngineSetters, ExpressionErrorIsFetchedOnceFromTheNetworkInUse)
 {
     auto engine = engineAt (qualityFull, 48000.0, 4);
-    EXPECT_FALSE (engine->mainNetwork.selectModel (eqModelAmerican, "foo("));
+    engine->setModel (eqModelAmerican, "foo(");
+    EXPECT_EQ (engine->mainNetwork.model, eqModelAmerican);
     EXPECT_EQ (engine->takeExpressionError(), "parse error: Expected parameters after \"foo (\"");
     EXPECT_TRUE (engine->takeExpressionError().isEmpty());
 
@@ -130,7 +131,7 @@ void expectPreparedAs (const PreparationCase& c)
     if (c.quality == qualityLive)
     {
         EXPECT_EQ (engine->liveEngine.currentNetwork.sampleRate, c.rate);
-        EXPECT_EQ (engine->liveEngine.fadeLength, (uint32_t) std::ceil (0.02 * c.rate));
+        EXPECT_EQ (engine->liveEngine.networkFade.getLength(), (uint32_t) std::ceil (0.02 * c.rate));
         EXPECT_EQ (engine->mainNetwork.sampleRate, 44100.0); // left as it was
     }
     else
@@ -183,22 +184,24 @@ TEST (EnginePreparation, FactorLatencyAndDelaysFollowQualityAndRate)
 TEST (EnginePreparation, BypassRampLastsThirtySixMillisecondsAndRestsAtItsState)
 {
     EQEngine<double> engine;
-    EXPECT_EQ (engine.bypassRampLength, 1600u);
-    EXPECT_EQ (engine.bypassRampPosition, 0u);
+    EXPECT_EQ (engine.bypassFade.getLength(), 1600u);
+    EXPECT_EQ (engine.bypassFade.getPosition(), 0u);
     EXPECT_TRUE (engine.bypassState);
 
     for (auto [rate, length] : { std::pair { 44100.0, 1588u }, { 48000.0, 1728u }, { 96000.0, 3456u } })
     {
         engine.bypassState = true;
-        engine.bypassRampPosition = 17;
+        engine.bypassFade.restAt (false);
+        engine.bypassFade.advance (17, true);
         engine.prepare (rate);
-        EXPECT_EQ (engine.bypassRampLength, length);
-        EXPECT_EQ (engine.bypassRampPosition, 0u); // fully bypassed
+        EXPECT_EQ (engine.bypassFade.getLength(), length);
+        EXPECT_EQ (engine.bypassFade.getPosition(), 0u); // fully bypassed
 
         engine.bypassState = false;
-        engine.bypassRampPosition = 17;
+        engine.bypassFade.restAt (false);
+        engine.bypassFade.advance (17, true);
         engine.prepare (rate);
-        EXPECT_EQ (engine.bypassRampPosition, length); // fully active: preparation starts no fade
+        EXPECT_EQ (engine.bypassFade.getPosition(), length); // fully active: preparation starts no fade
         EXPECT_FALSE (engine.bypassState);
     }
 }
@@ -252,7 +255,7 @@ TEST (EnginePreparation, RateThatIsNotFiniteAndPositivePreparesAt44100)
         EXPECT_EQ (engine.sampleRate, 44100.0);
         EXPECT_EQ (engine.factor, 4u);
         EXPECT_EQ (engine.latency, 183u);
-        EXPECT_EQ (engine.bypassRampLength, 1588u);
+        EXPECT_EQ (engine.bypassFade.getLength(), 1588u);
     }
 }
 

@@ -153,7 +153,7 @@ TEST (EngineBlockPath, BypassFadesOverThirtySixMillisecondsToTheDelayedInput)
 {
     auto engine = activeEngine<double> (qualityFull, 48000.0);
     engine->outputGain = 2.0; // processed = twice the delayed input
-    const uint32_t length = engine->bypassRampLength;
+    const uint32_t length = engine->bypassFade.getLength();
     ASSERT_EQ (length, 1728u);
 
     const auto input = noiseSignal<double> (6016, 24);
@@ -183,7 +183,7 @@ TEST (EngineBlockPath, BypassFadesOverThirtySixMillisecondsToTheDelayedInput)
     for (size_t i = 1024 + length; i < output.size(); ++i)
         ASSERT_EQ (output[i], dry[i]) << i;
 
-    EXPECT_EQ (engine->bypassRampPosition, 0u);
+    EXPECT_EQ (engine->bypassFade.getPosition(), 0u);
 }
 
 TEST (EngineBlockPath, BypassReversesInMidFadeAndFadesBackIn)
@@ -196,18 +196,49 @@ TEST (EngineBlockPath, BypassReversesInMidFadeAndFadesBackIn)
     for (int i = 0; i < 10; ++i) // 320 frames into the fade-out
         engine->process (block, false, analyserFeedNothing);
 
-    EXPECT_EQ (engine->bypassRampPosition, engine->bypassRampLength - 320);
+    EXPECT_EQ (engine->bypassFade.getPosition(), engine->bypassFade.getLength() - 320);
 
     engine->forcedBypass = false;
     engine->process (block, true, analyserFeedNothing); // the caller's request bypasses as well
     EXPECT_TRUE (engine->bypassState);
-    EXPECT_EQ (engine->bypassRampPosition, engine->bypassRampLength - 352);
+    EXPECT_EQ (engine->bypassFade.getPosition(), engine->bypassFade.getLength() - 352);
 
     for (int i = 0; i < 11; ++i)
         engine->process (block, false, analyserFeedNothing);
 
     EXPECT_FALSE (engine->bypassState);
-    EXPECT_EQ (engine->bypassRampPosition, engine->bypassRampLength);
+    EXPECT_EQ (engine->bypassFade.getPosition(), engine->bypassFade.getLength());
+}
+
+TEST (EngineBlockPath, ANewOutputGainGlidesInOverTwentyMilliseconds)
+{
+    // A neutral network at 96 kHz: the output is the input delayed by 171 samples, times the
+    // gain. Each change glides linearly from the gain heard, a change in mid-glide from where the
+    // glide stands; settled, the gain is exact.
+    auto engine = activeEngine<double> (qualityFull, 96000.0);
+    const std::vector<double> ones (9600, 1.0);
+    const uint32_t length = 1920;
+
+    const auto run = [&engine, &ones] (double gain, size_t frames)
+    {
+        engine->outputGain = gain;
+        return runEngine (*engine, std::vector<double> (ones.begin(), ones.begin() + (long) frames));
+    };
+
+    run (1.0, 640); // past the latency
+    const auto up = run (4.0, 3200);
+
+    for (uint32_t k : { 0u, 1u, 960u, length - 1 })
+        EXPECT_NEAR (up[k], 1.0 + 3.0 * k / length, 1e-12) << k;
+
+    for (size_t k = length; k < up.size(); ++k)
+        ASSERT_EQ (up[k], 4.0) << k;
+
+    run (0.5, 960);                          // half-way down
+    const auto back = run (2.0, 3200);       // from 2.25 up to 2.0
+    EXPECT_NEAR (back[0], 2.25, 1e-12);
+    EXPECT_NEAR (back[960], 2.125, 1e-12);
+    EXPECT_EQ (back.back(), 2.0);
 }
 
 TEST (EngineBlockPath, FullyBypassedWithoutLatencyPassesTheBlockUnchanged)
@@ -218,7 +249,7 @@ TEST (EngineBlockPath, FullyBypassedWithoutLatencyPassesTheBlockUnchanged)
         designBoosts (*engine);
         engine->outputGain = 3.0;
         engine->bypassState = true;
-        engine->bypassRampPosition = 0;
+        engine->bypassFade.restAt (false);
 
         const auto block = noiseBlock<S_Sample> (26);
         auto b = block;
@@ -234,7 +265,7 @@ TEST (EngineBlockPath, LiveTakesANewDesignOverOnlyAfterTheRunningCrossFade)
     auto engine = activeEngine<double> (qualityLive, 48000.0);
     auto twin = activeEngine<double> (qualityLive, 48000.0);
     auto& live = engine->liveEngine;
-    ASSERT_EQ (live.fadeLength, 960u); // 30 blocks of 32
+    ASSERT_EQ (live.networkFade.getLength(), 960u); // 30 blocks of 32
 
     const auto input = noiseSignal<double> (64 * 32, 27);
     auto blockAt = [&input] (int b) {
@@ -269,7 +300,7 @@ TEST (EngineBlockPath, LiveTakesANewDesignOverOnlyAfterTheRunningCrossFade)
 
         if (b < 30)
         {
-            EXPECT_EQ (live.fadePosition, (uint32_t) (b + 1) * 32);
+            EXPECT_EQ (live.networkFade.getPosition(), (uint32_t) (b + 1) * 32);
             EXPECT_EQ (live.ready.load(), b >= 5) << b; // waits for the fade
             EXPECT_TRUE (sameFrames (x, y)) << b;
         }
@@ -277,7 +308,7 @@ TEST (EngineBlockPath, LiveTakesANewDesignOverOnlyAfterTheRunningCrossFade)
         {
             // The take-over at this block's start: its first frame is the previous slot's alone.
             EXPECT_FALSE (live.ready);
-            EXPECT_EQ (live.fadePosition, 32u);
+            EXPECT_EQ (live.networkFade.getPosition(), 32u);
             EXPECT_EQ (x[0], y[0]);
             EXPECT_NE (x[31], y[31]);
         }
@@ -294,6 +325,7 @@ TEST (EngineBlockPath, AnalyserFeedAndLearnAccumulation)
         SCOPED_TRACE (feed);
         auto engine = activeEngine<double> (qualityFull, rate);
         engine->outputGain = 0.0; // the output is silent: the analyser shows which side it saw
+        engine->reset();           // from the first frame, with no glide from the former gain
         runEngine (*engine, tone, 32, feed);
 
         const bool input = feed == analyserFeedInput || feed == analyserFeedLearning;

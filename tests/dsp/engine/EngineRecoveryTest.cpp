@@ -306,7 +306,7 @@ TEST (EngineRecoveryChannelModes, TheUnprocessedHalfStaysWithinTheCeilingToo)
         EQDsp dsp;
         dsp.channelMode = mode;
 
-        for (auto* engine : { &dsp.mono1, &dsp.mono2 })
+        for (auto* engine : { &dsp.mono1(), &dsp.mono2() })
             engine->bypassState = false;
 
         dsp.prepare (48000.0);

@@ -2,6 +2,7 @@
 
 #include "dsp/design/FilterSections.h"
 #include "dsp/engine/SampleTypes.h"
+#include "dsp/engine/SwitchFade.h"
 
 #include "support/TestSignals.h"
 
@@ -11,6 +12,13 @@
 #include <vector>
 
 /*  Blocks and signals for the engine's stage tests, on both sample types. */
+
+/** A fade standing at `position`, as one in progress would. */
+inline void placeFadeAt (SwitchFade& fade, uint32_t position)
+{
+    fade.restAt (false);
+    fade.advance ((int) position, true);
+}
 
 /** A block of noise; on S_Sample the right channel gets its own noise. */
 template <typename T>
@@ -149,7 +157,32 @@ std::vector<T> noiseSignal (size_t n, unsigned seed)
     }
 }
 
+/** The ramp law: frame i of a fade that starts at position p0 towards the end has weight
+    (p0 + i) / length, or 1 once there; a curved fade (a hand-over) takes that through the raised
+    cosine. */
+template <typename T>
+std::vector<T> expectedFade (const std::vector<T>& from, const std::vector<T>& to, uint32_t length, uint32_t startPosition = 0, bool curved = false)
+{
+    std::vector<T> out (from.size());
+
+    for (size_t i = 0; i < from.size(); ++i)
+    {
+        const double r = SwitchFade::shape (std::min (1.0, (double) (startPosition + i) / (double) length), curved);
+        out[i] = to[i] * r + from[i] * (1.0 - r);
+    }
+
+    return out;
+}
+
+/** A hand-over's law: the curved fade from the start. */
+template <typename T>
+std::vector<T> expectedHandOver (const std::vector<T>& from, const std::vector<T>& to, uint32_t length)
+{
+    return expectedFade (from, to, length, 0, true);
+}
+
 /** The largest difference between two signals over every channel. */
+
 template <typename T>
 double largestDifference (const std::vector<T>& a, const std::vector<T>& b)
 {
@@ -190,11 +223,5 @@ inline ToneMeasure measureTone (const std::vector<double>& x, double hz, double 
 
 inline std::vector<double> sineSignal (size_t n, double hz, double rate, double amplitude = 1.0)
 {
-    constexpr double twoPi = 6.283185307179586;
-    std::vector<double> x (n);
-
-    for (size_t i = 0; i < n; ++i)
-        x[i] = amplitude * std::sin (twoPi * hz * (double) i / rate);
-
-    return x;
+    return testenv::sineTone (n, hz, rate, amplitude);
 }

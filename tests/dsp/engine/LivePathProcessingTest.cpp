@@ -256,3 +256,38 @@ TYPED_TEST (LivePathOnEachSampleType, ProcessingAllocatesNothing)
         }
     }
 }
+
+TYPED_TEST (LivePathOnEachSampleType, ATakeOverOfTheSameDesignChangesNothingHeard)
+{
+    // During the cross-fade both slots run; each must go on from where the oversampled signal
+    // stood at the take-over, as its own cascades hold it. Run through the same cascades after
+    // the current slot, the previous one would filter the block a second time, and the residue
+    // of a strongly saturating model ("Excited") would come out of the cascades broken.
+    for (const double rate : { 48000.0, 96000.0 })
+    {
+        for (const int model : { saturationExcited, saturationToasted })
+        {
+            LiveSettings settings;
+            settings.outputModel = model;
+            settings.eqSaturation = true;
+            auto live = liveWith<TypeParam> (rate, settings);
+            auto reference = liveWith<TypeParam> (rate, settings);
+            const auto input = noiseSignal<TypeParam> (4000, 50);
+            const size_t takeOver = 32 * 60;
+
+            const auto output = runInBlocks<TypeParam> (input, 32, [&live, takeOver] (SampleBlock<TypeParam>& b, size_t start) {
+                if (start == takeOver)
+                {
+                    live->dirty = true; // the same design, rebuilt
+                    live->rebuild();
+                }
+
+                live->process (b);
+            });
+            const auto steady = runInBlocks<TypeParam> (input, 32, [&reference] (SampleBlock<TypeParam>& b, size_t) { reference->process (b); });
+
+            ASSERT_FALSE (live->networkFade.restsAt (true) && live->ready) << "the take-over must have happened";
+            EXPECT_LT (largestDifference (output, steady), 1e-12) << rate << " Hz, model " << model;
+        }
+    }
+}

@@ -422,3 +422,77 @@ TYPED_TEST (BandStageOnEachSampleType, DesignedBoostsAndCutsGiveTheSameResultWit
         }
     }
 }
+
+namespace
+{
+/** What a section (a copy) makes of a signal, in blocks of 32. */
+template <typename T>
+std::vector<T> throughSection (StateVariableSection<T> section, const std::vector<T>& input)
+{
+    return runInBlocks<T> (input, 32, [&section] (SampleBlock<T>& b, size_t) { processSection (section, b); });
+}
+
+template <typename T>
+using TiltCopy = std::array<StateVariableSection<T>, 3>;
+
+template <typename T>
+TiltCopy<T> tiltOf (const EQFilterNetwork<T>& network)
+{
+    return { network.tiltSections.sections[0], network.tiltSections.sections[1], network.tiltSections.sections[2] };
+}
+
+template <typename T>
+std::vector<T> throughTilt (const TiltCopy<T>& tilt, std::vector<T> signal)
+{
+    for (const auto& section : tilt)
+        signal = throughSection (section, signal);
+
+    return signal;
+}
+} // namespace
+
+TYPED_TEST (BandStageOnEachSampleType, ABandOrTheTiltSwitchedOffFadesOutAndRestsAtZeroUntilItComesBack)
+{
+    // As the engines' main networks design them: switched off, a band (and the tilt) fades out
+    // against the dry signal as it passes by and then rests at zero, so that, switched on again,
+    // it comes back from rest rather than replaying what it held.
+    auto network = std::make_unique<EQFilterNetwork<TypeParam>>();
+    network->fadeFarMoves = true;
+    network->prepare (1, 1, bandRate);
+    network->designBand (0, 0, false, 100.0 / bandRate, 4.0);
+    network->designTilt (true, tiltNormal, 650.0 / bandRate, 1.5);
+    network->reset();
+
+    const auto run = [&network] (const std::vector<TypeParam>& input) {
+        SampleBlock<TypeParam> unused;
+        bool split = false;
+        return runInBlocks<TypeParam> (input, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processBands (b, unused, split); });
+    };
+
+    run (noiseSignal<TypeParam> (2000, 40));
+    const uint32_t n = network->bandFades[0].fade.getLength();
+    ASSERT_EQ (n, 960u); // 20 ms
+
+    const auto input = noiseSignal<TypeParam> (n + 100, 41);
+    const auto band = network->bandSections.sections[0];
+    auto tilt = tiltOf (*network);
+    network->designBand (0, 0, true, 100.0 / bandRate, 4.0);
+    const auto bandOut = run (input);
+    EXPECT_LT (largestDifference (bandOut, throughTilt (tilt, expectedHandOver (throughSection (band, input), input, n))), 1e-12);
+    EXPECT_TRUE (sameState<TypeParam> (network->bandSections.sections[0], StateVariableState<TypeParam>()));
+
+    tilt = tiltOf (*network);
+    network->designTilt (false, tiltNormal, 650.0 / bandRate, 1.5);
+    EXPECT_LT (largestDifference (run (input), expectedHandOver (throughTilt (tilt, input), input, n)), 1e-12);
+
+    for (const auto& section : network->tiltSections.sections)
+        EXPECT_TRUE (sameState<TypeParam> (section, StateVariableState<TypeParam>()));
+
+    // Back on: from the dry signal, the band from rest.
+    network->designBand (0, 0, false, 100.0 / bandRate, 4.0);
+    auto fromRest = band;
+    fromRest.clearState();
+    const auto again = run (input);
+    EXPECT_TRUE (again[0] == input[0]);
+    EXPECT_LT (largestDifference (again, expectedHandOver (input, throughSection (fromRest, input), n)), 1e-12);
+}

@@ -12,6 +12,7 @@
 #include <memory>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -40,22 +41,6 @@ template <typename T>
 Signal<T> filteredFirstAndSecondOrder (FirstAndSecondOrder<T> sections, const Signal<T>& input)
 {
     return filtered<T> (sections.secondOrder, filtered<T> (sections.firstOrder, input));
-}
-
-/** The ramp law: frame i of a fade that starts at position p0 towards the end has weight
-    (p0 + i) / length, or 1 once there. */
-template <typename T>
-Signal<T> expectedFade (const Signal<T>& from, const Signal<T>& to, uint32_t length, uint32_t startPosition = 0)
-{
-    Signal<T> out (from.size());
-
-    for (size_t i = 0; i < from.size(); ++i)
-    {
-        const double r = std::min (1.0, (double) (startPosition + i) / (double) length);
-        out[i] = to[i] * r + from[i] * (1.0 - r);
-    }
-
-    return out;
 }
 
 double largestStep (const Signal<double>& x)
@@ -88,8 +73,8 @@ TYPED_TEST (FilterStageOnEachSampleType, HighPassFadesInOverFiftyMillisecondsOfT
     // "Full" at 44.1 kHz with 4x oversampling: 8820 frames at 176.4 kHz.
     auto network = preparedNetwork<TypeParam> (4, 176400.0);
     network->designHighPass (true, highPassNormal, 100.0 / 176400.0);
-    ASSERT_EQ (network->hpFadeLength, 8820u);
-    ASSERT_EQ (network->hpFadePosition, 0u);
+    ASSERT_EQ (network->hpFade.getLength(), 8820u);
+    ASSERT_EQ (network->hpFade.getPosition(), 0u);
 
     const auto input = noiseSignal<TypeParam> (10000, 1);
     const auto wet = filteredFirstAndSecondOrder (network->hpThirdOrder, input);
@@ -98,15 +83,16 @@ TYPED_TEST (FilterStageOnEachSampleType, HighPassFadesInOverFiftyMillisecondsOfT
     EXPECT_TRUE (output[0] == input[0]) << "the first frame after the switch is fully dry";
     EXPECT_LT (largestDifference (output, expectedFade (input, wet, 8820)), 1e-14);
     EXPECT_TRUE (output[8820] == wet[8820] && output.back() == wet.back()) << "after the fade only the filter";
-    EXPECT_EQ (network->hpFadePosition, 8820u);
+    EXPECT_EQ (network->hpFade.getPosition(), 8820u);
 }
 
 TYPED_TEST (FilterStageOnEachSampleType, HighPassSwitchedBackMidFadeReversesWithoutAJump)
 {
     auto network = preparedNetwork<TypeParam> (1, 48000.0);
-    const uint32_t n = network->hpFadeLength;
+    const uint32_t n = network->hpFade.getLength();
     network->designHighPass (true, highPassBump, 200.0 / 48000.0);
-    network->hpFadePosition = network->hpModeFadePosition = n; // on in "Bump", at rest
+    placeFadeAt (network->hpFade, n);
+    placeFadeAt (network->hpModeFade, n); // on in "Bump", at rest
 
     const auto input = noiseSignal<TypeParam> (200, 2);
     const auto wet = filtered<TypeParam> (network->hpBumpSection, input);
@@ -130,15 +116,15 @@ TYPED_TEST (FilterStageOnEachSampleType, HighPassSwitchedBackMidFadeReversesWith
     }
 
     EXPECT_LT (largestDifference (output, expected), 1e-14);
-    EXPECT_EQ (network->hpFadePosition, n);
+    EXPECT_EQ (network->hpFade.getPosition(), n);
 }
 
 TYPED_TEST (FilterStageOnEachSampleType, ModeChangeCrossFadesTheOldModeIntoTheNew)
 {
     auto network = preparedNetwork<TypeParam> (1, 48000.0);
-    const uint32_t n = network->hpFadeLength;
+    const uint32_t n = network->hpFade.getLength();
     network->designHighPass (true, highPassNormal, 80.0 / 48000.0);
-    network->hpFadePosition = n;
+    placeFadeAt (network->hpFade, n);
 
     const auto warmUp = noiseSignal<TypeParam> (64, 3);
     runInBlocks<TypeParam> (warmUp, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
@@ -149,7 +135,7 @@ TYPED_TEST (FilterStageOnEachSampleType, ModeChangeCrossFadesTheOldModeIntoTheNe
     const auto nextExpected = filteredFirstAndSecondOrder (network->hpThirdOrder, next);
     const auto nextOutput = runInBlocks<TypeParam> (next, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
     EXPECT_EQ (largestDifference (nextOutput, nextExpected), 0.0);
-    EXPECT_EQ (network->hpModeFadePosition, 0u);
+    EXPECT_EQ (network->hpModeFade.getPosition(), 0u);
 
     // "Bump": both paths run for n frames, the old one from its history, the new one from its own.
     network->designHighPass (true, highPassBump, 120.0 / 48000.0);
@@ -159,7 +145,7 @@ TYPED_TEST (FilterStageOnEachSampleType, ModeChangeCrossFadesTheOldModeIntoTheNe
     const auto output = runInBlocks<TypeParam> (input, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
 
     EXPECT_LT (largestDifference (output, expectedFade (normal, bump, n)), 1e-14);
-    EXPECT_EQ (network->hpModeFadePosition, n);
+    EXPECT_EQ (network->hpModeFade.getPosition(), n);
 }
 
 TYPED_TEST (FilterStageOnEachSampleType, FiltersOffAtRestLeaveTheBlockAndRestAtZero)
@@ -167,15 +153,16 @@ TYPED_TEST (FilterStageOnEachSampleType, FiltersOffAtRestLeaveTheBlockAndRestAtZ
     auto network = preparedNetwork<TypeParam> (1, 48000.0);
     network->designHighPass (true, highPassNormal, 50.0 / 48000.0);
     network->designLowPass (true, lowPassSmooth, 5000.0 / 48000.0);
-    network->hpFadePosition = network->hpFadeLength;
-    network->lpFadePosition = network->lpFadeLength;
+    placeFadeAt (network->hpFade, network->hpFade.getLength());
+    placeFadeAt (network->lpFade, network->lpFade.getLength());
 
     const auto warm = noiseSignal<TypeParam> (64, 6);
     runInBlocks<TypeParam> (warm, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
 
     network->designHighPass (false, highPassNormal, 50.0 / 48000.0);
     network->designLowPass (false, lowPassSmooth, 5000.0 / 48000.0);
-    network->hpFadePosition = network->lpFadePosition = 0;
+    placeFadeAt (network->hpFade, 0);
+    placeFadeAt (network->lpFade, 0);
     ASSERT_FALSE (network->lpFirstOrder.low == TypeParam()) << "the filters must have run";
 
     const auto input = noiseBlock<TypeParam> (7);
@@ -193,7 +180,7 @@ TYPED_TEST (FilterStageOnEachSampleType, FiltersOffAtRestLeaveTheBlockAndRestAtZ
 TYPED_TEST (FilterStageOnEachSampleType, LowPassFadesInAndItsModeFadesToSteep)
 {
     auto network = preparedNetwork<TypeParam> (1, 48000.0);
-    const uint32_t n = network->lpFadeLength;
+    const uint32_t n = network->lpFade.getLength();
     network->designLowPass (true, lowPassSmooth, 4000.0 / 48000.0);
 
     const auto input = noiseSignal<TypeParam> (n + 100, 8);
@@ -209,17 +196,17 @@ TYPED_TEST (FilterStageOnEachSampleType, LowPassFadesInAndItsModeFadesToSteep)
     EXPECT_LT (largestDifference (moreOutput, expectedFade (smoothMore, steep, n)), 1e-14);
 }
 
-TYPED_TEST (FilterStageOnEachSampleType, AutoGainRisesByARampAndFallsAtOnce)
+TYPED_TEST (FilterStageOnEachSampleType, AutoGainRisesAndFallsByARamp)
 {
-    // A falling factor answers a design that got louder in that very block: ramped, the louder
-    // design would play above either setting's level meanwhile.
+    // The factor never moves in one sample, down no more than up: a fall at once is a cut, as
+    // loud on a low tone as a rise at once would be.
     auto network = preparedNetwork<TypeParam> (1, 48000.0);
-    const uint32_t n = network->gainFadeLength;
+    const uint32_t n = network->gainFade.getLength();
     network->autoGainOn = true;
     network->autoGainFactor = 2.0;
 
     const size_t raised = 32 * 40, lowered = 32 * 200;
-    const Signal<TypeParam> ones (4 * n, TypeParam (1.0));
+    const Signal<TypeParam> ones (lowered + 2 * n, TypeParam (1.0));
     const auto output = runInBlocks<TypeParam> (ones, 32, [&] (SampleBlock<TypeParam>& b, size_t start) {
         if (start == raised)
             network->autoGainFactor = 3.0; // arrives mid-ramp
@@ -241,8 +228,16 @@ TYPED_TEST (FilterStageOnEachSampleType, AutoGainRisesByARampAndFallsAtOnce)
     EXPECT_EQ (gainAt (raised), reached) << "a rise within a ramp goes on from where the gain stands";
     EXPECT_DOUBLE_EQ (gainAt (raised + 2000), ramp (2000, reached, 3.0));
     EXPECT_EQ (gainAt (lowered - 1), 3.0);
-    EXPECT_EQ (gainAt (lowered), 0.5) << "a fall takes effect at once";
-    EXPECT_EQ (gainAt (4 * n - 1), 0.5) << "a steady factor multiplies every block";
+    EXPECT_EQ (gainAt (lowered), 3.0) << "a fall starts where the gain stands";
+    EXPECT_DOUBLE_EQ (gainAt (lowered + n / 2), ramp (n / 2, 3.0, 0.5)) << "and ramps as a rise does";
+    EXPECT_EQ (gainAt (lowered + 2 * n - 1), 0.5) << "a steady factor multiplies every block";
+
+    double largestStep = 0.0;
+
+    for (size_t i = lowered; i < lowered + 2 * n; ++i)
+        largestStep = std::max (largestStep, std::abs (gainAt (i) - gainAt (i - 1)));
+
+    EXPECT_LE (largestStep, 2.5 / n * (1.0 + 1e-9));
 
     // Switched off, the factor returns to 1 over the same length.
     network->autoGainOn = false;
@@ -250,6 +245,85 @@ TYPED_TEST (FilterStageOnEachSampleType, AutoGainRisesByARampAndFallsAtOnce)
     EXPECT_EQ (network->autoGainFactor, 1.0);
     EXPECT_EQ (SampleTraits<TypeParam>::channel (off[n / 2], 0), ramp (n / 2, 0.5, 1.0));
     EXPECT_TRUE (off[n + 5] == TypeParam (1.0));
+}
+
+TYPED_TEST (FilterStageOnEachSampleType, AFactorThatComesWithADesignMovesWithThatDesignsFade)
+{
+    // MID +6 -> +18 dB with auto gain, a far move: the old design at its old factor hands over
+    // to the new design, from rest, at its new factor; and back. Neither factor is heard on the
+    // other design: the falling factor on the old (louder) design would dip, the rising one on
+    // the new design would overshoot.
+    const double rate = 48000.0;
+    const auto designed = [rate] (double db, bool fades) {
+        auto network = preparedNetwork<TypeParam> (1, rate);
+        network->fadeFarMoves = fades;
+        network->autoGainOn = true;
+        network->designBand (1, 0, false, 200.0 / rate, std::pow (10.0, db / 20.0));
+        network->reset();
+        return network;
+    };
+
+    for (const auto& [fromDb, toDb] : { std::pair (6.0, 18.0), std::pair (18.0, 6.0) })
+    {
+        auto network = designed (fromDb, true);
+        auto before = designed (fromDb, false);
+        auto after = designed (toDb, false);
+        ASSERT_NE (before->autoGainFactor, after->autoGainFactor);
+        const uint32_t n = network->bandFades[1].fade.getLength();
+
+        const auto warmUp = noiseSignal<TypeParam> (3000, 20);
+        const auto chain = [] (auto& net) { return [&net] (SampleBlock<TypeParam>& b, size_t) { net->processChain (b); }; };
+        runInBlocks<TypeParam> (warmUp, 32, chain (network));
+        runInBlocks<TypeParam> (warmUp, 32, chain (before));
+
+        network->designBand (1, 0, false, 200.0 / rate, std::pow (10.0, toDb / 20.0));
+        const auto input = noiseSignal<TypeParam> (n + 200, 21);
+        const auto output = runInBlocks<TypeParam> (input, 32, chain (network));
+        const auto oldDesign = runInBlocks<TypeParam> (input, 32, chain (before));
+        const auto newDesign = runInBlocks<TypeParam> (input, 32, chain (after));
+
+        EXPECT_LT (largestDifference (output, expectedHandOver (oldDesign, newDesign, n)), 1e-12) << fromDb << " to " << toDb << " dB";
+    }
+}
+
+TYPED_TEST (FilterStageOnEachSampleType, AFarMoveHandsOverFromTheFormerDesignToTheNewOneFromRest)
+{
+    // The "Steep" low-pass typed from 40 kHz to 2.5 kHz and back, and a high-pass moved by more
+    // than an octave, in a main network: the former design runs on beside the new one, which
+    // starts from rest, for the 20 ms of the hand-over.
+    const double rate = 96000.0;
+    auto network = preparedNetwork<TypeParam> (1, rate);
+    network->fadeFarMoves = true;
+    network->designLowPass (true, lowPassSteep, 40000.0 / rate);
+    network->designHighPass (true, highPassBump, 20.0 / rate);
+    network->reset();
+    runInBlocks<TypeParam> (noiseSignal<TypeParam> (500, 30), 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
+
+    const uint32_t n = network->lpMove.fade.getLength();
+    const auto input = noiseSignal<TypeParam> (n + 100, 31);
+
+    for (const double hz : { 2500.0, 40000.0 })
+    {
+        const auto bump = network->hpBumpSection;
+        const auto former = network->lpThirdOrder.factors;
+        network->designLowPass (true, lowPassSteep, hz / rate);
+        auto fromRest = network->lpThirdOrder.factors;
+        fromRest.clearState();
+
+        const auto highPassed = filtered<TypeParam> (bump, input);
+        const auto output = runInBlocks<TypeParam> (input, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
+        EXPECT_LT (largestDifference (output, expectedHandOver (filteredFirstAndSecondOrder (former, highPassed), filteredFirstAndSecondOrder (fromRest, highPassed), n)), 1e-14) << hz;
+    }
+
+    const auto formerBump = network->hpBumpSection;
+    network->designHighPass (true, highPassBump, 200.0 / rate);
+    auto bumpFromRest = network->hpBumpSection;
+    bumpFromRest.clearState();
+    ASSERT_FALSE (network->hpMove.fade.restsAt (true));
+    const auto lowPass = network->lpThirdOrder.factors;
+    const auto output = runInBlocks<TypeParam> (input, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
+    const auto handedOver = expectedHandOver (filtered<TypeParam> (formerBump, input), filtered<TypeParam> (bumpFromRest, input), n);
+    EXPECT_LT (largestDifference (output, filteredFirstAndSecondOrder (lowPass, handedOver)), 1e-14);
 }
 
 TYPED_TEST (FilterStageOnEachSampleType, LiveNetworkSwitchesAtOnce)
@@ -290,8 +364,8 @@ TYPED_TEST (FilterStageOnEachSampleType, LagFadesInOverFiftyMillisecondsOfTheHos
     network->lagOn = true;
     network->designBand (0, 0, false, 100.0 / 192000.0, 2.0);
     ASSERT_FALSE (network->lagInactive);
-    ASSERT_EQ (network->lagFadeLength, 2400u);
-    ASSERT_EQ (network->lagFadePosition, 0u);
+    ASSERT_EQ (network->lagFade.getLength(), 2400u);
+    ASSERT_EQ (network->lagFade.getPosition(), 0u);
 
     auto cascade = network->lagSections;
     const auto input = noiseSignal<TypeParam> (3000, 12);
@@ -299,7 +373,7 @@ TYPED_TEST (FilterStageOnEachSampleType, LagFadesInOverFiftyMillisecondsOfTheHos
     const auto output = runInBlocks<TypeParam> (input, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processLag (b); });
 
     EXPECT_LT (largestDifference (output, expectedFade (input, wet, 2400)), 1e-14);
-    EXPECT_EQ (network->lagFadePosition, 2400u);
+    EXPECT_EQ (network->lagFade.getPosition(), 2400u);
 }
 
 TYPED_TEST (FilterStageOnEachSampleType, LagOffAtRestPassesBitIdentical)
@@ -308,12 +382,12 @@ TYPED_TEST (FilterStageOnEachSampleType, LagOffAtRestPassesBitIdentical)
     network->lagOn = true;
     network->designBand (0, 0, false, 100.0 / 48000.0, 2.0);
     auto warm = noiseBlock<TypeParam> (13);
-    network->lagFadePosition = network->lagFadeLength;
+    placeFadeAt (network->lagFade, network->lagFade.getLength());
     network->processLag (warm);
 
     network->lagOn = false;
     network->designBand (0, 0, false, 100.0 / 48000.0, 2.0);
-    network->lagFadePosition = 0;
+    placeFadeAt (network->lagFade, 0);
     const StateVariableState<TypeParam> history = network->lagSections.sections[1];
 
     const auto input = noiseBlock<TypeParam> (14);
@@ -345,7 +419,7 @@ TEST (LagStage, KeepsTheMagnitudeAndDelaysLowsAgainstHighs)
     auto network = preparedNetwork<double> (1, rate);
     network->lagOn = true;
     network->designBand (0, 0, false, 100.0 / rate, 1.0);
-    network->lagFadePosition = network->lagFadeLength;
+    placeFadeAt (network->lagFade, network->lagFade.getLength());
 
     // Steady-state gain and phase delay of a tone.
     const auto measure = [&] (double hz, double& gain, double& delaySeconds) {
@@ -365,37 +439,42 @@ TEST (LagStage, KeepsTheMagnitudeAndDelaysLowsAgainstHighs)
     EXPECT_LT (std::abs (highDelay), 1e-4);
 }
 
-TYPED_TEST (FilterStageOnEachSampleType, DirectPathSwitchesAtOnceWithoutFades)
+TYPED_TEST (FilterStageOnEachSampleType, DirectPathFadesItsFilterSwitches)
 {
+    // How its switches sound on the engine is the control-change table's to judge ("Eco" rows
+    // there); here, what the fades are made of and that the paths they leave rest at zero.
     auto network = preparedNetwork<TypeParam> (2, 96000.0);
     network->ecoMode = true;
     network->designBand (1, 0, false, 1000.0 / 96000.0, 2.0);
     network->designHighPass (true, highPassNormal, 60.0 / 96000.0);
     network->designLowPass (true, lowPassSteep, 10000.0 / 96000.0);
-    const auto fadesBefore = std::make_tuple (network->hpFadePosition, network->lpFadePosition, network->lpModeFadePosition);
+    network->reset();
 
+    // Settled, the bands, the high-pass and the second-order "Steep" low-pass as they are.
     const auto input = noiseSignal<TypeParam> (64, 16);
     const auto bands = filtered<TypeParam> (network->bandSections.sections[1], input);
     const auto expected = filtered<TypeParam> (network->lpEcoSection, filteredFirstAndSecondOrder (network->hpThirdOrder, bands));
     const auto output = runInBlocks<TypeParam> (input, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processBandsDirect (b); });
-
     EXPECT_EQ (largestDifference (output, expected), 0.0);
-    EXPECT_TRUE (fadesBefore == std::make_tuple (network->hpFadePosition, network->lpFadePosition, network->lpModeFadePosition));
 
-    // "Bump" and "Smooth" take over with the next block, from rest; the others go to rest.
+    // "Bump" and "Smooth" fade in from rest while "Normal" and "Steep" run on and fade out; then
+    // those rest at zero.
     network->designHighPass (true, highPassBump, 60.0 / 96000.0);
     network->designLowPass (true, lowPassSmooth, 10000.0 / 96000.0);
-    auto block = noiseBlock<TypeParam> (17);
-    auto blockExpected = block;
-    auto mid = network->bandSections.sections[1];
-    auto bump = network->hpBumpSection;
-    auto smooth = network->lpFirstOrder;
-    processSection (mid, blockExpected);
-    processSection (bump, blockExpected);
-    processSection (smooth, blockExpected);
-    network->processBandsDirect (block);
+    const uint32_t n = network->hpModeFade.getLength();
+    const auto more = noiseSignal<TypeParam> (n + 100, 17);
+    const auto moreBands = filtered<TypeParam> (network->bandSections.sections[1], more);
+    const auto highPassed = expectedFade (filteredFirstAndSecondOrder (network->hpThirdOrder, moreBands),
+                                          filtered<TypeParam> (network->hpBumpSection, moreBands),
+                                          n);
+    const auto moreExpected = expectedFade (filtered<TypeParam> (network->lpEcoSection, highPassed),
+                                            filtered<TypeParam> (network->lpFirstOrder, highPassed),
+                                            n);
+    const auto moreOutput = runInBlocks<TypeParam> (more, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processBandsDirect (b); });
+    EXPECT_LT (largestDifference (moreOutput, moreExpected), 1e-14);
 
-    EXPECT_TRUE (sameFrames (block, blockExpected));
+    auto block = noiseBlock<TypeParam> (18);
+    network->processBandsDirect (block);
     EXPECT_TRUE (sameState<TypeParam> (network->lpEcoSection, StateVariableState<TypeParam>()));
     EXPECT_TRUE (sameState<TypeParam> (network->hpThirdOrder.secondOrder, StateVariableState<TypeParam>()));
 }
@@ -460,7 +539,7 @@ TEST (FilterStage, SwitchingTheHighPassOnMidSignalMakesNoClick)
 
     auto network = preparedNetwork<double> (1, rate);
     network->designHighPass (true, highPassNormal, 300.0 / rate);
-    network->hpFadePosition = network->hpFadeLength;
+    placeFadeAt (network->hpFade, network->hpFade.getLength());
 
     const auto faded = runInBlocks<double> (tone, 32, [&] (SampleBlock<double>& b, size_t start) {
         if (start == 32 * 75)

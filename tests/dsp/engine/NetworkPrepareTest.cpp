@@ -64,14 +64,14 @@ TEST (NetworkPreparation, FadesLastFiftyMillisecondsOfTheirRate)
         auto network = networkPreparedAt<double> (c.divisor, 1, c.rate);
         SCOPED_TRACE (c.rate);
 
-        for (auto length : { network->hpFadeLength,
-                             network->hpModeFadeLength,
-                             network->lpFadeLength,
-                             network->lpModeFadeLength,
-                             network->gainFadeLength })
+        for (auto length : { network->hpFade.getLength(),
+                             network->hpModeFade.getLength(),
+                             network->lpFade.getLength(),
+                             network->lpModeFade.getLength(),
+                             network->gainFade.getLength() })
             EXPECT_EQ (length, c.fade);
 
-        EXPECT_EQ (network->lagFadeLength, c.lagFade);
+        EXPECT_EQ (network->lagFade.getLength(), c.lagFade);
         EXPECT_TRUE (std::isfinite (network->sampleRate) && network->sampleRate > 0.0);
         EXPECT_EQ (network->saturation.saturationRate, network->sampleRate);
     }
@@ -82,7 +82,7 @@ TEST (NetworkPreparation, SaturationStagesRunAtTheirOwnOversampledRate)
     // A "Live" network: bands at the host rate, saturation four times faster.
     auto network = networkPreparedAt<double> (1, 4, 44100.0);
     EXPECT_EQ (network->sampleRate, 44100.0);
-    EXPECT_EQ (network->hpFadeLength, 2205u);
+    EXPECT_EQ (network->hpFade.getLength(), 2205u);
     EXPECT_EQ (network->saturation.saturationRate, 176400.0);
     EXPECT_DOUBLE_EQ (network->saturation.levelCoefficient, 1.0 / (0.000375 * 176400.0));
     EXPECT_DOUBLE_EQ (network->saturation.servoRate, 2.0 * probe::pi * 2.0 / 176400.0);
@@ -220,9 +220,9 @@ TYPED_TEST_P (NetworkPreparationOnEachSampleType, PreparingAgainKeepsCoefficient
     network->designLowPass (true, lowPassSteep, 12000.0 / 96000.0);
 
     // Fades half-way, and a history in one of the saturation filters.
-    network->hpFadePosition = 17;
-    network->lpModeFadePosition = 3;
-    network->gainFadePosition = 5;
+    placeFadeAt (network->hpFade, 17);
+    placeFadeAt (network->lpModeFade, 3);
+    placeFadeAt (network->gainFade, 5);
     auto warm = noiseBlock<TypeParam> (3);
     processSection (network->saturation.silkyFastLevel, warm);
     const BiquadState<TypeParam> history = network->saturation.silkyFastLevel;
@@ -231,11 +231,11 @@ TYPED_TEST_P (NetworkPreparationOnEachSampleType, PreparingAgainKeepsCoefficient
 
     EXPECT_TRUE (sameFixedFilters (network->saturation, reference->saturation));
     EXPECT_TRUE (sameState<TypeParam> (network->saturation.silkyFastLevel, history));
-    EXPECT_EQ (network->hpFadePosition, network->hpFadeLength); // on
-    EXPECT_EQ (network->hpModeFadePosition, 0u);                // "Normal"
-    EXPECT_EQ (network->lpFadePosition, 4800u);                 // on, though not yet processed
-    EXPECT_EQ (network->lpModeFadePosition, 4800u);             // "Steep"
-    EXPECT_EQ (network->gainFadePosition, network->gainFadeLength);
+    EXPECT_EQ (network->hpFade.getPosition(), network->hpFade.getLength()); // on
+    EXPECT_EQ (network->hpModeFade.getPosition(), 0u);                // "Normal"
+    EXPECT_EQ (network->lpFade.getPosition(), 4800u);                 // on, though not yet processed
+    EXPECT_EQ (network->lpModeFade.getPosition(), 4800u);             // "Steep"
+    EXPECT_EQ (network->gainFade.getPosition(), network->gainFade.getLength());
 }
 
 TYPED_TEST_P (NetworkPreparationOnEachSampleType, CopyCarriesSaturationSettingsAndCoefficientsButNoState)

@@ -329,7 +329,7 @@ TEST (OutputStage, AModelChangeFadesFromTheFormerModelToTheNewOneStartedFromRest
     EXPECT_NE (next[31], referenceNext[31]);
     EXPECT_TRUE (sameState<double> (network->saturation.silkyFastLevel, reference->saturation.silkyFastLevel)) << "it ran on";
 
-    for (uint32_t frames = 32; frames < network->saturation.modelFadeLength; frames += 32)
+    for (uint32_t frames = 32; frames < network->saturation.modelFade.getLength(); frames += 32)
     {
         auto more = noiseBlock<double> (9);
         network->processOutStage (more);
@@ -444,6 +444,7 @@ TEST (EqSaturation, DriveSixDecibelsUpSaturatesALevelSixDecibelsLower)
 
     for (auto* each : { network.get(), louder.get() })
     {
+        each->saturation.eqSaturationOn = true;
         each->prepare (1, 1, 48000.0);
         each->reset();
     }
@@ -477,6 +478,8 @@ TEST (EqSaturation, DriveSixDecibelsUpSaturatesALevelSixDecibelsLower)
 TYPED_TEST (OutputStageOnEachSampleType, ConstantBoostDifferenceLeavesNoLastingResidue)
 {
     auto network = saturationNetwork<TypeParam> (saturationLinear);
+    network->saturation.eqSaturationOn = true;
+    network->reset();
     const Signal<TypeParam> dc (96000, TypeParam (50.0));
     Signal<TypeParam> added;
 
@@ -539,12 +542,12 @@ TYPED_TEST (OutputStageOnEachSampleType, ResetPutsEveryStageAtRestWithZerosGivin
         chainOf (*network, noise);
         network->reset();
 
-        EXPECT_EQ (network->hpFadePosition, network->hpFadeLength);
-        EXPECT_EQ (network->hpModeFadePosition, network->hpModeFadeLength);
-        EXPECT_EQ (network->lpFadePosition, network->lpFadeLength);
-        EXPECT_EQ (network->lpModeFadePosition, network->lpModeFadeLength);
-        EXPECT_EQ (network->lagFadePosition, network->lagFadeLength);
-        EXPECT_EQ (network->gainFadePosition, network->gainFadeLength);
+        EXPECT_EQ (network->hpFade.getPosition(), network->hpFade.getLength());
+        EXPECT_EQ (network->hpModeFade.getPosition(), network->hpModeFade.getLength());
+        EXPECT_EQ (network->lpFade.getPosition(), network->lpFade.getLength());
+        EXPECT_EQ (network->lpModeFade.getPosition(), network->lpModeFade.getLength());
+        EXPECT_EQ (network->lagFade.getPosition(), network->lagFade.getLength());
+        EXPECT_EQ (network->gainFade.getPosition(), network->gainFade.getLength());
         EXPECT_EQ (network->appliedGain, network->autoGainFactor);
         EXPECT_EQ (network->previousGain, network->autoGainFactor);
 

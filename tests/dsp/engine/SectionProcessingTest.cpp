@@ -49,21 +49,6 @@ FirstOrderSection<double> firstOrder()
     return section;
 }
 
-/** (0.2 + 0.2 z^-1)(0.3 + 0.1 z^-1 + 0.05 z^-2) over (1 - 0.5 z^-1)(1 - 0.6 z^-1 + 0.25 z^-2). */
-ThirdOrderSection<double> thirdOrder()
-{
-    ThirdOrderSection<double> section;
-    section.b0 = 0.06;
-    section.b1 = 0.08;
-    section.b2 = 0.03;
-    section.b3 = 0.01;
-    section.a0 = 1.0;
-    section.minusA1 = 1.1;
-    section.minusA2 = -0.55;
-    section.minusA3 = 0.125;
-    return section;
-}
-
 /** Runs a sine of `cycles` periods per analysis window through the section in blocks of varied
     sizes until it has settled, and returns the measured complex gain (one DFT bin of output over
     input across the last window). */
@@ -121,7 +106,6 @@ TEST (SectionProcessing, EachSectionKindHasTheResponseOfItsCoefficients)
         EXPECT_LT (std::abs (measuredGain (peak, cycles) - biquadResponseAt (peak, z)), 1e-9) << cycles;
         EXPECT_LT (std::abs (measuredGain (shelf, cycles) - biquadResponseAt (shelf, z)), 1e-9) << cycles;
         EXPECT_LT (std::abs (measuredGain (firstOrder(), cycles) - firstOrderResponseAt (firstOrder(), z)), 1e-9) << cycles;
-        EXPECT_LT (std::abs (measuredGain (thirdOrder(), cycles) - directThirdOrderResponseAt (thirdOrder(), z)), 1e-9) << cycles;
 
         // The sections that controls move: the same output in their state-variable form as in
         // the direct form, also with poles very close to z = 1 (where neither has settled yet)
@@ -153,10 +137,6 @@ TEST (SectionProcessing, StereoRunsEachChannelAsMonoWouldWithItsOwnState)
     StateVariableSection<S_Sample> movingStereo;
     movingStereo.copyCoefficientsFrom (monoLeft);
 
-    ThirdOrderSection<double> thirdLeft = thirdOrder(), thirdRight = thirdOrder();
-    ThirdOrderSection<S_Sample> thirdStereo;
-    thirdStereo.copyCoefficientsFrom (thirdOrder());
-
     std::vector<double> outLeft = left, outRight = right;
     std::vector<S_Sample> both (left.size());
 
@@ -166,9 +146,6 @@ TEST (SectionProcessing, StereoRunsEachChannelAsMonoWouldWithItsOwnState)
     processSection (monoLeft, outLeft.data(), 200);
     processSection (monoRight, outRight.data(), 200);
     processSection (stereo, both.data(), 200);
-    processSection (thirdLeft, outLeft.data(), 200);
-    processSection (thirdRight, outRight.data(), 200);
-    processSection (thirdStereo, both.data(), 200);
     processSection (movingLeft, outLeft.data(), 200);
     processSection (movingRight, outRight.data(), 200);
     processSection (movingStereo, both.data(), 200);
@@ -181,7 +158,6 @@ TEST (SectionProcessing, StereoRunsEachChannelAsMonoWouldWithItsOwnState)
 
     EXPECT_EQ (stereo.y1, S_Sample (monoLeft.y1, monoRight.y1));
     EXPECT_EQ (stereo.x2, S_Sample (monoLeft.x2, monoRight.x2));
-    EXPECT_EQ (thirdStereo.y3, S_Sample (thirdLeft.y3, thirdRight.y3));
     EXPECT_EQ (movingStereo.low, S_Sample (movingLeft.low, movingRight.low));
     EXPECT_EQ (movingStereo.band, S_Sample (movingLeft.band, movingRight.band));
 }

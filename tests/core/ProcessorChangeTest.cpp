@@ -1,0 +1,473 @@
+#include "FreshSettingsTest.h"
+#include "core/ProductParameters.h"
+#include "core/SarnivoTemplateAudioProcessor.h"
+#include "support/ProductHostView.h"
+#include "support/TestSignals.h"
+#include "support/TransitionCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+/*  The control-change rule (tests/dsp/engine/ControlChangeTest.cpp) for what changes through the
+    whole processor while audio plays: a factory program selected, the host's bypass let go of
+    (the Bypass parameter or the host's bypassed blocks) and the channel mode changed, each after
+    a loud passage turned quiet where that passage could still be in the engines. The output never
+    peaks more than 1 dB above the larger of the two states' own peaks on the same noise, and its
+    largest step on a low tone stays within 1.5 times the larger of theirs
+    (support/TransitionCheck.h). */
+
+namespace
+{
+using namespace ProductParams;
+
+// Host blocks below the engines' 32 frames: the processor hands a block's parameter changes over
+// all at once (from 32 frames on, a few per block), so a change reaches the engines at once.
+constexpr int hostBlock = 16;
+
+using Stereo = std::vector<std::vector<double>>;
+
+/** Plain parameter values. */
+using Values = std::vector<std::pair<int, double>>;
+
+/** What the processor is given at one moment: a factory program (-1: none), then parameter
+    values; with hostBypassed its blocks go through the host's bypassed callback; with hostStopped
+    the host stops processing (the framework resets the processor, as a VST3 host's stop tells it)
+    and passes the input on itself. */
+struct State
+{
+    int program = -1;
+    Values values;
+    bool hostBypassed = false;
+    bool hostStopped = false;
+};
+
+/** One change: the processor in `from` through the settling, then `to` at the window's start.
+    After a loud passage, `to` plays the loud passage, `from` is taken while it is still loud (long
+    enough before the quiet for any fade to end, as a listener compares) and plays on through the
+    quiet one until the window. */
+struct Row
+{
+    std::string name;
+    State from, to;
+    bool afterLoudPassage = false;
+    bool onTone = true; // judged by its step on the tone too
+};
+
+/** Where a run changes state, in samples (multiples of the engine block). */
+struct Timing
+{
+    int quietFrom = 0; // 0: no loud passage
+    int settle = 0;    // the window starts here
+    int length = 0;
+    int fromAt = 0;    // with a loud passage: where the start state is taken
+};
+
+/** Loud for loudSeconds (none when 0), the start state taken 60 ms before the quiet: the longest
+    fade out (50 ms) has ended. */
+Timing timingOf (double rate, double loudSeconds, double settleSeconds, double windowSeconds)
+{
+    const auto blocks = [rate] (double seconds) { return (int) (seconds * rate) / hostBlock * hostBlock; };
+    return { blocks (loudSeconds), blocks (loudSeconds + settleSeconds), blocks (loudSeconds + settleSeconds + windowSeconds),
+             blocks (std::max (0.0, loudSeconds - 0.06)) };
+}
+
+/** One processor at a quality and rate, run again and again from its first state: its parameters
+    go back to where they stood when it was made, then the state is taken and the processor
+    prepared anew, which puts the engines at rest. (Made once: a processor takes far longer to make
+    than to prepare.) Every run is the same for the same input: the "Dual Mono*" calibration is
+    drawn from one seed, and the "Live" rebuilds are the test's own, before each block, rather
+    than the "eq" thread's at times of its own. */
+class ProcessorBench
+{
+public:
+    ProcessorBench (int qualityToUse, double rateToUse) : quality (qualityToUse), rate (rateToUse)
+    {
+        processor.refreshThread.stop();
+        processor.dualMonoSeed = 1234567;
+        auto& manager = processor.paramController.getParamManager();
+
+        for (int i = 0; i < manager.getParameterCount(); ++i)
+            initialValues.push_back (manager.getParameter (i).getValue());
+
+        manager.getParameter (qualityParam).setValue (false, quality);
+        processor.setPlayConfigDetails (2, 2, rate, hostBlock);
+    }
+
+    ~ProcessorBench() { processor.releaseResources(); }
+
+    /** The processor in `first` from its preparation on; `changes` gives the states taken at
+        later block starts. Both output channels. */
+    Stereo run (const State& first, const std::vector<std::pair<int, const State*>>& changes, const Stereo& input)
+    {
+        auto& manager = processor.paramController.getParamManager();
+        bool hostBypassed = false, hostStopped = false;
+
+        const auto take = [&] (const State& s) {
+            if (s.program >= 0)
+                processor.setCurrentProgram (s.program);
+
+            for (const auto& [index, value] : s.values)
+                manager.getParameter (index).setValue (false, value);
+
+            if (s.hostStopped && ! hostStopped)
+                processor.reset();
+
+            hostBypassed = s.hostBypassed;
+            hostStopped = s.hostStopped;
+        };
+
+        // A program selected stores the values in force into the program it leaves: a run that
+        // starts with a program leaves them as the last one left them (that program's own).
+        if (first.program < 0)
+            for (int i = 0; i < manager.getParameterCount(); ++i)
+                if (i != qualityParam)
+                    manager.getParameter (i).setValue (false, initialValues[(size_t) i]);
+
+        take (first);
+        processor.prepareToPlay (rate, hostBlock);
+
+        const int length = (int) input[0].size();
+        Stereo output (2, std::vector<double> ((size_t) length));
+        juce::AudioBuffer<double> buffer (2, hostBlock);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < length; start += hostBlock)
+        {
+            for (const auto& [at, state] : changes)
+                if (at == start)
+                    take (*state);
+
+            // What the "eq" thread does when the host plays in real time; the blocks here run far
+            // faster.
+            processor.refreshThread.refresh (true);
+
+            const int n = std::min (hostBlock, length - start);
+            juce::AudioBuffer<double> block (buffer.getArrayOfWritePointers(), 2, n);
+
+            for (int ch = 0; ch < 2; ++ch)
+                std::copy (input[(size_t) ch].begin() + start, input[(size_t) ch].begin() + start + n, block.getWritePointer (ch));
+
+            if (hostStopped)
+                ; // the input passes as it is
+            else if (hostBypassed)
+                processor.processBlockBypassed (block, midi);
+            else
+                processor.processBlock (block, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                std::copy (block.getReadPointer (ch), block.getReadPointer (ch) + n, output[(size_t) ch].begin() + start);
+        }
+
+        // The next preparation puts the engines at rest in the bypass state of the last block.
+        if (hostBypassed)
+        {
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+        }
+
+        return output;
+    }
+
+    const int quality;
+    const double rate;
+
+private:
+    SarnivoTemplateAudioProcessor processor;
+    std::vector<double> initialValues;
+};
+
+class ProcessorChangeTest : public FreshSettingsTest
+{
+protected:
+    /** The change: `to` through a loud passage (when the row has one), `from` until the window,
+        then `to`. */
+    static Stereo changeRun (ProcessorBench& bench, const Row& r, const Timing& t, const Stereo& input)
+    {
+        if (r.afterLoudPassage)
+            return bench.run (r.to, { { t.fromAt, &r.from }, { t.settle, &r.to } }, input);
+
+        return bench.run (r.from, { { t.settle, &r.to } }, input);
+    }
+
+    /** Independent noise on each channel at -20 dBFS; with a loud passage, at 0 dBFS until
+        quietFrom and at -40 dBFS after it. */
+    static Stereo noise (const Timing& t)
+    {
+        Stereo x { testenv::uniformNoise ((size_t) t.length, 11), testenv::uniformNoise ((size_t) t.length, 12) };
+
+        for (auto& channel : x)
+            for (size_t i = 0; i < channel.size(); ++i)
+                channel[i] *= t.quietFrom == 0 ? 0.1 : ((int) i < t.quietFrom ? 1.0 : 0.01);
+
+        return x;
+    }
+
+    /** A 100 Hz tone, the right channel lower and a third of a period later, so that the mid, the
+        side and each channel all carry it. */
+    static Stereo tone (const Timing& t, double rate)
+    {
+        Stereo x { testenv::sineTone ((size_t) t.length, 100.0, rate, 0.1), std::vector<double> ((size_t) t.length) };
+
+        for (size_t i = 0; i < x[1].size(); ++i)
+            x[1][i] = 0.06 * std::sin (6.283185307179586 * (100.0 * (double) i / rate - 1.0 / 3.0));
+
+        return x;
+    }
+
+    /** The steady output of each state, run once per quality and rate and kept by name. */
+    struct SteadyOutputs
+    {
+        std::map<std::string, Stereo> noise, tone;
+    };
+
+    /** Judges the rows at one quality and rate: the noise over noiseTiming (the rows after a loud
+        passage over loudTiming), the tone over toneTiming. A state's steady runs are made once.
+        Returns the number of failed rows. */
+    static int judgeRows (const std::vector<Row>& rows, int quality, double rate, const Timing& noiseTiming, const Timing& loudTiming,
+                          const Timing& toneTiming, bool onTone)
+    {
+        ProcessorBench bench (quality, rate);
+        const auto plainNoise = noise (noiseTiming), loudNoise = noise (loudTiming), lowTone = tone (toneTiming, rate);
+        SteadyOutputs steady, steadyAfterLoud;
+        int failed = 0;
+
+        const auto steadyOf = [&] (std::map<std::string, Stereo>& kept, const State& s, const Stereo& input) -> const Stereo& {
+            auto& output = kept[describe (s)];
+
+            if (output.empty())
+                output = bench.run (s, {}, input);
+
+            return output;
+        };
+
+        for (const auto& r : rows)
+        {
+            const auto& t = r.afterLoudPassage ? loudTiming : noiseTiming;
+            const auto& input = r.afterLoudPassage ? loudNoise : plainNoise;
+            auto& kept = r.afterLoudPassage ? steadyAfterLoud.noise : steady.noise;
+
+            testenv::TransitionVerdict v;
+            v.rate = rate;
+            testenv::judgePeak (v, changeRun (bench, r, t, input), steadyOf (kept, r.from, input), steadyOf (kept, r.to, input),
+                                (size_t) t.settle, (size_t) t.length);
+
+            if (r.onTone && onTone)
+            {
+                Row plain = r;
+                plain.afterLoudPassage = false;
+                testenv::judgeStep (v, changeRun (bench, plain, toneTiming, lowTone), steadyOf (steady.tone, r.from, lowTone),
+                                    steadyOf (steady.tone, r.to, lowTone), (size_t) toneTiming.settle, (size_t) toneTiming.length);
+            }
+
+            failed += v.holds() ? 0 : 1;
+            EXPECT_TRUE (v.holds()) << r.name << " at " << rate << " Hz in " << qualityName (quality) << ": " << v.describe();
+        }
+
+        return failed;
+    }
+
+    /** judgeRows at each rate and quality: `settleSeconds` in the start state before the change,
+        or 0.1 s of a loud passage and 0.2 s of a quiet one; 0.1 s after it. On the tone too unless
+        onTone is false. Returns the number of failed rows. */
+    static int judgeAtEach (const std::vector<Row>& rows, std::initializer_list<double> rates, std::initializer_list<int> qualities,
+                            double settleSeconds, bool onTone = true)
+    {
+        int failed = 0;
+
+        for (const double rate : rates)
+        {
+            for (const int quality : qualities)
+            {
+                const auto plain = timingOf (rate, 0.0, settleSeconds, 0.1);
+                failed += judgeRows (rows, quality, rate, plain, timingOf (rate, 0.1, 0.2, 0.1), plain, onTone);
+            }
+        }
+
+        return failed;
+    }
+
+    static const char* qualityName (int q) { return q == qualityFull ? "Full" : (q == qualityEco ? "Eco" : "Live"); }
+
+    /** A state by what it is made of: its program, its values and the host's part. */
+    static std::string describe (const State& s)
+    {
+        std::string name = "p" + std::to_string (s.program) + (s.hostBypassed ? " host-bypassed" : "") + (s.hostStopped ? " host-stopped" : "");
+
+        for (const auto& [index, value] : s.values)
+            name += " " + std::to_string (index) + "=" + std::to_string (value);
+
+        return name;
+    }
+};
+
+std::string programName (int program)
+{
+    return std::to_string (program) + " " + productHostView::factoryPrograms[(size_t) program];
+}
+
+const char* const modeNames[] = { "Mono", "Stereo", "Sum", "Diff", "Left", "Right", "Dual Mono*" };
+
+/** The product's defaults, and an ordinary boost. */
+const std::pair<const char*, Values> settings[] = {
+    { "defaults", {} },
+    { "British, LOW +12 dB at 100 Hz", { { eqModelParam, eqModelBritish }, { lowBandGainParam, 12.0 }, { lowBandFreqParam, 100.0 } } },
+};
+
+} // namespace
+
+TEST_F (ProcessorChangeTest, FactoryProgramChangesNeverOvershoot)
+{
+    const int programs = (int) productHostView::factoryPrograms.size();
+
+    // Twenty pairs drawn with a fixed seed, and the pairs the faults were found on.
+    std::vector<std::pair<int, int>> pairs { { 19, 4 }, { 4, 17 }, { 17, 18 }, { 17, 4 }, { 14, 21 }, { 13, 20 } };
+    std::mt19937 random (82);
+
+    while (pairs.size() < 26)
+    {
+        const int from = (int) (random() % (unsigned) programs), to = (int) (random() % (unsigned) programs);
+
+        if (from != to && std::find (pairs.begin(), pairs.end(), std::pair (from, to)) == pairs.end())
+            pairs.emplace_back (from, to);
+    }
+
+    const auto rowsOf = [] (const std::vector<std::pair<int, int>>& list) {
+        std::vector<Row> rows;
+
+        for (const auto& [from, to] : list)
+        {
+            Row r { programName (from) + " to " + programName (to), {}, {} };
+            r.from.program = from;
+            r.to.program = to;
+            rows.push_back (r);
+        }
+
+        return rows;
+    };
+
+    const auto rows = rowsOf (pairs);
+    const auto named = rowsOf ({ pairs.begin() + 2, pairs.begin() + 6 });
+
+    // Fades, auto gain and the saturation stages' levels settle before the change. Every pair at
+    // the factors 4, 1 and 1 at twice the rate; the pairs found at high rates at factor 2 too. A
+    // factory program sets the quality ("Full") with the rest. Judged by the peak on noise: the
+    // EQ saturation's split still hears a tilt handed over, and an output model brought in at
+    // factor 4, as a step on a low tone.
+    const int failed = judgeAtEach (rows, { 48000.0, 192000.0 }, { qualityFull }, 0.2, false)
+                     + judgeAtEach (rows, { 384000.0 }, { qualityFull }, 0.2, false)
+                     + judgeAtEach (named, { 96000.0 }, { qualityFull }, 0.2, false);
+    const int cases = 3 * (int) rows.size() + (int) named.size();
+
+    std::printf ("%d of %d program changes overshot\n", failed, cases);
+}
+
+TEST_F (ProcessorChangeTest, TheHostsBypassLetGoOfAfterALoudPassageNeverPlaysItNorSteps)
+{
+    std::vector<Row> rows;
+
+    for (const auto& [settingName, values] : settings)
+    {
+        // The Bypass parameter, the host's bypassed blocks, and a host that stops processing while
+        // it bypasses.
+        for (const int how : { 0, 1, 2 })
+        {
+            State active { -1, values }, bypassed = active;
+
+            if (how == 0)
+            {
+                bypassed.values.push_back ({ bypassParam, 1.0 });
+                active.values.push_back ({ bypassParam, 0.0 });
+            }
+
+            bypassed.hostBypassed = how == 1;
+            bypassed.hostStopped = how == 2;
+
+            const std::string way = how == 0 ? "the Bypass parameter" : (how == 1 ? "the host's bypassed blocks" : "the host's stop");
+            // Where the host stops, it passes the input on itself: what is heard on its way in and out
+            // is the host's to hand over; what the processor plays when it comes back is its own.
+            rows.push_back ({ std::string (settingName) + ", " + way + " let go of after a loud passage", bypassed, active, true, how != 2 });
+
+            if (how != 2)
+                rows.push_back ({ std::string (settingName) + ", " + way + " taken", active, bypassed });
+        }
+    }
+
+    const int failed = judgeAtEach (rows, { 48000.0, 192000.0 }, { qualityFull, qualityEco, qualityLive }, 0.15);
+    const int cases = 6 * (int) rows.size();
+    std::printf ("%d of %d bypass changes played the loud passage or stepped\n", failed, cases);
+}
+
+TEST_F (ProcessorChangeTest, ChannelModeChangesAfterALoudPassageNeverPlayItNorStep)
+{
+    std::vector<Row> rows;
+
+    for (const auto& [settingName, values] : settings)
+    {
+        for (int from = 0; from < 7; ++from)
+        {
+            for (int to = 0; to < 7; ++to)
+            {
+                if (from == to)
+                    continue;
+
+                State a { -1, values }, b { -1, values };
+                a.values.push_back ({ modeParam, (double) from });
+                b.values.push_back ({ modeParam, (double) to });
+                rows.push_back ({ std::string (settingName) + ", " + modeNames[from] + " to " + modeNames[to] + " after a loud passage in "
+                                      + modeNames[to],
+                                  a, b, true });
+            }
+        }
+    }
+
+    // At the factor 4 with its long latency; 44.1, 96 and 192 kHz find the same pairs.
+    const int failed = judgeAtEach (rows, { 48000.0 }, { qualityFull, qualityEco, qualityLive }, 0.15);
+    const int cases = 3 * (int) rows.size();
+    std::printf ("%d of %d channel mode changes played the loud passage or stepped\n", failed, cases);
+}
+
+TEST_F (ProcessorChangeTest, ASplicedCutBetweenTwoStatesFailsTheTable)
+{
+    // Two steady outputs of the table cut into each other a quarter period into the window: the
+    // peak on the noise stays within both, the step on the tone does not.
+    const double rate = 48000.0;
+    const auto t = timingOf (rate, 0.0, 0.15, 0.1);
+    const auto noiseInput = noise (t), toneInput = tone (t, rate);
+    const State stereo { -1, { { eqModelParam, eqModelBritish }, { lowBandGainParam, 12.0 }, { lowBandFreqParam, 100.0 }, { modeParam, channelStereo } } };
+    State mono = stereo;
+    mono.values.back().second = channelMono;
+    const State program17 { 17, {} }, program18 { 18, {} };
+    const std::pair<const State*, const State*> pairs[] = { { &stereo, &mono }, { &program17, &program18 } };
+
+    for (const auto& [from, to] : pairs)
+    {
+        for (const int quality : { qualityFull, qualityEco, qualityLive })
+        {
+            ProcessorBench bench (quality, rate);
+            const auto noiseFrom = bench.run (*from, {}, noiseInput);
+            const auto noiseTo = bench.run (*to, {}, noiseInput);
+            const auto toneFrom = bench.run (*from, {}, toneInput);
+            const auto toneTo = bench.run (*to, {}, toneInput);
+            const size_t cut = (size_t) t.settle + (size_t) (rate / 400.0);
+
+            testenv::TransitionVerdict v;
+            v.rate = rate;
+            testenv::judgePeak (v, testenv::splice (noiseFrom, noiseTo, cut), noiseFrom, noiseTo, (size_t) t.settle, (size_t) t.length);
+            testenv::judgeStep (v, testenv::splice (toneFrom, toneTo, cut), toneFrom, toneTo, (size_t) t.settle, (size_t) t.length);
+
+            EXPECT_TRUE (v.peakHolds()) << describe (*from) << " cut to " << describe (*to) << " in " << qualityName (quality) << ": " << v.describe();
+            EXPECT_FALSE (v.stepHolds()) << describe (*from) << " cut to " << describe (*to) << " in " << qualityName (quality) << ": " << v.describe();
+        }
+    }
+}
+
+

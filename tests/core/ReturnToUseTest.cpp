@@ -1,0 +1,394 @@
+#include "FreshSettingsTest.h"
+#include "core/ProductParameters.h"
+#include "core/SarnivoTemplateAudioProcessor.h"
+#include "support/TestMath.h"
+#include "support/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+/*  What stood still comes back from rest: the processing path under the host's bypass, and the
+    engines and delay a channel mode brings in. The plug-in plays the start of a loud passage in
+    one state, the rest of it and a quiet passage in another, and is switched back at the window's
+    start; over the window its output
+    never peaks more than 1 dB above the larger of the two states' steady outputs on the same
+    signal (noise), and no sample-to-sample step exceeds 1.5 times the larger steady step (a low
+    tone, where a cut between two sounds shows). */
+
+namespace returntouse
+{
+namespace
+{
+using namespace ProductParams;
+
+constexpr int hostBlock = 512;
+constexpr double loudness = 100.0; // 40 dB above the quiet passage
+
+/** The blocks of a run at a rate: the loud passage (the state changes early in it, so that what
+    stops running stops on loud audio, after the 36 ms of a bypass fade), the quiet passage, and
+    the window, long enough for every fade to end. */
+struct Timeline
+{
+    explicit Timeline (double rate)
+        : loud (blocks (0.1, rate)), change (blocks (0.02, rate)), quiet (blocks (0.05, rate)), window (blocks (0.08, rate))
+    {
+    }
+
+    static int blocks (double seconds, double rate) { return (int) std::ceil (seconds * rate / hostBlock); }
+
+    int stateChange() const { return change; }
+    int windowStart() const { return loud + quiet; }
+    int total() const { return loud + quiet + window; }
+
+    int loud, change, quiet, window;
+};
+
+using Values = std::vector<std::pair<int, double>>;
+
+/** A state of the plug-in: parameter values, and whether the host bypasses its blocks. */
+struct State
+{
+    Values values;
+    bool hostBypassesBlocks = false;
+};
+
+/** Both channels of one run. */
+struct Output
+{
+    std::vector<double> left, right;
+};
+
+enum class Signal
+{
+    noise,
+    lowTone
+};
+
+/** The input of a run: `blocks` host blocks of the signal, the first `loudBlocks` of them loud.
+    The same each time. */
+Output inputOf (Signal signal, double rate, int blocks, int loudBlocks)
+{
+    const size_t n = (size_t) (blocks * hostBlock);
+    Output x { std::vector<double> (n), std::vector<double> (n) };
+
+    if (signal == Signal::noise)
+    {
+        const auto l = testenv::uniformNoise (n, 71), r = testenv::uniformNoise (n, 72);
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            x.left[i] = 0.01 * l[i];
+            x.right[i] = 0.01 * r[i];
+        }
+    }
+    else
+    {
+        // Two tones, so that every channel mode sounds different.
+        for (size_t i = 0; i < n; ++i)
+        {
+            x.left[i] = 0.01 * std::sin (2.0 * testenv::pi * 70.0 * (double) i / rate);
+            x.right[i] = 0.0075 * std::sin (2.0 * testenv::pi * 110.0 * (double) i / rate + 1.0);
+        }
+    }
+
+    for (size_t i = 0; i < (size_t) (loudBlocks * hostBlock); ++i)
+    {
+        x.left[i] *= loudness;
+        x.right[i] *= loudness;
+    }
+
+    return x;
+}
+
+/** From a host block on, a state of the plug-in. */
+struct Event
+{
+    int block;
+    State state;
+};
+
+/** Runs the input through a processor that starts in `common` plus the state of the first event
+    and takes each further event's state at its block. */
+Output run (double rate, const Values& common, const std::vector<Event>& events, const Output& x)
+{
+    SarnivoTemplateAudioProcessor processor;
+    auto& manager = processor.paramController.getParamManager();
+
+    const auto set = [&] (const Values& values)
+    {
+        for (const auto& [index, value] : values)
+            manager.getParameter (index).setValue (false, value);
+    };
+
+    processor.dualMonoSeed = 1234; // each instance draws its own: the same "Dual Mono*" in every run
+    set (common);
+    set (events.front().state.values);
+    processor.setPlayConfigDetails (2, 2, rate, hostBlock);
+    processor.prepareToPlay (rate, hostBlock);
+
+    Output y = x;
+    juce::MidiBuffer midi;
+    const State* state = &events.front().state;
+    const int blocks = (int) x.left.size() / hostBlock;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (const auto& e : events)
+        {
+            if (e.block == b && b > 0)
+            {
+                state = &e.state;
+                set (state->values);
+            }
+        }
+
+        // The "eq" thread keeps up with the audio, as it does in real time.
+        processor.refreshThread.refresh (true);
+
+        double* channels[] = { y.left.data() + b * hostBlock, y.right.data() + b * hostBlock };
+        juce::AudioBuffer<double> block (channels, 2, hostBlock);
+
+        if (state->hostBypassesBlocks)
+            processor.processBlockBypassed (block, midi);
+        else
+            processor.processBlock (block, midi);
+    }
+
+    processor.releaseResources();
+    return y;
+}
+
+/** The loud passage begun in `loud`, ended in `quiet` with the quiet passage, then the window in
+    `window`. */
+Output run (double rate, const Values& common, const State& loud, const State& quiet, const State& window, Signal signal)
+{
+    const Timeline t (rate);
+    return run (rate, common, { { 0, loud }, { t.stateChange(), quiet }, { t.windowStart(), window } },
+                inputOf (signal, rate, t.total(), t.loud));
+}
+
+struct Measure
+{
+    double peak = 0.0, step = 0.0;
+    int silentRun = 0; // the longest run of samples below a thousandth of the peak
+};
+
+/** Peak, largest step and longest near-silence of both channels from sample `from` on. */
+Measure measureFrom (const Output& y, size_t from)
+{
+    Measure m;
+
+    for (const auto* channel : { &y.left, &y.right })
+        for (size_t i = from; i < channel->size(); ++i)
+        {
+            m.peak = std::max (m.peak, std::abs ((*channel)[i]));
+            m.step = std::max (m.step, std::abs ((*channel)[i] - (*channel)[i - 1]));
+        }
+
+    for (const auto* channel : { &y.left, &y.right })
+        for (size_t i = from, quiet = 0; i < channel->size(); ++i)
+        {
+            quiet = std::abs ((*channel)[i]) < 1.0e-3 * m.peak ? quiet + 1 : 0;
+            m.silentRun = std::max (m.silentRun, (int) quiet);
+        }
+
+    return m;
+}
+
+/** A stretch of output on noise and on the low tone. */
+struct Measures
+{
+    Measure noise, tone;
+};
+
+Measures measureRun (double rate, const Values& common, const State& loud, const State& quiet, const State& window)
+{
+    const size_t from = (size_t) (Timeline (rate).windowStart() * hostBlock);
+    return { measureFrom (run (rate, common, loud, quiet, window, Signal::noise), from),
+             measureFrom (run (rate, common, loud, quiet, window, Signal::lowTone), from) };
+}
+
+/** Whether a switch (`got`) stays within the steady outputs of its states: the peak on noise, the
+    step on the low tone, and nothing falls silent. */
+testing::AssertionResult withinSteady (const Measures& got, const std::vector<Measures>& steady)
+{
+    double peakBound = 0.0, stepBound = 0.0;
+
+    for (const auto& m : steady)
+    {
+        peakBound = std::max (peakBound, m.noise.peak);
+        stepBound = std::max (stepBound, m.tone.step);
+    }
+
+    auto result = testing::AssertionFailure();
+    bool ok = true;
+
+    if (got.noise.peak > peakBound * testenv::gainOf (1.0))
+    {
+        ok = false;
+        result << "peak " << got.noise.peak << " against steady " << peakBound << " (" << got.noise.peak / peakBound << "x); ";
+    }
+
+    if (got.tone.step > stepBound * 1.5)
+    {
+        ok = false;
+        result << "step " << got.tone.step << " against steady " << stepBound << " (" << got.tone.step / stepBound << "x); ";
+    }
+
+    if (got.noise.silentRun > 8)
+    {
+        ok = false;
+        result << got.noise.silentRun << " samples of silence; ";
+    }
+
+    return ok ? testing::AssertionSuccess() : result;
+}
+
+/** Switching from `from` back to `to` after `to` played the loud passage. */
+testing::AssertionResult returnsFromRest (double rate, const Values& common, const State& from, const State& to)
+{
+    return withinSteady (measureRun (rate, common, to, from, to),
+                         { measureRun (rate, common, from, from, from), measureRun (rate, common, to, to, to) });
+}
+
+const char* qualityName (int q)
+{
+    return q == qualityFull ? "Full" : (q == qualityEco ? "Eco" : "Live");
+}
+
+/** British, LOW +12 dB at 100 Hz: an everyday setting that the low tone hears. */
+Values lowBoost (int quality)
+{
+    return { { qualityParam, quality }, { eqModelParam, eqModelBritish }, { lowBandGainParam, 12.0 },
+             { lowBandFreqParam, 100.0 }, { autoGainParam, 0.0 } };
+}
+
+class ReturnToUseTest : public FreshSettingsTest
+{
+};
+} // namespace
+
+TEST_F (ReturnToUseTest, TheHostsBypassTurnedOffAfterALoudPassagePlaysNothingOfIt)
+{
+    const State on { {}, false };
+
+    for (const double rate : { 48000.0, 96000.0, 192000.0 })
+        for (const int quality : { qualityFull, qualityEco, qualityLive })
+        {
+            // The Bypass parameter (a VST3 host's bypass, an LV2 host's enabled port), and a host
+            // that bypasses the blocks themselves.
+            EXPECT_TRUE (returnsFromRest (rate, lowBoost (quality), { { { bypassParam, 1.0 } }, false }, { { { bypassParam, 0.0 } }, false }))
+                << qualityName (quality) << " at " << rate << " Hz, Bypass parameter";
+            if (rate == 48000.0)
+            {
+                EXPECT_TRUE (returnsFromRest (rate, lowBoost (quality), { {}, true }, on))
+                    << qualityName (quality) << " at " << rate << " Hz, bypassed blocks";
+            }
+        }
+}
+
+TEST_F (ReturnToUseTest, EveryChannelModeTakenUpAgainAfterALoudPassagePlaysNothingOfIt)
+{
+    const char* names[] = { "Mono", "Stereo", "Sum", "Diff", "Left", "Right", "Dual Mono*" };
+
+    const double rate = 48000.0;
+
+    for (const int quality : { qualityFull, qualityEco, qualityLive })
+    {
+        const auto common = lowBoost (quality);
+        const auto mode = [] (int m) { return State { { { modeParam, m } } }; };
+        std::vector<Measures> steady;
+
+        for (int m = channelMono; m <= channelDualMono; ++m)
+            steady.push_back (measureRun (rate, common, mode (m), mode (m), mode (m)));
+
+        // Every ordered pair in "Full"; in the others the pairs that bring in each kind of engine
+        // and delay, among them the modes that process different signals through mono #1.
+        for (int from = channelMono; from <= channelDualMono; ++from)
+            for (int to = channelMono; to <= channelDualMono; ++to)
+            {
+                const bool sampled = (from == channelStereo) != (to == channelStereo) || (from == channelSum && to == channelDiff)
+                                  || (from == channelDualMono) != (to == channelDualMono) || (from == channelRight && to == channelLeft);
+
+                if (from == to || (quality != qualityFull && ! sampled))
+                    continue;
+
+                EXPECT_TRUE (withinSteady (measureRun (rate, common, mode (to), mode (from), mode (to)), { steady[(size_t) from], steady[(size_t) to] }))
+                    << qualityName (quality) << ": " << names[from] << " to " << names[to];
+            }
+    }
+}
+
+TEST_F (ReturnToUseTest, ModesAskedForDuringAHandOverFollowWithoutAClickOrAGap)
+{
+    // Modes changed again while the last change is still being handed over (its cross-fade lasts
+    // 36 ms after the latency): a third mode, the first one again, and a change at every block.
+    const double rate = 48000.0;
+    const int blocks = 60, from = 10;
+    const auto mode = [] (int m) { return State { { { modeParam, m } } }; };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Event> events;
+    };
+
+    std::vector<Case> cases {
+        { "Stereo, Mono, Sum", { { 0, mode (channelStereo) }, { from, mode (channelMono) }, { from + 2, mode (channelSum) } } },
+        { "Sum, Diff, Dual Mono*", { { 0, mode (channelSum) }, { from, mode (channelDiff) }, { from + 3, mode (channelDualMono) } } },
+        { "Stereo, Mono, Stereo", { { 0, mode (channelStereo) }, { from, mode (channelMono) }, { from + 2, mode (channelStereo) } } },
+        { "Dual Mono*, Left, Dual Mono*", { { 0, mode (channelDualMono) }, { from, mode (channelLeft) }, { from + 1, mode (channelDualMono) } } },
+    };
+
+    juce::Random random (87);
+    Case everyBlock { "a mode at every block", { { 0, mode (channelStereo) } } };
+
+    for (int b = from; b < from + 30; ++b)
+        everyBlock.events.push_back ({ b, mode (random.nextInt (7)) });
+
+    cases.push_back (everyBlock);
+
+    for (const int quality : { qualityFull, qualityEco, qualityLive })
+    {
+        const auto common = lowBoost (quality);
+        std::vector<Measures> steady;
+        std::vector<Output> steadyNoise;
+
+        for (int m = channelMono; m <= channelDualMono; ++m)
+        {
+            steadyNoise.push_back (run (rate, common, { { 0, mode (m) } }, inputOf (Signal::noise, rate, blocks, 0)));
+            steady.push_back ({ measureFrom (steadyNoise.back(), (size_t) (from * hostBlock)),
+                                measureFrom (run (rate, common, { { 0, mode (m) } }, inputOf (Signal::lowTone, rate, blocks, 0)),
+                                             (size_t) (from * hostBlock)) });
+        }
+
+        for (const auto& c : cases)
+        {
+            std::vector<Measures> bounds;
+
+            for (const auto& e : c.events)
+                bounds.push_back (steady[(size_t) e.state.values.front().second]);
+
+            const auto noise = run (rate, common, c.events, inputOf (Signal::noise, rate, blocks, 0));
+            const Measures got { measureFrom (noise, (size_t) (from * hostBlock)),
+                                 measureFrom (run (rate, common, c.events, inputOf (Signal::lowTone, rate, blocks, 0)),
+                                              (size_t) (from * hostBlock)) };
+            EXPECT_TRUE (withinSteady (got, bounds)) << qualityName (quality) << ": " << c.name;
+
+            // Settled, the last mode asked for plays as it does when it was never left.
+            const auto& last = steadyNoise[(size_t) c.events.back().state.values.front().second];
+            double difference = 0.0;
+
+            for (size_t i = noise.left.size() - (size_t) hostBlock; i < noise.left.size(); ++i)
+                difference = std::max ({ difference, std::abs (noise.left[i] - last.left[i]), std::abs (noise.right[i] - last.right[i]) });
+
+            EXPECT_LT (difference, 1.0e-9) << qualityName (quality) << ": " << c.name;
+        }
+    }
+}
+} // namespace returntouse

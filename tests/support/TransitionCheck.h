@@ -1,0 +1,210 @@
+#pragma once
+
+#include "support/TestMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+/*  How a change of the sound is judged: against the two settings it goes between, each measured
+    alone on the same signal over the same window once settled.
+
+    - Peak, on noise: the output stays within +1 dB of the larger steady peak (nothing old comes
+      back, nothing overshoots).
+    - Step, on a low tone: the largest sample-to-sample step stays within 1.5 times the larger
+      steady step. A cut from one setting's output to the other's keeps within both peaks on
+      noise, and only shows as a step on a tone whose own steps are small. */
+
+namespace testenv
+{
+inline constexpr double peakAllowanceDb = 1.0;
+inline constexpr double stepAllowance = 1.5;
+
+/** The largest magnitude and the largest sample-to-sample step over a window, and where each
+    lies (sample index). */
+struct Extremes
+{
+    double peak = 0.0, step = 0.0;
+    size_t peakAt = 0, stepAt = 0;
+
+    void take (const Extremes& other)
+    {
+        if (other.peak > peak)
+        {
+            peak = other.peak;
+            peakAt = other.peakAt;
+        }
+
+        if (other.step > step)
+        {
+            step = other.step;
+            stepAt = other.stepAt;
+        }
+    }
+};
+
+/** Over samples [from, to) of one channel; the step into `from` counts when from > 0. */
+template <typename Samples>
+Extremes extremesOf (const Samples& x, size_t from, size_t to)
+{
+    Extremes e;
+    to = std::min (to, (size_t) x.size());
+
+    for (size_t i = from; i < to; ++i)
+    {
+        const double v = (double) x[i];
+
+        if (std::abs (v) > e.peak || std::isnan (v))
+        {
+            e.peak = std::isnan (v) ? std::numeric_limits<double>::infinity() : std::abs (v);
+            e.peakAt = i;
+        }
+
+        if (i > 0)
+        {
+            const double d = std::abs (v - (double) x[i - 1]);
+
+            if (d > e.step || std::isnan (d))
+            {
+                e.step = std::isnan (d) ? std::numeric_limits<double>::infinity() : d;
+                e.stepAt = i;
+            }
+        }
+    }
+
+    return e;
+}
+
+/** Over every channel. */
+template <typename T>
+Extremes extremesOf (const std::vector<std::vector<T>>& channels, size_t from, size_t to)
+{
+    Extremes e;
+
+    for (const auto& channel : channels)
+        e.take (extremesOf (channel, from, to));
+
+    return e;
+}
+
+/** A change judged by peak (on noise), by step (on a tone), or both. */
+struct TransitionVerdict
+{
+    bool peakJudged = false, stepJudged = false;
+    Extremes peak, step;                      // of the change's output on the noise, the tone
+    double steadyPeak = 0.0, steadyStep = 0.0; // the larger of the two settings' own
+    size_t peakWindowStart = 0, stepWindowStart = 0;
+    double rate = 0.0; // to say where, in ms after the change
+
+    double peakRatio() const { return ratio (peak.peak, steadyPeak); }
+    double stepRatio() const { return ratio (step.step, steadyStep); }
+
+    bool peakHolds() const { return ! peakJudged || peak.peak <= steadyPeak * gainOf (peakAllowanceDb); }
+    bool stepHolds() const { return ! stepJudged || step.step <= steadyStep * stepAllowance; }
+    bool holds() const { return peakHolds() && stepHolds(); }
+
+    /** What was measured, for a failure message: each judged side with its ratio and when it
+        happened after the change. */
+    std::string describe() const
+    {
+        std::ostringstream s;
+        s.precision (3);
+
+        if (peakJudged)
+            s << "peak on noise " << peak.peak << " against steady " << steadyPeak << " (x" << peakRatio() << ", "
+              << (peakRatio() > 0.0 ? decibels (peakRatio()) : -INFINITY) << " dB, allowed +" << peakAllowanceDb << " dB) at "
+              << millisecondsAfter (peak.peakAt, peakWindowStart) << " ms";
+
+        if (peakJudged && stepJudged)
+            s << "; ";
+
+        if (stepJudged)
+            s << "step on tone " << step.step << " against steady " << steadyStep << " (x" << stepRatio() << ", allowed x"
+              << stepAllowance << ") at " << millisecondsAfter (step.stepAt, stepWindowStart) << " ms";
+
+        return s.str();
+    }
+
+private:
+    static double ratio (double a, double b) { return b > 0.0 ? a / b : (a > 0.0 ? INFINITY : 1.0); }
+
+    double millisecondsAfter (size_t at, size_t start) const
+    {
+        return rate > 0.0 ? 1000.0 * ((double) at - (double) start) / rate : (double) at - (double) start;
+    }
+};
+
+/** The side of a change a signal shows. */
+enum class Side
+{
+    peakOnNoise,
+    stepOnTone
+};
+
+/** Judges one side: the change's output and the steady outputs of the settings it goes between
+    (each alone), on the same signal, over [from, to). */
+template <typename Output>
+void judgeSide (TransitionVerdict& v, Side side, const Output& change, const std::vector<const Output*>& steady, size_t from, size_t to)
+{
+    Extremes largestSteady;
+
+    for (const auto* output : steady)
+        largestSteady.take (extremesOf (*output, from, to));
+
+    const auto got = extremesOf (change, from, to);
+
+    if (side == Side::peakOnNoise)
+    {
+        v.peakJudged = true;
+        v.peak = got;
+        v.steadyPeak = largestSteady.peak;
+        v.peakWindowStart = from;
+    }
+    else
+    {
+        v.stepJudged = true;
+        v.step = got;
+        v.steadyStep = largestSteady.step;
+        v.stepWindowStart = from;
+    }
+}
+
+/** The peak side, on noise, between two settings. */
+template <typename Output>
+void judgePeak (TransitionVerdict& v, const Output& change, const Output& steadyA, const Output& steadyB, size_t from, size_t to)
+{
+    judgeSide (v, Side::peakOnNoise, change, std::vector<const Output*> { &steadyA, &steadyB }, from, to);
+}
+
+/** The step side, on a low tone, between two settings. */
+template <typename Output>
+void judgeStep (TransitionVerdict& v, const Output& change, const Output& steadyA, const Output& steadyB, size_t from, size_t to)
+{
+    judgeSide (v, Side::stepOnTone, change, std::vector<const Output*> { &steadyA, &steadyB }, from, to);
+}
+
+/** A hard cut from one steady output to the other at `at`, with no hand-over at all: what each
+    table must flag. */
+template <typename Samples>
+Samples splice (const Samples& before, const Samples& after, size_t at)
+{
+    Samples out = after;
+    std::copy (before.begin(), before.begin() + (long) std::min (at, (size_t) before.size()), out.begin());
+    return out;
+}
+
+template <typename T>
+std::vector<std::vector<T>> splice (const std::vector<std::vector<T>>& before, const std::vector<std::vector<T>>& after, size_t at)
+{
+    std::vector<std::vector<T>> out (after.size());
+
+    for (size_t ch = 0; ch < after.size(); ++ch)
+        out[ch] = splice (before[ch], after[ch], at);
+
+    return out;
+}
+} // namespace testenv
