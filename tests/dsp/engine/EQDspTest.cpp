@@ -26,7 +26,8 @@ TEST (DspPreparation, EnginesShareQualityRateAndLatency)
                                            { qualityLive, 44100.0, 0u },
                                            { qualityFull, 192000.0, 0u } })
     {
-        dsp->forEachEngine ([&] (auto& engine) { engine.quality = quality; });
+        const int32_t q = quality; // a structured binding cannot be captured in C++17
+        dsp->forEachEngine ([q] (auto& engine) { engine.quality = q; });
         dsp->prepare (rate);
 
         EXPECT_EQ (dsp->stereoEngine.latency, latency);
