@@ -2,6 +2,7 @@
 #include "core/ProductParameters.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
 #include "support/ProductHostView.h"
+#include "support/Sanitizers.h"
 #include "support/TestSignals.h"
 #include "support/TransitionCheck.h"
 
@@ -326,6 +327,9 @@ const std::pair<const char*, Values> settings[] = {
 
 TEST_F (ProcessorChangeTest, FactoryProgramChangesNeverOvershoot)
 {
+#if FERROWIN_THREAD_SANITIZER
+    GTEST_SKIP() << "A signal table: its processors run with their refresh thread stopped, so no thread meets another.";
+#endif
     const int programs = (int) productHostView::factoryPrograms.size();
 
     // Twenty pairs drawn with a fixed seed, and the pairs the faults were found on.
@@ -372,6 +376,9 @@ TEST_F (ProcessorChangeTest, FactoryProgramChangesNeverOvershoot)
 
 TEST_F (ProcessorChangeTest, TheHostsBypassLetGoOfAfterALoudPassageNeverPlaysItNorSteps)
 {
+#if FERROWIN_THREAD_SANITIZER
+    GTEST_SKIP() << "A signal table: its processors run with their refresh thread stopped, so no thread meets another.";
+#endif
     std::vector<Row> rows;
 
     for (const auto& [settingName, values] : settings)
@@ -408,6 +415,9 @@ TEST_F (ProcessorChangeTest, TheHostsBypassLetGoOfAfterALoudPassageNeverPlaysItN
 
 TEST_F (ProcessorChangeTest, ChannelModeChangesAfterALoudPassageNeverPlayItNorStep)
 {
+#if FERROWIN_THREAD_SANITIZER
+    GTEST_SKIP() << "A signal table: its processors run with their refresh thread stopped, so no thread meets another.";
+#endif
     std::vector<Row> rows;
 
     for (const auto& [settingName, values] : settings)

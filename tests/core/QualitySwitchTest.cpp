@@ -1,6 +1,7 @@
 #include "FreshSettingsTest.h"
 #include "core/ProductParameters.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
+#include "support/Sanitizers.h"
 #include "support/TestEnvironment.h"
 #include "support/TestMath.h"
 #include "support/TestSignals.h"
@@ -269,6 +270,9 @@ protected:
 
 TEST_F (QualitySwitchTest, EverySwitchGoesFromTheOldSoundToTheNewWithoutAClickOrAGap)
 {
+#if FERROWIN_THREAD_SANITIZER
+    GTEST_SKIP() << "A signal table: its processors run with their refresh thread stopped, so no thread meets another.";
+#endif
     std::vector<Switch> cases;
     const int qualities[] = { qualityFull, qualityEco, qualityLive };
 
