@@ -327,9 +327,8 @@ const std::pair<const char*, Values> settings[] = {
 
 TEST_F (ProcessorChangeTest, FactoryProgramChangesNeverOvershoot)
 {
-#if FERROWIN_THREAD_SANITIZER
-    GTEST_SKIP() << "A signal table: its processors run with their refresh thread stopped, so no thread meets another.";
-#endif
+    FERROWIN_SKIP_SIGNAL_TABLE_UNDER_THREAD_SANITIZER();
+
     const int programs = (int) productHostView::factoryPrograms.size();
 
     // Twenty pairs drawn with a fixed seed, and the pairs the faults were found on.
@@ -376,9 +375,8 @@ TEST_F (ProcessorChangeTest, FactoryProgramChangesNeverOvershoot)
 
 TEST_F (ProcessorChangeTest, TheHostsBypassLetGoOfAfterALoudPassageNeverPlaysItNorSteps)
 {
-#if FERROWIN_THREAD_SANITIZER
-    GTEST_SKIP() << "A signal table: its processors run with their refresh thread stopped, so no thread meets another.";
-#endif
+    FERROWIN_SKIP_SIGNAL_TABLE_UNDER_THREAD_SANITIZER();
+
     std::vector<Row> rows;
 
     for (const auto& [settingName, values] : settings)
@@ -415,9 +413,8 @@ TEST_F (ProcessorChangeTest, TheHostsBypassLetGoOfAfterALoudPassageNeverPlaysItN
 
 TEST_F (ProcessorChangeTest, ChannelModeChangesAfterALoudPassageNeverPlayItNorStep)
 {
-#if FERROWIN_THREAD_SANITIZER
-    GTEST_SKIP() << "A signal table: its processors run with their refresh thread stopped, so no thread meets another.";
-#endif
+    FERROWIN_SKIP_SIGNAL_TABLE_UNDER_THREAD_SANITIZER();
+
     std::vector<Row> rows;
 
     for (const auto& [settingName, values] : settings)

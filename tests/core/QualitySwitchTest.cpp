@@ -270,9 +270,8 @@ protected:
 
 TEST_F (QualitySwitchTest, EverySwitchGoesFromTheOldSoundToTheNewWithoutAClickOrAGap)
 {
-#if FERROWIN_THREAD_SANITIZER
-    GTEST_SKIP() << "A signal table: its processors run with their refresh thread stopped, so no thread meets another.";
-#endif
+    FERROWIN_SKIP_SIGNAL_TABLE_UNDER_THREAD_SANITIZER();
+
     std::vector<Switch> cases;
     const int qualities[] = { qualityFull, qualityEco, qualityLive };
 

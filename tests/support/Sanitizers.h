@@ -28,3 +28,12 @@
 #endif
 
 #define FERROWIN_ANY_SANITIZER (FERROWIN_ADDRESS_SANITIZER || FERROWIN_THREAD_SANITIZER)
+
+// Leaves out, under the thread sanitizer, a signal table whose processors run with their refresh
+// thread stopped: no thread meets another there, and the other passes run it.
+#if FERROWIN_THREAD_SANITIZER
+ #define FERROWIN_SKIP_SIGNAL_TABLE_UNDER_THREAD_SANITIZER() \
+     GTEST_SKIP() << "A signal table: its processors run with their refresh thread stopped."
+#else
+ #define FERROWIN_SKIP_SIGNAL_TABLE_UNDER_THREAD_SANITIZER() (void) 0
+#endif

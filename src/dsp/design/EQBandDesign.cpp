@@ -64,6 +64,15 @@ bool EQFilterNetwork<T>::selectModel (int builtInModel, const juce::String& cust
 }
 
 template <typename T>
+void EQFilterNetwork<T>::selectModelOf (const EQFilterNetwork& other)
+{
+    model = other.model;
+
+    if (model == eqModelCustom)
+        scope.use (other.scope.expression);
+}
+
+template <typename T>
 void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, double gain)
 {
     if (band < 0 || band > 2)
@@ -283,6 +292,8 @@ template bool EQFilterNetwork<double>::isFarMove (const BandParams&, const BandP
 template bool EQFilterNetwork<S_Sample>::isFarMove (const BandParams&, const BandParams&, bool) noexcept;
 template bool EQFilterNetwork<double>::selectModel (int, const juce::String&);
 template bool EQFilterNetwork<S_Sample>::selectModel (int, const juce::String&);
+template void EQFilterNetwork<double>::selectModelOf (const EQFilterNetwork<double>&);
+template void EQFilterNetwork<S_Sample>::selectModelOf (const EQFilterNetwork<S_Sample>&);
 template void EQFilterNetwork<double>::designBand (int, int, bool, double, double);
 template void EQFilterNetwork<S_Sample>::designBand (int, int, bool, double, double);
 template uint32_t EQFilterNetwork<double>::bandsToRestart (const EQFilterNetwork<double>&) const noexcept;

@@ -219,6 +219,16 @@ bool EQBandExpression<T>::compile (const juce::String& text)
 }
 
 template <typename T>
+void EQBandExpression<T>::use (const CompiledExpression::Ptr& compiled)
+{
+    const RecursiveMutex::ScopedLock hold (lock);
+    expression = compiled;
+
+    if (compiled != nullptr)
+        makeRoomFor (*compiled);
+}
+
+template <typename T>
 void EQBandExpression<T>::evaluateForBand (BiquadCascade<T>& sections,
                                           std::vector<AnalogSection>& prototypes,
                                           uint32_t& prototypeOnlyMask)

@@ -87,6 +87,11 @@ public:
         current one is taken over without parsing again. */
     bool compile (const juce::String& text);
 
+    /** Takes over another scope's compiled expression, without parsing it again: its error stays
+        with the scope that compiled it. Allocates only to make room for an expression not yet
+        held here. */
+    void use (const CompiledExpression::Ptr& compiled);
+
     /** One band's evaluation as the band design runs it, under the lock: points "filter" at the
         network's bands, empties the entries, variables and error, and runs the compiled
         expression (its value is not used). Allocates nothing once the expression was compiled

@@ -124,6 +124,10 @@ public:
         not designed again here. Allocates (compiling). */
     bool selectModel (int builtInModel, const juce::String& customText);
 
+    /** The other network's model, sharing its compiled custom model rather than compiling the
+        text again (the parse error stays with the other network). */
+    void selectModelOf (const EQFilterNetwork& other);
+
     /** Band 0 low, 1 mid, 2 high under the network's model, with the low band's lag. */
     void designBand (int band, int type, bool off, double f, double gain);
     /** The bands on in `next` that are off here or whose design moves far from this one's to

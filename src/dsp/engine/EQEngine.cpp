@@ -250,8 +250,11 @@ void EQEngine<T>::setModel (int model, const juce::String& text)
     if (quality == qualityLive)
         liveEngine.setModelExpression (model, text);
     else
-        for (auto* network : { &mainDesign, &mainNetwork })
-            network->selectModel (model, text);
+    {
+        // Compiled once, for the design record; the main network shares the result.
+        mainDesign.selectModel (model, text);
+        mainNetwork.selectModelOf (mainDesign);
+    }
 
     raiseCurveFlags();
 }
@@ -326,8 +329,6 @@ juce::String EQEngine<T>::takeExpressionError()
     if (quality == qualityLive)
         return liveEngine.takeExpressionError();
 
-    // Both compiled the same text; the design's error stands for both.
-    mainNetwork.scope.takeError();
     return mainDesign.scope.takeError();
 }
 

@@ -85,8 +85,6 @@ ExpressionError EQEngine<T>::takeExpressionErrorRecord() noexcept
     if (quality == qualityLive)
         return liveEngine.designNetwork.scope.takeErrorRecord();
 
-    // Both compiled the same text; the design's error stands for both.
-    mainNetwork.scope.takeErrorRecord();
     return mainDesign.scope.takeErrorRecord();
 }
 

@@ -78,6 +78,12 @@ TEST (EngineSetters, ExpressionErrorIsFetchedOnceFromTheNetworkInUse)
     EXPECT_EQ (engine->takeExpressionError(), "parse error: Expected parameters after \"foo (\"");
     EXPECT_TRUE (engine->takeExpressionError().isEmpty());
 
+    // A text that compiles is compiled once: the network that plays shares the design's program.
+    engine->setModel (eqModelAmerican, "filter(0, peak(999, 0.1, 1000))");
+    EXPECT_EQ (engine->mainNetwork.model, eqModelCustom);
+    EXPECT_EQ (engine->mainNetwork.scope.expression, engine->mainDesign.scope.expression);
+    EXPECT_TRUE (engine->takeExpressionError().isEmpty());
+
     engine->quality = qualityLive;
     engine->mainNetwork.selectModel (eqModelAmerican, "bar(");
     engine->liveEngine.setModelExpression (eqModelAmerican, "filter(band, unity()) + oops");
