@@ -178,15 +178,6 @@ void EQEngine<T>::accumulateLearnFrame() noexcept
 
 //==================================================================================================
 template <typename T>
-bool EQEngine<T>::networkIsLinear() const noexcept
-{
-    // An output model fading out is still heard; it needs the interpolated signal.
-    const auto& s = mainNetwork.saturation;
-    return ! s.eqSaturationHeard() && s.outputModel == saturationLinear && s.runningModel <= saturationLinear
-           && s.modelFade.restsAt (true);
-}
-
-template <typename T>
 void EQEngine<T>::processEco (SampleBlock<T>& block, uint32_t f) noexcept
 {
     if (f <= 1)
@@ -236,25 +227,15 @@ void EQEngine<T>::processFullOversampled (SampleBlock<T>& block) noexcept
     base.copyFrom (block);
     baseDelay.process (base);
 
-    // A linear network needs no interpolation filter: zero-stuffing with the same delay, and only
-    // the decimation of its difference is filtered.
-    const bool linear = networkIsLinear();
+    // The network always hears the interpolated signal, linear or not. Zero-stuffing would serve
+    // a linear one, but its images fill the states that a design handed over carries on, and a
+    // switch between the two inputs cuts them off at once: both are heard as clicks.
     T* const interpolated = buffers.interpolated;
 
     if (factor == 4)
-    {
-        if (linear)
-            x4Upsampler.zeroStuff (block.frames, interpolated, n);
-        else
-            x4Upsampler.upsample (block.frames, interpolated, n);
-    }
+        x4Upsampler.upsample (block.frames, interpolated, n);
     else
-    {
-        if (linear)
-            x2Interpolator.zeroStuff (block.frames, interpolated, n);
-        else
-            x2Interpolator.upsample (block.frames, interpolated, n);
-    }
+        x2Interpolator.upsample (block.frames, interpolated, n);
 
     auto& processed = buffers.oversampled;
     processed.load (interpolated, factor, n);
@@ -271,42 +252,10 @@ void EQEngine<T>::processFullOversampled (SampleBlock<T>& block) noexcept
     if (factor == 4)
         x4Downsampler.downsample (difference, block.frames, n);
     else
-        decimateTwice (difference, block, linear);
+        x2Decimator.downsample (difference, block.frames, n);
 
     for (int i = 0; i < n; ++i)
         block[i] = block[i] + base[i];
-}
-
-template <typename T>
-void EQEngine<T>::decimateTwice (const T* difference, SampleBlock<T>& block, bool linear) noexcept
-{
-    const int n = block.count;
-
-    // The idle decimator's even phase keeps receiving the even samples it would see, so that a
-    // switch between the two finds it current.
-    T* const evens = buffers.evens;
-
-    for (int i = 0; i < n; ++i)
-        evens[i] = difference[2 * i];
-
-    if (linear)
-    {
-        shortX2Decimator.downsample (difference, block.frames, n);
-        alignmentDelay.process (block);
-        x2Decimator.evenPhaseDelay.write (evens, n);
-    }
-    else
-    {
-        x2Decimator.downsample (difference, block.frames, n);
-
-        // The short path's even phase and alignment delay follow what its centre tap would give.
-        shortX2Decimator.evenPhaseDelay.process (evens, n);
-
-        for (int i = 0; i < n; ++i)
-            evens[i] = evens[i] * shortX2Decimator.centreTap;
-
-        alignmentDelay.write (evens, n);
-    }
 }
 
 template void EQEngine<double>::process (SampleBlock<double>&, bool, int32_t) noexcept;
@@ -321,11 +270,7 @@ template void EQEngine<double>::feedAnalyser (const SampleBlock<double>&) noexce
 template void EQEngine<S_Sample>::feedAnalyser (const SampleBlock<S_Sample>&) noexcept;
 template void EQEngine<double>::accumulateLearnFrame() noexcept;
 template void EQEngine<S_Sample>::accumulateLearnFrame() noexcept;
-template bool EQEngine<double>::networkIsLinear() const noexcept;
-template bool EQEngine<S_Sample>::networkIsLinear() const noexcept;
 template void EQEngine<double>::processEco (SampleBlock<double>&, uint32_t) noexcept;
 template void EQEngine<S_Sample>::processEco (SampleBlock<S_Sample>&, uint32_t) noexcept;
 template void EQEngine<double>::processFullOversampled (SampleBlock<double>&) noexcept;
 template void EQEngine<S_Sample>::processFullOversampled (SampleBlock<S_Sample>&) noexcept;
-template void EQEngine<double>::decimateTwice (const double*, SampleBlock<double>&, bool) noexcept;
-template void EQEngine<S_Sample>::decimateTwice (const S_Sample*, SampleBlock<S_Sample>&, bool) noexcept;
