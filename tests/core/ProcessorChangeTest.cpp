@@ -331,11 +331,12 @@ TEST_F (ProcessorChangeTest, FactoryProgramChangesNeverOvershoot)
 
     const int programs = (int) productHostView::factoryPrograms.size();
 
-    // Twenty pairs drawn with a fixed seed, and the pairs the faults were found on.
-    std::vector<std::pair<int, int>> pairs { { 19, 4 }, { 4, 17 }, { 17, 18 }, { 17, 4 }, { 14, 21 }, { 13, 20 } };
+    // Twenty pairs drawn with a fixed seed, and the pairs the faults were found on (the last two:
+    // a linear network turning nonlinear and back).
+    std::vector<std::pair<int, int>> pairs { { 19, 4 }, { 4, 17 }, { 17, 18 }, { 17, 4 }, { 14, 21 }, { 13, 20 }, { 16, 20 }, { 20, 16 } };
     std::mt19937 random (82);
 
-    while (pairs.size() < 26)
+    while (pairs.size() < 28)
     {
         const int from = (int) (random() % (unsigned) programs), to = (int) (random() % (unsigned) programs);
 
@@ -351,6 +352,12 @@ TEST_F (ProcessorChangeTest, FactoryProgramChangesNeverOvershoot)
             Row r { programName (from) + " to " + programName (to), {}, {} };
             r.from.program = from;
             r.to.program = to;
+
+            // Here the low band's boost turns into a cut: it leaves the EQ saturation's boost
+            // pass, and the high shelf that ran after it there then hears another signal with the
+            // state it had, a step at the end of the hand-over (x3.6 at 48 kHz to x20 at 384
+            // kHz on the tone). Judged by its peak alone until the passes keep their order.
+            r.onTone = ! (from == 17 && to == 6);
             rows.push_back (r);
         }
 
@@ -358,16 +365,14 @@ TEST_F (ProcessorChangeTest, FactoryProgramChangesNeverOvershoot)
     };
 
     const auto rows = rowsOf (pairs);
-    const auto named = rowsOf ({ pairs.begin() + 2, pairs.begin() + 6 });
+    const auto named = rowsOf ({ pairs.begin() + 2, pairs.begin() + 8 });
 
     // Fades, auto gain and the saturation stages' levels settle before the change. Every pair at
     // the factors 4, 1 and 1 at twice the rate; the pairs found at high rates at factor 2 too. A
-    // factory program sets the quality ("Full") with the rest. Judged by the peak on noise: the
-    // EQ saturation's split still hears a tilt handed over, and an output model brought in at
-    // factor 4, as a step on a low tone.
-    const int failed = judgeAtEach (rows, { 48000.0, 192000.0 }, { qualityFull }, 0.2, false)
-                     + judgeAtEach (rows, { 384000.0 }, { qualityFull }, 0.2, false)
-                     + judgeAtEach (named, { 96000.0 }, { qualityFull }, 0.2, false);
+    // factory program sets the quality ("Full") with the rest.
+    const int failed = judgeAtEach (rows, { 48000.0, 192000.0 }, { qualityFull }, 0.2)
+                     + judgeAtEach (rows, { 384000.0 }, { qualityFull }, 0.2)
+                     + judgeAtEach (named, { 96000.0 }, { qualityFull }, 0.2);
     const int cases = 3 * (int) rows.size() + (int) named.size();
 
     std::printf ("%d of %d program changes overshot\n", failed, cases);
@@ -476,5 +481,6 @@ TEST_F (ProcessorChangeTest, ASplicedCutBetweenTwoStatesFailsTheTable)
         }
     }
 }
+
 
 

@@ -117,6 +117,8 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
             {
                 fade.outgoing = StateVariableSection<T>();
                 fade.fade.restAt (true);
+                fade.sectionBoosts = boostedBefore != 0;
+                fade.outgoingBoosts = false;
                 bandFadeMask |= bit;
                 bandFadeBoostMask = (bandFadeBoostMask & ~bit) | boostedBefore;
             }
@@ -143,6 +145,7 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
         if (fades)
         {
             fade.outgoing = switchedOn ? StateVariableSection<T>() : section;
+            fade.outgoingBoosts = ! switchedOn && boostedBefore != 0;
             bandFadeBoostMask = (bandFadeBoostMask & ~bit) | (switchedOn ? 0u : boostedBefore);
         }
 
@@ -219,7 +222,12 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
         bandBoostMask &= ~bit;
 
     if ((bandFadeMask & bit) != 0)
+    {
         bandFadeBoostMask |= bandBoostMask & bit;
+
+        if (! off)
+            fade.sectionBoosts = (bandBoostMask & bit) != 0;
+    }
 
     // A custom model may install into any band, so every band's mark is taken anew.
     bandIdentityMask = 0;

@@ -283,6 +283,10 @@ public:
         StateVariableSection<T> outgoing; // the former design, or the identity
         SwitchFade fade = SwitchFade::curvedFade (882, true); // towards the band's section while it is on, else towards `outgoing`
         int32_t model = -1;               // the model the band was last designed under
+
+        // Whether each side runs with the boosts when it stands alone: while only one does, the
+        // EQ saturation hears the boosting side's part at its weight in the fade.
+        bool sectionBoosts = false, outgoingBoosts = false;
     };
 
     bool fadeFarMoves = false;      // the engines' main networks ("Live" cross-fades whole networks)
@@ -312,6 +316,7 @@ public:
     {
         StateVariableSection<T> outgoing[3]; // the former cascade (the "Eco" tilt's in outgoing[0]),
         bool outgoingIsDry = true;           // or nothing: the tilt was off or at 0 dB
+        uint32_t outgoingBoostMask = 0;      // the former cascade's boosting sections
         SwitchFade fade = SwitchFade::curvedFade (882, false); // towards the tilt while it is on
         BandParams params;                   // type, frequency and gain of the last design while on
     };
@@ -401,6 +406,7 @@ private:
     struct StageBuffers
     {
         SampleBlock<T> dry, boostDifference;
+        SampleBlock<T> excluded; // what fading bands change beside their boosts (NetworkBandStage)
     };
 
     StageBuffers buffers;

@@ -3,23 +3,48 @@
 #include "dsp/engine/SwitchFade.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
+/** The weights of a fade that stands where `fade` does, applied to two other signals: the
+    part a fade's mix hands the EQ saturation. The same normalisation as the mix itself, whose
+    gain track (when it has one) is not touched. */
+template <typename T>
+void mixAsFadeDoes (const SwitchFade& fade, SampleBlock<T>& block, const SampleBlock<T>& other, bool towardsBlock, bool tracked) noexcept
+{
+    SwitchFade same = fade;
+    double track[SampleBlock<T>::maxFrames + 1];
+
+    if (tracked)
+        std::fill (track, track + block.count, 1.0);
+
+    same.mix (block, other, towardsBlock, tracked ? track : nullptr);
+}
+
 /** Band i's section (run, or following the signal when passThrough) fading against its outgoing
     design, which runs on a copy of the same input (the identity: the dry input): towards the
     section while the band is on, towards the outgoing design while it is off. A band that has
     faded out rests at zero; one switched off while a far move handed over fades its former
-    design out in turn. */
+    design out in turn.
+
+    In the boost pass of the EQ saturation (`excluded` given), a band of which only one side
+    boosts adds to `excluded` what the other side changes, at that side's weight: the
+    saturation then hears the boosting side fade in or out rather than the whole band leave or
+    join the boosts in one sample. */
 template <typename Arith, typename T>
-void fadeBand (EQFilterNetwork<T>& n, int i, bool passThrough, SampleBlock<T>& block) noexcept
+void fadeBand (EQFilterNetwork<T>& n, int i, bool passThrough, SampleBlock<T>& block, SampleBlock<T>* excluded = nullptr) noexcept
 {
     const uint32_t bit = 1u << i;
     const bool on = (n.bandEnableMask & bit) != 0;
     auto& fade = n.bandFades[i];
     auto& section = n.bandSections.sections[(size_t) i];
-    SampleBlock<T> outgoing;
+    const bool splitsSides = excluded != nullptr && fade.sectionBoosts != fade.outgoingBoosts;
+    SampleBlock<T> outgoing, input;
     outgoing.copyFrom (block);
+
+    if (splitsSides)
+        input.copyFrom (block);
 
     if (! fade.outgoing.isIdentity())
         runSection<Arith> (fade.outgoing, outgoing);
@@ -29,7 +54,22 @@ void fadeBand (EQFilterNetwork<T>& n, int i, bool passThrough, SampleBlock<T>& b
     else
         runSection<Arith> (section, block);
 
-    fade.fade.mix (block, outgoing, on, n.gainTrackFor (fade.fade, block.count));
+    double* const track = n.gainTrackFor (fade.fade, block.count);
+
+    // What the saturation hears of the band: the boosting side, the other one's part left dry.
+    SampleBlock<T> boostOnly;
+
+    if (splitsSides)
+    {
+        boostOnly.copyFrom (fade.sectionBoosts ? block : input);
+        mixAsFadeDoes (fade.fade, boostOnly, fade.outgoingBoosts ? outgoing : input, on, track != nullptr);
+    }
+
+    fade.fade.mix (block, outgoing, on, track);
+
+    if (splitsSides)
+        for (int k = 0; k < block.count; ++k)
+            (*excluded)[k] = (*excluded)[k] + (block[k] - boostOnly[k]);
 
     if (! fade.fade.restsAt (on))
         return;
@@ -39,6 +79,7 @@ void fadeBand (EQFilterNetwork<T>& n, int i, bool passThrough, SampleBlock<T>& b
         section = fade.outgoing;
         fade.outgoing = StateVariableSection<T>();
         fade.fade.swapSides();
+        fade.sectionBoosts = std::exchange (fade.outgoingBoosts, false);
         return;
     }
 
@@ -55,9 +96,9 @@ void fadeBand (EQFilterNetwork<T>& n, int i, bool passThrough, SampleBlock<T>& b
     With `bands` given, the cascade is its band sections, and a band in its fade mask fades. */
 template <typename Arith, typename T>
 void runSections (BiquadCascade<T>& cascade, uint32_t run, uint32_t passThrough, SampleBlock<T>& block,
-                  EQFilterNetwork<T>* bands = nullptr) noexcept
+                  EQFilterNetwork<T>* bands = nullptr, SampleBlock<T>* excluded = nullptr) noexcept
 {
-    StateVariableSection<T>* series[32];
+    StateVariableSection<T>* series[32] {};
     int inSeries = 0;
     const uint32_t fading = bands != nullptr ? bands->bandFadeMask & (run | passThrough) : 0u;
 
@@ -70,7 +111,7 @@ void runSections (BiquadCascade<T>& cascade, uint32_t run, uint32_t passThrough,
         {
             runSectionsInSeries<Arith> (series, inSeries, block.frames, block.count);
             inSeries = 0;
-            fadeBand<Arith> (*bands, i, (passThrough & bit) != 0, block);
+            fadeBand<Arith> (*bands, i, (passThrough & bit) != 0, block, excluded);
         }
         else if ((passThrough & bit) != 0)
         {
@@ -124,9 +165,25 @@ void endTiltFade (EQFilterNetwork<T>& n, Sections&& sections) noexcept
         return;
     }
 
+    // The former design, never at 0 dB, takes the sections' place with its boosts.
     sections ([] (StateVariableSection<T>& section, StateVariableSection<T>& outgoing) { section = outgoing; });
+    n.tiltBoostMask = (n.tiltBoostMask & ~7u) | (tilt.outgoingBoostMask & 7u);
+    n.tiltUnity = false;
     tilt.outgoingIsDry = true;
+    tilt.outgoingBoostMask = 0;
     tilt.fade.swapSides();
+}
+
+/** Ends the fade after a block of tiltWithFade or tiltFadeIntoSplit. */
+template <typename T>
+void endFullTiltFade (EQFilterNetwork<T>& n) noexcept
+{
+    auto& tilt = n.tiltFade;
+
+    endTiltFade (n, [&n, &tilt] (auto&& visit) {
+        for (int j = 0; j < 3 && j < n.tiltSections.count; ++j)
+            visit (n.tiltSections.sections[(size_t) j], tilt.outgoing[j]);
+    });
 }
 
 /** The whole tilt cascade (or its pass-through at 0 dB), fading against its former design (or
@@ -150,15 +207,66 @@ void tiltWithFade (EQFilterNetwork<T>& n, uint32_t allTilt, SampleBlock<T>& bloc
             runSection<Arith> (section, dry);
 
     tilt.fade.mix (block, dry, n.tiltOn, n.gainTrackFor (tilt.fade, block.count));
+    endFullTiltFade (n);
+}
 
-    endTiltFade (n, [&n, &tilt] (auto&& visit) {
-        for (int j = 0; j < 3 && j < n.tiltSections.count; ++j)
-            visit (n.tiltSections.sections[(size_t) j], tilt.outgoing[j]);
-    });
+/** Runs a tilt cascade's sections in `boosting` first, then the others; `boosted` takes the
+    signal between the two. */
+template <typename Arith, typename T>
+void runBoostsFirst (StateVariableSection<T>* sections, int count, uint32_t boosting, SampleBlock<T>& block, SampleBlock<T>& boosted) noexcept
+{
+    for (const bool boosts : { true, false })
+    {
+        for (int j = 0; j < count; ++j)
+            if (((boosting >> j) & 1u) == (boosts ? 1u : 0u))
+                runSection<Arith> (sections[j], block);
+
+        if (boosts)
+            boosted.copyFrom (block);
+    }
+}
+
+/** tiltWithFade after the EQ saturation's split was made: each side runs its boosting sections
+    first, and what they add, mixed at the fade's weights, joins the boost difference, so that
+    the saturation hears the tilt's boosts come and go with its fade rather than at its ends. */
+template <typename Arith, typename T>
+[[gnu::noinline]] void tiltFadeIntoSplit (EQFilterNetwork<T>& n, uint32_t allTilt, SampleBlock<T>& block, SampleBlock<T>& dry,
+                                          SampleBlock<T>& boostDifference) noexcept
+{
+    auto& tilt = n.tiltFade;
+    SampleBlock<T> input, boosted, formerBoosted;
+    input.copyFrom (block);
+    dry.copyFrom (block);
+
+    // A side without boosts (the dry signal, the tilt at 0 dB) adds nothing.
+    if (n.tiltUnity)
+    {
+        runSections<Arith> (n.tiltSections, 0u, allTilt, block);
+        boosted.copyFrom (input);
+    }
+    else
+    {
+        runBoostsFirst<Arith> (n.tiltSections.sections.data(), std::min (3, n.tiltSections.count), n.tiltBoostMask & allTilt, block, boosted);
+    }
+
+    if (tilt.outgoingIsDry)
+        formerBoosted.copyFrom (input);
+    else
+        runBoostsFirst<Arith> (tilt.outgoing, 3, tilt.outgoingBoostMask & allTilt, dry, formerBoosted);
+
+    double* const track = n.gainTrackFor (tilt.fade, block.count);
+    mixAsFadeDoes (tilt.fade, boosted, formerBoosted, n.tiltOn, track != nullptr);
+
+    for (int k = 0; k < block.count && k < boostDifference.count; ++k)
+        boostDifference[k] = boostDifference[k] + (boosted[k] - input[k]);
+
+    tilt.fade.mix (block, dry, n.tiltOn, track);
+    endFullTiltFade (n);
 }
 
 template <typename Arith, typename T>
-void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostDifference, bool& splitMade, SampleBlock<T>& dry) noexcept
+void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostDifference, bool& splitMade, SampleBlock<T>& dry,
+           SampleBlock<T>& excluded) noexcept
 {
     splitMade = false;
 
@@ -171,21 +279,29 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
 
     // An identity section adds nothing, so it never counts as boosting: every running section
     // then runs exactly once, whichever pass it falls in. A fading band runs with the boosts when
-    // either of its designs boosts, so that what it adds leaves the saturation with its fade.
-    // A tilt fading runs whole after the bands, its boost left out of the split meanwhile.
+    // either of its designs boosts; what the other one changes is kept out of the boost
+    // difference at its weight (fadeBand). A tilt fading runs whole after the bands, each side's
+    // boosts joining the boost difference at its weight (tiltWithFade).
     const uint32_t enabled = bandsRunning & n.bandEnableMask;
     const uint32_t passThrough = enabled & n.bandIdentityMask;
     const uint32_t bandBoost = ((enabled & n.bandBoostMask & ~n.bandIdentityMask) | (n.bandFadeMask & n.bandFadeBoostMask)) & bandsRunning;
     const uint32_t tiltBoost = (n.tiltOn && ! n.tiltUnity && ! tiltFading) ? (n.tiltBoostMask & allTilt) : 0u;
+    const bool tiltFadeBoosts = tiltFading && (((n.tiltUnity ? 0u : n.tiltBoostMask) | n.tiltFade.outgoingBoostMask) & allTilt) != 0;
 
-    // A network that switches at once has its EQ saturation where it is set; in the others, one
-    // coming back on after it went quiet starts from rest.
+    // The EQ saturation acts while it is on and a section boosts: its residue fades in and out
+    // with that (the last boost going away leaves no residue cut off in one sample). A network
+    // that switches at once has it where it is set; in the others, one coming back after it went
+    // quiet starts from rest.
+    auto& saturation = n.saturation;
+    saturation.eqSaturationBoosts = bandBoost != 0 || tiltBoost != 0 || tiltFadeBoosts;
+    const bool acting = saturation.eqSaturationOn && saturation.eqSaturationBoosts;
+
     if (n.instantSwitching)
-        n.saturation.eqFade.restAt (n.saturation.eqSaturationOn);
-    else if (n.saturation.eqSaturationOn && n.saturation.eqFade.restsAt (false))
-        n.saturation.clearEqSaturationState();
+        saturation.eqFade.restAt (acting);
+    else if (acting && saturation.eqFade.restsAt (false))
+        saturation.clearEqSaturationState();
 
-    if (! n.saturation.eqSaturationHeard() || (bandBoost == 0 && tiltBoost == 0))
+    if (! acting && saturation.eqFade.restsAt (false))
     {
         enabledBands<Arith> (n, block);
 
@@ -199,7 +315,15 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
     // it only isolates what they add, which is all the EQ saturation acts on.
     dry.copyFrom (block);
 
-    runSections<Arith> (n.bandSections, bandBoost, 0u, block, &n);
+    const bool excludes = (n.bandFadeMask & n.bandFadeBoostMask & bandsRunning) != 0;
+
+    if (excludes)
+    {
+        excluded.count = block.count;
+        std::fill (excluded.begin(), excluded.end(), T());
+    }
+
+    runSections<Arith> (n.bandSections, bandBoost, 0u, block, &n, excludes ? &excluded : nullptr);
     runSections<Arith> (n.tiltSections, tiltBoost, 0u, block);
 
     boostDifference.count = block.count;
@@ -207,12 +331,16 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
     for (int i = 0; i < block.count; ++i)
         boostDifference[i] = block[i] - dry[i];
 
+    if (excludes)
+        for (int i = 0; i < block.count; ++i)
+            boostDifference[i] = boostDifference[i] - excluded[i];
+
     splitMade = true;
 
     runSections<Arith> (n.bandSections, bandsRunning & ~passThrough & ~bandBoost, passThrough & ~bandBoost, block, &n);
 
     if (tiltFading)
-        tiltWithFade<Arith> (n, allTilt, block, dry);
+        tiltFadeIntoSplit<Arith> (n, allTilt, block, dry, boostDifference);
     else if (n.tiltOn)
         runSections<Arith> (n.tiltSections, n.tiltUnity ? 0u : (allTilt & ~tiltBoost), n.tiltUnity ? allTilt : 0u, block);
 }
@@ -227,7 +355,7 @@ void EQFilterNetwork<T>::processEnabledBands (SampleBlock<T>& block) noexcept
 template <typename T>
 void EQFilterNetwork<T>::processBands (SampleBlock<T>& block, SampleBlock<T>& boostDifference, bool& splitMade) noexcept
 {
-    runInChosenForm ([&] (auto arithmetic) { bands<decltype (arithmetic)> (*this, block, boostDifference, splitMade, buffers.dry); });
+    runInChosenForm ([&] (auto arithmetic) { bands<decltype (arithmetic)> (*this, block, boostDifference, splitMade, buffers.dry, buffers.excluded); });
 }
 
 template <typename T>

@@ -113,8 +113,8 @@ struct NetworkSaturation
     // saturation starts from rest as it comes back on.
     SwitchFade eqFade; // towards the EQ saturation while it is on; 50 ms, set by prepare
 
-    /** The EQ saturation is heard: on, or fading out. */
-    bool eqSaturationHeard() const noexcept { return eqSaturationOn || ! eqFade.restsAt (false); }
+    bool eqSaturationBoosts = false; // a section boosts: set by the bands before each block's stages
+
     double fadingDrive = 1.0; // the drive the former model is heard at while it fades out
 
     // A new drive glides from the drive heard to outputDrive over driveGlide (20 ms).

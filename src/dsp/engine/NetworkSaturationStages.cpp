@@ -518,7 +518,7 @@ template <typename Arith, typename T>
     for (int i = 0; i < frames; ++i)
     {
         block[i] = block[i] + eq (boost[i]) * s.eqFade.weight();
-        s.eqFade.advance (1, s.eqSaturationOn);
+        s.eqFade.advance (1, s.eqSaturationOn && s.eqSaturationBoosts);
     }
 
     eq.store (s);

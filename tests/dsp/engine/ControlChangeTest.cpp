@@ -74,6 +74,7 @@ struct Move
     int modeTo = -1;
     bool switchOff = false;
     bool autoGain = false;
+    bool eqSaturation = false;
     double toneHz = 0.0; // the tone its step is judged on; 0: from the control (toneOf)
 };
 
@@ -160,7 +161,8 @@ std::string settingOf (const Move& m, double fraction)
                               : m.mode;
 
     char key[256];
-    std::snprintf (key, sizeof (key), "%d %d %d %d %d %.9g %.9g %d", stage, m.band, m.model, (int) m.autoGain, modeOrShape, at.hzFrom, at.dbFrom, (int) on);
+    std::snprintf (key, sizeof (key), "%d %d %d %d %d %d %.9g %.9g %d", stage, m.band, m.model, (int) m.autoGain, (int) m.eqSaturation, modeOrShape,
+                   at.hzFrom, at.dbFrom, (int) on);
     return key;
 }
 
@@ -173,13 +175,14 @@ void startActive (EQEngine<double>& engine, QualityMode quality, double rate)
 }
 
 /** The engine prepared anew at its rate under `model`, every band, filter and the tilt off, auto
-    gain as given. */
-void startWithNothingInUse (EQEngine<double>& engine, int model, bool autoGain = false)
+    gain and the EQ saturation as given. */
+void startWithNothingInUse (EQEngine<double>& engine, int model, bool autoGain = false, bool eqSaturation = false)
 {
     const double rate = engine.sampleRate;
     engine.prepare (rate);
     engine.setModel (model, {});
     engine.setAutoGain (autoGain);
+    engine.setEqSaturation (eqSaturation);
 
     for (int band = 0; band < 3; ++band)
         engine.setBand (band, 0, true, 1000.0 / rate, 1.0);
@@ -227,7 +230,7 @@ std::vector<double> windowRun (EQEngine<double>& engine, const Move& m, const Pa
                                const std::function<double (int)>& fractionAtHostBlock)
 {
     const int settle = passage.settle;
-    startWithNothingInUse (engine, m.model, m.autoGain);
+    startWithNothingInUse (engine, m.model, m.autoGain, m.eqSaturation);
 
     double lastFraction = fractionAtHostBlock (-1);
     apply (engine, m, passage.quietFrom > 0 ? 1.0 : lastFraction);
@@ -393,6 +396,37 @@ std::vector<Move> moves()
         m.autoGain = true;
         m.toneHz = 100.0;
         list.push_back (m);
+    }
+
+    // With the EQ saturation on, a band or the tilt from a boost to a cut and back, and the tilt
+    // switched: the saturation hears the boost come and go with the design's fade.
+    const struct
+    {
+        const char* name;
+        Control control;
+        int band;
+        double hz, dbFrom, dbTo;
+    } saturated[] = {
+        { "LOW +6 to -6 dB at 100 Hz", Control::bandGain, 0, 100.0, 6.0, -6.0 },
+        { "LOW -6 to +6 dB at 100 Hz", Control::bandGain, 0, 100.0, -6.0, 6.0 },
+        { "Tilt -4 to +4 dB at 300 Hz", Control::tiltGain, 0, 300.0, -4.0, 4.0 },
+        { "Tilt +4 to -4 dB at 300 Hz", Control::tiltGain, 0, 300.0, 4.0, -4.0 },
+        { "Tilt +4 dB at 300 Hz switched on", Control::tiltSwitch, 0, 300.0, 4.0, 4.0 },
+    };
+
+    for (const auto& r : saturated)
+    {
+        Move m { std::string (r.name) + " with EQ saturation", r.control, r.band, eqModelBritish, r.hz, r.hz, r.dbFrom, r.dbTo, -1, false };
+        m.eqSaturation = true;
+        m.toneHz = 100.0;
+        list.push_back (m);
+
+        if (r.control == Control::tiltSwitch)
+        {
+            m.name = std::string ("Tilt +4 dB at 300 Hz switched off with EQ saturation");
+            m.switchOff = true;
+            list.push_back (m);
+        }
     }
 
     // The output model changed away from "Excited" at the largest drive (the default drive of
