@@ -24,6 +24,7 @@ EQEngine<T>::EQEngine()
     // The x4 cascades design themselves; the x2 filters and the "Eco" kernels here.
     x2Interpolator.design (345, 2.0);
     x2Decimator.design (345, 1.0);
+    shortX2Decimator.design (47, 1.0);
     ecoX2Decimator.init (2);
     ecoX4Decimator.init (4);
 
@@ -47,6 +48,7 @@ void EQEngine<T>::prepare (double fs)
         fs = 44100.0;
 
     sampleRate = fs;
+    uint32_t alignment = 0;
 
     if (quality == qualityLive)
     {
@@ -57,10 +59,11 @@ void EQEngine<T>::prepare (double fs)
     else
     {
         // The "Full" delays follow from the polyphase tap counts of the two half-bands (172 and
-        // 24): at x4 the whole up/down chain delays by 183 host-rate samples, at x2 by 171. "Eco"
-        // delays by half its kernel at the processing rate: 16 host-rate samples at both factors.
+        // 24): at x4 the whole up/down chain delays by 183 host-rate samples, at x2 by 171, and
+        // at x2 the short decimator is aligned to the long one. "Eco" delays by half its kernel
+        // at the processing rate: 16 host-rate samples at both factors.
         const uint32_t longTaps = x2Decimator.fir.getNumPolyphaseTaps();
-        const uint32_t shortTaps = x4Downsampler.shortStage.fir.getNumPolyphaseTaps();
+        const uint32_t shortTaps = shortX2Decimator.fir.getNumPolyphaseTaps();
         const bool eco = quality == qualityEco;
 
         if (fs < fourTimesBelow)
@@ -72,6 +75,7 @@ void EQEngine<T>::prepare (double fs)
         {
             factor = 2;
             latency = eco ? ecoX2Decimator.kernel.length >> 2 : longTaps - 1;
+            alignment = eco ? 0 : longTaps - (longTaps >> 1) - (shortTaps >> 1);
         }
         else
         {
@@ -86,6 +90,7 @@ void EQEngine<T>::prepare (double fs)
         }
     }
 
+    alignmentDelay.setLength (alignment);
     dryDelay.setLength (latency);
     baseDelay.setLength (latency);
 
@@ -123,12 +128,14 @@ void EQEngine<T>::resetMainPath() noexcept
 {
     x2Interpolator.reset();
     x2Decimator.reset();
+    shortX2Decimator.reset();
     x4Upsampler.reset();
     x4Downsampler.reset();
     ecoX2Decimator.reset();
     ecoX4Decimator.reset();
 
     mainNetwork.reset();
+    alignmentDelay.reset();
 }
 
 template <typename T>

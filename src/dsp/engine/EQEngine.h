@@ -96,7 +96,7 @@ public:
     void applyOutputGain (const SampleBlock<T>& dry, SampleBlock<T>& block) noexcept;
 
     /** The path of the quality back to rest, on the audio thread: "Full" and "Eco" their
-        oversampling filters and main network, "Live" its running slots,
+        oversampling filters, main network and alignment delay, "Live" its running slots,
         kernel histories and cascades (no cross-fade running). Designs stay; the dry and base
         delays, which keep receiving the input while bypassed, stay too. */
     void restartPath() noexcept;
@@ -197,7 +197,8 @@ public:
 
     // "Full": the interpolators, and the decimators of the network's difference signal.
     HalfBandFir<T> x2Interpolator;         // 345 taps, gain 2
-    HalfBandDecimator<T> x2Decimator;      // 345 taps
+    HalfBandDecimator<T> x2Decimator;      // 345 taps: while a saturation stage is active
+    HalfBandDecimator<T> shortX2Decimator; // 47 taps: while the network is linear
     UpsamplerX4<T> x4Upsampler;
     DownsamplerX4<T> x4Downsampler;
 
@@ -206,6 +207,7 @@ public:
     EcoDecimator<T> ecoX4Decimator; // 128 taps
 
     DelayLine<T> baseDelay;      // latency long: the low-band lag output of "Full" x2 and x4
+    DelayLine<T> alignmentDelay; // "Full" x2: brings the short decimator's delay up to the long one's
     DelayLine<T> dryDelay;       // latency long: the unprocessed input for the bypass cross-fade
     uint32_t latency = 0;        // host-rate samples
 
@@ -264,7 +266,15 @@ private:
         difference decimated and added to the lag output delayed by the latency. */
     void processFullOversampled (SampleBlock<T>& block) noexcept;
 
-    /** The "Full" and "Eco" path at rest: the oversampling filters and the main network. */
+    /** "Full" x2: the difference decimated by the long or, while the network is linear, the short
+        half-band, the other one standing by, kept current. */
+    void decimateTwice (const T* difference, SampleBlock<T>& block, bool networkIsLinear) noexcept;
+
+    /** Neither saturation stage active: the chain is linear and time-invariant. */
+    bool networkIsLinear() const noexcept;
+
+    /** The "Full" and "Eco" path at rest: the oversampling filters, the main network and the
+        alignment delay. */
     void resetMainPath() noexcept;
 
     /** After a faulty block, on the audio thread: the path restarted (restartPath), and the dry
@@ -293,6 +303,7 @@ private:
         T interpolated[OversampledBlock<T>::maxSamples];
         T difference[OversampledBlock<T>::maxSamples];
         OversampledBlock<T> oversampled;
+        T shortDecimated[SampleBlock<T>::maxFrames]; // "Full" x2: the short decimator standing by
     };
 
     PathBuffers buffers;

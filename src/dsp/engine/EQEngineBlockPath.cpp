@@ -178,6 +178,15 @@ void EQEngine<T>::accumulateLearnFrame() noexcept
 
 //==================================================================================================
 template <typename T>
+bool EQEngine<T>::networkIsLinear() const noexcept
+{
+    // An output model fading out is still heard; it needs the interpolated signal.
+    const auto& s = mainNetwork.saturation;
+    return ! s.eqSaturationOn && s.eqFade.restsAt (false) && s.outputModel == saturationLinear && s.runningModel <= saturationLinear
+           && s.modelFade.restsAt (true);
+}
+
+template <typename T>
 void EQEngine<T>::processEco (SampleBlock<T>& block, uint32_t f) noexcept
 {
     if (f <= 1)
@@ -227,15 +236,25 @@ void EQEngine<T>::processFullOversampled (SampleBlock<T>& block) noexcept
     base.copyFrom (block);
     baseDelay.process (base);
 
-    // The network always hears the interpolated signal, linear or not. Zero-stuffing would serve
-    // a linear one, but its images fill the states that a design handed over carries on, and a
-    // switch between the two inputs cuts them off at once: both are heard as clicks.
+    // A linear network needs no interpolation filter: zero-stuffing with the same delay, and only
+    // the decimation of its difference is filtered.
+    const bool linear = networkIsLinear();
     T* const interpolated = buffers.interpolated;
 
     if (factor == 4)
-        x4Upsampler.upsample (block.frames, interpolated, n);
+    {
+        if (linear)
+            x4Upsampler.zeroStuff (block.frames, interpolated, n);
+        else
+            x4Upsampler.upsample (block.frames, interpolated, n);
+    }
     else
-        x2Interpolator.upsample (block.frames, interpolated, n);
+    {
+        if (linear)
+            x2Interpolator.zeroStuff (block.frames, interpolated, n);
+        else
+            x2Interpolator.upsample (block.frames, interpolated, n);
+    }
 
     auto& processed = buffers.oversampled;
     processed.load (interpolated, factor, n);
@@ -252,10 +271,34 @@ void EQEngine<T>::processFullOversampled (SampleBlock<T>& block) noexcept
     if (factor == 4)
         x4Downsampler.downsample (difference, block.frames, n);
     else
-        x2Decimator.downsample (difference, block.frames, n);
+        decimateTwice (difference, block, linear);
 
     for (int i = 0; i < n; ++i)
         block[i] = block[i] + base[i];
+}
+
+template <typename T>
+void EQEngine<T>::decimateTwice (const T* difference, SampleBlock<T>& block, bool linear) noexcept
+{
+    const int n = block.count;
+
+    // The decimator standing by follows the signal whole, the short one through its alignment
+    // delay, so that a switch between the two finds it current: one that followed only its even
+    // phase would play its stale history for its whole length.
+    if (linear)
+    {
+        shortX2Decimator.downsample (difference, block.frames, n);
+        alignmentDelay.process (block);
+        x2Decimator.follow (difference, n);
+    }
+    else
+    {
+        x2Decimator.downsample (difference, block.frames, n);
+
+        T* const shortOutput = buffers.shortDecimated;
+        shortX2Decimator.downsample (difference, shortOutput, n);
+        alignmentDelay.write (shortOutput, n);
+    }
 }
 
 template void EQEngine<double>::process (SampleBlock<double>&, bool, int32_t) noexcept;
@@ -270,7 +313,11 @@ template void EQEngine<double>::feedAnalyser (const SampleBlock<double>&) noexce
 template void EQEngine<S_Sample>::feedAnalyser (const SampleBlock<S_Sample>&) noexcept;
 template void EQEngine<double>::accumulateLearnFrame() noexcept;
 template void EQEngine<S_Sample>::accumulateLearnFrame() noexcept;
+template bool EQEngine<double>::networkIsLinear() const noexcept;
+template bool EQEngine<S_Sample>::networkIsLinear() const noexcept;
 template void EQEngine<double>::processEco (SampleBlock<double>&, uint32_t) noexcept;
 template void EQEngine<S_Sample>::processEco (SampleBlock<S_Sample>&, uint32_t) noexcept;
 template void EQEngine<double>::processFullOversampled (SampleBlock<double>&) noexcept;
 template void EQEngine<S_Sample>::processFullOversampled (SampleBlock<S_Sample>&) noexcept;
+template void EQEngine<double>::decimateTwice (const double*, SampleBlock<double>&, bool) noexcept;
+template void EQEngine<S_Sample>::decimateTwice (const S_Sample*, SampleBlock<S_Sample>&, bool) noexcept;

@@ -159,6 +159,26 @@ void HalfBandDecimator<T>::downsample (const T* input, T* output, int numFrames)
 }
 
 template <typename T>
+void HalfBandDecimator<T>::follow (const T* input, int numFrames) noexcept
+{
+    auto& history = fir.polyphase;
+
+    while (numFrames > 0)
+    {
+        const uint32_t n = (uint32_t) std::min (numFrames, (int) KernelBuffer<T>::spareEntries);
+
+        for (uint32_t i = 0; i < n; ++i)
+            evens[i] = input[2 * i];
+
+        evenPhaseDelay.write (evens, (int) n);
+        history.storeBlock (input + 1, n, 2);
+        history.settleBlock (n);
+        input += 2 * n;
+        numFrames -= (int) n;
+    }
+}
+
+template <typename T>
 void HalfBandDecimator<T>::reset() noexcept
 {
     fir.reset();

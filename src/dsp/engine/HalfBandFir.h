@@ -74,6 +74,10 @@ public:
     /** numFrames output frames from 2 x numFrames input frames. Input and output never overlap. */
     void downsample (const T* input, T* output, int numFrames) noexcept;
 
+    /** Takes in 2 x numFrames input frames as downsample() does, without making the output: a
+        decimator standing by stays current, so that it can take over at any block. */
+    void follow (const T* input, int numFrames) noexcept;
+
     /** Silence in the history and the even-phase delay. */
     void reset() noexcept;
 

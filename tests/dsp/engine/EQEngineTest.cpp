@@ -115,7 +115,7 @@ struct PreparationCase
 {
     QualityMode quality;
     double rate;
-    uint32_t factor, latency;
+    uint32_t factor, latency, alignment;
 };
 
 template <typename T>
@@ -129,6 +129,7 @@ void expectPreparedAs (const PreparationCase& c)
     EXPECT_EQ (engine->sampleRate, c.rate);
     EXPECT_EQ (engine->factor, c.factor);
     EXPECT_EQ (engine->latency, c.latency);
+    EXPECT_EQ (engine->alignmentDelay.getLength(), c.alignment);
     EXPECT_EQ (engine->dryDelay.getLength(), c.latency);
     EXPECT_EQ (engine->baseDelay.getLength(), c.latency);
     EXPECT_EQ (engine->analyser.getSampleRate(), c.rate);
@@ -167,16 +168,16 @@ void expectPreparedAs (const PreparationCase& c)
 TEST (EnginePreparation, FactorLatencyAndDelaysFollowQualityAndRate)
 {
     const PreparationCase cases[] = {
-        { qualityFull, 44100.0, 4, 183 },  { qualityFull, 48000.0, 4, 183 },
-        { qualityFull, 49999.0, 4, 183 },  { qualityFull, 50000.0, 2, 171 },
-        { qualityFull, 88200.0, 2, 171 }, { qualityFull, 96000.0, 2, 171 },
-        { qualityFull, 99999.0, 2, 171 }, { qualityFull, 100000.0, 1, 0 },
-        { qualityFull, 176400.0, 1, 0 },   { qualityFull, 192000.0, 1, 0 },
-        { qualityEco, 44100.0, 4, 16 },    { qualityEco, 48000.0, 4, 16 },
-        { qualityEco, 50000.0, 2, 16 },    { qualityEco, 96000.0, 2, 16 },
-        { qualityEco, 100000.0, 1, 0 },    { qualityEco, 192000.0, 1, 0 },
-        { qualityLive, 44100.0, 1, 0 },    { qualityLive, 48000.0, 1, 0 },
-        { qualityLive, 96000.0, 1, 0 },    { qualityLive, 192000.0, 1, 0 },
+        { qualityFull, 44100.0, 4, 183, 0 },  { qualityFull, 48000.0, 4, 183, 0 },
+        { qualityFull, 49999.0, 4, 183, 0 },  { qualityFull, 50000.0, 2, 171, 74 },
+        { qualityFull, 88200.0, 2, 171, 74 }, { qualityFull, 96000.0, 2, 171, 74 },
+        { qualityFull, 99999.0, 2, 171, 74 }, { qualityFull, 100000.0, 1, 0, 0 },
+        { qualityFull, 176400.0, 1, 0, 0 },   { qualityFull, 192000.0, 1, 0, 0 },
+        { qualityEco, 44100.0, 4, 16, 0 },    { qualityEco, 48000.0, 4, 16, 0 },
+        { qualityEco, 50000.0, 2, 16, 0 },    { qualityEco, 96000.0, 2, 16, 0 },
+        { qualityEco, 100000.0, 1, 0, 0 },    { qualityEco, 192000.0, 1, 0, 0 },
+        { qualityLive, 44100.0, 1, 0, 0 },    { qualityLive, 48000.0, 1, 0, 0 },
+        { qualityLive, 96000.0, 1, 0, 0 },    { qualityLive, 192000.0, 1, 0, 0 },
     };
 
     for (const auto& c : cases)
@@ -270,6 +271,8 @@ TEST (EnginePreparation, OversamplingFiltersAreDesignedAtConstruction)
     EXPECT_EQ (engine.x2Interpolator.getNumTaps(), 345u);
     EXPECT_EQ (engine.x2Decimator.fir.getNumPolyphaseTaps(), 172u);
     EXPECT_EQ (engine.x2Decimator.evenPhaseDelay.getLength(), 85u);
+    EXPECT_EQ (engine.shortX2Decimator.fir.getNumPolyphaseTaps(), 24u);
+    EXPECT_EQ (engine.shortX2Decimator.evenPhaseDelay.getLength(), 11u);
     EXPECT_NEAR (engine.x2Interpolator.centreTap, 1.0, 1e-8); // 0.5 x gain 2
     EXPECT_EQ (engine.x4Upsampler.longStage.getNumTaps(), 345u);
     EXPECT_EQ (engine.x4Downsampler.shortStage.fir.getNumTaps(), 47u);

@@ -439,3 +439,30 @@ TEST (HalfBandDecimation, StopbandRejectionMeasured)
         EXPECT_LT (level, p.atMostDb) << p.taps << " taps at " << p.frequency;
     }
 }
+
+// A decimator standing by (follow) takes over at any block exactly where one that decimated all
+// along stands: the engine's x2 path switches between its long and short decimators this way.
+TEST (HalfBandDecimation, OneThatFollowedTakesOverExactly)
+{
+    for (const uint32_t taps : { 345u, 47u })
+    {
+        SCOPED_TRACE (taps);
+        HalfBandDecimator<double> all, standingBy;
+        ASSERT_TRUE (all.design (taps));
+        ASSERT_TRUE (standingBy.design (taps));
+
+        std::vector<double> input (2 * 1024);
+        uint32_t seed = 12345;
+
+        for (auto& x : input)
+            x = (double) (seed = seed * 1664525u + 1013904223u) / 4294967296.0 - 0.5;
+
+        std::vector<double> a (1024), b (1024);
+        all.downsample (input.data(), a.data(), 1024);
+        standingBy.follow (input.data(), 700);
+        standingBy.downsample (input.data() + 2 * 700, b.data() + 700, 1024 - 700);
+
+        for (size_t i = 700; i < a.size(); ++i)
+            ASSERT_EQ (a[i], b[i]) << i;
+    }
+}
