@@ -55,8 +55,9 @@ foreach(i RANGE ${last})
     foreach(source IN LISTS sources)
         file(RELATIVE_PATH relative "${SOURCE_DIR}" "${source}")
         string(FIND "${source}" "${BUILD_DIR}/" generated)
-        # Ours: under the checkout, outside the tree. A file two targets compile is checked once.
-        if(relative MATCHES "^\\.\\./" OR generated EQUAL 0 OR source IN_LIST checked)
+        # The product's own: under src/ in the checkout, outside the tree (the test suites are
+        # built whole by every tree and shipped nowhere). A file two targets compile is checked once.
+        if(NOT relative MATCHES "^src/" OR generated EQUAL 0 OR source IN_LIST checked)
             continue()
         endif()
         list(APPEND checked "${source}")
