@@ -331,13 +331,14 @@ TEST_F (ProcessorChangeTest, FactoryProgramChangesNeverOvershoot)
 
     const int programs = (int) productHostView::factoryPrograms.size();
 
-    // Twenty pairs drawn with a fixed seed, and the pairs the faults were found on (the last two:
-    // a linear network turning nonlinear and back, where the x2 decimator standing by played a
-    // stale history: x49 at 96 kHz).
-    std::vector<std::pair<int, int>> pairs { { 19, 4 }, { 4, 17 }, { 17, 18 }, { 17, 4 }, { 14, 21 }, { 13, 20 }, { 16, 20 }, { 20, 16 } };
+    // Twenty pairs drawn with a fixed seed, and the pairs the faults were found on (16 and 20: a
+    // linear network turning nonlinear and back, where the x2 decimator standing by played a
+    // stale history, x49 at 96 kHz; 17 to 6: bands and the tilt handing boosts over to cuts
+    // under the EQ saturation, x20 at 384 kHz).
+    std::vector<std::pair<int, int>> pairs { { 19, 4 }, { 4, 17 }, { 17, 18 }, { 17, 4 }, { 14, 21 }, { 13, 20 }, { 16, 20 }, { 20, 16 }, { 17, 6 } };
     std::mt19937 random (82);
 
-    while (pairs.size() < 28)
+    while (pairs.size() < 29)
     {
         const int from = (int) (random() % (unsigned) programs), to = (int) (random() % (unsigned) programs);
 
@@ -354,14 +355,10 @@ TEST_F (ProcessorChangeTest, FactoryProgramChangesNeverOvershoot)
             r.from.program = from;
             r.to.program = to;
 
-            // Judged by their peak alone, for now: from 17 the low band's boost turns into a cut
-            // and leaves the EQ saturation's boost pass, where the high shelf that ran after it
-            // then hears another signal with the state it had (a step at the end of the
-            // hand-over, x3.6 at 48 kHz to x20 at 384 kHz on the tone); between 16 and 20 the
-            // network turns nonlinear or linear, and the oversampled network's input changes
-            // from zero-stuffed to interpolated or back in one block (x3.2 to x4.8 at 48 and
-            // 96 kHz).
-            r.onTone = ! ((from == 17 && to == 6) || (from == 16 && to == 20) || (from == 20 && to == 16));
+            // Judged by their peak alone, for now: between 16 and 20 the network turns nonlinear
+            // or linear, and the oversampled network's input changes from zero-stuffed to
+            // interpolated or back in one block (x3.2 to x4.8 at 48 and 96 kHz on the tone).
+            r.onTone = ! ((from == 16 && to == 20) || (from == 20 && to == 16));
             rows.push_back (r);
         }
 
@@ -369,7 +366,7 @@ TEST_F (ProcessorChangeTest, FactoryProgramChangesNeverOvershoot)
     };
 
     const auto rows = rowsOf (pairs);
-    const auto named = rowsOf ({ pairs.begin() + 2, pairs.begin() + 8 });
+    const auto named = rowsOf ({ pairs.begin() + 2, pairs.begin() + 9 });
 
     // Fades, auto gain and the saturation stages' levels settle before the change. Every pair at
     // the factors 4, 1 and 1 at twice the rate; the pairs found at high rates at factor 2 too. A

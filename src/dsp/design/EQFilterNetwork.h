@@ -284,8 +284,8 @@ public:
         SwitchFade fade = SwitchFade::curvedFade (882, true); // towards the band's section while it is on, else towards `outgoing`
         int32_t model = -1;               // the model the band was last designed under
 
-        // Whether each side runs with the boosts when it stands alone: while only one does, the
-        // EQ saturation hears the boosting side's part at its weight in the fade.
+        // Whether each side runs with the boosts when it stands alone: while only one does, each
+        // side's half of the fade runs where that side runs (with the boosts or with the cuts).
         bool sectionBoosts = false, outgoingBoosts = false;
     };
 
@@ -406,7 +406,6 @@ private:
     struct StageBuffers
     {
         SampleBlock<T> dry, boostDifference;
-        SampleBlock<T> excluded; // what fading bands change beside their boosts (NetworkBandStage)
     };
 
     StageBuffers buffers;

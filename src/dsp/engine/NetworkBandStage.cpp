@@ -7,20 +7,15 @@
 
 namespace
 {
-/** The weights of a fade that stands where `fade` does, applied to two other signals: the
-    part a fade's mix hands the EQ saturation. The same normalisation as the mix itself, whose
-    gain track (when it has one) is not touched. */
-template <typename T>
-void mixAsFadeDoes (const SwitchFade& fade, SampleBlock<T>& block, const SampleBlock<T>& other, bool towardsBlock, bool tracked) noexcept
+/** Which part of a fading band runs at a place in the chain: the whole mix, or, in the EQ
+    saturation's passes for a band of which only one side boosts, the boosting side's half (in the
+    boost pass) or the other side's half (with the cuts). */
+enum class FadePart
 {
-    SwitchFade same = fade;
-    double track[SampleBlock<T>::maxFrames + 1];
-
-    if (tracked)
-        std::fill (track, track + block.count, 1.0);
-
-    same.mix (block, other, towardsBlock, tracked ? track : nullptr);
-}
+    whole,
+    boostingHalf,
+    otherHalf
+};
 
 /** Band i's section (run, or following the signal when passThrough) fading against its outgoing
     design, which runs on a copy of the same input (the identity: the dry input): towards the
@@ -28,48 +23,57 @@ void mixAsFadeDoes (const SwitchFade& fade, SampleBlock<T>& block, const SampleB
     faded out rests at zero; one switched off while a far move handed over fades its former
     design out in turn.
 
-    In the boost pass of the EQ saturation (`excluded` given), a band of which only one side
-    boosts adds to `excluded` what the other side changes, at that side's weight: the
-    saturation then hears the boosting side fade in or out rather than the whole band leave or
-    join the boosts in one sample. */
+    Of a band whose boost turns into a cut or back, each side's half runs where that side runs
+    when it stands alone (SwitchFade::mixHalf): the EQ saturation hears the boost fade in or out,
+    and no other section hears another signal when the fade ends. The fade moves on with the
+    other half. */
 template <typename Arith, typename T>
-void fadeBand (EQFilterNetwork<T>& n, int i, bool passThrough, SampleBlock<T>& block, SampleBlock<T>* excluded = nullptr) noexcept
+void fadeBand (EQFilterNetwork<T>& n, int i, bool passThrough, SampleBlock<T>& block, FadePart part = FadePart::whole) noexcept
 {
     const uint32_t bit = 1u << i;
     const bool on = (n.bandEnableMask & bit) != 0;
     auto& fade = n.bandFades[i];
     auto& section = n.bandSections.sections[(size_t) i];
-    const bool splitsSides = excluded != nullptr && fade.sectionBoosts != fade.outgoingBoosts;
-    SampleBlock<T> outgoing, input;
-    outgoing.copyFrom (block);
 
-    if (splitsSides)
+    const auto runSectionSide = [&] (SampleBlock<T>& b) {
+        if (passThrough)
+            followSignal<Arith> (section, b.frames, b.count);
+        else
+            runSection<Arith> (section, b);
+    };
+
+    if (part == FadePart::whole)
+    {
+        SampleBlock<T> outgoing;
+        outgoing.copyFrom (block);
+
+        if (! fade.outgoing.isIdentity())
+            runSection<Arith> (fade.outgoing, outgoing);
+
+        runSectionSide (block);
+        fade.fade.mix (block, outgoing, on, n.gainTrackFor (fade.fade, block.count));
+    }
+    else
+    {
+        const bool sectionHalf = (part == FadePart::boostingHalf) == fade.sectionBoosts;
+        SampleBlock<T> input;
         input.copyFrom (block);
 
-    if (! fade.outgoing.isIdentity())
-        runSection<Arith> (fade.outgoing, outgoing);
+        if (sectionHalf)
+            runSectionSide (block);
+        else if (! fade.outgoing.isIdentity())
+            runSection<Arith> (fade.outgoing, block);
 
-    if (passThrough)
-        followSignal<Arith> (section, block.frames, block.count);
-    else
-        runSection<Arith> (section, block);
+        if (part == FadePart::boostingHalf)
+        {
+            SwitchFade same = fade.fade;
+            same.mixHalf (block, input, sectionHalf, on, ! n.ecoMode && fade.fade.carriesGain());
+            return;
+        }
 
-    double* const track = n.gainTrackFor (fade.fade, block.count);
-
-    // What the saturation hears of the band: the boosting side, the other one's part left dry.
-    SampleBlock<T> boostOnly;
-
-    if (splitsSides)
-    {
-        boostOnly.copyFrom (fade.sectionBoosts ? block : input);
-        mixAsFadeDoes (fade.fade, boostOnly, fade.outgoingBoosts ? outgoing : input, on, track != nullptr);
+        double* const track = n.gainTrackFor (fade.fade, block.count);
+        fade.fade.mixHalf (block, input, sectionHalf, on, track != nullptr, track);
     }
-
-    fade.fade.mix (block, outgoing, on, track);
-
-    if (splitsSides)
-        for (int k = 0; k < block.count; ++k)
-            (*excluded)[k] = (*excluded)[k] + (block[k] - boostOnly[k]);
 
     if (! fade.fade.restsAt (on))
         return;
@@ -96,7 +100,7 @@ void fadeBand (EQFilterNetwork<T>& n, int i, bool passThrough, SampleBlock<T>& b
     With `bands` given, the cascade is its band sections, and a band in its fade mask fades. */
 template <typename Arith, typename T>
 void runSections (BiquadCascade<T>& cascade, uint32_t run, uint32_t passThrough, SampleBlock<T>& block,
-                  EQFilterNetwork<T>* bands = nullptr, SampleBlock<T>* excluded = nullptr) noexcept
+                  EQFilterNetwork<T>* bands = nullptr, uint32_t halves = 0u, FadePart half = FadePart::whole) noexcept
 {
     StateVariableSection<T>* series[32] {};
     int inSeries = 0;
@@ -111,7 +115,7 @@ void runSections (BiquadCascade<T>& cascade, uint32_t run, uint32_t passThrough,
         {
             runSectionsInSeries<Arith> (series, inSeries, block.frames, block.count);
             inSeries = 0;
-            fadeBand<Arith> (*bands, i, (passThrough & bit) != 0, block, excluded);
+            fadeBand<Arith> (*bands, i, (passThrough & bit) != 0, block, (halves & bit) != 0 ? half : FadePart::whole);
         }
         else if ((passThrough & bit) != 0)
         {
@@ -174,7 +178,7 @@ void endTiltFade (EQFilterNetwork<T>& n, Sections&& sections) noexcept
     tilt.fade.swapSides();
 }
 
-/** Ends the fade after a block of tiltWithFade or tiltFadeIntoSplit. */
+/** Ends the fade after a block of tiltWithFade or tiltFadePart. */
 template <typename T>
 void endFullTiltFade (EQFilterNetwork<T>& n) noexcept
 {
@@ -210,63 +214,56 @@ void tiltWithFade (EQFilterNetwork<T>& n, uint32_t allTilt, SampleBlock<T>& bloc
     endFullTiltFade (n);
 }
 
-/** Runs a tilt cascade's sections in `boosting` first, then the others; `boosted` takes the
-    signal between the two. */
+/** Runs the sections of a tilt cascade (at most three) whose bits are in `which` on the block:
+    followed, not run, where `followOnly`. */
 template <typename Arith, typename T>
-void runBoostsFirst (StateVariableSection<T>* sections, int count, uint32_t boosting, SampleBlock<T>& block, SampleBlock<T>& boosted) noexcept
+void runTiltPart (StateVariableSection<T>* sections, int count, uint32_t which, bool followOnly, SampleBlock<T>& block) noexcept
 {
-    for (const bool boosts : { true, false })
+    for (int j = 0; j < count && j < 3; ++j)
     {
-        for (int j = 0; j < count; ++j)
-            if (((boosting >> j) & 1u) == (boosts ? 1u : 0u))
-                runSection<Arith> (sections[j], block);
+        if (((which >> j) & 1u) == 0)
+            continue;
 
-        if (boosts)
-            boosted.copyFrom (block);
+        if (followOnly)
+            followSignal<Arith> (sections[j], block.frames, block.count);
+        else
+            runSection<Arith> (sections[j], block);
     }
 }
 
-/** tiltWithFade after the EQ saturation's split was made: each side runs its boosting sections
-    first, and what they add, mixed at the fade's weights, joins the boost difference, so that
-    the saturation hears the tilt's boosts come and go with its fade rather than at its ends. */
+/** A fading tilt in the EQ saturation's passes: each side's boosting sections run with the
+    boosts, its other sections after the bands, as a tilt that stands still runs there; the fade
+    mixes the two sides' parts at each place (SwitchFade::mixPart). The saturation hears the
+    tilt's boosts come and go with its fade, and no section hears another signal when it ends.
+    The fade moves on with the second part. */
 template <typename Arith, typename T>
-[[gnu::noinline]] void tiltFadeIntoSplit (EQFilterNetwork<T>& n, uint32_t allTilt, SampleBlock<T>& block, SampleBlock<T>& dry,
-                                          SampleBlock<T>& boostDifference) noexcept
+void tiltFadePart (EQFilterNetwork<T>& n, uint32_t allTilt, bool boostingPart, SampleBlock<T>& block, SampleBlock<T>& former) noexcept
 {
     auto& tilt = n.tiltFade;
-    SampleBlock<T> input, boosted, formerBoosted;
-    input.copyFrom (block);
-    dry.copyFrom (block);
+    const uint32_t sectionBoosts = n.tiltBoostMask & allTilt, formerBoosts = tilt.outgoingBoostMask & allTilt;
+    former.copyFrom (block);
 
-    // A side without boosts (the dry signal, the tilt at 0 dB) adds nothing.
-    if (n.tiltUnity)
+    runTiltPart<Arith> (n.tiltSections.sections.data(), n.tiltSections.count, boostingPart ? sectionBoosts : (allTilt & ~sectionBoosts),
+                        n.tiltUnity, block);
+
+    if (! tilt.outgoingIsDry)
+        runTiltPart<Arith> (tilt.outgoing, 3, boostingPart ? formerBoosts : (allTilt & ~formerBoosts), false, former);
+
+    const bool normalised = ! n.ecoMode && tilt.fade.carriesGain();
+
+    if (boostingPart)
     {
-        runSections<Arith> (n.tiltSections, 0u, allTilt, block);
-        boosted.copyFrom (input);
-    }
-    else
-    {
-        runBoostsFirst<Arith> (n.tiltSections.sections.data(), std::min (3, n.tiltSections.count), n.tiltBoostMask & allTilt, block, boosted);
+        SwitchFade same = tilt.fade;
+        same.mixPart (block, former, n.tiltOn, normalised, true);
+        return;
     }
 
-    if (tilt.outgoingIsDry)
-        formerBoosted.copyFrom (input);
-    else
-        runBoostsFirst<Arith> (tilt.outgoing, 3, tilt.outgoingBoostMask & allTilt, dry, formerBoosted);
-
-    double* const track = n.gainTrackFor (tilt.fade, block.count);
-    mixAsFadeDoes (tilt.fade, boosted, formerBoosted, n.tiltOn, track != nullptr);
-
-    for (int k = 0; k < block.count && k < boostDifference.count; ++k)
-        boostDifference[k] = boostDifference[k] + (boosted[k] - input[k]);
-
-    tilt.fade.mix (block, dry, n.tiltOn, track);
+    tilt.fade.mixPart (block, former, n.tiltOn, normalised, false, n.gainTrackFor (tilt.fade, block.count));
     endFullTiltFade (n);
 }
 
 template <typename Arith, typename T>
-void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostDifference, bool& splitMade, SampleBlock<T>& dry,
-           SampleBlock<T>& excluded) noexcept
+void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostDifference, bool& splitMade, SampleBlock<T>& dry) noexcept
 {
     splitMade = false;
 
@@ -279,9 +276,8 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
 
     // An identity section adds nothing, so it never counts as boosting: every running section
     // then runs exactly once, whichever pass it falls in. A fading band runs with the boosts when
-    // either of its designs boosts; what the other one changes is kept out of the boost
-    // difference at its weight (fadeBand). A tilt fading runs whole after the bands, each side's
-    // boosts joining the boost difference at its weight (tiltWithFade).
+    // either of its designs boosts; when only one does, the other one's half runs with the cuts
+    // (fadeBand). A fading tilt's parts run where the tilt's sections run (tiltFadePart).
     const uint32_t enabled = bandsRunning & n.bandEnableMask;
     const uint32_t passThrough = enabled & n.bandIdentityMask;
     const uint32_t bandBoost = ((enabled & n.bandBoostMask & ~n.bandIdentityMask) | (n.bandFadeMask & n.bandFadeBoostMask)) & bandsRunning;
@@ -315,32 +311,32 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
     // it only isolates what they add, which is all the EQ saturation acts on.
     dry.copyFrom (block);
 
-    const bool excludes = (n.bandFadeMask & n.bandFadeBoostMask & bandsRunning) != 0;
+    // Bands handing a boost over to a cut or back run a half in each pass.
+    uint32_t halves = 0;
 
-    if (excludes)
-    {
-        excluded.count = block.count;
-        std::fill (excluded.begin(), excluded.end(), T());
-    }
+    for (int k = 0; k < 3; ++k)
+        if ((n.bandFadeMask & bandBoost & (1u << k)) != 0 && n.bandFades[k].sectionBoosts != n.bandFades[k].outgoingBoosts)
+            halves |= 1u << k;
 
-    runSections<Arith> (n.bandSections, bandBoost, 0u, block, &n, excludes ? &excluded : nullptr);
-    runSections<Arith> (n.tiltSections, tiltBoost, 0u, block);
+    runSections<Arith> (n.bandSections, bandBoost, 0u, block, &n, halves, FadePart::boostingHalf);
+
+    if (tiltFading)
+        tiltFadePart<Arith> (n, allTilt, true, block, boostDifference);
+    else
+        runSections<Arith> (n.tiltSections, tiltBoost, 0u, block);
 
     boostDifference.count = block.count;
 
     for (int i = 0; i < block.count; ++i)
         boostDifference[i] = block[i] - dry[i];
 
-    if (excludes)
-        for (int i = 0; i < block.count; ++i)
-            boostDifference[i] = boostDifference[i] - excluded[i];
-
     splitMade = true;
 
-    runSections<Arith> (n.bandSections, bandsRunning & ~passThrough & ~bandBoost, passThrough & ~bandBoost, block, &n);
+    runSections<Arith> (n.bandSections, (bandsRunning & ~passThrough & ~bandBoost) | (halves & ~passThrough),
+                        (passThrough & ~bandBoost) | (halves & passThrough), block, &n, halves, FadePart::otherHalf);
 
     if (tiltFading)
-        tiltFadeIntoSplit<Arith> (n, allTilt, block, dry, boostDifference);
+        tiltFadePart<Arith> (n, allTilt, false, block, dry);
     else if (n.tiltOn)
         runSections<Arith> (n.tiltSections, n.tiltUnity ? 0u : (allTilt & ~tiltBoost), n.tiltUnity ? allTilt : 0u, block);
 }
@@ -355,7 +351,7 @@ void EQFilterNetwork<T>::processEnabledBands (SampleBlock<T>& block) noexcept
 template <typename T>
 void EQFilterNetwork<T>::processBands (SampleBlock<T>& block, SampleBlock<T>& boostDifference, bool& splitMade) noexcept
 {
-    runInChosenForm ([&] (auto arithmetic) { bands<decltype (arithmetic)> (*this, block, boostDifference, splitMade, buffers.dry, buffers.excluded); });
+    runInChosenForm ([&] (auto arithmetic) { bands<decltype (arithmetic)> (*this, block, boostDifference, splitMade, buffers.dry); });
 }
 
 template <typename T>

@@ -195,6 +195,74 @@ public:
         position = p;
     }
 
+    /** One side's half of the mix, against the signal that side was made from (`input`): the
+        other side's half runs on at another place in a chain of linear stages. In series the two
+        halves give the block alone at the one end and the other signal alone at the other, each
+        at its gain, so that a design handed over between two places never moves the stages
+        between them. With a gain track, each half is divided by the level of both gains, which
+        one of the two multiplies into the track. `side` is the block (sideIsBlock) or the other
+        signal; it becomes the half. */
+    template <typename T>
+    void mixHalf (SampleBlock<T>& side, const SampleBlock<T>& input, bool sideIsBlock, bool towardsBlock, bool normalised,
+                  double* gainTrack = nullptr) noexcept
+    {
+        for (int i = 0; i < side.count; ++i)
+        {
+            const double r = weight();
+            const double toBlock = r * blockGain, toOther = (1.0 - r) * otherGain;
+
+            if (normalised)
+            {
+                const double level = toBlock + toOther;
+                side[i] = (side[i] * (sideIsBlock ? toBlock : toOther) + input[i] * (sideIsBlock ? toOther : toBlock)) * (1.0 / level);
+
+                if (gainTrack != nullptr)
+                    gainTrack[i] *= level;
+            }
+            else
+            {
+                side[i] = side[i] * (sideIsBlock ? toBlock : toOther) + input[i] * (sideIsBlock ? 1.0 - r : r);
+            }
+
+            advance (1, towardsBlock);
+        }
+    }
+
+    /** A part of the mix where each side is split over two places in a chain of linear stages
+        (the part of each side at the one place, then at the other): block = r * block + (1 - r)
+        * other, each side at its gain in the first part only (withGains) or, with a gain track,
+        divided by the level of both gains in each part, the last multiplying it into the track.
+        In series the parts give either side whole at either end. */
+    template <typename T>
+    void mixPart (SampleBlock<T>& block, const SampleBlock<T>& other, bool towardsBlock, bool normalised, bool withGains,
+                  double* gainTrack = nullptr) noexcept
+    {
+        for (int i = 0; i < block.count; ++i)
+        {
+            const double r = weight();
+            const double toBlock = r * blockGain, toOther = (1.0 - r) * otherGain;
+
+            if (normalised)
+            {
+                const double level = toBlock + toOther;
+                block[i] = (block[i] * toBlock + other[i] * toOther) * (1.0 / level);
+
+                if (gainTrack != nullptr)
+                    gainTrack[i] *= level;
+            }
+            else if (withGains)
+            {
+                block[i] = block[i] * toBlock + other[i] * toOther;
+            }
+            else
+            {
+                block[i] = block[i] * r + other[i] * (1.0 - r);
+            }
+
+            advance (1, towardsBlock);
+        }
+    }
+
     /** Moves the position by `frames` towards the end the fade runs to, mixing nothing (a path
         that is not heard keeps its fade in step). */
     void advance (int frames, bool towardsBlock) noexcept
