@@ -206,26 +206,12 @@ public:
     void mixHalf (SampleBlock<T>& side, const SampleBlock<T>& input, bool sideIsBlock, bool towardsBlock, bool normalised,
                   double* gainTrack = nullptr) noexcept
     {
-        for (int i = 0; i < side.count; ++i)
-        {
-            const double r = weight();
-            const double toBlock = r * blockGain, toOther = (1.0 - r) * otherGain;
-
-            if (normalised)
-            {
-                const double level = toBlock + toOther;
-                side[i] = (side[i] * (sideIsBlock ? toBlock : toOther) + input[i] * (sideIsBlock ? toOther : toBlock)) * (1.0 / level);
-
-                if (gainTrack != nullptr)
-                    gainTrack[i] *= level;
-            }
-            else
-            {
-                side[i] = side[i] * (sideIsBlock ? toBlock : toOther) + input[i] * (sideIsBlock ? 1.0 - r : r);
-            }
-
-            advance (1, towardsBlock);
-        }
+        // Unnormalised, the input is heard without the gain: the other half applies it.
+        eachFrame (side.count, towardsBlock, normalised, gainTrack, [&] (int i, double r, double toBlock, double toOther, double toLevel) {
+            const double toSide = sideIsBlock ? toBlock : toOther;
+            const double toInput = normalised ? (sideIsBlock ? toOther : toBlock) : (sideIsBlock ? 1.0 - r : r);
+            side[i] = (side[i] * toSide + input[i] * toInput) * toLevel;
+        });
     }
 
     /** A part of the mix where each side is split over two places in a chain of linear stages
@@ -237,30 +223,10 @@ public:
     void mixPart (SampleBlock<T>& block, const SampleBlock<T>& other, bool towardsBlock, bool normalised, bool withGains,
                   double* gainTrack = nullptr) noexcept
     {
-        for (int i = 0; i < block.count; ++i)
-        {
-            const double r = weight();
-            const double toBlock = r * blockGain, toOther = (1.0 - r) * otherGain;
-
-            if (normalised)
-            {
-                const double level = toBlock + toOther;
-                block[i] = (block[i] * toBlock + other[i] * toOther) * (1.0 / level);
-
-                if (gainTrack != nullptr)
-                    gainTrack[i] *= level;
-            }
-            else if (withGains)
-            {
-                block[i] = block[i] * toBlock + other[i] * toOther;
-            }
-            else
-            {
-                block[i] = block[i] * r + other[i] * (1.0 - r);
-            }
-
-            advance (1, towardsBlock);
-        }
+        eachFrame (block.count, towardsBlock, normalised, gainTrack, [&] (int i, double r, double toBlock, double toOther, double toLevel) {
+            const bool gains = normalised || withGains;
+            block[i] = (block[i] * (gains ? toBlock : r) + other[i] * (gains ? toOther : 1.0 - r)) * toLevel;
+        });
     }
 
     /** Moves the position by `frames` towards the end the fade runs to, mixing nothing (a path
@@ -276,6 +242,26 @@ public:
     }
 
 private:
+    /** Calls mixFrame (i, r, r * blockGain, (1 - r) * otherGain, 1 / level) for each of `count`
+        frames, the level being that of both gains when normalised (then multiplied into the gain
+        track, if any), else 1; the position steps once per frame. */
+    template <typename MixFrame>
+    void eachFrame (int count, bool towardsBlock, bool normalised, double* gainTrack, MixFrame&& mixFrame) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const double r = weight();
+            const double toBlock = r * blockGain, toOther = (1.0 - r) * otherGain;
+            const double level = normalised ? toBlock + toOther : 1.0;
+            mixFrame (i, r, toBlock, toOther, 1.0 / level);
+
+            if (normalised && gainTrack != nullptr)
+                gainTrack[i] *= level;
+
+            advance (1, towardsBlock);
+        }
+    }
+
     static double validRate (double rate) noexcept { return std::isfinite (rate) && rate > 0.0 ? rate : 44100.0; }
 
     uint32_t length = 1, position = 1;
