@@ -102,7 +102,7 @@ template <typename Arith, typename T>
 void runSections (BiquadCascade<T>& cascade, uint32_t run, uint32_t passThrough, SampleBlock<T>& block,
                   EQFilterNetwork<T>* bands = nullptr, uint32_t halves = 0u, FadePart half = FadePart::whole) noexcept
 {
-    StateVariableSection<T>* series[32] {};
+    StateVariableSection<T>* series[32];
     int inSeries = 0;
     const uint32_t fading = bands != nullptr ? bands->bandFadeMask & (run | passThrough) : 0u;
 
