@@ -355,10 +355,6 @@ TEST_F (ProcessorChangeTest, FactoryProgramChangesNeverOvershoot)
             r.from.program = from;
             r.to.program = to;
 
-            // Judged by their peak alone, for now: between 16 and 20 the network turns nonlinear
-            // or linear, and the oversampled network's input changes from zero-stuffed to
-            // interpolated or back in one block (x3.2 to x4.8 at 48 and 96 kHz on the tone).
-            r.onTone = ! ((from == 16 && to == 20) || (from == 20 && to == 16));
             rows.push_back (r);
         }
 

@@ -14,6 +14,10 @@ constexpr double twiceBelow = 100000.0;
 /** The bypass cross-fade lasts 36 ms. */
 constexpr double bypassFadeSeconds = 0.036;
 
+/** The images of the zero-stuffed input come and go over 2 ms: long enough that what their
+    fade spreads stays near them, above the host's band, where the decimator removes it. */
+constexpr double imageFadeSeconds = 0.002;
+
 /** A new output gain glides in over 20 ms. */
 constexpr double outputGainGlideSeconds = 0.02;
 } // namespace
@@ -111,6 +115,7 @@ void EQEngine<T>::prepare (double fs)
         accumulatedFrames = 0;
     }
 
+    imageFade.prepare (imageFadeSeconds, fs, true);
     bypassFade.prepare (bypassFadeSeconds, fs, ! bypassState);
     outputGainGlide.prepare (outputGainGlideSeconds, fs, true);
     settleOutputGain();
@@ -136,6 +141,7 @@ void EQEngine<T>::resetMainPath() noexcept
 
     mainNetwork.reset();
     alignmentDelay.reset();
+    imagesFromRest = true;
 }
 
 template <typename T>

@@ -206,6 +206,16 @@ public:
     EcoDecimator<T> ecoX2Decimator; // 64 taps
     EcoDecimator<T> ecoX4Decimator; // 128 taps
 
+    // "Full" x2 and x4: the network hears the zero-stuffed block while it is linear (its images
+    // leave with its difference through the decimator) and the interpolated one while a
+    // saturation stage runs (it would fold the images down). Between the two the images fade over
+    // 2 ms: cut in one block, the share of them that the filters shaped ends in a click. At rest
+    // at the block (only the zero-stuffed input) while the network is linear.
+    SwitchFade imageFade = SwitchFade::curvedFade (96, true);
+    bool inputStuffed = true;  // the last block took the zero-stuffing path
+    bool imagesFromRest = true; // the path was reset: the first block takes its input at rest
+    int imageHold = 0;         // x4: frames left before the interpolated outputs can be heard
+
     DelayLine<T> baseDelay;      // latency long: the low-band lag output of "Full" x2 and x4
     DelayLine<T> alignmentDelay; // "Full" x2: brings the short decimator's delay up to the long one's
     DelayLine<T> dryDelay;       // latency long: the unprocessed input for the bypass cross-fade
@@ -266,9 +276,14 @@ private:
         difference decimated and added to the lag output delayed by the latency. */
     void processFullOversampled (SampleBlock<T>& block) noexcept;
 
+    /** "Full" x2 and x4: the network's input for n host-rate frames into `out`, by zero-stuffing
+        or interpolation, mixed while the images fade. True when it is the zero-stuffed block
+        alone. */
+    bool interpolateInput (const T* input, T* out, int n, bool linear) noexcept;
+
     /** "Full" x2: the difference decimated by the long or, while the network is linear, the short
         half-band, the other one standing by, kept current. */
-    void decimateTwice (const T* difference, SampleBlock<T>& block, bool networkIsLinear) noexcept;
+    void decimateTwice (const T* difference, SampleBlock<T>& block, bool inputIsStuffed) noexcept;
 
     /** Neither saturation stage active: the chain is linear and time-invariant. */
     bool networkIsLinear() const noexcept;

@@ -238,23 +238,8 @@ void EQEngine<T>::processFullOversampled (SampleBlock<T>& block) noexcept
 
     // A linear network needs no interpolation filter: zero-stuffing with the same delay, and only
     // the decimation of its difference is filtered.
-    const bool linear = networkIsLinear();
     T* const interpolated = buffers.interpolated;
-
-    if (factor == 4)
-    {
-        if (linear)
-            x4Upsampler.zeroStuff (block.frames, interpolated, n);
-        else
-            x4Upsampler.upsample (block.frames, interpolated, n);
-    }
-    else
-    {
-        if (linear)
-            x2Interpolator.zeroStuff (block.frames, interpolated, n);
-        else
-            x2Interpolator.upsample (block.frames, interpolated, n);
-    }
+    const bool stuffed = interpolateInput (block.frames, interpolated, n, networkIsLinear());
 
     auto& processed = buffers.oversampled;
     processed.load (interpolated, factor, n);
@@ -271,21 +256,84 @@ void EQEngine<T>::processFullOversampled (SampleBlock<T>& block) noexcept
     if (factor == 4)
         x4Downsampler.downsample (difference, block.frames, n);
     else
-        decimateTwice (difference, block, linear);
+        decimateTwice (difference, block, stuffed);
 
     for (int i = 0; i < n; ++i)
         block[i] = block[i] + base[i];
 }
 
 template <typename T>
-void EQEngine<T>::decimateTwice (const T* difference, SampleBlock<T>& block, bool linear) noexcept
+bool EQEngine<T>::interpolateInput (const T* input, T* out, int n, bool linear) noexcept
+{
+    if (std::exchange (imagesFromRest, false))
+    {
+        // Silent histories are the same either way: the input starts at rest where it belongs.
+        imageFade.restAt (linear);
+        inputStuffed = linear;
+        imageHold = 0;
+    }
+
+    if (linear && imageFade.restsAt (true))
+    {
+        if (! std::exchange (inputStuffed, true) && factor == 4)
+            x4Upsampler.historyToStuffed();
+
+        if (factor == 4)
+            x4Upsampler.zeroStuff (input, out, n);
+        else
+            x2Interpolator.zeroStuff (input, out, n);
+
+        return true;
+    }
+
+    if (std::exchange (inputStuffed, false) && factor == 4)
+    {
+        x4Upsampler.historyToInterpolated();
+        imageHold = x4Upsampler.settlingFrames();
+    }
+
+    if (factor == 4)
+        x4Upsampler.upsample (input, out, n);
+    else
+        x2Interpolator.upsample (input, out, n);
+
+    if (! linear && imageFade.restsAt (false))
+        return false;
+
+    // The zero-stuffed block is the interpolated one's first output of each frame times
+    // factor / phaseZeroGain, and zero elsewhere. While x4's second stage refills its history,
+    // only that first output is right: the fade holds still until the rest are.
+    const double phaseZeroGain = factor == 4 ? x4Upsampler.phaseZeroGain() : x2Interpolator.centreTap;
+    const double stuffedGain = (double) factor / phaseZeroGain;
+    const int f = (int) factor;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double images = imageFade.weight();
+        T* const frame = out + f * i;
+        frame[0] = frame[0] * (images * stuffedGain + (1.0 - images));
+
+        for (int p = 1; p < f; ++p)
+            frame[p] = frame[p] * (1.0 - images);
+
+        if (imageHold > 0)
+            --imageHold;
+        else
+            imageFade.advance (1, linear);
+    }
+
+    return false;
+}
+
+template <typename T>
+void EQEngine<T>::decimateTwice (const T* difference, SampleBlock<T>& block, bool inputIsStuffed) noexcept
 {
     const int n = block.count;
 
     // The decimator standing by follows the signal whole, the short one through its alignment
     // delay, so that a switch between the two finds it current: one that followed only its even
     // phase would play its stale history for its whole length.
-    if (linear)
+    if (inputIsStuffed)
     {
         shortX2Decimator.downsample (difference, block.frames, n);
         alignmentDelay.process (block);
@@ -319,5 +367,7 @@ template void EQEngine<double>::processEco (SampleBlock<double>&, uint32_t) noex
 template void EQEngine<S_Sample>::processEco (SampleBlock<S_Sample>&, uint32_t) noexcept;
 template void EQEngine<double>::processFullOversampled (SampleBlock<double>&) noexcept;
 template void EQEngine<S_Sample>::processFullOversampled (SampleBlock<S_Sample>&) noexcept;
+template bool EQEngine<double>::interpolateInput (const double*, double*, int, bool) noexcept;
+template bool EQEngine<S_Sample>::interpolateInput (const S_Sample*, S_Sample*, int, bool) noexcept;
 template void EQEngine<double>::decimateTwice (const double*, SampleBlock<double>&, bool) noexcept;
 template void EQEngine<S_Sample>::decimateTwice (const S_Sample*, SampleBlock<S_Sample>&, bool) noexcept;

@@ -43,6 +43,30 @@ void UpsamplerX4<T>::reset() noexcept
     shortStage.reset();
 }
 
+template <typename T>
+void UpsamplerX4<T>::convertHistory (double evenScale) noexcept
+{
+    // The second stage takes the first stage's outputs in pairs, so its newest entry is always an
+    // odd output: the even outputs sit at odd distances from it.
+    auto& history = shortStage.polyphase;
+    T* const newest = history.historyHead + history.position;
+
+    for (uint32_t k = 0; k < history.historyLength; ++k)
+        newest[k] = (k & 1u) != 0 ? newest[k] * evenScale : T();
+}
+
+template <typename T>
+void UpsamplerX4<T>::historyToStuffed() noexcept
+{
+    convertHistory (2.0 / longStage.centreTap);
+}
+
+template <typename T>
+void UpsamplerX4<T>::historyToInterpolated() noexcept
+{
+    convertHistory (longStage.centreTap / 2.0);
+}
+
 //==================================================================================================
 template <typename T>
 DownsamplerX4<T>::DownsamplerX4()

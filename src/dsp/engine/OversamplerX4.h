@@ -21,12 +21,35 @@ public:
 
     void reset() noexcept;
 
+    /** The second stage's history as zeroStuff() would have left it, from one upsample() left:
+        the first stage's even outputs at the zero-stuffing gain, its odd ones zero. zeroStuff()
+        then continues exactly as if it had run all along. */
+    void historyToStuffed() noexcept;
+
+    /** The reverse of historyToStuffed() as far as the history allows: the first stage's even
+        outputs at the interpolating gain. Its odd outputs are not there to be had: for
+        settlingFrames() host-rate frames, upsample()'s outputs other than each frame's first are
+        not yet the interpolated signal. */
+    void historyToInterpolated() noexcept;
+
+    /** The host-rate frames after historyToInterpolated() that upsample() needs to fill the
+        second stage's history with its own outputs. */
+    int settlingFrames() const noexcept { return (int) (shortStage.getHistoryLength() + 1) / 2; }
+
+    /** upsample()'s gain on each frame's first output: the zero-stuffed signal is that output
+        times 4 / phaseZeroGain() there, and zero elsewhere. */
+    double phaseZeroGain() const noexcept { return longStage.centreTap * shortStage.centreTap; }
+
     HalfBandFir<T> longStage;  // 345 taps: host rate to twice the host rate
     HalfBandFir<T> shortStage; // 47 taps: twice to four times the host rate
 
 private:
     template <typename Stage>
     void run (const T* input, T* output, int numFrames, Stage&& stage) noexcept;
+
+    /** Scales the second stage's history entries that hold the first stage's even outputs by
+        evenScale and clears the others. */
+    void convertHistory (double evenScale) noexcept;
 
     // Host-rate frames per step, and the samples between the stages: a member, so that a call does
     // not clear samples it overwrites anyway.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace
@@ -383,10 +384,10 @@ TEST (EngineBlockPath, SwitchingBetweenLongAndShortDecimationKeepsTheOutputConti
     // "Full" x2 with a network that is a plain gain (auto gain at 0.5, every section off): EQ
     // saturation switched on changes nothing in the network but moves the path from zero-stuffing
     // and the short decimator to interpolation and the long one. Compared with an engine that
-    // never switches, only the switches themselves may leave a trace, and a short one: mixing
-    // interpolated and zero-stuffed samples in one decimator window gives about half the
-    // difference signal for a few frames (0.22 here, where the difference peaks at 0.4). Feeding
-    // the idle decimator's even phase both phases of the difference, at twice its rate, gave 0.49.
+    // never switches, only the switches themselves may leave a trace, and a faint one: the images
+    // fade over 2 ms, which with the decimators' length makes 400 frames. Mixing interpolated and
+    // zero-stuffed samples in one block gave about half the difference signal for a few frames
+    // (0.22 here, where the difference peaks at 0.4).
     const double rate = 96000.0;
     auto switched = activeEngine<double> (qualityFull, rate);
     auto steady = activeEngine<double> (qualityFull, rate);
@@ -421,13 +422,13 @@ TEST (EngineBlockPath, SwitchingBetweenLongAndShortDecimationKeepsTheOutputConti
 
         for (int i = 0; i < 32; ++i)
         {
-            double& worst = (start + i - settle) % period < 200 ? atSwitches : settled;
+            double& worst = (start + i - settle) % period < 400 ? atSwitches : settled;
             worst = std::max (worst, std::abs (x[i] - y[i]));
         }
     }
 
     EXPECT_LT (settled, 1e-6);
-    EXPECT_LT (atSwitches, 0.3);
+    EXPECT_LT (atSwitches, 2e-3);
 }
 
 TYPED_TEST (EngineOnEachSampleType, AnEmptyBlockChangesNothing)
@@ -484,4 +485,58 @@ TYPED_TEST (EngineOnEachSampleType, ProcessingAllocatesNothing)
         EXPECT_EQ (counter.count(), 0u);
         EXPECT_GT (engine->accumulatedFrames, 0u);
     }
+}
+
+TEST (EngineBlockPath, TheNetworksInputMovesBetweenZeroStuffedAndInterpolatedWithoutAStep)
+{
+    // "Full" x4 and x2: a saturation stage switched on or off moves the network's input between
+    // the zero-stuffed block and the interpolated one. The filters shape the zero-stuffed input's
+    // images; cut in one block, their share leaves a step on a low tone (x3 to x5 the steady step
+    // with a tilt and a boost), and x4's second stage would interpolate from a history of
+    // zero-stuffed samples. Judged by the largest sample-to-sample step against the steady ones.
+    const auto design = [] (EQEngine<double>& engine, bool saturated, bool byModel) {
+        const double rate = engine.sampleRate;
+        engine.setBand (0, 0, false, 100.0 / rate, gainOf (6.0));
+        engine.setTilt (true, tiltNormal, 300.0 / rate, gainOf (4.0));
+        engine.setOutputDrive (1.995 * gainOf (6.0));
+        engine.setOutputStage (byModel && saturated ? saturationToasted : saturationLinear);
+        engine.setEqSaturation (! byModel && saturated);
+    };
+
+    for (double rate : { 48000.0, 96000.0 })
+        for (bool byModel : { true })
+        {
+            const int period = (int) (0.1 * rate) / 32 * 32;
+            const auto input = sineSignal ((size_t) (5 * period), 100.0, rate, 0.25);
+
+            const auto largestStep = [&] (const std::function<bool (int)>& saturatedAt) {
+                auto engine = activeEngine<double> (qualityFull, rate);
+                design (*engine, saturatedAt (0), byModel);
+                engine->reset();
+                double largest = 0.0, last = 0.0;
+
+                for (int start = 0; start < (int) input.size(); start += 32)
+                {
+                    design (*engine, saturatedAt (start), byModel);
+                    SampleBlock<double> x;
+                    x.count = 32;
+                    std::copy (input.begin() + start, input.begin() + start + 32, x.frames);
+                    engine->process (x, false, analyserFeedNothing);
+
+                    for (int i = 0; i < 32; ++i)
+                    {
+                        if (start + i > period)
+                            largest = std::max (largest, std::abs (x[i] - last));
+                        last = x[i];
+                    }
+                }
+
+                return largest;
+            };
+
+            const double steady = std::max (largestStep ([] (int) { return false; }), largestStep ([] (int) { return true; }));
+            const double switched = largestStep ([period] (int start) { return (start / period) % 2 == 1; });
+            EXPECT_LE (switched, 1.5 * steady) << rate << " Hz, " << (byModel ? "the output model" : "the EQ saturation") << ": x"
+                                               << switched / steady;
+        }
 }

@@ -141,6 +141,67 @@ TYPED_TEST (OversamplingOnEachSampleType, ZeroStuffedUpsamplingHasTheInterpolato
     EXPECT_LT (probe::largestDifference (z, held, 1200), 1e-8);
 }
 
+TYPED_TEST (OversamplingOnEachSampleType, SwitchingBetweenZeroStuffingAndInterpolationCarriesTheHistoryOver)
+{
+    using T = TypeParam;
+    const auto x = probe::noise<T> (400, 5);
+    const size_t switchAt = 240; // host-rate frames before the switch
+    const std::vector<T> before (x.begin(), x.begin() + (long) switchAt), after (x.begin() + (long) switchAt, x.end());
+
+    // Interpolating, then zero-stuffing: exactly what zero-stuffing all along gives.
+    {
+        auto reference = std::make_unique<UpsamplerX4<T>>();
+        const auto expected = upsampleX4 (*reference, x, 32, true);
+        auto up = std::make_unique<UpsamplerX4<T>>();
+        upsampleX4 (*up, before, 32);
+        up->historyToStuffed();
+        const auto got = upsampleX4 (*up, after, 32, true);
+        const std::vector<T> tail (expected.begin() + (long) (4 * switchAt), expected.end());
+        EXPECT_LT (probe::largestDifference (got, tail, 0), 1e-14);
+    }
+
+    // Zero-stuffing, then interpolating: each frame's first output at once, the rest once the
+    // second stage has refilled its history. Without the conversion, even the first outputs are
+    // those of the zero-stuffed history, twice as large.
+    for (bool converted : { true, false })
+    {
+        auto reference = std::make_unique<UpsamplerX4<T>>();
+        const auto expectedAll = upsampleX4 (*reference, x, 32);
+        const std::vector<T> expected (expectedAll.begin() + (long) (4 * switchAt), expectedAll.end());
+        auto up = std::make_unique<UpsamplerX4<T>>();
+        upsampleX4 (*up, before, 32, true);
+        if (converted)
+            up->historyToInterpolated();
+        const auto got = upsampleX4 (*up, after, 32);
+
+        double firstOutputs = 0.0;
+        for (size_t q = 0; q < got.size(); q += 4)
+            for (int ch = 0; ch < SampleTraits<T>::numChannels; ++ch)
+                firstOutputs = std::max (firstOutputs, std::abs (probe::channel (got[q], ch) - probe::channel (expected[q], ch)));
+
+        if (converted)
+        {
+            EXPECT_LT (firstOutputs, 1e-14);
+            EXPECT_GT (probe::largestDifference (got, expected, 0), 0.01); // the other outputs before it settles
+            EXPECT_LT (probe::largestDifference (got, expected, 4 * (size_t) up->settlingFrames()), 1e-14);
+        }
+        else
+        {
+            EXPECT_GT (firstOutputs, 0.1);
+        }
+    }
+
+    // The zero-stuffed signal is the interpolated one's first output of each frame at 4 /
+    // phaseZeroGain(), zero elsewhere.
+    auto stuffing = std::make_unique<UpsamplerX4<T>>();
+    auto interpolating = std::make_unique<UpsamplerX4<T>>();
+    const auto stuffed = upsampleX4 (*stuffing, x, 32, true);
+    auto derived = upsampleX4 (*interpolating, x, 32);
+    for (size_t q = 0; q < derived.size(); ++q)
+        derived[q] = q % 4 == 0 ? derived[q] * (4.0 / interpolating->phaseZeroGain()) : T();
+    EXPECT_LT (probe::largestDifference (derived, stuffed, 0), 1e-14);
+}
+
 TYPED_TEST (OversamplingOnEachSampleType, AnyBlockSplitGivesIdenticalOutput)
 {
     using T = TypeParam;
