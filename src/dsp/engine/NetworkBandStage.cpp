@@ -297,7 +297,9 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
     else if (acting && saturation.eqFade.restsAt (false))
         saturation.clearEqSaturationState();
 
-    if (! acting && saturation.eqFade.restsAt (false))
+    const bool split = acting || ! saturation.eqFade.restsAt (false);
+
+    if (! split && ! saturation.eqSaturationBoosts)
     {
         enabledBands<Arith> (n, block);
 
@@ -308,8 +310,11 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
     }
 
     // The sections are linear, so running the boosting ones first changes nothing in the result;
-    // it only isolates what they add, which is all the EQ saturation acts on.
-    dry.copyFrom (block);
+    // it only isolates what they add, which is all the EQ saturation acts on. They run first
+    // whenever a section boosts, the EQ saturation on or not: a section that changed places with
+    // another as the saturation came or went would go on from a history of another signal.
+    if (split)
+        dry.copyFrom (block);
 
     // Bands handing a boost over to a cut or back run a half in each pass.
     uint32_t halves = 0;
@@ -325,12 +330,15 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
     else
         runSections<Arith> (n.tiltSections, tiltBoost, 0u, block);
 
-    boostDifference.count = block.count;
+    if (split)
+    {
+        boostDifference.count = block.count;
 
-    for (int i = 0; i < block.count; ++i)
-        boostDifference[i] = block[i] - dry[i];
+        for (int i = 0; i < block.count; ++i)
+            boostDifference[i] = block[i] - dry[i];
 
-    splitMade = true;
+        splitMade = true;
+    }
 
     runSections<Arith> (n.bandSections, (bandsRunning & ~passThrough & ~bandBoost) | (halves & ~passThrough),
                         (passThrough & ~bandBoost) | (halves & passThrough), block, &n, halves, FadePart::otherHalf);

@@ -487,13 +487,15 @@ TYPED_TEST (EngineOnEachSampleType, ProcessingAllocatesNothing)
     }
 }
 
-TEST (EngineBlockPath, TheNetworksInputMovesBetweenZeroStuffedAndInterpolatedWithoutAStep)
+TEST (EngineBlockPath, ASaturationStageSwitchedOnAndOffNeverStepsOnALowTone)
 {
-    // "Full" x4 and x2: a saturation stage switched on or off moves the network's input between
-    // the zero-stuffed block and the interpolated one. The filters shape the zero-stuffed input's
-    // images; cut in one block, their share leaves a step on a low tone (x3 to x5 the steady step
-    // with a tilt and a boost), and x4's second stage would interpolate from a history of
-    // zero-stuffed samples. Judged by the largest sample-to-sample step against the steady ones.
+    // With a boost and a tilt in use. In "Full" x4 and x2 a saturation stage switched on or off
+    // moves the network's input between the zero-stuffed block and the interpolated one: cut in
+    // one block, the images the filters shaped left a step (x19 to x23 the steady step here), and
+    // x4's second stage interpolated from a history of zero-stuffed samples. The EQ saturation
+    // also ran the boosting sections first only while it was on, so that sections changed places
+    // with their histories as it came or went (x5 to x10 at every rate). Judged by the largest
+    // sample-to-sample step against the steady ones.
     const auto design = [] (EQEngine<double>& engine, bool saturated, bool byModel) {
         const double rate = engine.sampleRate;
         engine.setBand (0, 0, false, 100.0 / rate, gainOf (6.0));
@@ -503,8 +505,8 @@ TEST (EngineBlockPath, TheNetworksInputMovesBetweenZeroStuffedAndInterpolatedWit
         engine.setEqSaturation (! byModel && saturated);
     };
 
-    for (double rate : { 48000.0, 96000.0 })
-        for (bool byModel : { true })
+    for (double rate : { 48000.0, 96000.0, 192000.0 })
+        for (bool byModel : { true, false })
         {
             const int period = (int) (0.1 * rate) / 32 * 32;
             const auto input = sineSignal ((size_t) (5 * period), 100.0, rate, 0.25);
@@ -540,3 +542,4 @@ TEST (EngineBlockPath, TheNetworksInputMovesBetweenZeroStuffedAndInterpolatedWit
                                                << switched / steady;
         }
 }
+

@@ -217,15 +217,15 @@ TYPED_TEST (BandStageOnEachSampleType, BoostingTiltSectionsAreSplitOffTogetherWi
     EXPECT_LT (largestDifference (block, expected), 1e-12);
     EXPECT_TRUE (sameState<TypeParam> (n.tilt (2), tilt2));
 
-    // With the EQ saturation off the same design runs in the plain order, bit for bit.
+    // With the EQ saturation off the boosting sections still run first, bit for bit as with it,
+    // only without the split: no section changes places when the saturation is switched.
     BandNetwork<TypeParam> plain;
     plain.setBand (0, 2.0, 100.0);
     plain.setBand (1, 0.5, 1000.0);
     plain.setTilt ({ 1.5, 0.5, 1.25 });
-    const auto plainExpected = plain.reference (input);
     auto plainBlock = input;
     EXPECT_FALSE (plain.run (plainBlock));
-    EXPECT_TRUE (sameFrames (plainBlock, plainExpected));
+    EXPECT_TRUE (sameFrames (plainBlock, block));
 }
 
 TYPED_TEST (BandStageOnEachSampleType, IdentitySectionsPassTheSignalAndFollowIt)
@@ -441,11 +441,13 @@ TiltCopy<T> tiltOf (const EQFilterNetwork<T>& network)
     return { network.tiltSections.sections[0], network.tiltSections.sections[1], network.tiltSections.sections[2] };
 }
 
+/** The tilt sections whose bits are in `which`, first to last. */
 template <typename T>
-std::vector<T> throughTilt (const TiltCopy<T>& tilt, std::vector<T> signal)
+std::vector<T> throughTilt (const TiltCopy<T>& tilt, std::vector<T> signal, uint32_t which = 7u)
 {
-    for (const auto& section : tilt)
-        signal = throughSection (section, signal);
+    for (size_t j = 0; j < tilt.size(); ++j)
+        if (((which >> j) & 1u) != 0)
+            signal = throughSection (tilt[j], signal);
 
     return signal;
 }
@@ -459,8 +461,8 @@ TYPED_TEST (BandStageOnEachSampleType, ABandOrTheTiltSwitchedOffFadesOutAndRests
     auto network = std::make_unique<EQFilterNetwork<TypeParam>>();
     network->fadeFarMoves = true;
     network->prepare (1, 1, bandRate);
-    network->designBand (0, 0, false, 100.0 / bandRate, 4.0);
-    network->designTilt (true, tiltNormal, 650.0 / bandRate, 1.5);
+    network->designBand (0, 0, false, 100.0 / bandRate, 0.25);
+    network->designTilt (true, tiltNormal, 650.0 / bandRate, 1.0 / 1.5);
     network->reset();
 
     const auto run = [&network] (const std::vector<TypeParam>& input) {
@@ -476,20 +478,28 @@ TYPED_TEST (BandStageOnEachSampleType, ABandOrTheTiltSwitchedOffFadesOutAndRests
     const auto input = noiseSignal<TypeParam> (n + 100, 41);
     const auto band = network->bandSections.sections[0];
     auto tilt = tiltOf (*network);
-    network->designBand (0, 0, true, 100.0 / bandRate, 4.0);
+    network->designBand (0, 0, true, 100.0 / bandRate, 0.25);
+    // A cutting tilt has a boosting section: it runs first, the band and the tilt's other
+    // sections after it.
+    const uint32_t boosting = network->tiltBoostMask & 7u;
+    ASSERT_NE (boosting, 0u);
     const auto bandOut = run (input);
-    EXPECT_LT (largestDifference (bandOut, throughTilt (tilt, expectedHandOver (throughSection (band, input), input, n))), 1e-12);
+    const auto bandInput = throughTilt (tilt, input, boosting);
+    EXPECT_LT (largestDifference (bandOut, throughTilt (tilt, expectedHandOver (throughSection (band, bandInput), bandInput, n), 7u & ~boosting)),
+               1e-12);
     EXPECT_TRUE (sameState<TypeParam> (network->bandSections.sections[0], StateVariableState<TypeParam>()));
 
     tilt = tiltOf (*network);
-    network->designTilt (false, tiltNormal, 650.0 / bandRate, 1.5);
-    EXPECT_LT (largestDifference (run (input), expectedHandOver (throughTilt (tilt, input), input, n)), 1e-12);
+    network->designTilt (false, tiltNormal, 650.0 / bandRate, 1.0 / 1.5);
+    // Each of its two places fades as it passes by.
+    const auto firstPart = expectedHandOver (throughTilt (tilt, input, boosting), input, n);
+    EXPECT_LT (largestDifference (run (input), expectedHandOver (throughTilt (tilt, firstPart, 7u & ~boosting), firstPart, n)), 1e-12);
 
     for (const auto& section : network->tiltSections.sections)
         EXPECT_TRUE (sameState<TypeParam> (section, StateVariableState<TypeParam>()));
 
     // Back on: from the dry signal, the band from rest.
-    network->designBand (0, 0, false, 100.0 / bandRate, 4.0);
+    network->designBand (0, 0, false, 100.0 / bandRate, 0.25);
     auto fromRest = band;
     fromRest.clearState();
     const auto again = run (input);

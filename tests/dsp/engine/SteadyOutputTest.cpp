@@ -17,7 +17,10 @@
     kernel, with every stage in use. The fades that hide a change must leave this exactly as it
     was: the recorded digests below were taken from the engine before any of them ran through the
     stages, in the portable instruction form (the wide one rounds its fused multiply-adds once,
-    which the digests would see). FERROWIN_PRINT_STEADY_DIGESTS=1 prints them anew. */
+    which the digests would see). FERROWIN_PRINT_STEADY_DIGESTS=1 prints them anew. The second
+    setting's were taken again when its boosting band came to run before the others without the
+    EQ saturation as well: the sections commute, and only the rounding moved (up to 1e-11 of the
+    weighted sum). */
 
 namespace
 {
@@ -113,11 +116,11 @@ struct Case
 // clang-format off
 const Case cases[] = {
     { qualityFull, 44100.0, 0, false, { 1755.6028186587657, -18.916215487198997, 1.0568195732579537 } },
-    { qualityFull, 44100.0, 1, false, { 740.97336644291317, -2.4320346872277439, -0.10938880525425154 } },
+    { qualityFull, 44100.0, 1, false, { 740.97336644293, -2.432034687254192, -0.10938880525404443 } },
     { qualityFull, 96000.0, 0, false, { 860.86771478752155, -16.614952585337271, 0.3322308999172694 } },
-    { qualityFull, 96000.0, 1, false, { 529.63094997604605, -9.5022037080659185, -0.22905084457142982 } },
+    { qualityFull, 96000.0, 1, false, { 529.63094997606277, -9.5022037079712494, -0.22905084457086039 } },
     { qualityFull, 192000.0, 0, false, { 445.6114779098516, -5.5450872694334485, -0.27333226952237744 } },
-    { qualityFull, 192000.0, 1, false, { 4393.5878153186413, 5.8805328974318254, 1.2940914841059663 } },
+    { qualityFull, 192000.0, 1, false, { 4393.5878153175927, 5.8805328974303617, 1.2940914841061362 } },
     { qualityFull, 48000.0, 0, true, { 3307.2606117377627, 17.313046193145418, 0.99086300221979906 } },
     { qualityEco, 44100.0, 0, false, { 1680.7337293460205, 6.1533804053327579, 0.75911683710436828 } },
     { qualityEco, 44100.0, 1, false, { 738.24265393050325, 4.0196094381735374, 0.61319566923655699 } },
@@ -127,11 +130,11 @@ const Case cases[] = {
     { qualityEco, 192000.0, 1, false, { 193.03127561254655, -1.9622434843493461, 0.080213457802444668 } },
     { qualityEco, 48000.0, 0, true, { 3194.1665273695171, -0.56865663953729451, 0.77615069472364251 } },
     { qualityLive, 44100.0, 0, false, { 1806.8776931252819, 4.0377895729645656, 0.098146424856667594 } },
-    { qualityLive, 44100.0, 1, false, { 735.43524782036752, -10.326276142049492, -0.22593157589395527 } },
+    { qualityLive, 44100.0, 1, false, { 735.43524782043687, -10.326276142061269, -0.22593157589403037 } },
     { qualityLive, 96000.0, 0, false, { 882.37060286352892, -8.3277668142713601, 0.15347422618574275 } },
-    { qualityLive, 96000.0, 1, false, { 376.14829793473484, -6.6606282445846201, -0.0017363644062744232 } },
+    { qualityLive, 96000.0, 1, false, { 376.14829793476872, -6.6606282445910585, -0.0017363644057711658 } },
     { qualityLive, 192000.0, 0, false, { 441.8645258854678, -7.080861294281326, -0.16506829513007162 } },
-    { qualityLive, 192000.0, 1, false, { 198.62236569237859, -1.2514773825709327, 0.058446673776716355 } },
+    { qualityLive, 192000.0, 1, false, { 198.62236569232783, -1.2514773825957226, 0.058446673776419218 } },
     { qualityLive, 48000.0, 0, true, { 3392.8046241755001, 0.31098799703988506, 0.11637671992319419 } },
 };
 // clang-format on
