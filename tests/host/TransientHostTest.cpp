@@ -191,6 +191,13 @@ TEST_P (TransientHostTest, ChangesNeverOvershootTheLargerSteadyPeakNorStep)
     // The program change found overshooting at high rates.
     changes.push_back ({ "program 17 to 18 at 192 kHz", full, {}, {}, 17, 18, false, 0.0, 192000.0 });
 
+    // A saturation stage switched with a boost and a tilt in use: the network's input changes
+    // between zero-stuffed and interpolated, and the EQ saturation splits off the boosts.
+    const Settings boostAndTilt { { "Quality", "Full" }, { "EQ Model", "British" }, { "LOW Gain", "6" }, { "LOW Freq", "100" }, { "Tilt Gain", "4" } };
+    changes.push_back ({ "program 16 to 20", full, {}, {}, 16, 20, false, 100.0 });
+    changes.push_back ({ "EQ Sat switched on", boostAndTilt, { { "EQ Sat", "Off" } }, { { "EQ Sat", "On" } }, -1, -1, false, 100.0 });
+    changes.push_back ({ "EQ Sat switched off", boostAndTilt, { { "EQ Sat", "On" } }, { { "EQ Sat", "Off" } }, -1, -1, false, 100.0 });
+
     int failed = 0;
 
     for (const auto& c : changes)
