@@ -189,6 +189,10 @@ private:
 class ProcessorChangeTest : public FreshSettingsTest
 {
 protected:
+    ProcessorChangeTest() { visited = 0; }
+
+    // The rows a test has come to, counted over all its qualities and rates (testenv::takesCase).
+    inline static unsigned long visited = 0;
     /** The change: `to` through a loud passage (when the row has one), `from` until the window,
         then `to`. */
     static Stereo changeRun (ProcessorBench& bench, const Row& r, const Timing& t, const Stereo& input)
@@ -252,6 +256,9 @@ protected:
 
         for (const auto& r : rows)
         {
+            if (! testenv::takesCase (visited++))
+                continue;
+
             const auto& t = r.afterLoudPassage ? loudTiming : noiseTiming;
             const auto& input = r.afterLoudPassage ? loudNoise : plainNoise;
             auto& kept = r.afterLoudPassage ? steadyAfterLoud.noise : steady.noise;

@@ -299,10 +299,16 @@ TEST_F (QualitySwitchTest, EverySwitchGoesFromTheOldSoundToTheNewWithoutAClickOr
         cases.push_back ({ qualityEco, qualityFull, 44100.0, bandsDown18, bandsUp18, false, block });
     }
 
-    for (const auto& c : cases)
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        if (! testenv::takesCase (i))
+            continue;
+
+        const auto& c = cases[i];
         EXPECT_TRUE (check (c)) << qualityName (c.home) << " -> " << qualityName (c.away) << " -> " << qualityName (c.home)
                                 << " at " << c.rate << " Hz, host blocks of " << c.hostBlock
                                 << (c.customRange ? ", custom range" : "");
+    }
 }
 
 TEST_F (QualitySwitchTest, ASplicedCutFailsTheTableThoughItPassesTheStepOnNoise)

@@ -1,6 +1,7 @@
 #include "FreshSettingsTest.h"
 #include "core/ProductParameters.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
+#include "support/Sanitizers.h"
 #include "support/TestMath.h"
 #include "support/TestSignals.h"
 
@@ -297,6 +298,7 @@ TEST_F (ReturnToUseTest, EveryChannelModeTakenUpAgainAfterALoudPassagePlaysNothi
     const char* names[] = { "Mono", "Stereo", "Sum", "Diff", "Left", "Right", "Dual Mono*" };
 
     const double rate = 48000.0;
+    unsigned long visited = 0;
 
     for (const int quality : { qualityFull, qualityEco, qualityLive })
     {
@@ -315,7 +317,7 @@ TEST_F (ReturnToUseTest, EveryChannelModeTakenUpAgainAfterALoudPassagePlaysNothi
                 const bool sampled = (from == channelStereo) != (to == channelStereo) || (from == channelSum && to == channelDiff)
                                   || (from == channelDualMono) != (to == channelDualMono) || (from == channelRight && to == channelLeft);
 
-                if (from == to || (quality != qualityFull && ! sampled))
+                if (from == to || (quality != qualityFull && ! sampled) || ! testenv::takesCase (visited++))
                     continue;
 
                 EXPECT_TRUE (withinSteady (measureRun (rate, common, mode (to), mode (from), mode (to)), { steady[(size_t) from], steady[(size_t) to] }))

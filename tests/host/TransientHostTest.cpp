@@ -8,6 +8,7 @@
 #include "HostedPlugin.h"
 #include "support/ProcessorSignals.h"
 #include "support/ProductHostView.h"
+#include "support/Sanitizers.h"
 #include "support/TransitionCheck.h"
 
 #include <gtest/gtest.h>
@@ -200,8 +201,12 @@ TEST_P (TransientHostTest, ChangesNeverOvershootTheLargerSteadyPeakNorStep)
 
     int failed = 0;
 
-    for (const auto& c : changes)
+    for (size_t i = 0; i < changes.size(); ++i)
     {
+        if (! testenv::takesCase (i))
+            continue;
+
+        const auto& c = changes[i];
         const auto v = judge (c);
         failed += v.holds() ? 0 : 1;
         EXPECT_TRUE (v.holds()) << c.name << ": " << v.describe();

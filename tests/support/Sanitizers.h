@@ -29,6 +29,18 @@
 
 #define FERROWIN_ANY_SANITIZER (FERROWIN_ADDRESS_SANITIZER || FERROWIN_THREAD_SANITIZER)
 
+namespace testenv
+{
+/** Whether a signal table runs its case number `index` (counted over the whole table). Under a
+    sanitizer a table runs every fourth case: the sanitizers look for memory and thread faults,
+    which the same code paths show in any quarter of a table's settings and rates, and the main
+    tree judges every case. */
+inline bool takesCase (unsigned long index) noexcept
+{
+    return ! FERROWIN_ANY_SANITIZER || index % 4 == 0;
+}
+} // namespace testenv
+
 // Leaves out, under the thread sanitizer, a signal table whose processors run with their refresh
 // thread stopped: no thread meets another there, and the other passes run it.
 #if FERROWIN_THREAD_SANITIZER

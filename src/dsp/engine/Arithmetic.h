@@ -99,7 +99,18 @@ struct FusedArithmetic512 : FusedArithmetic
 };
 #endif
 
-#if FERROWIN_WIDE_FORM && ! defined (__clang__)
+// Where the loop nests are compiled flattened in the wide form (GCC). A tree that only looks for
+// data races (the thread sanitizer's) may leave them out: flattened, one file's nests cost its
+// compiler minutes, and the portable form runs the same code on the same threads.
+#ifndef FERROWIN_FLATTENED_FORMS
+ #if FERROWIN_WIDE_FORM && ! defined (__clang__)
+  #define FERROWIN_FLATTENED_FORMS 1
+ #else
+  #define FERROWIN_FLATTENED_FORMS 0
+ #endif
+#endif
+
+#if FERROWIN_FLATTENED_FORMS
 namespace instructionFormDetail
 {
 /** The body in the wide form: compiled for AVX2 and FMA with everything it calls inlined, so the
@@ -133,7 +144,7 @@ inline void runInChosenForm (Body&& body) noexcept
     // Clang's flatten inlines only the calls written in the function itself, which would leave
     // the loops beneath in the portable form calling fused multiply-adds one by one: a Clang
     // build runs these loops in the portable form (its FIR tap loops still run wide).
-#if FERROWIN_WIDE_FORM && ! defined (__clang__)
+#if FERROWIN_FLATTENED_FORMS
     if (wideFormChosen())
     {
         if (wide512Chosen())

@@ -115,7 +115,7 @@ void EQEngine<T>::prepare (double fs)
         accumulatedFrames = 0;
     }
 
-    imageFade.prepare (imageFadeSeconds, fs, true);
+    imageFade.prepare (imageFadeSeconds, fs, inputStuffed);
     bypassFade.prepare (bypassFadeSeconds, fs, ! bypassState);
     outputGainGlide.prepare (outputGainGlideSeconds, fs, true);
     settleOutputGain();

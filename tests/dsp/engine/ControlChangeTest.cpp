@@ -1,5 +1,6 @@
 #include "dsp/engine/EQEngine.h"
 
+#include "support/Sanitizers.h"
 #include "support/TestMath.h"
 #include "support/TestSignals.h"
 #include "support/TransitionCheck.h"
@@ -451,6 +452,7 @@ TEST (ControlChange, StepsAndDragsNeverOvershootTheLargerSteadyPeakNorStepOnALow
 {
     const auto table = moves();
     int overshot = 0, stepped = 0, cases = 0, steps = 0;
+    unsigned long visited = 0;
 
     for (double rate : { 48000.0, 96000.0, 192000.0 })
     {
@@ -489,6 +491,9 @@ TEST (ControlChange, StepsAndDragsNeverOvershootTheLargerSteadyPeakNorStepOnALow
 
             for (const auto& m : table)
             {
+                if (! testenv::takesCase (visited++))
+                    continue;
+
                 const auto& input = m.afterLoudPassage ? loud : plain;
                 const auto dragged = [] (int b) { return b < 0 ? 0.0 : std::min (1.0, (double) (b + 1) / dragSteps); };
                 const auto where = [&] (const char* kind) {
