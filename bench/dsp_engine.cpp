@@ -78,9 +78,10 @@ private:
     unsigned previous = 0;
 };
 
-/** The scenario's bands and high-pass, and a saturation setting, on one engine. */
+/** The scenario's bands and high-pass, and a saturation setting, on one engine; with
+    tiltAtZero, the tilt on at 0 dB as well, as the product starts. */
 template <typename T>
-void designScenario (EQEngine<T>& engine, int saturation, double midGainDb = 4.0)
+void designScenario (EQEngine<T>& engine, int saturation, double midGainDb = 4.0, bool tiltAtZero = false)
 {
     const double rate = engine.sampleRate;
     const double bands[3][3] = { { 100.0, 6.0, 0 }, { 1000.0, midGainDb, 0 }, { 10000.0, 6.0, 0 } };
@@ -94,6 +95,9 @@ void designScenario (EQEngine<T>& engine, int saturation, double midGainDb = 4.0
     }
 
     engine.setHighPass (true, highPassNormal, 30.0 / rate);
+
+    if (tiltAtZero)
+        engine.setTilt (true, tiltNormal, 650.0 / rate, 1.0);
 
     for (auto* network : { &engine.mainNetwork, &engine.liveEngine.designNetwork })
     {
@@ -118,7 +122,7 @@ void forEachEngineInUse (EQDsp& dsp, Visit&& visit)
 
 /** A DSP prepared for a quality, rate and channel mode, the scenario designed into the engines
     in use, reset, and run for a second so that every fade has ended. */
-std::unique_ptr<EQDsp> scenarioDsp (QualityMode quality, double rate, ChannelMode mode, int saturation)
+std::unique_ptr<EQDsp> scenarioDsp (QualityMode quality, double rate, ChannelMode mode, int saturation, bool tiltAtZero = false)
 {
     auto dsp = std::make_unique<EQDsp>();
     dsp->channelMode = mode;
@@ -126,7 +130,7 @@ std::unique_ptr<EQDsp> scenarioDsp (QualityMode quality, double rate, ChannelMod
     dsp->forEachEngine ([&] (auto& engine) { engine.quality = quality; });
     dsp->forEachEngine ([] (auto& engine) { engine.bypassState = false; });
     dsp->prepare (rate);
-    forEachEngineInUse (*dsp, [saturation] (auto& engine) { designScenario (engine, saturation); });
+    forEachEngineInUse (*dsp, [saturation, tiltAtZero] (auto& engine) { designScenario (engine, saturation, 4.0, tiltAtZero); });
     dsp->reset();
     return dsp;
 }
@@ -231,9 +235,10 @@ struct InstructionFormForTheRun
 const InstructionFormForTheRun instructionFormForTheRun;
 
 /** The engine on one scenario, timed. */
-void runScenario (benchmark::State& state, QualityMode quality, double rate, int saturation, ChannelMode mode, int hostBlock, int signal)
+void runScenario (benchmark::State& state, QualityMode quality, double rate, int saturation, ChannelMode mode, int hostBlock, int signal,
+                  bool tiltAtZero = false)
 {
-    auto dsp = scenarioDsp (quality, rate, mode, saturation);
+    auto dsp = scenarioDsp (quality, rate, mode, saturation, tiltAtZero);
     HostBlockRunner runner (*dsp, inputSignal (rate, signal), hostBlock);
     ScopedFlushToZero flushToZero (signal != silenceWithoutFlushToZero);
 
@@ -254,6 +259,13 @@ void engineRun (benchmark::State& state)
 {
     runScenario (state, (QualityMode) state.range (0), (double) state.range (1), (int) state.range (2), (ChannelMode) state.range (3),
                  (int) state.range (4), (int) state.range (5));
+}
+
+/** The targets' rows with the tilt on at 0 dB, as the product starts (a tilt left at its
+    default must cost nothing). Arguments: quality, saturation. */
+void withTheTiltAtZero (benchmark::State& state)
+{
+    runScenario (state, (QualityMode) state.range (0), 48000.0, (int) state.range (1), channelStereo, 512, noise, true);
 }
 
 enum Form
@@ -386,6 +398,15 @@ BENCHMARK (engineRun)
 BENCHMARK (targetsInEachForm)
     ->ArgNames ({ "quality", "sat", "form" })
     ->Apply (targetRowsInEachForm)
+    ->ComputeStatistics ("min", lowest)
+    ->ComputeStatistics ("max", highest)
+    ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (withTheTiltAtZero)
+    ->ArgNames ({ "quality", "sat" })
+    ->Args ({ qualityFull, silkyWithEqSat })
+    ->Args ({ qualityEco, saturationOff })
+    ->Args ({ qualityLive, saturationOff })
     ->ComputeStatistics ("min", lowest)
     ->ComputeStatistics ("max", highest)
     ->Unit (benchmark::kMicrosecond);

@@ -57,6 +57,10 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
         const bool moved = on && tiltOn && (before.type != type || before.frequency != f || before.gain != gain);
         const bool movedFar = moved && isFarMove (before, { type, f, gain }, false);
 
+        // At 0 dB the sections were left out and hold an old state: leaving it, they start from
+        // rest against the dry signal, as when switched on.
+        const bool fromUnity = moved && (ecoMode ? tiltEcoUnity : tiltUnity);
+
         if (on != tiltOn || moved)
         {
             tilt.outgoingIsDry = ! moved || (ecoMode ? tiltEcoUnity : tiltUnity);
@@ -71,7 +75,7 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
                         tilt.outgoing[j] = tiltSections.sections[(size_t) j];
             }
 
-            if (on && ! (moved && ! movedFar))
+            if (on && (! moved || movedFar || fromUnity))
             {
                 tiltSections.clearState();
                 tiltEcoSection.clearState();

@@ -63,7 +63,8 @@ bool LiveEngine<T>::takeOverPending() noexcept
     copyCascade (previousCascades.feed, feedFilter);
     copyCascade (previousCascades.down, downFilter);
     const uint32_t restarting = currentNetwork.bandsToRestart (pendingNetwork);
-    const bool tiltSwitchedOn = pendingNetwork.tiltOn && ! currentNetwork.tiltOn;
+    // A tilt at 0 dB was left out: leaving it, it starts from rest as one switched on.
+    const bool tiltSwitchedOn = pendingNetwork.tiltOn && ! pendingNetwork.tiltUnity && (! currentNetwork.tiltOn || currentNetwork.tiltUnity);
     currentNetwork.copyFrom (pendingNetwork);
     currentKernel.copyFrom (pendingKernel);
 

@@ -201,7 +201,10 @@ void tiltWithFade (EQFilterNetwork<T>& n, uint32_t allTilt, SampleBlock<T>& bloc
     if (fading)
         dry.copyFrom (block);
 
-    runSections<Arith> (n.tiltSections, n.tiltUnity ? 0u : allTilt, n.tiltUnity ? allTilt : 0u, block);
+    // At 0 dB the tilt is the identity and is left out; leaving it, it starts from rest
+    // (designTilt).
+    if (! n.tiltUnity)
+        runSections<Arith> (n.tiltSections, allTilt, 0u, block);
 
     if (! fading)
         return;
@@ -214,21 +217,13 @@ void tiltWithFade (EQFilterNetwork<T>& n, uint32_t allTilt, SampleBlock<T>& bloc
     endFullTiltFade (n);
 }
 
-/** Runs the sections of a tilt cascade (at most three) whose bits are in `which` on the block:
-    followed, not run, where `followOnly`. */
+/** Runs the sections of a tilt cascade (at most three) whose bits are in `which` on the block. */
 template <typename Arith, typename T>
-void runTiltPart (StateVariableSection<T>* sections, int count, uint32_t which, bool followOnly, SampleBlock<T>& block) noexcept
+void runTiltPart (StateVariableSection<T>* sections, int count, uint32_t which, SampleBlock<T>& block) noexcept
 {
     for (int j = 0; j < count && j < 3; ++j)
-    {
-        if (((which >> j) & 1u) == 0)
-            continue;
-
-        if (followOnly)
-            followSignal<Arith> (sections[j], block.frames, block.count);
-        else
+        if (((which >> j) & 1u) != 0)
             runSection<Arith> (sections[j], block);
-    }
 }
 
 /** A fading tilt in the EQ saturation's passes: each side's boosting sections run with the
@@ -243,11 +238,12 @@ void tiltFadePart (EQFilterNetwork<T>& n, uint32_t allTilt, bool boostingPart, S
     const uint32_t sectionBoosts = n.tiltBoostMask & allTilt, formerBoosts = tilt.outgoingBoostMask & allTilt;
     former.copyFrom (block);
 
-    runTiltPart<Arith> (n.tiltSections.sections.data(), n.tiltSections.count, boostingPart ? sectionBoosts : (allTilt & ~sectionBoosts),
-                        n.tiltUnity, block);
+    if (! n.tiltUnity)
+        runTiltPart<Arith> (n.tiltSections.sections.data(), n.tiltSections.count, boostingPart ? sectionBoosts : (allTilt & ~sectionBoosts),
+                            block);
 
     if (! tilt.outgoingIsDry)
-        runTiltPart<Arith> (tilt.outgoing, 3, boostingPart ? formerBoosts : (allTilt & ~formerBoosts), false, former);
+        runTiltPart<Arith> (tilt.outgoing, 3, boostingPart ? formerBoosts : (allTilt & ~formerBoosts), former);
 
     const bool normalised = ! n.ecoMode && tilt.fade.carriesGain();
 
@@ -271,7 +267,10 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
     const uint32_t allTilt = everySection (n.tiltSections);
     const bool tiltFading = n.fadeFarMoves && ! n.tiltFade.fade.restsAt (n.tiltOn);
 
-    if (bandsRunning == 0 && ! n.tiltOn && ! tiltFading)
+    // A tilt at 0 dB that is not fading adds nothing and is left out.
+    const bool tiltRuns = n.tiltOn && ! n.tiltUnity;
+
+    if (bandsRunning == 0 && ! tiltRuns && ! tiltFading)
         return;
 
     // An identity section adds nothing, so it never counts as boosting: every running section
@@ -303,7 +302,7 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
     {
         enabledBands<Arith> (n, block);
 
-        if (n.tiltOn || tiltFading)
+        if (tiltRuns || tiltFading)
             tiltWithFade<Arith> (n, allTilt, block, dry);
 
         return;
@@ -345,8 +344,8 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
 
     if (tiltFading)
         tiltFadePart<Arith> (n, allTilt, false, block, dry);
-    else if (n.tiltOn)
-        runSections<Arith> (n.tiltSections, n.tiltUnity ? 0u : (allTilt & ~tiltBoost), n.tiltUnity ? allTilt : 0u, block);
+    else if (tiltRuns)
+        runSections<Arith> (n.tiltSections, allTilt & ~tiltBoost, 0u, block);
 }
 } // namespace
 
@@ -367,7 +366,8 @@ void EQFilterNetwork<T>::processEcoTilt (SampleBlock<T>& block) noexcept
 {
     const bool fading = fadeFarMoves && ! tiltFade.fade.restsAt (tiltOn);
 
-    if (! tiltOn && ! fading)
+    // At 0 dB the tilt is the identity and is left out; leaving it, it starts from rest.
+    if ((! tiltOn || tiltEcoUnity) && ! fading)
         return;
 
     runInChosenForm ([&] (auto arithmetic) {
@@ -378,9 +378,7 @@ void EQFilterNetwork<T>::processEcoTilt (SampleBlock<T>& block) noexcept
         if (fading)
             former.copyFrom (block);
 
-        if (tiltEcoUnity)
-            followSignal<Arith> (tiltEcoSection, block.frames, block.count);
-        else
+        if (! tiltEcoUnity)
             runSection<Arith> (tiltEcoSection, block);
 
         if (! fading)

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <tuple>
 #include <map>
 #include <memory>
 #include <string>
@@ -396,6 +397,19 @@ std::vector<Move> moves()
                  Control::bandGain, 1, eqModelBritish, 1000.0, 1000.0, from, to };
         m.autoGain = true;
         m.toneHz = 100.0;
+        list.push_back (m);
+    }
+
+    // The tilt leaving 0 dB by a near move (also after a loud passage at the end setting, which
+    // the tilt held when it went to 0 dB) and coming back to it: at 0 dB it is left out, and
+    // leaving it, it starts from rest.
+    for (const auto& [from, to, loud] : { std::tuple (0.0, 0.5, false), std::tuple (0.0, 0.5, true), std::tuple (4.0, 0.0, false) })
+    {
+        Move m { "Tilt " + std::to_string ((int) (from * 10)) + " to " + std::to_string ((int) (to * 10)) + " tenths of a dB at 650 Hz"
+                     + (loud ? " after a loud passage" : ""),
+                 Control::tiltGain, 0, eqModelBritish, 650.0, 650.0, from, to };
+        m.toneHz = 100.0;
+        m.afterLoudPassage = loud;
         list.push_back (m);
     }
 

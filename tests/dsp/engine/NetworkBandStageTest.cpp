@@ -228,7 +228,7 @@ TYPED_TEST (BandStageOnEachSampleType, BoostingTiltSectionsAreSplitOffTogetherWi
     EXPECT_TRUE (sameFrames (plainBlock, block));
 }
 
-TYPED_TEST (BandStageOnEachSampleType, IdentitySectionsPassTheSignalAndFollowIt)
+TYPED_TEST (BandStageOnEachSampleType, IdentitySectionsPassTheSignal)
 {
     for (const bool eqSaturation : { false, true })
     {
@@ -245,6 +245,7 @@ TYPED_TEST (BandStageOnEachSampleType, IdentitySectionsPassTheSignalAndFollowIt)
         n.network->saturation.eqSaturationOn = eqSaturation;
         n.warmUp();
         ASSERT_NE (n.network->bandIdentityMask & 2u, 0u);
+        const std::array<StateVariableSection<TypeParam>, 3> tiltBefore { n.tilt (0), n.tilt (1), n.tilt (2) };
 
         const auto input = noiseBlock<TypeParam> (8);
         auto block = input;
@@ -252,11 +253,12 @@ TYPED_TEST (BandStageOnEachSampleType, IdentitySectionsPassTheSignalAndFollowIt)
         EXPECT_FALSE (n.run (block));
         EXPECT_TRUE (sameFrames (block, input));
 
-        for (auto* section : { &n.band (1), &n.tilt (0), &n.tilt (2) })
-        {
-            EXPECT_EQ (section->low, input[31]);
-            EXPECT_EQ (section->band, TypeParam());
-        }
+        EXPECT_EQ (n.band (1).low, input[31]);
+        EXPECT_EQ (n.band (1).band, TypeParam());
+
+        // The tilt at 0 dB is left out, its sections standing still.
+        for (int j = 0; j < 3; ++j)
+            EXPECT_TRUE (sameState<TypeParam> (n.tilt (j), tiltBefore[(size_t) j])) << j;
     }
 }
 
@@ -378,15 +380,14 @@ TYPED_TEST (BandStageOnEachSampleType, EcoTiltRunsItsSingleSectionOnlyWhileOn)
     n.network->processEcoTilt (block);
     EXPECT_TRUE (sameFrames (block, expected));
 
-    // At 0 dB the samples pass as they are while the section's state follows them.
+    // At 0 dB the tilt is left out: the samples pass as they are and the section stands still
+    // (leaving 0 dB, the design starts it from rest).
     n.network->tiltEcoUnity = true;
     block = input;
-    auto following = n.network->tiltEcoSection;
-    auto ignored = input;
-    processSection (following, ignored);
+    const auto standing = n.network->tiltEcoSection;
     n.network->processEcoTilt (block);
     EXPECT_TRUE (sameFrames (block, input));
-    EXPECT_TRUE (sameIntegrators<TypeParam> (n.network->tiltEcoSection, following));
+    EXPECT_TRUE (sameState<TypeParam> (n.network->tiltEcoSection, standing));
 }
 
 TYPED_TEST (BandStageOnEachSampleType, DesignedBoostsAndCutsGiveTheSameResultWithTheSplit)
