@@ -193,6 +193,7 @@ protected:
 
     // The rows a test has come to, counted over all its qualities and rates (testenv::takesCase).
     inline static unsigned long visited = 0;
+
     /** The change: `to` through a loud passage (when the row has one), `from` until the window,
         then `to`. */
     static Stereo changeRun (ProcessorBench& bench, const Row& r, const Timing& t, const Stereo& input)

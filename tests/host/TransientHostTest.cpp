@@ -199,7 +199,7 @@ TEST_P (TransientHostTest, ChangesNeverOvershootTheLargerSteadyPeakNorStep)
     changes.push_back ({ "EQ Sat switched on", boostAndTilt, { { "EQ Sat", "Off" } }, { { "EQ Sat", "On" } }, -1, -1, false, 100.0 });
     changes.push_back ({ "EQ Sat switched off", boostAndTilt, { { "EQ Sat", "On" } }, { { "EQ Sat", "Off" } }, -1, -1, false, 100.0 });
 
-    int failed = 0;
+    int failed = 0, judged = 0;
 
     for (size_t i = 0; i < changes.size(); ++i)
     {
@@ -208,11 +208,12 @@ TEST_P (TransientHostTest, ChangesNeverOvershootTheLargerSteadyPeakNorStep)
 
         const auto& c = changes[i];
         const auto v = judge (c);
+        ++judged;
         failed += v.holds() ? 0 : 1;
         EXPECT_TRUE (v.holds()) << c.name << ": " << v.describe();
     }
 
-    std::printf ("%d of %d changes overshot or stepped\n", failed, (int) changes.size());
+    std::printf ("%d of %d changes overshot or stepped\n", failed, judged);
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltPlugin, TransientHostTest, testing::Values (Format::vst3, Format::lv2), formatName);

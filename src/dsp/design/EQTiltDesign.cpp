@@ -63,7 +63,7 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
 
         if (on != tiltOn || moved)
         {
-            tilt.outgoingIsDry = ! moved || (ecoMode ? tiltEcoUnity : tiltUnity);
+            tilt.outgoingIsDry = ! moved || fromUnity;
             tilt.outgoingBoostMask = tilt.outgoingIsDry ? 0u : tiltBoostMask;
 
             if (! tilt.outgoingIsDry)
