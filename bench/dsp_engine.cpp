@@ -114,7 +114,7 @@ void forEachEngineInUse (EQDsp& dsp, Visit&& visit)
 {
     switch (dsp.channelMode.load())
     {
-        case channelStereo:   visit (dsp.stereoEngine); break;
+        case channelStereo:   visit (dsp.stereoEngine()); break;
         case channelDualMono: visit (dsp.mono1()); visit (dsp.mono2()); break;
         default:              visit (dsp.mono1()); break;
     }
@@ -336,7 +336,7 @@ void liveWithParameterChanges (benchmark::State& state)
         if (untilChange <= 0.0)
         {
             untilChange += changeEvery;
-            designScenario (dsp->stereoEngine, saturationOff, (++change % 2 == 0) ? 4.0 : 5.0);
+            designScenario (dsp->stereoEngine(), saturationOff, (++change % 2 == 0) ? 4.0 : 5.0);
 
             const double rebuildStart = threadSeconds();
             dsp->refresh();

@@ -77,6 +77,12 @@ void SarnivoTemplateAudioProcessor::RefreshThread::run()
     {
         refresh (true);
 
+        {
+            // Engines a change of quality left behind go here, never on the audio thread.
+            const RecursiveMutex::ScopedLock sl (refreshLock);
+            dsp->releaseRetiredSet();
+        }
+
         if (wait (intervalMs))
             return;
     }
@@ -209,6 +215,8 @@ juce::StringArray SarnivoTemplateAudioProcessor::namedExtraStateAttributes() con
 
 void SarnivoTemplateAudioProcessor::applyLegacyAutoGain (bool legacy)
 {
+    engineExtras.legacyAutoGain = legacy;
+
     const auto differs = [legacy] (const auto& engine)
     {
         return engine.liveEngine.designNetwork.legacyAutoGain != legacy || engine.mainNetwork.legacyAutoGain != legacy

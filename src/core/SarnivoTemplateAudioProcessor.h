@@ -116,13 +116,19 @@ public:
     /** The latency of the engine in use, in seconds. */
     double getTailLengthSeconds() const override;
 
-    /** A new quality (0 "Full", 1 "Eco", 2 "Live") for all three engines: re-prepared, the
-        rate-dependent parameters marked (every parameter when "Live" is entered or left) and all
-        marked ones applied, then restarted with the output handed over from the old sound to the
-        new (EQDsp::restartForQuality); the latency announced where the host takes it at once
-        (else `latencyChanged`). Nothing when the quality is already in force. The caller holds
-        the callback lock (or runs before anything processes); the refresh lock is taken here. */
+    /** A new quality (0 "Full", 1 "Eco", 2 "Live"): a set of engines for it built and prepared
+        on the calling thread and offered to the DSP object (EQDsp::offerEngineSet), then taken
+        over at once when the callback lock is free, else by the next block (takeOfferedQuality).
+        Nothing when that quality is already in force or offered; back to the quality in force, an
+        offer not taken is dropped. Never on a real-time audio thread: it allocates. Takes the
+        refresh lock, and only tries the callback lock. */
     void setQuality (int quality);
+
+    /** Between blocks, with the callback lock held: the set offered for a new quality takes the
+        settings (EQDsp::takeOfferedSet), every parameter is applied to it, and its latency is
+        announced where the host takes it at once (else `latencyChanged`). Allocates nothing.
+        True when taken. */
+    bool takeOfferedQuality (bool bypassed);
 
     /** A restored state handed to the engines at once (every marked parameter, twice over as at a
         change of quality), and the "Live" paths restarted with it (EQDsp::restartLivePaths). Only
@@ -198,6 +204,10 @@ public:
     PreviewSession smartPanelPreview { paramController };
 
     EQDsp eqDsp;
+
+    /** What the engines keep besides the parameters, for the engines a change of quality builds:
+        written where the data commands and the state restore run (the message thread). */
+    EQDsp::EngineExtras engineExtras;
 
     /** Largest absolute output sample since the last reset; raised by the audio callback, read
         and reset under the callback lock. */

@@ -2,8 +2,9 @@
 //
 // Locks, in one order everywhere: the framework's callback lock, then refreshLock. The host's
 // wrapper holds the callback lock around every block; the preparation takes it before
-// refreshLock; a quality change applied under the callback lock takes refreshLock after it; the
-// "eq" thread takes refreshLock alone. The audio thread's own refresh only tries refreshLock.
+// refreshLock; a quality change builds its engines holding neither, offers them under
+// refreshLock alone, and only tries the callback lock to hand them over at once; the "eq" thread
+// takes refreshLock alone. The audio thread's own refresh only tries refreshLock.
 
 #include "core/SarnivoTemplateAudioProcessor.h"
 
@@ -73,6 +74,10 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
 
     if (restartPending.exchange (false))
         eqDsp.restartFromRest (bypassed);
+
+    // Engines built for a new quality take over between two blocks.
+    if (eqDsp.hasOfferedSet())
+        takeOfferedQuality (bypassed);
 
     const int numFrames = buffer.getNumSamples();
     const bool offline = isNonRealtime();
@@ -216,9 +221,15 @@ void SarnivoTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximu
     const juce::ScopedLock callbackLock (getCallbackLock());
     const RecursiveMutex::ScopedLock refreshing (refreshThread.refreshLock);
 
+    // A new quality for the engines in use: "Live" designs into its own networks, the others
+    // into the main networks, so every parameter reaches them again.
     parameter (qualityParam).checkAndClearChanged (Parameter::engineChange);
-    setQuality (getQualityToUse());
+    const int quality = getQualityToUse();
 
+    if (quality != eqDsp.qualityInUse())
+        markAllParametersChanged (Parameter::engineChange);
+
+    eqDsp.setQualityForPreparation (quality);
     eqDsp.prepare (preparedSampleRate.load());
     reserveDataAnswers();
 
@@ -273,85 +284,119 @@ void SarnivoTemplateAudioProcessor::takeRestoredStateAtOnce()
 
 void SarnivoTemplateAudioProcessor::setQuality (int quality)
 {
-    const auto activeEngine = [this] () -> int32_t
-    {
-        const bool stereoInUse = ! eqDsp.monoInput.load() && eqDsp.channelMode.load() == channelStereo;
-        return stereoInUse ? eqDsp.stereoEngine.quality : eqDsp.mono1().quality;
-    };
+    quality = juce::jlimit ((int) qualityFull, (int) qualityLive, quality);
 
-    if (quality == activeEngine())
+    if (quality == eqDsp.qualityAsked())
         return;
 
-    const RecursiveMutex::ScopedLock refreshing (refreshThread.refreshLock);
-    const int32_t previous = activeEngine();
+    // A set built for another quality and not taken yet is dropped. Nothing can be taken after
+    // that, so the quality in use is then the one that plays.
+    {
+        const RecursiveMutex::ScopedLock refreshing (refreshThread.refreshLock);
+        eqDsp.offerEngineSet (nullptr);
+    }
 
-    eqDsp.forEachEngine ([quality] (auto& engine) { engine.quality = quality; });
-    eqDsp.prepare (preparedSampleRate.load());
-    reserveDataAnswers();
-    markSampleRateDependentParametersChanged();
+    if (quality == eqDsp.qualityInUse())
+        return;
 
-    // "Live" designs into its own design networks, the others into the main networks: crossing
-    // between them, every parameter goes to the other place.
-    if ((previous == qualityLive) != (quality == qualityLive))
-        markAllParametersChanged (Parameter::engineChange);
+    // Built and prepared here, holding no lock the audio thread takes: it goes on playing.
+    auto set = EQDsp::makeEngineSet (quality, preparedSampleRate.load(), engineExtras);
 
-    // The networks of the new quality still hold the settings in force when it was last left.
-    // Everything is applied before the restart, whose rebuild then gives "Live" its kernel: the
-    // first block of the new quality is the current setting, however fast the host runs. The
-    // second pass takes what the first marked again (the lag switch has its band designed anew).
+    {
+        const RecursiveMutex::ScopedLock refreshing (refreshThread.refreshLock);
+        eqDsp.offerEngineSet (std::move (set));
+    }
+
+    // Handed over at once when no block runs, else by the next block.
+    bool taken = false;
+
+    {
+        const juce::ScopedTryLock callbackLock (getCallbackLock());
+
+        if (callbackLock.isLocked())
+            taken = takeOfferedQuality (lastBlockBypassed);
+    }
+
+    // New "Live" engines are heard once rebuilt: here at once, not at the "eq" thread's next round.
+    if (taken)
+        refreshThread.refresh (true);
+}
+
+bool SarnivoTemplateAudioProcessor::takeOfferedQuality (bool bypassed)
+{
+    // The audio thread leaves "Live" rebuilds to the "eq" thread: taken there, the new engines
+    // hand over from the old ones even at rest.
+    const bool designsAtOnce = ! insideAudioCallback;
+
+    if (! eqDsp.takeOfferedSet (bypassed, designsAtOnce))
+        return false;
+
+    // The new engines hold no settings yet: every parameter reaches them before the next block.
+    // The second pass takes what the first marked again (the lag switch has its band designed
+    // anew).
+    markAllParametersChanged (Parameter::engineChange);
     dispatchAllParameterChanges();
     dispatchAllParameterChanges();
-    eqDsp.restartForQuality();
+
+    // Taken at rest, the new engines are heard from the next block: "Live" takes its design at
+    // once, so that block plays the current setting however fast the host runs.
+    if (designsAtOnce && ! eqDsp.isChangingQuality())
+    {
+        const RecursiveMutex::ScopedLock refreshing (refreshThread.refreshLock);
+        eqDsp.takeLiveDesignsAtOnce();
+    }
 
     const auto latency = (int32_t) eqDsp.getLatency();
 
-    if (latency != reportedLatency.load())
+    if (latency == reportedLatency.load())
+        return true;
+
+    reportedLatency = latency;
+
+    const auto announce = [this, latency]
     {
-        reportedLatency = latency;
+        announceLatency (latency);
+        latencyChanged = false;
+    };
 
-        const auto announce = [this, latency]
-        {
-            announceLatency (latency);
-            latencyChanged = false;
-        };
+    // VST3 and LV2 hosts take a new latency at any time (a component restart, the latency port
+    // read after every block); JUCE's LV2 wrapper even prepares only once, before the host
+    // restores the state, so a later preparation would never come. The host type (read from the
+    // host's executable path) is looked up only for the format that needs it.
+    const auto isLogicOrReaper = []
+    {
+        const juce::PluginHostType host;
+        return host.isLogic() || host.isReaper();
+    };
 
-        // VST3 and LV2 hosts take a new latency at any time (a component restart, the latency
-        // port read after every block); JUCE's LV2 wrapper even prepares only once, before the
-        // host restores the state, so a later preparation would never come. The host type (read
-        // from the host's executable path) is looked up only for the format that needs it.
-        const auto isLogicOrReaper = []
-        {
-            const juce::PluginHostType host;
-            return host.isLogic() || host.isReaper();
-        };
+    const bool takesLatencyAtOnce = wrapperType == wrapperType_AAX
+                                 || wrapperType == wrapperType_VST3
+                                 || wrapperType == wrapperType_LV2
+                                 || (wrapperType == wrapperType_AudioUnit && isLogicOrReaper());
 
-        const bool takesLatencyAtOnce = wrapperType == wrapperType_AAX
-                                     || wrapperType == wrapperType_VST3
-                                     || wrapperType == wrapperType_LV2
-                                     || (wrapperType == wrapperType_AudioUnit && isLogicOrReaper());
-
-        if (takesLatencyAtOnce)
-        {
-            announce();
-        }
-        else if (getReaperExtension() != nullptr)
-        {
-            const auto isRunning = reaperApi().Audio_IsRunning;
-
-            if (isRunning != nullptr && isRunning() != 0)
-                latencyChanged = true;
-            else
-                announce();
-        }
-        else if (isPrepared.load())
-        {
-            latencyChanged = true;
-        }
-        else
-        {
-            announce();
-        }
+    if (takesLatencyAtOnce)
+    {
+        announce();
     }
+    else if (getReaperExtension() != nullptr)
+    {
+        const auto isRunning = reaperApi().Audio_IsRunning;
+
+        if (isRunning != nullptr && isRunning() != 0)
+            latencyChanged = true;
+        else
+            announce();
+    }
+    else if (isPrepared.load())
+    {
+        latencyChanged = true;
+    }
+    else
+    {
+        announce();
+    }
+
+    return true;
 }
 
 void SarnivoTemplateAudioProcessor::reset()

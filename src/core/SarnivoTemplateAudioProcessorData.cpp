@@ -60,8 +60,8 @@ juce::var SarnivoTemplateAudioProcessor::buildCapturedData (int id)
 void SarnivoTemplateAudioProcessor::reserveDataAnswers()
 {
     // Two channels of power bins, from the stereo engine or from both mono engines.
-    const size_t spectrum = std::max (eqDsp.stereoEngine.learnAccumulator.size(),
-                                      2 * eqDsp.monoEngines[0].learnAccumulator.size());
+    const size_t spectrum = std::max (eqDsp.stereoEngine().learnAccumulator.size(),
+                                      2 * eqDsp.monoEngines()[0].learnAccumulator.size());
 
     const RecursiveMutex::ScopedLock sl (capturedAnswersLock);
     capturedAnswers.reserve (spectrum, true);
@@ -80,7 +80,7 @@ bool SarnivoTemplateAudioProcessor::fillAnswer (int id, ProcessorDataAnswers& an
                               : ! monoInput && mode == channelDualMono ? Answering::bothMono
                                                                        : Answering::mono1;
 
-    auto& stereo = eqDsp.stereoEngine;
+    auto& stereo = eqDsp.stereoEngine();
     auto& mono1 = eqDsp.mono1();
     auto& mono2 = eqDsp.mono2();
     const auto& analyser = answering == Answering::stereo ? stereo.analyser : mono1.analyser;
@@ -301,6 +301,11 @@ void SarnivoTemplateAudioProcessor::setData (int id, const juce::var& value)
                 break;
 
             const size_t n = std::min ((size_t) frequencies->size(), EngineCurves::maxRequestedFrequencies);
+            auto& kept = engineExtras.requestedFrequencies;
+            kept.resize (n);
+
+            for (size_t i = 0; i < n; ++i)
+                kept[i] = (double) frequencies->getReference ((int) i);
 
             eqDsp.forEachEngine ([frequencies, n] (auto& engine)
             {

@@ -229,10 +229,7 @@ void SarnivoTemplateAudioProcessor::MessageThreadWork::handleAsyncUpdate()
         processor->applyCustomModelSnapMaps();
 
     if (qualityPending.exchange (false))
-    {
-        const juce::ScopedLock sl (processor->getCallbackLock());
         processor->setQuality (processor->getQualityToUse());
-    }
 }
 
 void SarnivoTemplateAudioProcessor::MessageThreadWork::detach()

@@ -309,14 +309,19 @@ void SarnivoTemplateAudioProcessor::applyQualityParameter()
     auto& quality = parameter (qualityParam);
     quality.checkAndClearChanged (Parameter::engineChange);
 
-    // A real-time audio thread never re-prepares the engines (that allocates, plans transforms
-    // and waits for the refresh lock): the message thread does it under the callback lock.
-    if (isInsideRealtimeAudioCallback())
+    if (getQualityToUse() == eqDsp.qualityAsked())
+        return;
+
+    // The engines for a new quality are built where no real-time block waits for them: here
+    // before the first preparation and while rendering offline (the change then comes at this
+    // block), else on the message thread, holding no lock a block takes. Parameters are applied
+    // under the callback lock, even on the message thread, so it never builds them here.
+    if (! isPrepared.load() || isNonRealtime())
     {
-        messageThreadWork->qualityPending = true;
-        messageThreadWork->triggerAsyncUpdate();
+        setQuality (getQualityToUse());
         return;
     }
 
-    setQuality (getQualityToUse());
+    messageThreadWork->qualityPending = true;
+    messageThreadWork->triggerAsyncUpdate();
 }

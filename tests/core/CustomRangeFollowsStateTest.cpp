@@ -225,7 +225,7 @@ protected:
     std::pair<double, double> designedLowBand()
     {
         const juce::ScopedLock sl (processor->getCallbackLock());
-        const auto& network = processor->eqDsp.stereoEngine.mainNetwork;
+        const auto& network = processor->eqDsp.stereoEngine().mainNetwork;
         const auto& band = network.scope.bandParams[0];
         return { 20.0 * std::log10 (band.gain), band.frequency * network.sampleRate };
     }

@@ -79,7 +79,7 @@ TEST_F (AudioCallbackTest, BlocksRunInChunksOfAtMost32FramesWithAPollAfterEach)
     auto empty = constantBlock (2, 0, 0.0);
     run (empty);
     EXPECT_EQ (processor.pollSampleCounter, 70);
-    EXPECT_NEAR (processor.eqDsp.stereoEngine.outputGain, std::pow (10.0, -6.0 / 20.0), 1e-12);
+    EXPECT_NEAR (processor.eqDsp.stereoEngine().outputGain, std::pow (10.0, -6.0 / 20.0), 1e-12);
 }
 
 TEST_F (AudioCallbackTest, AnUnusableInputSampleSilencesItsChunkOnMonoAndStereoInputs)
@@ -195,8 +195,8 @@ TEST_F (AudioCallbackTest, AMonoInputHandsEveryParameterToMonoOneOnce)
     param (midBandGainParam).setValue (false, 7.0);
     auto stereoBlock = constantBlock (2, callbackBlockSize, 0.0);
     run (stereoBlock);
-    ASSERT_NEAR (processor.eqDsp.stereoEngine.mainNetwork.scope.bandParams[1].gain, std::pow (10.0, 0.35), 1e-12);
-    ASSERT_NE (processor.eqDsp.mono1().mainNetwork.scope.bandParams[1].gain, processor.eqDsp.stereoEngine.mainNetwork.scope.bandParams[1].gain);
+    ASSERT_NEAR (processor.eqDsp.stereoEngine().mainNetwork.scope.bandParams[1].gain, std::pow (10.0, 0.35), 1e-12);
+    ASSERT_NE (processor.eqDsp.mono1().mainNetwork.scope.bandParams[1].gain, processor.eqDsp.stereoEngine().mainNetwork.scope.bandParams[1].gain);
 
     juce::AudioProcessor::BusesLayout buses;
     buses.inputBuses.add (juce::AudioChannelSet::mono());
@@ -235,12 +235,12 @@ TEST_F (AudioCallbackTest, TheAnalysersHearTheInputWhileLearningEvenWithoutAnEdi
     // No editor and no learning: nothing reaches the analysers, whatever the display asks for.
     processor.analyserMode = analyserFeedInput;
     feedOneSecond (false);
-    EXPECT_EQ (processor.eqDsp.stereoEngine.accumulatedFrames, 0u);
+    EXPECT_EQ (processor.eqDsp.stereoEngine().accumulatedFrames, 0u);
 
     // Learning, bypassed: the analysers are fed, but no learn data is claimed.
     processor.learningActive = true;
     feedOneSecond (true);
-    EXPECT_GT (processor.eqDsp.stereoEngine.accumulatedFrames, 0u);
+    EXPECT_GT (processor.eqDsp.stereoEngine().accumulatedFrames, 0u);
     EXPECT_FALSE (processor.hasLearnData);
     EXPECT_TRUE (processor.lastBlockBypassed);
 
@@ -253,7 +253,7 @@ TEST_F (AudioCallbackTest, LongBlocksAndOfflineRenderingRefreshTheLivePathsThems
 {
     prepare (qualityLive);
     processor.refreshThread.stop();
-    auto& live = processor.eqDsp.stereoEngine.liveEngine;
+    auto& live = processor.eqDsp.stereoEngine().liveEngine;
 
     struct Case
     {
@@ -327,8 +327,8 @@ TEST_F (AudioCallbackThreading, AQualityChangeFromARealtimeAudioThreadIsMadeOnTh
     });
     audio.join();
 
-    EXPECT_EQ (processor.eqDsp.stereoEngine.quality, qualityFull) << "not re-prepared on the audio thread";
-    EXPECT_TRUE (testenv::pumpMessagesUntil ([this] { return processor.eqDsp.stereoEngine.quality == qualityEco; }));
+    EXPECT_EQ (processor.eqDsp.stereoEngine().quality, qualityFull) << "not re-prepared on the audio thread";
+    EXPECT_TRUE (testenv::pumpMessagesUntil ([this] { return processor.eqDsp.stereoEngine().quality == qualityEco; }));
 }
 
 TEST_F (AudioCallbackTest, ProcessingAllocatesNothingAfterPreparation)
@@ -361,6 +361,61 @@ TEST_F (AudioCallbackTest, ProcessingAllocatesNothingAfterPreparation)
             run (buffer);
             ASSERT_EQ (counter.count(), 0u) << "quality " << quality << ", block " << block << ", parameter " << index;
         }
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F (AudioCallbackTest, ANewQualityTakenOverByTheAudioThreadAllocatesNothing)
+{
+    // The message thread built the engines but found a block running: the next block takes them
+    // over, and every block of the hand-over runs both sets.
+    processor.refreshThread.stop();
+    const auto input = ps::noise (callbackBlockSize, 7);
+    juce::AudioBuffer<double> buffer (2, callbackBlockSize);
+
+    const auto play = [&] (int blocks, bool counted)
+    {
+        for (int block = 0; block < blocks; ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < callbackBlockSize; ++i)
+                    buffer.setSample (ch, i, input[(size_t) i]);
+
+            processor.refreshThread.refresh (true); // the "eq" thread, between blocks
+
+            testenv::ScopedAllocationCounter counter;
+            run (buffer);
+
+            if (counted)
+            {
+                ASSERT_EQ (counter.count(), 0u) << "block " << block;
+            }
+        }
+    };
+
+    for (const auto& [from, to] : { std::pair { qualityFull, qualityLive }, std::pair { qualityLive, qualityEco }, std::pair { qualityEco, qualityFull } })
+    {
+        SCOPED_TRACE (std::to_string (from) + " -> " + std::to_string (to));
+        prepare (from);
+        play (4, false);
+
+        param (qualityParam).setValue (false, to);
+        param (qualityParam).checkAndClearChanged (Parameter::engineChange);
+
+        {
+            const RecursiveMutex::ScopedLock sl (processor.refreshThread.refreshLock);
+            processor.eqDsp.offerEngineSet (EQDsp::makeEngineSet (to, callbackRate, processor.engineExtras));
+        }
+
+        play (1, true);
+        EXPECT_EQ (processor.eqDsp.qualityInUse(), to);
+        EXPECT_TRUE (processor.eqDsp.isChangingQuality());
+
+        play (12, true); // 128 ms: longer than any hand-over
+        EXPECT_FALSE (processor.eqDsp.isChangingQuality());
+        EXPECT_EQ (processor.reportedLatency.load(), to == qualityFull ? 183 : (to == qualityEco ? 16 : 0));
     }
 }
 } // namespace

@@ -80,7 +80,7 @@ TEST_F (DataQueriesTest, CurvesAreAnsweredOnceForEachChange)
 TEST_F (DataQueriesTest, TheCurveFrequencyCommandKeepsAtMost512AndIgnoresWhatIsNoList)
 {
     processor.sendControl (curveFrequenciesCommand, editorFrequencies (600));
-    EXPECT_EQ (processor.eqDsp.stereoEngine.curves.requestedFrequencies.size(), 512u);
+    EXPECT_EQ (processor.eqDsp.stereoEngine().curves.requestedFrequencies.size(), 512u);
     EXPECT_EQ (processor.eqDsp.mono2().curves.requestedGrid.size(), 512u);
 
     processor.sendControl (curveFrequenciesCommand, "100, 200");
@@ -155,12 +155,12 @@ TEST_F (DataQueriesTest, TheAccumulatedSpectrumHasOneHalfPerChannelInUse)
     EXPECT_EQ ((double) spectrum[single + 5], (double) (9.0f * (1.0f / 3.0f)));
 
     // Command 0 clears every engine, also those not in use; learning off keeps what was learned.
-    processor.eqDsp.stereoEngine.accumulatedFrames = 7;
+    processor.eqDsp.stereoEngine().accumulatedFrames = 7;
     processor.sendControl (learningCommand, false);
     EXPECT_EQ (processor.eqDsp.mono1().accumulatedFrames, 2u);
     processor.sendControl (resetAnalysisCommand, {});
 
-    for (const auto* engineFrames : { &processor.eqDsp.stereoEngine.accumulatedFrames, &processor.eqDsp.mono1().accumulatedFrames,
+    for (const auto* engineFrames : { &processor.eqDsp.stereoEngine().accumulatedFrames, &processor.eqDsp.mono1().accumulatedFrames,
                                       &processor.eqDsp.mono2().accumulatedFrames })
         EXPECT_EQ (*engineFrames, 0u);
 
@@ -169,7 +169,7 @@ TEST_F (DataQueriesTest, TheAccumulatedSpectrumHasOneHalfPerChannelInUse)
 
 TEST_F (DataQueriesTest, MetersAreClampedAndZeroWhileTheirStageIsOff)
 {
-    auto& saturation = processor.eqDsp.stereoEngine.mainNetwork.saturation;
+    auto& saturation = processor.eqDsp.stereoEngine().mainNetwork.saturation;
     saturation.outputStageMeter[0] = 1.3;
     saturation.outputStageMeter[1] = 1.5;
     saturation.eqSaturationMeter[0] = 0.2;
@@ -295,7 +295,7 @@ TEST_F (ProductDataHandshake, TheAudioThreadServesAWaitingEditorWithoutAllocatin
     EXPECT_EQ (sizeOf (processor.getCachedData (responseCurvesData)), 512);
     EXPECT_EQ (sizeOf (processor.getCachedData (learnGridCurveData)), 63);
     EXPECT_EQ (sizeOf (processor.getCachedData (displaySpectrumData)), 400);
-    EXPECT_EQ (sizeOf (processor.getCachedData (learnAccumulatorData)), (int) processor.eqDsp.stereoEngine.learnAccumulator.size());
+    EXPECT_EQ (sizeOf (processor.getCachedData (learnAccumulatorData)), (int) processor.eqDsp.stereoEngine().learnAccumulator.size());
     EXPECT_TRUE (processor.getCachedData (mainInputIsMonoData).isBool());
     EXPECT_FALSE (processor.hasDataChanged (expressionErrorData)) << "no error: nothing new";
 }

@@ -170,7 +170,7 @@ TEST_F (ModelSelectionTest, ACustomSnapMapGivesWayToTheStandardList)
 TEST_F (ModelSelectionTest, AnExpressionReplacesTheLawsOnlyWhenItCompiles)
 {
     const juce::ScopedLock sl (processor.getCallbackLock());
-    auto& network = processor.eqDsp.stereoEngine.mainNetwork;
+    auto& network = processor.eqDsp.stereoEngine().mainNetwork;
 
     // Ranges alone keep the built-in law.
     setCustom ("CUSTOM_MODEL_Japanese_MID_FREQ_MIN", "200");
@@ -188,7 +188,7 @@ TEST_F (ModelSelectionTest, AnExpressionReplacesTheLawsOnlyWhenItCompiles)
     param (eqModelParam).setChanged (Parameter::engineChange);
     processor.dispatchAllParameterChanges();
     EXPECT_EQ (network.model, eqModelJapanese);
-    EXPECT_TRUE (processor.eqDsp.stereoEngine.takeExpressionError().startsWith ("parse error: "));
+    EXPECT_TRUE (processor.eqDsp.stereoEngine().takeExpressionError().startsWith ("parse error: "));
 }
 
 using ModelSelectionThreading = ModelSelectionTest; // run under the thread sanitizer too
@@ -214,7 +214,7 @@ TEST_F (ModelSelectionThreading, ABusyControllerLeavesTheModelMarkedForTheNextDi
     }
 
     EXPECT_TRUE (param (eqModelParam).hasChanged (Parameter::engineChange));
-    EXPECT_EQ (processor.eqDsp.stereoEngine.mainNetwork.model, eqModelAmerican);
+    EXPECT_EQ (processor.eqDsp.stereoEngine().mainNetwork.model, eqModelAmerican);
 
     release = true;
     holder.join();
@@ -224,7 +224,7 @@ TEST_F (ModelSelectionThreading, ABusyControllerLeavesTheModelMarkedForTheNextDi
         processor.dispatchAllParameterChanges();
     }
 
-    EXPECT_EQ (processor.eqDsp.stereoEngine.mainNetwork.model, eqModelBritish);
+    EXPECT_EQ (processor.eqDsp.stereoEngine().mainNetwork.model, eqModelBritish);
 }
 } // namespace
 

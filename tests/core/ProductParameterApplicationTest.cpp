@@ -81,14 +81,14 @@ TEST_F (ParameterApplicationTest, ABandChangeReachesExactlyTheEnginesInUse)
     for (const auto& c : cases)
     {
         setChannelMode (c.mode, c.monoInput);
-        const auto before = std::make_tuple (midBand (processor.eqDsp.stereoEngine).gain, midBand (processor.eqDsp.mono1()).gain,
+        const auto before = std::make_tuple (midBand (processor.eqDsp.stereoEngine()).gain, midBand (processor.eqDsp.mono1()).gain,
                                              midBand (processor.eqDsp.mono2()).gain);
         gainDb += 1.0;
         set (midBandGainParam, gainDb);
         applyAll();
 
         SCOPED_TRACE (testing::Message() << "mode " << c.mode << ", mono input " << c.monoInput);
-        EXPECT_EQ (midBand (processor.eqDsp.stereoEngine).gain != std::get<0> (before), c.stereo);
+        EXPECT_EQ (midBand (processor.eqDsp.stereoEngine()).gain != std::get<0> (before), c.stereo);
         EXPECT_EQ (midBand (processor.eqDsp.mono1()).gain != std::get<1> (before), c.mono1);
         EXPECT_EQ (midBand (processor.eqDsp.mono2()).gain != std::get<2> (before), c.mono2);
     }
@@ -98,7 +98,7 @@ TEST_F (ParameterApplicationTest, ABandChangeReachesExactlyTheEnginesInUse)
     setChannelMode (channelStereo, false);
     set (midBandFreqParam, 1000.0);
     applyAll();
-    const auto& engine = processor.eqDsp.stereoEngine;
+    const auto& engine = processor.eqDsp.stereoEngine();
     EXPECT_NEAR (midBand (engine).gain, std::pow (10.0, gainDb / 20.0), 1e-12);
     EXPECT_NEAR (midBand (engine).frequency, 1000.0 / engine.getProcessingRate(), 1e-15);
 }
@@ -125,7 +125,7 @@ TEST_F (ParameterApplicationTest, OneMemberAppliesItsWholeGroup)
                        tiltBypassParam, tiltTypeParam, outSatModelParam, outSatDriveParam })
         EXPECT_FALSE (param (index).hasChanged (Parameter::engineChange)) << "index " << index;
 
-    auto& network = processor.eqDsp.stereoEngine.mainDesign;
+    auto& network = processor.eqDsp.stereoEngine().mainDesign;
     EXPECT_EQ (network.scope.bandParams[1].type, 1);
     EXPECT_TRUE (network.tiltOn);
 
@@ -139,9 +139,9 @@ TEST_F (ParameterApplicationTest, LiveTakesValuesThroughItsDesignNetwork)
 {
     set (qualityParam, qualityLive);
     applyAll();
-    ASSERT_EQ (processor.eqDsp.stereoEngine.quality, qualityLive);
+    ASSERT_EQ (processor.eqDsp.stereoEngine().quality, qualityLive);
 
-    auto& engine = processor.eqDsp.stereoEngine;
+    auto& engine = processor.eqDsp.stereoEngine();
     const double mainGainBefore = midBand (engine).gain;
     engine.liveEngine.dirty = false;
     engine.responseCurvesOutOfDate = false;
@@ -180,7 +180,7 @@ TEST_F (ParameterApplicationTest, SettingsWithoutAFrequencyReachTheMainNetwork)
     set (bypassParam, 1.0);
     applyAll();
 
-    const auto& engine = processor.eqDsp.stereoEngine;
+    const auto& engine = processor.eqDsp.stereoEngine();
     EXPECT_TRUE (engine.mainNetwork.saturation.eqSaturationOn);
     EXPECT_EQ (engine.mainNetwork.saturation.outputModel, saturationFunky);
     EXPECT_NEAR (engine.mainNetwork.saturation.outputDrive, 1.995, 1e-12);
@@ -246,7 +246,7 @@ TEST_F (ParameterApplicationTest, ChannelModeChangesApplyEverythingToTheEnginesT
 
         if (to == channelStereo)
         {
-            EXPECT_NEAR (midBand (processor.eqDsp.stereoEngine).gain, testenv::gainOf (gainDb), 1e-12);
+            EXPECT_NEAR (midBand (processor.eqDsp.stereoEngine()).gain, testenv::gainOf (gainDb), 1e-12);
         }
         else if (to != channelDualMono)
         {
@@ -323,9 +323,9 @@ TEST_F (ParameterApplicationTest, QualityChangesReapplyWhatTheOtherPlaceNeeds)
     set (qualityParam, qualityEco); // what the quality parameter applies
     processor.setQuality (qualityEco);
     EXPECT_FALSE (anyMarked (Parameter::engineChange));
-    EXPECT_NEAR (midBand (processor.eqDsp.stereoEngine).gain, std::pow (10.0, 5.0 / 20.0), 1e-12);
+    EXPECT_NEAR (midBand (processor.eqDsp.stereoEngine()).gain, std::pow (10.0, 5.0 / 20.0), 1e-12);
     EXPECT_EQ (processor.eqDsp.mono2().quality, qualityEco);
-    EXPECT_EQ (processor.eqDsp.stereoEngine.latency, 16u);
+    EXPECT_EQ (processor.eqDsp.stereoEngine().latency, 16u);
 
     // A plain host while prepared: the new latency waits for the next preparation.
     EXPECT_EQ (processor.getLatencySamples(), 183);
@@ -339,7 +339,7 @@ TEST_F (ParameterApplicationTest, QualityChangesReapplyWhatTheOtherPlaceNeeds)
     set (qualityParam, qualityLive); // what the quality parameter applies
     processor.setQuality (qualityLive);
     EXPECT_FALSE (anyMarked (Parameter::engineChange));
-    auto& live = processor.eqDsp.stereoEngine.liveEngine;
+    auto& live = processor.eqDsp.stereoEngine().liveEngine;
     EXPECT_NEAR (live.stored.bands[1].gain, std::pow (10.0, 6.0 / 20.0), 1e-12);
     EXPECT_NEAR (live.snapshot.bands[1].gain, std::pow (10.0, 6.0 / 20.0), 1e-12);
     EXPECT_FALSE (live.ready.load());
@@ -351,7 +351,7 @@ TEST_F (ParameterApplicationTest, QualityChangesReapplyWhatTheOtherPlaceNeeds)
     set (qualityParam, qualityFull);
     processor.setQuality (qualityFull);
     EXPECT_FALSE (anyMarked (Parameter::engineChange));
-    EXPECT_NEAR (midBand (processor.eqDsp.stereoEngine).gain, std::pow (10.0, -4.0 / 20.0), 1e-12);
+    EXPECT_NEAR (midBand (processor.eqDsp.stereoEngine()).gain, std::pow (10.0, -4.0 / 20.0), 1e-12);
 
     set (qualityParam, qualityEco);
     processor.prepareToPlay (48000.0, 512);
@@ -399,17 +399,17 @@ TEST_F (ParameterApplicationTest, OfflineRenderingWithHighestQualityRunsFull)
 
     processor.setNonRealtime (true);
     processor.prepareToPlay (44100.0, 256);
-    EXPECT_EQ (processor.eqDsp.stereoEngine.quality, qualityFull);
+    EXPECT_EQ (processor.eqDsp.stereoEngine().quality, qualityFull);
     EXPECT_EQ (processor.getLatencySamples(), 183);
 
     // The parameter applied again while rendering still runs "Full".
     param (qualityParam).setChanged (Parameter::engineChange);
     applyAll();
-    EXPECT_EQ (processor.eqDsp.stereoEngine.quality, qualityFull);
+    EXPECT_EQ (processor.eqDsp.stereoEngine().quality, qualityFull);
 
     processor.setNonRealtime (false);
     processor.prepareToPlay (44100.0, 256);
-    EXPECT_EQ (processor.eqDsp.stereoEngine.quality, qualityLive);
+    EXPECT_EQ (processor.eqDsp.stereoEngine().quality, qualityLive);
     EXPECT_EQ (processor.getLatencySamples(), 0);
 }
 
@@ -420,7 +420,7 @@ TEST_F (ParameterApplicationTest, TheTailIsTheLatencyOfTheEngineInUse)
     EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 183.0 / 48000.0);
 
     // Give the stereo engine alone another latency: the tail follows the engine in use.
-    processor.eqDsp.stereoEngine.latency = 7;
+    processor.eqDsp.stereoEngine().latency = 7;
     setChannelMode (channelStereo, false);
     EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 7.0 / 48000.0);
     setChannelMode (channelStereo, true);

@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
-/*  A quality change while audio plays restarts the engines; the output still goes from the old
+/*  A quality change while audio plays brings in new engines; the output still goes from the old
     quality's sound to the new one's without a click, a step or a gap: the peak after the change
-    stays within 1 dB of the larger of the two steady outputs on the same noise, no
-    sample-to-sample step is larger than the steady outputs make on that noise, nor more than 1.5
-    times theirs on a low tone (support/TransitionCheck.h), and nothing falls silent. A setting
-    changed in the other quality is what the returning one plays from its first block. */
+    stays within 1 dB of the larger of the two steady outputs on the same noise and on a low tone,
+    no sample-to-sample step is larger than the steady outputs make on that noise, nor more than
+    1.5 times theirs on the tone (support/TransitionCheck.h), and nothing falls silent. Before the
+    next change the output is the new quality's steady one. A setting changed in the other quality
+    is what the returning one plays. */
 
 namespace
 {
@@ -99,10 +100,15 @@ protected:
                 }
                 else
                 {
-                    // As the message thread applies a quality the audio thread handed to it.
-                    const juce::ScopedLock sl (processor.getCallbackLock());
-                    manager.getParameter (qualityParam).setValue (false, e.quality);
-                    processor.dispatchAllParameterChanges();
+                    // As a host's edit reaches the processor: dispatched under the callback lock,
+                    // the engines then built on the message thread and taken over at once.
+                    {
+                        const juce::ScopedLock sl (processor.getCallbackLock());
+                        manager.getParameter (qualityParam).setValue (false, e.quality);
+                        processor.dispatchAllParameterChanges();
+                    }
+
+                    testenv::drainPendingMessages();
                 }
             }
 
@@ -223,8 +229,9 @@ protected:
     }
 
     /** The switch at a host block from one steady output to another: its peak and step on the
-        noise, its step on the tone, and the longest silence. */
-    static testing::AssertionResult judge (const Switch& c, const std::pair<Outputs, Outputs>& outputs, int atBlock,
+        noise, its peak and step on the tone, the longest silence, and the new steady output
+        reached before `untilBlock`. */
+    static testing::AssertionResult judge (const Switch& c, const std::pair<Outputs, Outputs>& outputs, int atBlock, int untilBlock,
                                            std::vector<double> Outputs::*old, std::vector<double> Outputs::*now)
     {
         const auto& [onNoise, onTone] = outputs;
@@ -234,14 +241,29 @@ protected:
         testenv::judgePeak (v, onNoise.y, onNoise.*old, onNoise.*now, (size_t) from, (size_t) (from + window));
         testenv::judgeStep (v, onTone.y, onTone.*old, onTone.*now, (size_t) from, (size_t) (from + window));
 
+        testenv::TransitionVerdict onTonePeak;
+        onTonePeak.rate = c.rate;
+        testenv::judgePeak (onTonePeak, onTone.y, onTone.*old, onTone.*now, (size_t) from, (size_t) (from + window));
+
         const auto got = measure (onNoise.y, from, window);
         const double noiseStep = std::max (measure (onNoise.*old, from, window).step, measure (onNoise.*now, from, window).step);
 
-        if (v.holds() && got.step <= noiseStep * 1.25 && got.silentRun <= 8)
+        // Arrived: over the last 20 ms before the next change, the new quality's own output.
+        const int arrivalEnd = untilBlock * c.hostBlock, arrivalStart = arrivalEnd - (int) (0.02 * c.rate);
+        double apart = 0.0;
+
+        for (const auto* o : { &onNoise, &onTone })
+            for (int i = arrivalStart; i < arrivalEnd; ++i)
+                apart = std::max (apart, std::abs ((o->y)[(size_t) i] - ((*o).*now)[(size_t) i]));
+
+        const bool arrived = apart <= 1.0e-4 * inputPeak;
+
+        if (v.holds() && onTonePeak.holds() && got.step <= noiseStep * 1.25 && got.silentRun <= 8 && arrived)
             return testing::AssertionSuccess();
 
-        return testing::AssertionFailure() << v.describe() << "; step on noise " << got.step << " (steady " << noiseStep << "), silent run "
-                                           << got.silentRun;
+        return testing::AssertionFailure() << v.describe() << "; on the tone: " << onTonePeak.describe() << "; step on noise " << got.step
+                                           << " (steady " << noiseStep << "), silent run " << got.silentRun << "; "
+                                           << (arrived ? "arrived" : "not at the new steady output") << " (apart by " << apart << ")";
     }
 
     /** Runs the case; false (with the reasons) when a switch overshoots, steps or falls silent. */
@@ -249,8 +271,8 @@ protected:
     {
         const auto s = scheduleOf (c);
         const auto outputs = outputsOf (c);
-        const auto away = judge (c, outputs, s.switchAway, &Outputs::homeBefore, &Outputs::awayBefore);
-        const auto home = judge (c, outputs, s.switchHome, &Outputs::awayAfter, &Outputs::homeAfter);
+        const auto away = judge (c, outputs, s.switchAway, s.change, &Outputs::homeBefore, &Outputs::awayBefore);
+        const auto home = judge (c, outputs, s.switchHome, s.total / c.hostBlock, &Outputs::awayAfter, &Outputs::homeAfter);
 
         if (away && home)
             return testing::AssertionSuccess();
@@ -275,18 +297,11 @@ TEST_F (QualitySwitchTest, EverySwitchGoesFromTheOldSoundToTheNewWithoutAClickOr
     std::vector<Switch> cases;
     const int qualities[] = { qualityFull, qualityEco, qualityLive };
 
-    for (double rate : { 48000.0, 192000.0 })
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
         for (int home : qualities)
             for (int away : qualities)
                 if (home != away)
-                    cases.push_back ({ home, away, rate, bandsUp18, bandsDown18 });
-
-    for (double rate : { 44100.0, 96000.0 })
-    {
-        cases.push_back ({ qualityLive, qualityFull, rate, bandsUp18, bandsDown18 });
-        cases.push_back ({ qualityEco, qualityFull, rate, bandsDown18, bandsUp18 });
-        cases.push_back ({ qualityFull, qualityEco, rate, bandsUp18, bandsDown18 });
-    }
+                    cases.push_back ({ home, away, rate, home < away ? bandsUp18 : bandsDown18, home < away ? bandsDown18 : bandsUp18 });
 
     // "Live" left for another quality and come back to after a setting changed there.
     cases.push_back ({ qualityLive, qualityFull, 48000.0, bandsUp30, bandsDown30, true });
@@ -323,7 +338,7 @@ TEST_F (QualitySwitchTest, ASplicedCutFailsTheTableThoughItPassesTheStepOnNoise)
     for (auto* o : { &outputs.first, &outputs.second })
         o->y = testenv::splice (o->homeBefore, o->awayBefore, cut);
 
-    const auto verdict = judge (c, outputs, s.switchAway, &Outputs::homeBefore, &Outputs::awayBefore);
+    const auto verdict = judge (c, outputs, s.switchAway, s.change, &Outputs::homeBefore, &Outputs::awayBefore);
     EXPECT_FALSE (verdict);
     EXPECT_NE (std::string (verdict.message()).find ("step on tone"), std::string::npos) << verdict.message();
 

@@ -36,10 +36,10 @@ TEST_F (ProductProcessorTest, AConstructedInstanceIsPreparedRunningAndReachable)
     // Engines as constructed and prepared at 44100 Hz; no parameter has reached them yet.
     EXPECT_EQ (processor.eqDsp.channelMode.load(), channelMono);
     EXPECT_FALSE (processor.eqDsp.monoInput.load());
-    EXPECT_EQ (processor.eqDsp.stereoEngine.quality, qualityFull);
+    EXPECT_EQ (processor.eqDsp.stereoEngine().quality, qualityFull);
     EXPECT_EQ (processor.eqDsp.mono1().quality, qualityFull);
     EXPECT_EQ (processor.eqDsp.mono2().quality, qualityFull);
-    EXPECT_EQ (processor.eqDsp.stereoEngine.sampleRate, 44100.0);
+    EXPECT_EQ (processor.eqDsp.stereoEngine().sampleRate, 44100.0);
     EXPECT_EQ (processor.eqDsp.mono2().sampleRate, 44100.0);
     EXPECT_EQ (processor.eqDsp.mono1().factor, 4u);
 
@@ -224,7 +224,7 @@ TEST_F (ProductProcessorTest, ARestoreLeavesTheLegacyAutoGainOff)
     SarnivoTemplateAudioProcessor processor;
     restore (processor, testenv::hostStateBlock ("<Ferrowin autoGainParam=\"On\" seed=\"3\"/>"));
 
-    for (auto* network : { &processor.eqDsp.stereoEngine.liveEngine.designNetwork, &processor.eqDsp.stereoEngine.mainNetwork })
+    for (auto* network : { &processor.eqDsp.stereoEngine().liveEngine.designNetwork, &processor.eqDsp.stereoEngine().mainNetwork })
         EXPECT_FALSE (network->legacyAutoGain);
 
     for (auto* engine : { &processor.eqDsp.mono1(), &processor.eqDsp.mono2() })

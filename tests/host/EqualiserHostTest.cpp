@@ -96,6 +96,11 @@ TEST_P (EqualiserHostTest, ANeutralSettingIsAPureDelayOfTheReportedLatency)
         });
         EXPECT_EQ (plugin->getLatencySamples(), c.latency) << c.quality;
 
+        // The latency is told as the new engines take over; they are heard once they hold their
+        // design ("Live": rebuilt on its "eq" thread, in real time) and have settled.
+        juce::Thread::sleep (50);
+        ps::settle (*plugin, blockSize, (int) (0.1 * rate) / blockSize + 1);
+
         const auto left = ps::noise ((int) rate / 2, 17);
         const auto right = ps::noise ((int) rate / 2, 18);
         const auto out = ps::process (*plugin, left, right, blockSize);

@@ -1,15 +1,19 @@
 // A quality change while the host plays, through the built plug-in in both formats at host blocks
 // of 512: the output goes from the old quality's sound to the new one's without a click, a step
-// or a gap, and "Live" come back to plays the setting changed while it was away.
+// or a gap, arrives at the new one, and "Live" come back to plays the setting changed while it
+// was away.
 
 #include "HostedPlugin.h"
 #include "support/ProcessorSignals.h"
+#include "support/Sanitizers.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 namespace
 {
@@ -27,6 +31,12 @@ const Settings bandsUp = { { "LOW Gain", "18" }, { "MID Gain", "18" }, { "HIGH G
 const Settings bandsDown = { { "LOW Gain", "-18" }, { "MID Gain", "-18" }, { "HIGH Gain", "-18" } };
 
 constexpr int settleBlocks = 16; // 0.17 s
+
+/** What the plug-in reports for each quality at the tests' 48 kHz. */
+int latencyAt48k (const std::string& quality)
+{
+    return quality == "Full" ? 183 : (quality == "Eco" ? 16 : 0);
+}
 constexpr int windowBlocks = 10;
 
 class QualitySwitchHostTest : public testing::TestWithParam<Format>
@@ -75,14 +85,37 @@ protected:
             ps::settle (*plugin, blockSize, 3);
         }
 
-        std::vector<float> out (input.size());
+        // The plug-in builds a new quality's engines on its own message thread while blocks go
+        // on, as a real-time host plays them. These blocks run far faster than real time, so the
+        // block after the one that carried the change waits until the engines have taken over:
+        // the VST3 host hears of their latency at once; the LV2 host only after a block, so
+        // there the wait is long enough for a busy machine (building took up to 0.2 s with
+        // every core busy).
+        const char* qualityCarried = nullptr;
+
         const auto output = ps::process (*plugin, input, input, blockSize, [&] (int block)
         {
             testenv::drainPendingMessages();
 
+            if (const auto* quality = std::exchange (qualityCarried, nullptr))
+            {
+                if (GetParam() == Format::vst3)
+                    testenv::pumpMessagesUntil ([&] { return plugin->getLatencySamples() == latencyAt48k (quality); });
+                else
+                    testenv::pumpMessagesFor (FERROWIN_ANY_SANITIZER ? 2000 : 1000);
+            }
+
             for (const auto& e : events)
-                if (e.block == block)
-                    apply (*e.settings);
+            {
+                if (e.block != block)
+                    continue;
+
+                apply (*e.settings);
+
+                for (const auto& [name, text] : *e.settings)
+                    if (std::string (name) == "Quality")
+                        qualityCarried = text;
+            }
         });
 
         return output[0];
@@ -150,8 +183,22 @@ TEST_P (QualitySwitchHostTest, SwitchesHandOverWithoutAClickOrAGap)
             EXPECT_LE (silent, 8) << what;
         };
 
+        // Arrived: the last 20 ms before `untilBlock` are the new quality's own output.
+        const auto arrived = [&] (const char* what, int untilBlock, const std::vector<float>& now)
+        {
+            const int end = untilBlock * blockSize, start = end - (int) (0.02 * rate);
+            double apart = 0.0;
+
+            for (int i = start; i < end; ++i)
+                apart = std::max (apart, (double) std::abs (y[(size_t) i] - now[(size_t) i]));
+
+            EXPECT_LE (apart, 1.0e-4) << what;
+        };
+
         judge ("away", settleBlocks, steady[0], steady[1]);
+        arrived ("away", 2 * settleBlocks, steady[1]);
         judge ("home", 3 * settleBlocks, steady[2], steady[3]);
+        arrived ("home", 4 * settleBlocks, steady[3]);
     }
 }
 

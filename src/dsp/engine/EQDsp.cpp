@@ -16,34 +16,244 @@ bool usesDelay (int32_t mode) noexcept
 } // namespace
 
 EQDsp::EQDsp()
+    : engines (std::make_unique<EngineSet>())
 {
-    current.first = &monoEngines[0];
-    current.second = &monoEngines[1];
-    current.delay = &unprocessedDelays[0];
+    current.first = &engines->mono[0];
+    current.second = &engines->mono[1];
+    current.delay = &engines->unprocessedDelays[0];
+    current.set = engines.get();
     incoming = current;
     publishEnginesInUse();
 }
 
-EQDsp::~EQDsp() = default;
-
-void EQDsp::prepare (double sampleRate)
+EQDsp::~EQDsp()
 {
-    stereoEngine.prepare (sampleRate);
+    delete outgoing;
+    delete offered.exchange (nullptr);
+    delete retired.exchange (nullptr);
+}
 
-    for (auto& engine : monoEngines)
+void EQDsp::EngineSet::prepare (double sampleRate)
+{
+    stereo.prepare (sampleRate);
+
+    for (auto& engine : mono)
         engine.prepare (sampleRate);
 
     for (auto& delay : unprocessedDelays)
-        delay.setLength (monoEngines[0].latency);
+        delay.setLength (mono[0].latency);
+}
 
+void EQDsp::EngineSet::setQuality (int32_t quality) noexcept
+{
+    stereo.quality = quality;
+
+    for (auto& engine : mono)
+        engine.quality = quality;
+}
+
+std::unique_ptr<EQDsp::EngineSet> EQDsp::makeEngineSet (int32_t quality, double sampleRate, const EngineExtras& extras)
+{
+    auto set = std::make_unique<EngineSet>();
+    set->setQuality (quality);
+
+    const auto takeExtras = [&extras] (auto& engine)
+    {
+        engine.curves.requestedFrequencies = extras.requestedFrequencies;
+
+        for (auto* network : { &engine.mainNetwork, &engine.mainDesign, &engine.liveEngine.designNetwork })
+            network->legacyAutoGain = extras.legacyAutoGain;
+    };
+
+    takeExtras (set->stereo);
+
+    for (auto& engine : set->mono)
+        takeExtras (engine);
+
+    set->prepare (sampleRate);
+    set->stereo.reset();
+
+    for (auto& engine : set->mono)
+        engine.reset();
+
+    return set;
+}
+
+void EQDsp::prepare (double sampleRate)
+{
+    endQualityHandOver();
+    delete offered.exchange (nullptr);
+    delete retired.exchange (nullptr);
+    askedQuality = usedQuality = engines->stereo.quality;
+
+    engines->prepare (sampleRate);
+    preparedRate = engines->stereo.sampleRate;
     routingFade.prepare (routingFadeSeconds, sampleRate, true);
+    qualityFade.prepare (QualitySwitchFade::fadeSeconds, sampleRate, true);
     switchFade.prepare (sampleRate);
+}
+
+void EQDsp::setQualityForPreparation (int32_t quality)
+{
+    endQualityHandOver();
+    delete offered.exchange (nullptr);
+    engines->setQuality (quality);
+    askedQuality = usedQuality = quality;
 }
 
 uint32_t EQDsp::getLatency() const noexcept
 {
     const bool stereoInUse = ! monoInput.load() && channelMode.load() == channelStereo;
-    return stereoInUse ? stereoEngine.latency : monoEngines[0].latency;
+    return stereoInUse ? engines->stereo.latency : engines->mono[0].latency;
+}
+
+//==================================================================================================
+void EQDsp::offerEngineSet (std::unique_ptr<EngineSet> set)
+{
+    releaseRetiredSet();
+
+    // Built for a rate that a preparation has since replaced: the preparation took the quality
+    // asked for then, and this set would play at the wrong rate.
+    if (set != nullptr && set->stereo.sampleRate != preparedRate.load())
+        set.reset();
+    askedQuality = set != nullptr ? set->stereo.quality : usedQuality.load();
+    delete offered.exchange (set.release(), std::memory_order_acq_rel);
+}
+
+void EQDsp::releaseRetiredSet()
+{
+    delete retired.exchange (nullptr, std::memory_order_acq_rel);
+}
+
+EQDsp::Routing EQDsp::sameRoutingOn (const Routing& routing, EngineSet& from, EngineSet& to) noexcept
+{
+    Routing moved = routing;
+    moved.first = &to.mono[(size_t) (routing.first - from.mono.data())];
+    moved.second = &to.mono[(size_t) (routing.second - from.mono.data())];
+    moved.delay = routing.delay == &from.unprocessedDelays[0] ? &to.unprocessedDelays[0] : &to.unprocessedDelays[1];
+    moved.set = &to;
+    return moved;
+}
+
+bool EQDsp::takeOfferedSet (bool bypassed, bool designsAtOnce) noexcept
+{
+    // One hand-over at a time; the set heard last must have been freed before another retires.
+    if (handOver != HandOver::none || outgoing != nullptr || retired.load (std::memory_order_acquire) != nullptr)
+        return false;
+
+    EngineSet* next = offered.exchange (nullptr, std::memory_order_acq_rel);
+
+    if (next == nullptr)
+        return false;
+
+    // What the engines learned goes on growing in the new ones: the analyser runs at the host
+    // rate in every quality, so the spectra have the same size.
+    const auto carryLearning = [] (auto& to, const auto& from)
+    {
+        if (to.learnAccumulator.size() == from.learnAccumulator.size())
+        {
+            std::copy (from.learnAccumulator.begin(), from.learnAccumulator.end(), to.learnAccumulator.begin());
+            to.accumulatedFrames = from.accumulatedFrames;
+        }
+    };
+
+    carryLearning (next->stereo, engines->stereo);
+
+    for (size_t i = 0; i < next->mono.size(); ++i)
+        carryLearning (next->mono[i], engines->mono[i]);
+
+    const Routing routing = sameRoutingOn (current, *engines, *next);
+    EngineSet* previous = engines.release();
+    engines.reset (next);
+    usedQuality = next->stereo.quality;
+
+    if (atRest && designsAtOnce)
+    {
+        current = incoming = routing;
+        forEachEngineRunning ([bypassed] (auto& engine) { engine.restartFromRest (engine.forcedBypass || bypassed); });
+        retired.store (previous, std::memory_order_release);
+    }
+    else
+    {
+        outgoing = previous;
+        outgoingRouting = current;
+        current = incoming = routing;
+        qualityPhase = QualityPhase::waiting;
+    }
+
+    publishEnginesInUse();
+    return true;
+}
+
+void EQDsp::takeLiveDesignsAtOnce()
+{
+    forEachEngineRunning ([] (auto& engine)
+    {
+        if (engine.quality == qualityLive)
+            engine.liveEngine.reset();
+    });
+}
+
+void EQDsp::endQualityHandOver() noexcept
+{
+    if (outgoing == nullptr)
+        return;
+
+    // The retired slot was empty when the hand-over began, and only a hand-over fills it.
+    retired.store (outgoing, std::memory_order_release);
+    outgoing = nullptr;
+}
+
+bool EQDsp::newSetReady (bool bypass) noexcept
+{
+    if (qualityPhase != QualityPhase::waiting)
+        return true;
+
+    bool ready = true;
+    forEachEngineRunning ([&ready] (auto& engine) { ready = engine.takeCurrentDesign() && ready; });
+
+    if (! ready)
+        return false;
+
+    // From rest, in the bypass state the next block asks for; heard once it has settled.
+    forEachEngineRunning ([bypass] (auto& engine) { engine.restartFromRest (engine.forcedBypass || bypass); });
+    current.delay->reset();
+
+    const bool stereoInUse = ! monoInput.load (std::memory_order_relaxed) && current.mode == channelStereo;
+    const uint32_t latency = stereoInUse ? engines->stereo.latency : current.first->latency;
+    settleRemaining = latency + SwitchFade::framesFor (settleSeconds, current.first->sampleRate);
+    qualityFade.restAt (false);
+    qualityPhase = QualityPhase::settling;
+    return true;
+}
+
+template <typename Block>
+void EQDsp::mixQualityHandOver (Block& block, const Block& old) noexcept
+{
+    for (int i = 0; i < block.count; ++i)
+    {
+        if (qualityPhase == QualityPhase::settling)
+        {
+            if (settleRemaining > 0)
+            {
+                --settleRemaining;
+                block[i] = old[i];
+                continue;
+            }
+
+            qualityPhase = QualityPhase::fading;
+        }
+
+        const double r = qualityFade.weight();
+        block[i] = block[i] * r + old[i] * (1.0 - r);
+        qualityFade.advance (1, true);
+    }
+
+    if (qualityPhase == QualityPhase::fading && qualityFade.restsAt (true))
+    {
+        endQualityHandOver();
+        publishEnginesInUse();
+    }
 }
 
 //==================================================================================================
@@ -59,9 +269,10 @@ EQDsp::Routing EQDsp::routingFor (int32_t mode, const Routing* busy) noexcept
 
     Routing next;
     next.mode = mode;
+    next.set = engines.get();
 
     // Mono #1's engine first, so that a role moves only when its engine is still playing.
-    for (auto* engine : { current.first, current.second, &monoEngines[0], &monoEngines[1], &monoEngines[2] })
+    for (auto* engine : { current.first, current.second, &engines->mono[0], &engines->mono[1], &engines->mono[2] })
     {
         if (isBusy (engine))
             continue;
@@ -79,15 +290,19 @@ EQDsp::Routing EQDsp::routingFor (int32_t mode, const Routing* busy) noexcept
     next.delay = current.delay;
 
     if (busy != nullptr && usesDelay (busy->mode))
-        next.delay = current.delay == &unprocessedDelays[0] ? &unprocessedDelays[1] : &unprocessedDelays[0];
+        next.delay = current.delay == &engines->unprocessedDelays[0] ? &engines->unprocessedDelays[1] : &engines->unprocessedDelays[0];
 
     return next;
 }
 
 bool EQDsp::beginRoutingChange() noexcept
 {
-    // Called before every block: nothing to do while the mode in use is the one asked for.
+    // Called before every block: nothing to do while the mode in use is the one asked for, and
+    // nothing until a quality hand-over has ended.
     if (handOver == HandOver::none && ! settingsMoved && channelMode.load (std::memory_order_relaxed) == current.mode)
+        return false;
+
+    if (outgoing != nullptr)
         return false;
 
     const bool moved = followChannelMode();
@@ -168,6 +383,7 @@ void EQDsp::settleRouting() noexcept
 void EQDsp::restartFromRest (bool bypass) noexcept
 {
     settleRouting();
+    endQualityHandOver();
 
     // Mono #1 serves a mono input in every mode.
     const auto restart = [bypass] (auto& engine) { engine.restartFromRest (engine.forcedBypass || bypass); };
@@ -185,7 +401,23 @@ void EQDsp::restartFromRest (bool bypass) noexcept
 void EQDsp::processMono (SampleBlock<double>& block, bool bypass, int32_t feed) noexcept
 {
     atRest = false;
-    current.first->process (block, bypass, feed);
+
+    if (outgoing == nullptr)
+    {
+        current.first->process (block, bypass, feed);
+    }
+    else if (! newSetReady (bypass))
+    {
+        outgoingRouting.first->process (block, bypass, feed);
+    }
+    else
+    {
+        outgoingMono.copyFrom (block);
+        current.first->process (block, bypass, feed);
+        outgoingRouting.first->process (outgoingMono, bypass, analyserFeedNothing);
+        mixQualityHandOver (block, outgoingMono);
+    }
+
     switchFade.process (block);
 }
 
@@ -199,10 +431,28 @@ void EQDsp::process (SampleBlock<S_Sample>& block, bool bypass, int32_t feed, do
         atRest = false;
     }
 
-    if (handOver == HandOver::none)
+    if (outgoing != nullptr)
+    {
+        if (! newSetReady (bypass))
+        {
+            run (outgoingRouting, block, bypass, feed);
+        }
+        else
+        {
+            outgoingBlock.copyFrom (block);
+            run (current, block, bypass, feed);
+            run (outgoingRouting, outgoingBlock, bypass, analyserFeedNothing);
+            mixQualityHandOver (block, outgoingBlock);
+        }
+    }
+    else if (handOver == HandOver::none)
+    {
         run (current, block, bypass, feed);
+    }
     else
+    {
         runHandOver (block, bypass, feed);
+    }
 
     switchFade.process (block);
 
@@ -238,7 +488,7 @@ void EQDsp::runHandOver (SampleBlock<S_Sample>& block, bool bypass, int32_t feed
         // From rest, in the bypass state the next block asks for; heard once its latency passed.
         forEachEngineOf (incoming, [bypass] (auto& engine) { engine.restartFromRest (engine.forcedBypass || bypass); });
         incoming.delay->reset();
-        fillRemaining = incoming.mode == channelStereo ? stereoEngine.latency : incoming.first->latency;
+        fillRemaining = incoming.mode == channelStereo ? engines->stereo.latency : incoming.first->latency;
         routingFade.restAt (false);
         handOver = HandOver::filling;
     }
@@ -323,7 +573,7 @@ void EQDsp::run (const Routing& routing, SampleBlock<S_Sample>& block, bool bypa
             break;
 
         case channelStereo:
-            stereoEngine.process (block, bypass, feed);
+            routing.set->stereo.process (block, bypass, feed);
             break;
 
         case channelSum:
@@ -374,7 +624,7 @@ void EQDsp::publishEnginesInUse() noexcept
         if constexpr (std::is_same<std::decay_t<decltype (engine)>, EQEngine<S_Sample>>::value)
             bits |= 1u;
         else
-            bits |= 2u << (uint32_t) (&engine - monoEngines.data());
+            bits |= 2u << (uint32_t) (&engine - engines->mono.data());
     };
 
     if (monoInput.load())
@@ -389,12 +639,15 @@ void EQDsp::publishEnginesInUse() noexcept
             forEachEngineOf (incoming, add);
     }
 
+    refreshedSet.store (engines.get(), std::memory_order_release);
     enginesInUse.store (bits, std::memory_order_release);
 }
 
 void EQDsp::refresh (bool mayWait)
 {
+    // The set stays while the caller holds the refresh lock: a set is only freed under it.
     const uint32_t bits = enginesInUse.load (std::memory_order_acquire);
+    auto* set = refreshedSet.load (std::memory_order_acquire);
 
     const auto rebuild = [mayWait] (auto& engine)
     {
@@ -408,19 +661,20 @@ void EQDsp::refresh (bool mayWait)
     };
 
     if ((bits & 1u) != 0)
-        rebuild (stereoEngine);
+        rebuild (set->stereo);
 
-    for (size_t i = monoEngines.size(); i-- > 0;)
+    for (size_t i = set->mono.size(); i-- > 0;)
         if ((bits & (2u << i)) != 0)
-            rebuild (monoEngines[i]);
+            rebuild (set->mono[i]);
 }
 
 void EQDsp::resetEngines()
 {
     settleRouting();
+    endQualityHandOver();
     forEachEngine ([] (auto& engine) { engine.reset(); });
 
-    for (auto& delay : unprocessedDelays)
+    for (auto& delay : engines->unprocessedDelays)
         delay.reset();
 
     atRest = true;
@@ -433,11 +687,6 @@ void EQDsp::reset()
     switchFade.clear();
 }
 
-void EQDsp::restartForQuality()
-{
-    resetEngines();
-    switchFade.start (getLatency());
-}
 
 void EQDsp::restartLivePaths()
 {

@@ -10,6 +10,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 /** The processor's DSP object: one stereo engine, mono engines and the delay of the unprocessed
     half, routed by the channel mode.
@@ -30,12 +32,21 @@
     mode asked for while the cross-fade runs waits for its end (the old mode asked for again turns
     the fade back); before the new routing is heard it is simply replaced.
 
-    All engines always share one quality and rate, so they share one latency, and the delay of the
-    unprocessed half is exactly as long.
+    The engines and the delays of the unprocessed half form one set (EngineSet): all its engines
+    share one quality and rate, so they share one latency, and the delays are exactly as long. A
+    change of quality builds and prepares a new set away from the audio thread (offerEngineSet);
+    the set is taken between two blocks without waiting for anything (takeOfferedSet) and takes
+    the settings from then on. While audio plays, the set it replaces goes on being heard until
+    the new one has run long enough to have settled on the same input, then the output
+    cross-fades from the one to the other, and the old set is retired, to be freed off the audio
+    thread (releaseRetiredSet). A routing hand-over and a quality hand-over never run at once:
+    each waits for the other's end.
 
     Threads: prepare() runs where the processor prepares, under its refresh lock. The processor
     writes the channel mode and the mono-input flag, and calls beginRoutingChange(), between
     blocks; the "eq" thread reads the flags, so they are atomic, and never looks at the routing.
+    The set offered, the set retired and the set the "eq" thread refreshes change hands through
+    atomics; a set is freed only under the refresh lock, so never while the "eq" thread uses it.
 */
 class EQDsp
 {
@@ -46,10 +57,84 @@ public:
     EQDsp (const EQDsp&) = delete;
     EQDsp& operator= (const EQDsp&) = delete;
 
-    /** Prepares the stereo engine and the mono engines at the host rate, in this order, then
-        sizes the unprocessed-half delays to the mono engines' latency, the routing hand-over and
-        the quality hand-over. Allocates. */
+    /** Everything that follows from one quality and rate: the stereo engine, the mono engines
+        and the delays of the unprocessed half. */
+    struct EngineSet
+    {
+        EQEngine<S_Sample> stereo;
+        std::array<EQEngine<double>, 3> mono; // mono #1 and #2 by role, and one for the next routing
+        DelayLine<double> unprocessedDelays[2];
+
+        /** The stereo engine and the mono engines at the host rate, in this order, then the
+            delays sized to the mono engines' latency. Allocates. */
+        void prepare (double sampleRate);
+
+        /** Writes the quality into every engine; it takes effect at the next preparation. */
+        void setQuality (int32_t quality) noexcept;
+    };
+
+    /** What the engines keep besides the parameters, which a new set must take over. */
+    struct EngineExtras
+    {
+        std::vector<double> requestedFrequencies; // the curve grid a client asked for
+        bool legacyAutoGain = false;              // the networks' switch, from a restored state
+    };
+
+    /** A set for `quality` at the host rate, prepared, at rest, with the extras. Allocates:
+        never on the audio thread. */
+    static std::unique_ptr<EngineSet> makeEngineSet (int32_t quality, double sampleRate, const EngineExtras& extras);
+
+    /** Prepares the set in use at the host rate (EngineSet::prepare), the routing hand-over and
+        the quality hand-overs. A quality hand-over still running ends on the set in use; a set
+        offered and not taken, or retired and not freed, is freed. Allocates. */
     void prepare (double sampleRate);
+
+    /** The quality of every engine of the set in use, taking effect at the next preparation,
+        which follows; a set offered and not taken is dropped. Between preparations only. */
+    void setQualityForPreparation (int32_t quality);
+
+    /** Offers a set for another quality (or none, withdrawing an offer): a set offered before and
+        not taken is freed, and so is a set retired after its hand-over. A set prepared at another
+        rate than the last preparation's is dropped. The caller holds the refresh lock and is not
+        the audio thread. */
+    void offerEngineSet (std::unique_ptr<EngineSet> set);
+
+    /** Between blocks: the set offered takes over the settings from the next block on, unless a
+        routing or quality hand-over is running or a retired set still waits to be freed (it then
+        stays offered; false). The learn spectra carry over. While audio plays, the set in use
+        goes on being heard: the new one is heard once it holds its design ("Live": rebuilt) and
+        has run for its latency and settleSeconds, then the output cross-fades over
+        QualitySwitchFade::fadeSeconds. At rest, when the caller gives "Live" its design before
+        the next block (designsAtOnce, takeLiveDesignsAtOnce), it takes over at once. True when
+        taken: every parameter must then be applied again before the next block. Allocates
+        nothing. */
+    bool takeOfferedSet (bool bypassed, bool designsAtOnce) noexcept;
+
+    /** Whether a set waits to be taken. */
+    bool hasOfferedSet() const noexcept { return offered.load (std::memory_order_acquire) != nullptr; }
+
+    /** The quality of the set offered and not taken, or of the set in use when there is none. */
+    int32_t qualityAsked() const noexcept { return askedQuality.load(); }
+
+    /** The quality of the set that takes the settings. */
+    int32_t qualityInUse() const noexcept { return usedQuality.load(); }
+
+    /** Each engine the input runs through in "Live" takes its design at once, from rest (its
+        path rebuilt, LiveEngine::reset). Between blocks, under the refresh lock; it rebuilds. */
+    void takeLiveDesignsAtOnce();
+
+    /** Frees the set retired by the last quality hand-over, if any. The caller holds the refresh
+        lock and is not the audio thread. */
+    void releaseRetiredSet();
+
+    /** A quality hand-over is running: the old set is still heard. */
+    bool isChangingQuality() const noexcept { return outgoing != nullptr; }
+
+    /** How long a new set runs on the input, after its latency, before it is heard, so that a
+        low boost has settled to its steady level: started from rest and heard at once, +18 dB
+        at 100 Hz overshot by up to 2.6 dB on a tone; 20 ms already keep every change within
+        1 dB, and this is twice that. */
+    static constexpr double settleSeconds = 0.04;
 
     /** One chunk of 1 to 32 stereo frames, in place, routed by the channel mode; every engine
         called gets the same bypass and analyser feed. Raises *peak to the largest absolute output
@@ -83,11 +168,6 @@ public:
         no output kept. Runs after every preparation, between blocks. */
     void reset();
 
-    /** The reset after a quality change while audio may be playing: the engines and the
-        unprocessed-half delays as in reset(), and the output handed over from the last output to
-        the restarted engines, whose latency it waits for. Between blocks. */
-    void restartForQuality();
-
     /** The single channel of a mono input, 1 to 32 frames in place, through mono #1 with the
         quality hand-over mixed in. Audio thread; allocates nothing. */
     void processMono (SampleBlock<double>& block, bool bypass, int32_t feed) noexcept;
@@ -117,15 +197,22 @@ public:
             forEachEngineOf (routing, apply);
     }
 
-    /** Calls apply (engine) for the stereo engine and every mono engine, in use or not. */
+    /** Calls apply (engine) for the stereo engine and every mono engine of the set that takes
+        the settings, in use or not. */
     template <typename Apply>
     void forEachEngine (Apply&& apply)
     {
-        apply (stereoEngine);
+        apply (engines->stereo);
 
-        for (auto& engine : monoEngines)
+        for (auto& engine : engines->mono)
             apply (engine);
     }
+
+    /** The engines of the set that takes the settings. */
+    EQEngine<S_Sample>& stereoEngine() noexcept { return engines->stereo; }
+    const EQEngine<S_Sample>& stereoEngine() const noexcept { return engines->stereo; }
+    std::array<EQEngine<double>, 3>& monoEngines() noexcept { return engines->mono; }
+    const std::array<EQEngine<double>, 3>& monoEngines() const noexcept { return engines->mono; }
 
     /** The engines in the roles of mono #1 and mono #2 of the routing that takes the settings
         (mono #2 only runs in "Dual Mono*"). */
@@ -150,9 +237,7 @@ public:
     static constexpr double routingFadeSeconds = 0.036;
 
     //==============================================================================================
-    EQEngine<S_Sample> stereoEngine;
-    std::array<EQEngine<double>, 3> monoEngines; // mono #1 and #2 by role, and one for the next routing
-    QualitySwitchFade switchFade;                // the output across a quality change; the mono path runs it too
+    QualitySwitchFade switchFade; // the output across a restart of the "Live" paths; the mono path runs it too
 
     std::atomic<int32_t> channelMode { channelMono }; // ChannelMode asked for
     std::atomic<bool> monoInput { false };             // the host feeds a single channel
@@ -166,6 +251,7 @@ private:
         EQEngine<double>* first = nullptr;
         EQEngine<double>* second = nullptr;
         DelayLine<double>* delay = nullptr;
+        EngineSet* set = nullptr; // whose engines and delay these are
     };
 
     enum class HandOver
@@ -194,7 +280,7 @@ private:
     {
         if (routing.mode == channelStereo)
         {
-            apply (stereoEngine);
+            apply (routing.set->stereo);
         }
         else if (routing.mode == channelDualMono)
         {
@@ -213,6 +299,31 @@ private:
     /** One chunk while a routing hand-over runs. */
     void runHandOver (SampleBlock<S_Sample>& block, bool bypass, int32_t feed) noexcept;
 
+    /** Calls apply (engine) for each engine of the set in use that the input runs through. */
+    template <typename Apply>
+    void forEachEngineRunning (Apply&& apply)
+    {
+        if (monoInput.load (std::memory_order_relaxed))
+            apply (*current.first);
+        else
+            forEachEngineOf (current, apply);
+    }
+
+    /** While a quality hand-over waits: true once the new set's engines hold their design, which
+        then start from rest and run towards being heard. */
+    bool newSetReady (bool bypass) noexcept;
+
+    /** Mixes the outgoing set's chunk into the new set's while a quality hand-over runs. */
+    template <typename Block>
+    void mixQualityHandOver (Block& block, const Block& old) noexcept;
+
+    /** A quality hand-over ends at once on the set in use; the outgoing set is retired. */
+    void endQualityHandOver() noexcept;
+
+    /** The same roles and delay as `routing` on the engines of `to`, where `routing` runs on
+        `from`'s. */
+    static Routing sameRoutingOn (const Routing& routing, EngineSet& from, EngineSet& to) noexcept;
+
     void resetEngines();
 
     /** The engines the routings run, for the "eq" thread (refresh), which must not read the
@@ -226,13 +337,38 @@ private:
     bool atRest = true;           // nothing processed since the last reset
     bool settingsMoved = false;   // the engines in use went back to ones that missed settings
 
-    DelayLine<double> unprocessedDelays[2];
+    std::unique_ptr<EngineSet> engines; // the set that takes the settings
 
-    // Bit 0 the stereo engine, bit 1 + i mono engine i, in the order refresh rebuilds them.
+    // A quality hand-over: the set that goes on being heard, owned, and its routing.
+    enum class QualityPhase
+    {
+        waiting,  // the new set takes its settings ("Live": until rebuilt); not run
+        settling, // both run, the old one heard, for the new one's latency and settleSeconds
+        fading    // the output cross-fades
+    };
+
+    EngineSet* outgoing = nullptr;
+    Routing outgoingRouting;
+    QualityPhase qualityPhase = QualityPhase::waiting;
+    uint32_t settleRemaining = 0;
+    SwitchFade qualityFade; // towards the new set
+
+    std::atomic<EngineSet*> offered { nullptr }; // owned: built for a quality change, not taken yet
+    std::atomic<EngineSet*> retired { nullptr }; // owned: heard last, waiting to be freed
+    std::atomic<int32_t> askedQuality { qualityFull }, usedQuality { qualityFull };
+    std::atomic<double> preparedRate { 44100.0 }; // of the set in use
+
+    // Bit 0 the stereo engine, bit 1 + i mono engine i of the set the "eq" thread refreshes, in
+    // the order refresh rebuilds them.
     std::atomic<uint32_t> enginesInUse { 0 };
+    std::atomic<EngineSet*> refreshedSet { nullptr };
 
     // The incoming routing's copy of a chunk, and the two halves of a derived-signal mode: what
     // mono #1 (or, in "Dual Mono*", mono #1 and mono #2) processes and what passes the delay.
     SampleBlock<S_Sample> incomingBlock;
     SampleBlock<double> processedHalf, delayedHalf;
+
+    // The outgoing set's copy of a chunk during a quality hand-over.
+    SampleBlock<S_Sample> outgoingBlock;
+    SampleBlock<double> outgoingMono;
 };

@@ -30,11 +30,11 @@ TEST (DspPreparation, EnginesShareQualityRateAndLatency)
         dsp->forEachEngine ([q] (auto& engine) { engine.quality = q; });
         dsp->prepare (rate);
 
-        EXPECT_EQ (dsp->stereoEngine.latency, latency);
+        EXPECT_EQ (dsp->stereoEngine().latency, latency);
         EXPECT_EQ (dsp->mono1().latency, latency);
         EXPECT_EQ (dsp->mono2().latency, latency);
         EXPECT_EQ (dsp->unprocessedDelay().getLength(), latency);
-        EXPECT_EQ (dsp->stereoEngine.sampleRate, rate);
+        EXPECT_EQ (dsp->stereoEngine().sampleRate, rate);
         EXPECT_EQ (dsp->mono2().sampleRate, rate);
     }
 }
@@ -43,7 +43,7 @@ TEST (DspPreparation, ReportedLatencyIsTheEngineInUse)
 {
     auto dsp = std::make_unique<EQDsp>();
     dsp->prepare (48000.0);
-    dsp->stereoEngine.latency = 1; // tell the engines apart
+    dsp->stereoEngine().latency = 1; // tell the engines apart
     dsp->mono1().latency = 2;
 
     dsp->channelMode = channelStereo;
@@ -319,7 +319,7 @@ TEST (DspRefresh, RebuildsOnlyTheLivePathsInUse)
         dsp->beginRoutingChange(); // at rest: the routing follows at once
         dsp->refresh();
 
-        EXPECT_EQ (dsp->stereoEngine.liveEngine.ready.load(), c.stereo);
+        EXPECT_EQ (dsp->stereoEngine().liveEngine.ready.load(), c.stereo);
         EXPECT_EQ (dsp->mono1().liveEngine.ready.load(), c.mono1);
         EXPECT_EQ (dsp->mono2().liveEngine.ready.load(), c.mono2);
         EXPECT_EQ (dsp->mono1().liveEngine.dirty.load(), ! c.mono1);
@@ -388,16 +388,16 @@ TEST (DspReset, KeepsTheLearnAccumulatorAndInstallsAWaitingDesignAtOnce)
     auto dsp = activeDsp (qualityLive, 48000.0);
     dsp->channelMode = channelStereo;
     runDsp (*dsp, testenv::noiseSignal<S_Sample> (12000, 37), analyserFeedLearning);
-    const uint32_t frames = dsp->stereoEngine.accumulatedFrames;
+    const uint32_t frames = dsp->stereoEngine().accumulatedFrames;
     ASSERT_GT (frames, 0u);
-    const float sum = dsp->stereoEngine.learnAccumulator[10];
+    const float sum = dsp->stereoEngine().learnAccumulator[10];
 
-    auto& live = dsp->stereoEngine.liveEngine;
+    auto& live = dsp->stereoEngine().liveEngine;
     live.setBand (1, 0, false, 0.05, gainOf (6.0)); // designed, not yet rebuilt
     dsp->reset();
 
-    EXPECT_EQ (dsp->stereoEngine.accumulatedFrames, frames);
-    EXPECT_EQ (dsp->stereoEngine.learnAccumulator[10], sum);
+    EXPECT_EQ (dsp->stereoEngine().accumulatedFrames, frames);
+    EXPECT_EQ (dsp->stereoEngine().learnAccumulator[10], sum);
 
     // Current and previous slot both carry the new design; nothing waits and no fade runs.
     EXPECT_FALSE (live.ready);
@@ -430,8 +430,8 @@ TEST (DspReset, TheFirstBlockAfterPreparationIsTheFullDesignInLive)
         for (auto* dsp : { used.get(), fresh.get() })
         {
             dsp->channelMode = channelStereo;
-            boostLows (dsp->stereoEngine);
-            dsp->stereoEngine.liveEngine.setBand (2, 0, false, 8000.0 / rate, gainOf (-6.0));
+            boostLows (dsp->stereoEngine());
+            dsp->stereoEngine().liveEngine.setBand (2, 0, false, 8000.0 / rate, gainOf (-6.0));
         }
 
         used->refresh();
