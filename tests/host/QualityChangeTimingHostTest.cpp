@@ -42,12 +42,13 @@ constexpr int changes = 24;
 // before the next one; varied so that no change keeps the same phase to the other threads.
 constexpr int shortestGapMs = timingsCount ? 50 : 20;
 constexpr int longestGapMs = timingsCount ? 90 : 40;
-constexpr int warmUpMs = 150;
+constexpr int warmUpMs = 150; // untimed: the first calls after a start find the caches cold
 
 // A plug-in that is otherwise idle plays a late block now and then on a shared machine: the system
 // takes the core from the test's audio thread (it has no real-time priority) in the middle of a
-// call. That happens in either run alike, a few times at most; a quality change that holds the
-// audio thread up shows on most of its 24 changes.
+// call. That happens in either run alike, a few times at most (once in a run or never, even with
+// two busy programs on the test's two cores); a quality change that holds the audio thread up
+// shows on most of its 24 changes.
 constexpr int lateBlocksAllowance = 3;
 
 struct BlockTimes
@@ -152,6 +153,15 @@ protected:
             return {};
         }
 
+        // Each change changes the value: a baseline that changed nothing would excuse anything.
+        std::vector<float> values;
+
+        for (const auto* text : texts)
+            values.push_back (parameter->getValueForText (text));
+
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_NE (values[i], values[(i + 1) % values.size()]) << name << " " << texts[i];
+
         // Both runs wait the same gaps.
         juce::Random gaps (5);
         PacedAudioThread audio (plugin, rate());
@@ -161,7 +171,7 @@ protected:
         for (int i = 0; i < changes; ++i)
         {
             parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (parameter->getValueForText (texts[(size_t) i % texts.size()]));
+            parameter->setValueNotifyingHost (values[(size_t) i % values.size()]);
             parameter->endChangeGesture();
             testenv::pumpMessagesFor (shortestGapMs + gaps.nextInt (longestGapMs - shortestGapMs + 1));
         }
