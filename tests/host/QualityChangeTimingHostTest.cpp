@@ -1,0 +1,236 @@
+// A quality change never holds up the host's audio thread. The built plug-in in both formats, at
+// 48, 96 and 192 kHz: an audio thread plays blocks of 64 frames of noise in real time, as a sound
+// card calls for them, while the message thread changes the "Quality" as a host's window would.
+// A call that takes longer than its block lasts is a block the card plays late; the quality
+// changes may cause no more of those than as many changes of a band's gain on the same machine.
+
+#include "HostedPlugin.h"
+#include "support/ProcessorSignals.h"
+#include "support/Sanitizers.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+namespace ps = processorSignals;
+
+using hosting::Format;
+
+// Timings mean something only in an optimised tree without a sanitizer. The sanitizer trees still
+// run the audio thread against every change, at one rate, for the thread sanitizer to see the two
+// meet.
+#if FERROWIN_ANY_SANITIZER || ! defined(NDEBUG)
+constexpr bool timingsCount = false;
+#else
+constexpr bool timingsCount = true;
+#endif
+
+constexpr int framesPerBlock = 64;
+constexpr int changes = 24;
+
+// Long enough apart for what a change leaves to the message thread and the "eq" thread to be done
+// before the next one; varied so that no change keeps the same phase to the other threads.
+constexpr int shortestGapMs = timingsCount ? 50 : 20;
+constexpr int longestGapMs = timingsCount ? 90 : 40;
+constexpr int warmUpMs = 150; // untimed: the first calls after a start find the caches cold
+
+// A plug-in that is otherwise idle plays a late block now and then on a shared machine: the system
+// takes the core from the test's audio thread (it has no real-time priority) in the middle of a
+// call. That happens in either run alike, a few times at most (once in a run or never, even with
+// two busy programs on the test's two cores); a quality change that holds the audio thread up
+// shows on most of its 24 changes.
+constexpr int lateBlocksAllowance = 3;
+
+struct BlockTimes
+{
+    long long blocks = 0;
+    int overlong = 0;
+    double longestSeconds = 0.0;
+};
+
+/** A sound card's thread: blocks of noise through the plug-in, each started when it falls due in
+    real time; once timing, each call is timed against the time its block lasts. A block that
+    falls due while the one before is still playing starts at once, the card's clock going on
+    from there. */
+class PacedAudioThread
+{
+public:
+    PacedAudioThread (juce::AudioPluginInstance& pluginToRun, double rate)
+        : plugin (pluginToRun),
+          period (std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (framesPerBlock / rate))),
+          buffer (2, framesPerBlock)
+    {
+        // Some blocks' worth, started from an odd place each block, so that the noise never
+        // repeats in step with the blocks.
+        const int length = 61 * framesPerBlock;
+        noise[0] = ps::noise (length, 11);
+        noise[1] = ps::noise (length, 12);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~PacedAudioThread() { finish(); }
+
+    void startTiming() { timing = true; }
+
+    /** Stops the thread; the timings of the blocks since startTiming. */
+    BlockTimes finish()
+    {
+        stopRequested = true;
+
+        if (thread.joinable())
+            thread.join();
+
+        return times;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void run()
+    {
+        const int length = (int) noise[0].size();
+        auto due = Clock::now();
+
+        for (int position = 0; ! stopRequested; position = (position + 3 * framesPerBlock + 7) % (length - framesPerBlock))
+        {
+            std::this_thread::sleep_until (due);
+
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, noise[ch].data() + position, framesPerBlock);
+
+            const auto start = Clock::now();
+            plugin.processBlock (buffer, midi);
+            const auto took = Clock::now() - start;
+
+            if (timing)
+            {
+                ++times.blocks;
+                times.overlong += took > period ? 1 : 0;
+                times.longestSeconds = std::max (times.longestSeconds, std::chrono::duration<double> (took).count());
+            }
+
+            due = std::max (due + period, Clock::now());
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    const Clock::duration period;
+    std::vector<float> noise[2];
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    std::atomic<bool> timing { false }, stopRequested { false };
+    BlockTimes times; // the audio thread's until joined
+    std::thread thread;
+};
+
+using Case = std::tuple<Format, double>;
+
+class QualityChangeTimingHostTest : public testing::TestWithParam<Case>
+{
+protected:
+    Format format() const { return std::get<0> (GetParam()); }
+    double rate() const { return std::get<1> (GetParam()); }
+
+    /** The parameter set to each of the texts in turn, as a host's window does it, while the
+        audio thread plays; the message loop runs between the changes. */
+    BlockTimes playWhileChanging (juce::AudioPluginInstance& plugin, const char* name, const std::vector<const char*>& texts)
+    {
+        auto* parameter = ps::findParameter (plugin, name);
+
+        if (parameter == nullptr)
+        {
+            ADD_FAILURE() << "no parameter " << name;
+            return {};
+        }
+
+        // Each change changes the value: a baseline that changed nothing would excuse anything.
+        std::vector<float> values;
+
+        for (const auto* text : texts)
+            values.push_back (parameter->getValueForText (text));
+
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_NE (values[i], values[(i + 1) % values.size()]) << name << " " << texts[i];
+
+        // Both runs wait the same gaps.
+        juce::Random gaps (5);
+        PacedAudioThread audio (plugin, rate());
+        testenv::pumpMessagesFor (warmUpMs);
+        audio.startTiming();
+
+        for (int i = 0; i < changes; ++i)
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (values[(size_t) i % values.size()]);
+            parameter->endChangeGesture();
+            testenv::pumpMessagesFor (shortestGapMs + gaps.nextInt (longestGapMs - shortestGapMs + 1));
+        }
+
+        return audio.finish();
+    }
+
+    void report (const char* run, const BlockTimes& times)
+    {
+        std::printf ("%s at %g kHz, %d %s changes: %d of %lld blocks of %.3f ms overlong, the longest %.3f ms\n",
+                     format() == Format::vst3 ? "VST3" : "LV2", rate() / 1000.0, changes, run, times.overlong, times.blocks,
+                     1000.0 * framesPerBlock / rate(), 1000.0 * times.longestSeconds);
+        RecordProperty (std::string (run) + "Overlong", times.overlong);
+        RecordProperty (std::string (run) + "LongestMicroseconds", (int) (1.0e6 * times.longestSeconds));
+    }
+};
+
+TEST_P (QualityChangeTimingHostTest, AQualityChangeKeepsTheAudioThreadOnTime)
+{
+    juce::String error;
+    auto plugin = hosting::loadBuilt (format(), rate(), framesPerBlock, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    hosting::processSilence (*plugin, framesPerBlock);
+    testenv::drainPendingMessages();
+
+    // The baseline first: the band's gain goes to +6 dB and back, the quality then starts from
+    // the default "Full".
+    const auto gain = playWhileChanging (*plugin, "LOW Gain", { "6", "0" });
+    const auto quality = playWhileChanging (*plugin, "Quality", { "Eco", "Live", "Full" });
+    report ("gain", gain);
+    report ("quality", quality);
+
+    EXPECT_GT (gain.blocks, 0);
+    EXPECT_GT (quality.blocks, 0);
+
+    if (timingsCount)
+    {
+        EXPECT_LE (quality.overlong, gain.overlong + lateBlocksAllowance)
+            << "the quality changes held up the audio thread (the counts above)";
+    }
+}
+
+std::vector<double> rates()
+{
+    if (timingsCount)
+        return { 48000.0, 96000.0, 192000.0 };
+
+    return { 48000.0 };
+}
+
+std::string caseName (const testing::TestParamInfo<Case>& info)
+{
+    return hosting::formatName (testing::TestParamInfo<Format> (std::get<0> (info.param), info.index)) + "At"
+           + std::to_string ((int) (std::get<1> (info.param) / 1000.0)) + "k";
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltPlugin,
+                          QualityChangeTimingHostTest,
+                          testing::Combine (testing::Values (Format::vst3, Format::lv2), testing::ValuesIn (rates())),
+                          caseName);
+} // namespace
