@@ -250,10 +250,14 @@ void SarnivoEditor::followLatencyChange()
     }
     else
     {
-        // A standalone application has no host whose delay compensation a restart would refresh.
+        // A standalone application has no host whose delay compensation a restart would refresh:
+        // the new latency is in force at once, and the settings' Processing page says so.
         const bool hosted = wrapper != juce::AudioProcessor::wrapperType_Standalone;
         showInfoBanner (latencyBannerColour(),
                         hosted ? text + " Please restart playback to refresh DAW latency compensation." : text, {}, 6000, true);
+
+        if (! hosted)
+            sarnivoProcessor.announceLatency (latency);
     }
 }
 

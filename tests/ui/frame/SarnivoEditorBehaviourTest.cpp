@@ -420,7 +420,7 @@ TEST_F (EditorBehaviourTest, LatencyBannerByWrapper)
     const Case cases[] = {
         { juce::AudioProcessor::wrapperType_VST3, false, 2000, true, false },
         { juce::AudioProcessor::wrapperType_LV2, false, 2000, true, false },
-        { juce::AudioProcessor::wrapperType_Standalone, false, 6000, false, true },
+        { juce::AudioProcessor::wrapperType_Standalone, false, 6000, true, true },
         { juce::AudioProcessor::wrapperType_AudioUnit, true, 6000, false, true },
     };
 
@@ -443,6 +443,13 @@ TEST_F (EditorBehaviourTest, LatencyBannerByWrapper)
         EXPECT_EQ (editor->banner->getColour(), juce::Colour (0xffadff2f).withSaturation (0.5f));
         EXPECT_FALSE (processor.latencyChanged.load());
         EXPECT_EQ (editor->banner->getBounds(), juce::Rectangle<int> (0, 0, editor->getWidth(), editor->getTopBarHeight()));
+
+        // The Processing page: the latency in force, or the host's until it restarts playback.
+        click (editor->settingsButton);
+        auto* settings = dynamic_cast<SettingsOverlay*> (editor->getCurrentOverlay());
+        ASSERT_NE (settings, nullptr);
+        EXPECT_EQ (settings->latencySamples, c.reportedAtOnce ? 64 : 0);
+        editor->closeDialog();
     }
 }
 
