@@ -228,6 +228,22 @@ bool EQDsp::newSetReady (bool bypass) noexcept
 }
 
 template <typename Block>
+void EQDsp::keepOutput (Block& block) noexcept
+{
+    // Only the "Live" paths restart from the kept output (restartLivePaths): in the other
+    // qualities nothing is kept, and what was kept before is stale once "Live" comes back.
+    const bool keeps = engines->stereo.quality == qualityLive;
+
+    if (keeps && ! keepingOutput)
+        switchFade.clear();
+
+    keepingOutput = keeps;
+
+    if (keeps || switchFade.isRunning())
+        switchFade.process (block);
+}
+
+template <typename Block>
 void EQDsp::mixQualityHandOver (Block& block, const Block& old) noexcept
 {
     for (int i = 0; i < block.count; ++i)
@@ -418,7 +434,7 @@ void EQDsp::processMono (SampleBlock<double>& block, bool bypass, int32_t feed) 
         mixQualityHandOver (block, outgoingMono);
     }
 
-    switchFade.process (block);
+    keepOutput (block);
 }
 
 void EQDsp::process (SampleBlock<S_Sample>& block, bool bypass, int32_t feed, double* peak) noexcept
@@ -454,7 +470,7 @@ void EQDsp::process (SampleBlock<S_Sample>& block, bool bypass, int32_t feed, do
         runHandOver (block, bypass, feed);
     }
 
-    switchFade.process (block);
+    keepOutput (block);
 
     if (peak == nullptr)
         return;

@@ -313,6 +313,11 @@ private:
         then start from rest and run towards being heard. */
     bool newSetReady (bool bypass) noexcept;
 
+    /** The output kept for a restart of the "Live" paths (switchFade), and mixed in while one
+        hands over. */
+    template <typename Block>
+    void keepOutput (Block& block) noexcept;
+
     /** Mixes the outgoing set's chunk into the new set's while a quality hand-over runs. */
     template <typename Block>
     void mixQualityHandOver (Block& block, const Block& old) noexcept;
@@ -336,6 +341,7 @@ private:
     uint32_t fillRemaining = 0;   // frames until the incoming routing's latency has passed
     bool atRest = true;           // nothing processed since the last reset
     bool settingsMoved = false;   // the engines in use went back to ones that missed settings
+    bool keepingOutput = false;   // switchFade holds the latest output
 
     std::unique_ptr<EngineSet> engines; // the set that takes the settings
 

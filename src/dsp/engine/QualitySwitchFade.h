@@ -8,15 +8,14 @@
 #include <cstdint>
 #include <vector>
 
-/** The output's hand-over across a change of quality.
+/** The output's hand-over across a restart of the "Live" paths (a state restored while they play).
 
-    A quality change prepares and resets the engines: the new one starts from rest and says
-    nothing until its latency has passed, while the old one is gone. To go from the old sound to
-    the new one without a gap or a step, the output of the last moments is kept; after the change
-    the old sound is continued by that output played backwards from the last frame heard (so the
-    first frame repeats it), and once the new engine's latency has passed its output fades in
-    over fadeSeconds while the old one fades out. Every frame is a weighted mean of the two
-    sounds, so nothing peaks above the louder of them.
+    The restart resets the paths: they start from rest, while what they played is gone. To go
+    from the old sound to the new one without a gap or a step, the output of the last moments is
+    kept; after the restart the old sound is continued by that output played backwards from the
+    last frame heard (so the first frame repeats it), and once the paths' latency has passed their
+    output fades in over fadeSeconds while the old one fades out. Every frame is a weighted mean
+    of the two sounds, so nothing peaks above the louder of them.
 
     Threads: prepare() allocates and runs where the engines are prepared; start() and clear() run
     between blocks; process() runs on the audio thread and allocates nothing.
@@ -81,6 +80,17 @@ public:
             return;
 
         const size_t size = history.size();
+
+        if (! isRunning())
+        {
+            for (int i = 0; i < block.count; ++i)
+            {
+                history[writePosition] = toStereo (block[i]);
+                writePosition = writePosition + 1 == size ? 0 : writePosition + 1;
+            }
+
+            return;
+        }
 
         for (int i = 0; i < block.count; ++i)
         {

@@ -585,3 +585,58 @@ TEST (DspThreading, RefreshThreadRebuildsWhileTheAudioThreadProcessesAndDesigns)
     EXPECT_TRUE (std::isfinite (peak));
     EXPECT_GT (takeOvers, 10);
 }
+
+TEST (DspQualityChange, TheOldSetIsHeardUntilTheNewOneHasSettledAndOneHandOverRunsAtATime)
+{
+    constexpr double rate = 48000.0;
+    auto dsp = activeDsp (qualityFull, rate);
+    auto reference = activeDsp (qualityFull, rate);
+    dsp->channelMode = reference->channelMode = channelSum;
+    const auto input = testenv::noiseSignal<S_Sample> (16384, 44);
+    const auto part = [&input] (size_t from, size_t to) { return std::vector<S_Sample> (input.begin() + (long) from, input.begin() + (long) to); };
+    runDsp (*dsp, part (0, 1024));
+    runDsp (*reference, part (0, 1024));
+    dsp->stereoEngine().learnAccumulator.assign (dsp->stereoEngine().learnAccumulator.size(), 0.5f);
+    dsp->stereoEngine().accumulatedFrames = 3;
+
+    // A set of another rate than the last preparation's is dropped; one taken during a routing
+    // hand-over waits for its end.
+    dsp->offerEngineSet (EQDsp::makeEngineSet (qualityEco, 96000.0, {}));
+    EXPECT_FALSE (dsp->hasOfferedSet());
+    dsp->offerEngineSet (EQDsp::makeEngineSet (qualityEco, rate, {}));
+    EXPECT_EQ (dsp->qualityAsked(), qualityEco);
+    dsp->channelMode = channelDiff;
+    ASSERT_TRUE (dsp->beginRoutingChange());
+    EXPECT_FALSE (dsp->takeOfferedSet (false, true));
+    dsp->channelMode = channelSum;
+    dsp->beginRoutingChange();
+    runDsp (*dsp, part (1024, 8192));
+    runDsp (*reference, part (1024, 8192));
+    ASSERT_FALSE (dsp->isHandingOver());
+
+    ASSERT_TRUE (dsp->takeOfferedSet (false, true));
+    EXPECT_EQ (dsp->qualityInUse(), qualityEco);
+    EXPECT_EQ (dsp->mono1().quality, qualityEco);
+    EXPECT_EQ (dsp->stereoEngine().accumulatedFrames, 3u);
+    EXPECT_EQ (dsp->stereoEngine().learnAccumulator.front(), 0.5f);
+
+    // Heard: the old set alone for the new one's latency and the settling time, then the fade.
+    const auto settling = (size_t) dsp->getLatency() + SwitchFade::framesFor (EQDsp::settleSeconds, rate);
+    EXPECT_EQ (largestDifference (runDsp (*dsp, part (8192, 8192 + settling)), runDsp (*reference, part (8192, 8192 + settling))), 0.0);
+    EXPECT_TRUE (dsp->isChangingQuality());
+
+    // Meanwhile a routing change waits, and so does another set: after the hand-over, until the
+    // set heard last has been freed.
+    dsp->channelMode = channelMono;
+    EXPECT_FALSE (dsp->beginRoutingChange());
+    EXPECT_EQ (dsp->modeInUse(), channelSum);
+    dsp->offerEngineSet (EQDsp::makeEngineSet (qualityLive, rate, {}));
+    EXPECT_FALSE (dsp->takeOfferedSet (false, true));
+
+    runDsp (*dsp, part (8192 + settling, input.size()));
+    EXPECT_FALSE (dsp->isChangingQuality());
+    EXPECT_FALSE (dsp->takeOfferedSet (false, true));
+    dsp->releaseRetiredSet();
+    EXPECT_TRUE (dsp->takeOfferedSet (false, true));
+    EXPECT_EQ (dsp->qualityInUse(), qualityLive);
+}
