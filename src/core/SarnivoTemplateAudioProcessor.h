@@ -38,8 +38,9 @@ class SarnivoTemplateAudioProcessor : public SarnivoAudioProcessor
 public:
     /** The thread "eq": every 20 ms, after the previous refresh ended, rebuilds the "Live" path of
         each engine in use whose quality is "Live" and whose design changed (EQDsp::refresh),
-        holding refreshLock. Preparation and quality changes hold refreshLock while they
-        re-prepare the engines, so a refresh never meets an engine being re-prepared. */
+        holding refreshLock, and frees the engines a change of quality left behind. Preparation
+        holds refreshLock while it prepares the engines, and a set of engines is freed only under
+        it, so a refresh never meets an engine being prepared or freed. */
     class RefreshThread : public juce::Thread
     {
     public:
@@ -334,9 +335,9 @@ private:
     /** True on the thread of an audio callback in progress, unless the host renders offline. */
     bool isInsideRealtimeAudioCallback() const;
 
-    /** Work that does not belong on the real-time audio thread, run on the message thread:
-        the custom snap maps of a model change, and a quality change requested by the audio
-        thread (the re-preparation allocates and waits for the refresh lock). */
+    /** Work that does not belong where parameters are applied, run on the message thread: the
+        custom snap maps of a model change, and a quality change while audio may play (its
+        engines are built there, holding no lock a block waits for). */
     class MessageThreadWork : public juce::AsyncUpdater
     {
     public:

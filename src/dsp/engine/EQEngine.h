@@ -31,11 +31,12 @@
         "Eco"     x4, 16           x2, 16           x1, 0
         "Live"    x1, 0            x1, 0            x1, 0
 
-    Construction and prepare() allocate; processing never does. The processor writes the quality
-    into all three engines and then prepares them (EQDsp::prepare); the engine has no quality
+    Construction and prepare() allocate; processing never does. The quality is written into
+    every engine of a set before the set is prepared (EQDsp::EngineSet); the engine has no quality
     setter of its own.
 
-    Threads: preparation runs on the thread that prepares the processor, under its refresh lock.
+    Threads: preparation runs on the thread that prepares the processor, under its refresh lock,
+    or on the thread that builds a set for a new quality, before anything else sees the set.
     The setters run where parameters are applied (the audio thread at a block start, or another
     thread while the audio callback is held off). In "Full" and "Eco" they design the main
     network in place; in "Live" they go through the "Live" path's design lock, which the "eq"
