@@ -23,23 +23,29 @@ double heapInUse()
     return (double) (info.uordblks + info.hblkhd);
 }
 
-void prepareAndRun (SarnivoTemplateAudioProcessor& processor, double rate, int hostBlock)
+void runBlock (SarnivoTemplateAudioProcessor& processor, int hostBlock)
 {
-    processor.setPlayConfigDetails (2, 2, rate, hostBlock);
-    processor.prepareToPlay (rate, hostBlock);
-
     juce::AudioBuffer<float> buffer (2, hostBlock);
     buffer.clear();
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
 }
 
-/** Arguments: host rate, host block. */
+void prepareAndRun (SarnivoTemplateAudioProcessor& processor, double rate, int hostBlock)
+{
+    processor.setPlayConfigDetails (2, 2, rate, hostBlock);
+    processor.prepareToPlay (rate, hostBlock);
+    runBlock (processor, hostBlock);
+}
+
+/** Arguments: host rate, host block, and 1 to measure in the middle of a quality change ("Full" to
+    "Eco"), while the engines of both qualities are alive. */
 void instanceMemory (benchmark::State& state)
 {
     isolatedProcess();
     const double rate = (double) state.range (0);
     const int hostBlock = (int) state.range (1);
+    const bool changing = state.range (2) != 0;
     constexpr int instances = 4;
 
     // The first instance creates the process-wide objects (settings document, FFT plans, tables).
@@ -55,6 +61,12 @@ void instanceMemory (benchmark::State& state)
         {
             processors.push_back (std::make_unique<SarnivoTemplateAudioProcessor>());
             prepareAndRun (*processors.back(), rate, hostBlock);
+
+            if (changing)
+            {
+                processors.back()->setQuality (qualityEco);
+                runBlock (*processors.back(), hostBlock);
+            }
         }
         perInstance = (heapInUse() - before) / instances;
         benchmark::DoNotOptimize (processors.data());
@@ -67,11 +79,13 @@ void instanceMemory (benchmark::State& state)
 } // namespace
 
 BENCHMARK (instanceMemory)
-    ->ArgNames ({ "rate", "block" })
-    ->Args ({ 44100, 512 })
-    ->Args ({ 48000, 512 })
-    ->Args ({ 96000, 512 })
-    ->Args ({ 192000, 512 })
-    ->Args ({ 48000, 4096 })
+    ->ArgNames ({ "rate", "block", "changing" })
+    ->Args ({ 44100, 512, 0 })
+    ->Args ({ 48000, 512, 0 })
+    ->Args ({ 96000, 512, 0 })
+    ->Args ({ 192000, 512, 0 })
+    ->Args ({ 48000, 4096, 0 })
+    ->Args ({ 48000, 512, 1 })
+    ->Args ({ 192000, 512, 1 })
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
