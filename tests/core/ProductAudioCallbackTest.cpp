@@ -419,3 +419,28 @@ TEST_F (AudioCallbackTest, ANewQualityTakenOverByTheAudioThreadAllocatesNothing)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F (AudioCallbackTest, OfflineAQualityChangeBeginsAtTheBlockThatCarriesIt)
+{
+    // Rendering offline nothing waits for real time: the block that carries the change builds the
+    // new engines itself and starts handing over to them ("Live" rebuilt there too).
+    processor.setNonRealtime (true);
+
+    for (const auto& [from, to] : { std::pair { qualityFull, qualityLive }, std::pair { qualityLive, qualityEco } })
+    {
+        prepare (from);
+        auto block = constantBlock (2, callbackBlockSize, 0.1);
+        run (block);
+
+        param (qualityParam).setValue (false, to);
+        run (block);
+        EXPECT_EQ (processor.eqDsp.qualityInUse(), to);
+        EXPECT_TRUE (processor.eqDsp.isChangingQuality());
+        EXPECT_TRUE (processor.eqDsp.stereoEngine().takeCurrentDesign());
+    }
+
+    processor.setNonRealtime (false);
+}
+} // namespace
