@@ -62,6 +62,16 @@ protected:
             return {};
         }
 
+        // The quality a group of settings asks for, if any.
+        const auto qualityOf = [] (const Settings& settings) -> const char*
+        {
+            for (const auto& [name, text] : settings)
+                if (std::string (name) == "Quality")
+                    return text;
+
+            return nullptr;
+        };
+
         const auto apply = [&] (const Settings& settings)
         {
             for (const auto& [name, text] : settings)
@@ -69,7 +79,31 @@ protected:
                     ADD_FAILURE() << name;
         };
 
+        // The plug-in builds a new quality's engines on its own message thread while blocks go
+        // on, as a real-time host plays them. These blocks run far faster than real time, so the
+        // block after the one that carried the change waits until the engines have taken over:
+        // the VST3 host hears of their latency at once; the LV2 host only after a block, so in
+        // the noise there the wait is long enough for a busy machine (building took up to 0.2 s
+        // with every core busy), and in the silence before it blocks go on until it has heard.
+        const auto waitForQuality = [&] (const char* quality)
+        {
+            if (GetParam() == Format::vst3)
+                testenv::pumpMessagesUntil ([&] { return plugin->getLatencySamples() == latencyAt48k (quality); });
+            else
+                testenv::pumpMessagesFor (FERROWIN_ANY_SANITIZER ? 2000 : 500);
+        };
+
         apply (start);
+
+        if (const auto* quality = qualityOf (start))
+        {
+            testenv::pumpMessagesUntil ([&]
+            {
+                ps::settle (*plugin, blockSize, 1);
+                juce::Thread::sleep (2);
+                return plugin->getLatencySamples() == latencyAt48k (quality);
+            });
+        }
 
         for (int i = 0; i < 8; ++i)
         {
@@ -85,12 +119,6 @@ protected:
             ps::settle (*plugin, blockSize, 3);
         }
 
-        // The plug-in builds a new quality's engines on its own message thread while blocks go
-        // on, as a real-time host plays them. These blocks run far faster than real time, so the
-        // block after the one that carried the change waits until the engines have taken over:
-        // the VST3 host hears of their latency at once; the LV2 host only after a block, so
-        // there the wait is long enough for a busy machine (building took up to 0.2 s with
-        // every core busy).
         const char* qualityCarried = nullptr;
 
         const auto output = ps::process (*plugin, input, input, blockSize, [&] (int block)
@@ -98,12 +126,7 @@ protected:
             testenv::drainPendingMessages();
 
             if (const auto* quality = std::exchange (qualityCarried, nullptr))
-            {
-                if (GetParam() == Format::vst3)
-                    testenv::pumpMessagesUntil ([&] { return plugin->getLatencySamples() == latencyAt48k (quality); });
-                else
-                    testenv::pumpMessagesFor (FERROWIN_ANY_SANITIZER ? 2000 : 1000);
-            }
+                waitForQuality (quality);
 
             for (const auto& e : events)
             {
@@ -112,9 +135,8 @@ protected:
 
                 apply (*e.settings);
 
-                for (const auto& [name, text] : *e.settings)
-                    if (std::string (name) == "Quality")
-                        qualityCarried = text;
+                if (const auto* quality = qualityOf (*e.settings))
+                    qualityCarried = quality;
             }
         });
 
