@@ -126,10 +126,17 @@ public:
     void setQuality (int quality);
 
     /** Between blocks, with the callback lock held: the set offered for a new quality takes the
-        settings (EQDsp::takeOfferedSet), every parameter is applied to it, and its latency is
-        announced where the host takes it at once (else `latencyChanged`). Allocates nothing.
-        True when taken. */
+        settings (EQDsp::takeOfferedSet), every parameter is marked for it (applied at once at
+        rest, else over the next blocks), and its latency is announced where the host takes it at
+        once (else `latencyChanged`). Allocates nothing. True when taken. */
     bool takeOfferedQuality (bool bypassed);
+
+    /** At a block start while a quality hand-over waits for the new set's settings, after the
+        block's own dispatch: tells the DSP object once no parameter is left to apply, or 20 ms
+        after the take, applying the rest at once. */
+    void followNewEngineSettings (int numFrames);
+
+    int64_t framesWithoutAllSettings = 0; // audio thread: frames since the set was taken
 
     /** A restored state handed to the engines at once (every marked parameter, twice over as at a
         change of quality), and the "Live" paths restarted with it (EQDsp::restartLivePaths). Only

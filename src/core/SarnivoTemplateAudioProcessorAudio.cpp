@@ -79,6 +79,9 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
     if (eqDsp.hasOfferedSet())
         takeOfferedQuality (bypassed);
 
+    if (eqDsp.isWaitingForSettings())
+        followNewEngineSettings (buffer.getNumSamples());
+
     const int numFrames = buffer.getNumSamples();
     const bool offline = isNonRealtime();
 
@@ -322,6 +325,30 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
         refreshThread.refresh (true);
 }
 
+void SarnivoTemplateAudioProcessor::followNewEngineSettings (int numFrames)
+{
+    // Done once nothing waits to be applied. Parameters a host keeps moving faster than the
+    // blocks apply them would keep the old engines playing: after 20 ms the rest goes at once.
+    auto& manager = paramController.getParamManager();
+    bool pending = false;
+
+    for (int i = 0; i < manager.getParameterCount() && ! pending; ++i)
+        pending = manager.getParameter (i).hasChanged (Parameter::engineChange);
+
+    framesWithoutAllSettings += numFrames;
+
+    if (pending && framesWithoutAllSettings < (int64_t) (0.02 * preparedSampleRate.load()))
+        return;
+
+    if (pending)
+    {
+        dispatchAllParameterChanges();
+        dispatchAllParameterChanges();
+    }
+
+    eqDsp.newSetHasItsSettings();
+}
+
 bool SarnivoTemplateAudioProcessor::takeOfferedQuality (bool bypassed)
 {
     // The audio thread leaves "Live" rebuilds to the "eq" thread: taken there, the new engines
@@ -331,16 +358,26 @@ bool SarnivoTemplateAudioProcessor::takeOfferedQuality (bool bypassed)
     if (! eqDsp.takeOfferedSet (bypassed, designsAtOnce))
         return false;
 
-    // The new engines hold no settings yet: every parameter reaches them before the next block.
-    // The second pass takes what the first marked again (the lag switch has its band designed
-    // anew).
+    // The new engines hold no settings yet. While the old ones play on, the blocks apply them a
+    // few at a time, as any other change (followNewEngineSettings): all at once they would take
+    // longer than a short block lasts, and the callback lock is held meanwhile.
     markAllParametersChanged (Parameter::engineChange);
-    dispatchAllParameterChanges();
-    dispatchAllParameterChanges();
+    framesWithoutAllSettings = 0;
 
-    // Taken at rest, the new engines are heard from the next block: "Live" takes its design at
-    // once, so that block plays the current setting however fast the host runs.
-    if (designsAtOnce && ! eqDsp.isChangingQuality())
+    // Taken at rest, the new engines are heard from the next block, and rendering offline no
+    // block waits: everything is applied now. The second pass takes what the first marked again
+    // (the lag switch has its band designed anew). At rest "Live" takes its design at once too,
+    // so that block plays the current setting however fast the host runs.
+    const bool atRest = ! eqDsp.isChangingQuality();
+
+    if (atRest || isNonRealtime())
+    {
+        dispatchAllParameterChanges();
+        dispatchAllParameterChanges();
+        eqDsp.newSetHasItsSettings();
+    }
+
+    if (atRest && designsAtOnce)
     {
         const RecursiveMutex::ScopedLock refreshing (refreshThread.refreshLock);
         eqDsp.takeLiveDesignsAtOnce();

@@ -97,9 +97,13 @@ TEST_P (EqualiserHostTest, ANeutralSettingIsAPureDelayOfTheReportedLatency)
         EXPECT_EQ (plugin->getLatencySamples(), c.latency) << c.quality;
 
         // The latency is told as the new engines take over; they are heard once they hold their
-        // design ("Live": rebuilt on its "eq" thread, in real time) and have settled.
-        juce::Thread::sleep (50);
-        ps::settle (*plugin, blockSize, (int) (0.1 * rate) / blockSize + 1);
+        // settings and design ("Live": rebuilt on its "eq" thread, in real time) and have
+        // settled: the blocks until then come at the pace of real time.
+        for (int i = 0; i < (int) (0.1 * rate) / blockSize + 1; ++i)
+        {
+            ps::settle (*plugin, blockSize, 1);
+            testenv::pumpMessagesFor ((int) std::ceil (1000.0 * blockSize / rate));
+        }
 
         const auto left = ps::noise ((int) rate / 2, 17);
         const auto right = ps::noise ((int) rate / 2, 18);

@@ -119,14 +119,27 @@ protected:
             ps::settle (*plugin, blockSize, 3);
         }
 
+        // Taken over, the new engines get their settings over the next blocks and "Live" its
+        // kernel from the "eq" thread: those blocks come at the pace of real time, as a host
+        // plays them.
         const char* qualityCarried = nullptr;
+        int realTimeBlocks = 0;
+        const auto blockDuration = (int) std::ceil (1000.0 * blockSize / rate);
 
         const auto output = ps::process (*plugin, input, input, blockSize, [&] (int block)
         {
             testenv::drainPendingMessages();
 
             if (const auto* quality = std::exchange (qualityCarried, nullptr))
+            {
                 waitForQuality (quality);
+                realTimeBlocks = 8;
+            }
+            else if (realTimeBlocks > 0)
+            {
+                --realTimeBlocks;
+                testenv::pumpMessagesFor (blockDuration);
+            }
 
             for (const auto& e : events)
             {

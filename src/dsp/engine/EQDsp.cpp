@@ -150,7 +150,8 @@ bool EQDsp::takeOfferedSet (bool bypassed, bool designsAtOnce) noexcept
     // rate in every quality, so the spectra have the same size.
     const auto carryLearning = [] (auto& to, const auto& from)
     {
-        if (to.learnAccumulator.size() == from.learnAccumulator.size())
+        // The new set's spectra are zero: only what was learned is copied.
+        if (from.accumulatedFrames > 0 && to.learnAccumulator.size() == from.learnAccumulator.size())
         {
             std::copy (from.learnAccumulator.begin(), from.learnAccumulator.end(), to.learnAccumulator.begin());
             to.accumulatedFrames = from.accumulatedFrames;
@@ -179,6 +180,7 @@ bool EQDsp::takeOfferedSet (bool bypassed, bool designsAtOnce) noexcept
         outgoingRouting = current;
         current = incoming = routing;
         qualityPhase = QualityPhase::waiting;
+        settingsArrived = false;
     }
 
     publishEnginesInUse();
@@ -208,6 +210,9 @@ bool EQDsp::newSetReady (bool bypass) noexcept
 {
     if (qualityPhase != QualityPhase::waiting)
         return true;
+
+    if (! settingsArrived)
+        return false;
 
     bool ready = true;
     forEachEngineRunning ([&ready] (auto& engine) { ready = engine.takeCurrentDesign() && ready; });

@@ -106,9 +106,16 @@ public:
         has run for its latency and settleSeconds, then the output cross-fades over
         QualitySwitchFade::fadeSeconds. At rest, when the caller gives "Live" its design before
         the next block (designsAtOnce, takeLiveDesignsAtOnce), it takes over at once. True when
-        taken: every parameter must then be applied again before the next block. Allocates
-        nothing. */
+        taken: every parameter must then be applied again, before the next block at rest, else
+        over the next blocks (newSetHasItsSettings). Allocates nothing. */
     bool takeOfferedSet (bool bypassed, bool designsAtOnce) noexcept;
+
+    /** The processor has applied every parameter to the set taken last: until then a quality
+        hand-over goes on playing the old set alone. Between blocks. */
+    void newSetHasItsSettings() noexcept { settingsArrived = true; }
+
+    /** A quality hand-over waits for the processor to apply the parameters to the new set. */
+    bool isWaitingForSettings() const noexcept { return outgoing != nullptr && ! settingsArrived; }
 
     /** Whether a set waits to be taken. */
     bool hasOfferedSet() const noexcept { return offered.load (std::memory_order_acquire) != nullptr; }
@@ -348,7 +355,7 @@ private:
     // A quality hand-over: the set that goes on being heard, owned, and its routing.
     enum class QualityPhase
     {
-        waiting,  // the new set takes its settings ("Live": until rebuilt); not run
+        waiting,  // the new set takes its settings (and "Live" is rebuilt); not run
         settling, // both run, the old one heard, for the new one's latency and settleSeconds
         fading    // the output cross-fades
     };
@@ -356,6 +363,7 @@ private:
     EngineSet* outgoing = nullptr;
     Routing outgoingRouting;
     QualityPhase qualityPhase = QualityPhase::waiting;
+    bool settingsArrived = true; // the processor has applied every parameter to the new set
     uint32_t settleRemaining = 0;
     SwitchFade qualityFade; // towards the new set
 

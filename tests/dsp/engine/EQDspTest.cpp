@@ -620,9 +620,15 @@ TEST (DspQualityChange, TheOldSetIsHeardUntilTheNewOneHasSettledAndOneHandOverRu
     EXPECT_EQ (dsp->stereoEngine().accumulatedFrames, 3u);
     EXPECT_EQ (dsp->stereoEngine().learnAccumulator.front(), 0.5f);
 
+    // Until the processor has applied the settings, the old set alone plays.
+    EXPECT_TRUE (dsp->isWaitingForSettings());
+    EXPECT_EQ (largestDifference (runDsp (*dsp, part (8192, 8192 + 512)), runDsp (*reference, part (8192, 8192 + 512))), 0.0);
+    dsp->newSetHasItsSettings();
+    EXPECT_FALSE (dsp->isWaitingForSettings());
+
     // Heard: the old set alone for the new one's latency and the settling time, then the fade.
     const auto settling = (size_t) dsp->getLatency() + SwitchFade::framesFor (EQDsp::settleSeconds, rate);
-    EXPECT_EQ (largestDifference (runDsp (*dsp, part (8192, 8192 + settling)), runDsp (*reference, part (8192, 8192 + settling))), 0.0);
+    EXPECT_EQ (largestDifference (runDsp (*dsp, part (8704, 8704 + settling)), runDsp (*reference, part (8704, 8704 + settling))), 0.0);
     EXPECT_TRUE (dsp->isChangingQuality());
 
     // Meanwhile a routing change waits, and so does another set: after the hand-over, until the
@@ -633,7 +639,7 @@ TEST (DspQualityChange, TheOldSetIsHeardUntilTheNewOneHasSettledAndOneHandOverRu
     dsp->offerEngineSet (EQDsp::makeEngineSet (qualityLive, rate, {}));
     EXPECT_FALSE (dsp->takeOfferedSet (false, true));
 
-    runDsp (*dsp, part (8192 + settling, input.size()));
+    runDsp (*dsp, part (8704 + settling, input.size()));
     EXPECT_FALSE (dsp->isChangingQuality());
     EXPECT_FALSE (dsp->takeOfferedSet (false, true));
     dsp->releaseRetiredSet();
