@@ -79,29 +79,29 @@ protected:
                     ADD_FAILURE() << name;
         };
 
-        // The plug-in builds a new quality's engines on its own message thread while blocks go
-        // on, as a real-time host plays them. These blocks run far faster than real time, so the
-        // block after the one that carried the change waits until the engines have taken over:
-        // the VST3 host hears of their latency at once; the LV2 host only after a block, so in
-        // the noise there the wait is long enough for a busy machine (building took up to 0.2 s
-        // with every core busy), and in the silence before it blocks go on until it has heard.
-        const auto waitForQuality = [&] (const char* quality)
-        {
-            if (GetParam() == Format::vst3)
-                testenv::pumpMessagesUntil ([&] { return plugin->getLatencySamples() == latencyAt48k (quality); });
-            else
-                testenv::pumpMessagesFor (FERROWIN_ANY_SANITIZER ? 2000 : 500);
-        };
+        const auto heard = [&] (const char* quality) { return plugin->getLatencySamples() == latencyAt48k (quality); };
 
+        // Asked before the first block, a quality is taken over at rest by the plug-in's message
+        // thread, at once and whole. Asked later, the new engines take over from the old ones over
+        // blocks, and "Live" waits for its kernel from the "eq" thread: on a busy machine that
+        // outlasted the blocks of silence below, and the noise's first change came while the
+        // start's own hand-over still ran. The LV2 host hears of a latency only after a block:
+        // building takes a few milliseconds, and should it take longer the blocks wait for the
+        // hand-over as before.
         apply (start);
 
         if (const auto* quality = qualityOf (start))
         {
+            if (GetParam() == Format::vst3)
+                testenv::pumpMessagesUntil ([&] { return heard (quality); }, 20000);
+            else
+                testenv::pumpMessagesFor (FERROWIN_ANY_SANITIZER ? 500 : 100);
+
             testenv::pumpMessagesUntil ([&]
             {
                 ps::settle (*plugin, blockSize, 1);
                 juce::Thread::sleep (2);
-                return plugin->getLatencySamples() == latencyAt48k (quality);
+                return heard (quality);
             });
         }
 
@@ -119,10 +119,17 @@ protected:
             ps::settle (*plugin, blockSize, 3);
         }
 
+        // The plug-in builds a new quality's engines on its own message thread while blocks go
+        // on, as a real-time host plays them. These blocks run far faster than real time, so the
+        // block after the one that carried the change waits until the engines have taken over:
+        // the VST3 host hears of their latency at once; the LV2 host only after a block, so there
+        // the wait is long enough for a busy machine (building took up to 0.2 s with every core
+        // busy). Engines ready while a block runs are taken by the next block: a VST3 host that
+        // has not heard after a second goes on at the pace of real time until it has.
         // Taken over, the new engines get their settings over the next blocks and "Live" its
-        // kernel from the "eq" thread: those blocks come at the pace of real time, as a host
-        // plays them.
+        // kernel from the "eq" thread: those blocks come at the pace of real time too.
         const char* qualityCarried = nullptr;
+        const char* qualityAwaited = nullptr;
         int realTimeBlocks = 0;
         const auto blockDuration = (int) std::ceil (1000.0 * blockSize / rate);
 
@@ -132,12 +139,27 @@ protected:
 
             if (const auto* quality = std::exchange (qualityCarried, nullptr))
             {
-                waitForQuality (quality);
+                if (GetParam() == Format::vst3)
+                {
+                    if (! testenv::pumpMessagesUntil ([&] { return heard (quality); }, 1000))
+                        qualityAwaited = quality;
+                }
+                else
+                {
+                    testenv::pumpMessagesFor (FERROWIN_ANY_SANITIZER ? 2000 : 500);
+                }
+
                 realTimeBlocks = 8;
             }
-            else if (realTimeBlocks > 0)
+            else if (qualityAwaited != nullptr || realTimeBlocks > 0)
             {
-                --realTimeBlocks;
+                if (qualityAwaited != nullptr && heard (qualityAwaited))
+                {
+                    qualityAwaited = nullptr;
+                    realTimeBlocks = 8;
+                }
+
+                realTimeBlocks = std::max (0, realTimeBlocks - 1);
                 testenv::pumpMessagesFor (blockDuration);
             }
 
