@@ -90,7 +90,8 @@ public:
 
     /** Priority parameters first, then at most (announced block size / 32) others, scanning by
         index up to three times; everything when the block size is below 32, when not prepared,
-        or when REAPER reports its audio stopped. The caller holds the callback lock. */
+        or when REAPER reports its audio stopped; at most dispatchLimit while that is set. The
+        caller holds the callback lock. */
     void dispatchParameterChanges();
 
     /** Every marked parameter at once (priority parameters first), as a preparation needs. The
@@ -102,8 +103,13 @@ public:
     bool tryDispatchParameterChanges();
 
     /** After each chunk of the audio callback: the priority parameters, one round-robin
-        candidate per 32 frames, and the data requests of a waiting client. */
+        candidate per 32 frames (none while dispatchLimit is set), and the data requests of a
+        waiting client. */
     void pollParameterChanges (int numSamples);
+
+    /** When not negative, the most parameters besides the priority ones that a block dispatches,
+        its chunks' polls included. Set by the audio callback, with the callback lock held. */
+    int dispatchLimit = -1;
 
     /** An edit from the editor (message thread, inside its host gesture): stored with undo,
         dispatched when the callback lock is free, and told to the host with exactly this

@@ -8,6 +8,8 @@
 
 #include "core/SarnivoAudioProcessorParameter.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int framesPerDispatch = 32;
@@ -32,6 +34,9 @@ void SarnivoAudioProcessor::dispatchPriorityParameters()
 
 int SarnivoAudioProcessor::getDispatchBudget (int parameterCount) const
 {
+    if (dispatchLimit >= 0)
+        return std::min (dispatchLimit, parameterCount);
+
     const int blockSize = getBlockSize();
 
     if (blockSize < framesPerDispatch)
@@ -109,7 +114,7 @@ void SarnivoAudioProcessor::pollParameterChanges (int numSamples)
     const int64_t counter = (int64_t) pollSampleCounter + numSamples;
     pollSampleCounter = counter > pollCounterLimit ? 0 : (int32_t) counter;
 
-    if (const int count = paramController.getParameterCount(); count > 0)
+    if (const int count = paramController.getParameterCount(); count > 0 && dispatchLimit < 0)
         dispatchIfChanged ((pollSampleCounter / framesPerDispatch) % count);
 
     serveWaitingRequests();

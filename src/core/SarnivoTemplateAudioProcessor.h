@@ -136,6 +136,10 @@ public:
         after the take, applying the rest at once. */
     void followNewEngineSettings (int numFrames);
 
+    /** How many parameters a block of this length applies to a new set: each takes a design,
+        and all at once they would outlast a short block. */
+    int newSettingsPerBlock (int numFrames) const;
+
     int64_t framesWithoutAllSettings = 0; // audio thread: frames since the set was taken
 
     /** A restored state handed to the engines at once (every marked parameter, twice over as at a

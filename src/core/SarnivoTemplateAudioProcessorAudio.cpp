@@ -70,6 +70,7 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
 
     // A mode asked for while the last routing hand-over ran is followed once that has ended.
     followChannelMode();
+    dispatchLimit = eqDsp.isWaitingForSettings() ? newSettingsPerBlock (buffer.getNumSamples()) : -1;
     dispatchParameterChanges();
 
     if (restartPending.exchange (false))
@@ -81,6 +82,9 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
 
     if (eqDsp.isWaitingForSettings())
         followNewEngineSettings (buffer.getNumSamples());
+
+    // The chunks' polls leave the settings of new engines to the next blocks' share.
+    dispatchLimit = eqDsp.isWaitingForSettings() ? 0 : -1;
 
     const int numFrames = buffer.getNumSamples();
     const bool offline = isNonRealtime();
@@ -234,6 +238,7 @@ void SarnivoTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximu
 
     eqDsp.setQualityForPreparation (quality);
     eqDsp.prepare (preparedSampleRate.load());
+    dispatchLimit = -1; // no hand-over outlives the preparation
     reserveDataAnswers();
 
     // Another main input layout than mono or stereo keeps the last known one.
@@ -323,6 +328,16 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
     // New "Live" engines are heard once rebuilt: here at once, not at the "eq" thread's next round.
     if (taken)
         refreshThread.refresh (true);
+}
+
+int SarnivoTemplateAudioProcessor::newSettingsPerBlock (int numFrames) const
+{
+    // A setting's design takes up to about 45 us (a band near the top of 384 kHz): one per
+    // 0.1 ms of audio keeps a block of 32 frames at 384 kHz (83 us) on time, and a block of 512
+    // at 48 kHz takes them all.
+    constexpr double secondsPerSetting = 0.0001;
+    const double rate = preparedSampleRate.load();
+    return std::max (1, (int) (numFrames / (rate * secondsPerSetting)));
 }
 
 void SarnivoTemplateAudioProcessor::followNewEngineSettings (int numFrames)

@@ -444,3 +444,89 @@ TEST_F (AudioCallbackTest, OfflineAQualityChangeBeginsAtTheBlockThatCarriesIt)
     processor.setNonRealtime (false);
 }
 } // namespace
+
+namespace
+{
+/** Counts the parameters handed to the engines. */
+struct DispatchCountingProcessor : SarnivoTemplateAudioProcessor
+{
+    void parameterChanged (int index) override
+    {
+        ++dispatched;
+        SarnivoTemplateAudioProcessor::parameterChanged (index);
+    }
+
+    int dispatched = 0;
+};
+
+TEST_F (FreshSettingsTest, NewEnginesTakeTheirSettingsAFewPerBlockAsTheBlockLengthAllows)
+{
+    // Each setting costs a new engine a design (up to about 45 us at 384 kHz): a block of 32
+    // frames there lasts 83 us and applies one, a longer block more, one of 512 at 48 kHz all.
+    struct Case
+    {
+        double rate;
+        int frames, mostPerBlock, blocksAtMost;
+    };
+
+    DispatchCountingProcessor processor;
+    processor.refreshThread.stop();
+    auto& manager = processor.paramController.getParamManager();
+    auto& quality = manager.getParameter (qualityParam);
+    juce::MidiBuffer midi;
+    double gain = 0.0;
+
+    for (const auto& c : { Case { 384000.0, 32, 1, 60 }, Case { 192000.0, 64, 3, 20 }, Case { 44100.0, 32, 7, 10 }, Case { 48000.0, 512, 106, 1 } })
+    {
+        SCOPED_TRACE (std::to_string (c.rate) + " Hz, blocks of " + std::to_string (c.frames));
+        quality.setValue (false, qualityFull);
+        processor.setPlayConfigDetails (2, 2, c.rate, c.frames);
+        processor.prepareToPlay (c.rate, c.frames);
+        juce::AudioBuffer<double> block (2, c.frames);
+        block.clear();
+
+        for (int i = 0; i < 8; ++i)
+            processor.processBlock (block, midi);
+
+        quality.setValue (false, qualityEco);
+        quality.checkAndClearChanged (Parameter::engineChange);
+
+        {
+            const RecursiveMutex::ScopedLock sl (processor.refreshThread.refreshLock);
+            processor.eqDsp.offerEngineSet (EQDsp::makeEngineSet (qualityEco, c.rate, processor.engineExtras));
+        }
+
+        // The block that takes the set applies nothing to it, its polls leaving that to the next
+        // blocks (its own start may dispatch a change of before).
+        processor.dispatched = 0;
+        processor.processBlock (block, midi);
+        ASSERT_TRUE (processor.eqDsp.isWaitingForSettings());
+        EXPECT_LE (processor.dispatched, 1);
+
+        int blocks = 0, total = 0;
+
+        while (processor.eqDsp.isWaitingForSettings() && blocks < 1000)
+        {
+            processor.dispatched = 0;
+            processor.processBlock (block, midi);
+            ++blocks;
+            total += processor.dispatched;
+            EXPECT_LE (processor.dispatched, c.mostPerBlock) << "block " << blocks;
+        }
+
+        EXPECT_GE (total, 15);
+        EXPECT_LE (blocks, c.blocksAtMost);
+
+        // Once the new engines hold their settings, the blocks dispatch as before: one parameter
+        // per 32 frames at the block's start.
+        gain += 1.0;
+
+        for (int index : { lowBandGainParam, midBandGainParam, highBandGainParam })
+            manager.getParameter (index).setValue (false, gain);
+
+        processor.dispatched = 0;
+        processor.processBlock (block, midi);
+        EXPECT_GE (processor.dispatched, std::min (3, c.frames / 32));
+    }
+}
+} // namespace
