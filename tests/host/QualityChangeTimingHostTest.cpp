@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -56,7 +58,16 @@ struct BlockTimes
     long long blocks = 0;
     int overlong = 0;
     double longestSeconds = 0.0;
+    long pageFaults = 0; // taken by the audio thread inside the timed calls
 };
+
+/** The page faults the calling thread has taken so far. */
+long pageFaultsOfThisThread()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
 
 /** A sound card's thread: blocks of noise through the plug-in, each started when it falls due in
     real time; once timing, each call is timed against the time its block lasts. A block that
@@ -108,12 +119,15 @@ private:
             for (int ch = 0; ch < 2; ++ch)
                 buffer.copyFrom (ch, 0, noise[ch].data() + position, framesPerBlock);
 
+            const auto faultsBefore = pageFaultsOfThisThread();
             const auto start = Clock::now();
             plugin.processBlock (buffer, midi);
             const auto took = Clock::now() - start;
+            const auto faults = pageFaultsOfThisThread() - faultsBefore;
 
             if (timing)
             {
+                times.pageFaults += faults;
                 ++times.blocks;
                 times.overlong += took > period ? 1 : 0;
                 times.longestSeconds = std::max (times.longestSeconds, std::chrono::duration<double> (took).count());
@@ -181,11 +195,12 @@ protected:
 
     void report (const char* run, const BlockTimes& times)
     {
-        std::printf ("%s at %g kHz, %d %s changes: %d of %lld blocks of %.3f ms overlong, the longest %.3f ms\n",
+        std::printf ("%s at %g kHz, %d %s changes: %d of %lld blocks of %.3f ms overlong, the longest %.3f ms; %ld page faults\n",
                      format() == Format::vst3 ? "VST3" : "LV2", rate() / 1000.0, changes, run, times.overlong, times.blocks,
-                     1000.0 * framesPerBlock / rate(), 1000.0 * times.longestSeconds);
+                     1000.0 * framesPerBlock / rate(), 1000.0 * times.longestSeconds, times.pageFaults);
         RecordProperty (std::string (run) + "Overlong", times.overlong);
         RecordProperty (std::string (run) + "LongestMicroseconds", (int) (1.0e6 * times.longestSeconds));
+        RecordProperty (std::string (run) + "PageFaults", (int) times.pageFaults);
     }
 };
 
@@ -212,6 +227,10 @@ TEST_P (QualityChangeTimingHostTest, AQualityChangeKeepsTheAudioThreadOnTime)
     {
         EXPECT_LE (quality.overlong, gain.overlong + lateBlocksAllowance)
             << "the quality changes held up the audio thread (the counts above)";
+
+        // The first block of a quality's code in the process used to fault that code in on the
+        // audio thread, 0.1 to 0.3 ms each time; the blocks of the baseline take one now and then.
+        EXPECT_LE (quality.pageFaults, gain.pageFaults + 1) << "a quality change made the audio thread fault memory in";
     }
 }
 

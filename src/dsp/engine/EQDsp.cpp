@@ -52,6 +52,19 @@ void EQDsp::EngineSet::setQuality (int32_t quality) noexcept
         engine.quality = quality;
 }
 
+namespace
+{
+template <typename T>
+void runOnceOnSilence (EQEngine<T>& engine) noexcept
+{
+    const bool bypassed = engine.bypassState;
+    SampleBlock<T> silence;
+    silence.count = SampleBlock<T>::maxFrames;
+    engine.process (silence, false, analyserFeedNothing);
+    engine.bypassState = bypassed;
+}
+} // namespace
+
 std::unique_ptr<EQDsp::EngineSet> EQDsp::makeEngineSet (int32_t quality, double sampleRate, const EngineExtras& extras)
 {
     auto set = std::make_unique<EngineSet>();
@@ -71,6 +84,12 @@ std::unique_ptr<EQDsp::EngineSet> EQDsp::makeEngineSet (int32_t quality, double 
         takeExtras (engine);
 
     set->prepare (sampleRate);
+
+    // The first block a quality's code runs in the process maps that code in: 0.1 to 0.3 ms of
+    // page faults, longer than a block of 32 frames lasts at 384 kHz. One block of silence on the
+    // thread that builds the set spares the audio thread that; the reset below undoes the block.
+    runOnceOnSilence (set->stereo);
+    runOnceOnSilence (set->mono[0]);
     set->stereo.reset();
 
     for (auto& engine : set->mono)
