@@ -107,10 +107,6 @@ public:
         waiting client. */
     void pollParameterChanges (int numSamples);
 
-    /** When not negative, the most parameters besides the priority ones that a block dispatches,
-        its chunks' polls included. Set by the audio callback, with the callback lock held. */
-    int dispatchLimit = -1;
-
     /** An edit from the editor (message thread, inside its host gesture): stored with undo,
         dispatched when the callback lock is free, and told to the host with exactly this
         value. */
@@ -271,6 +267,10 @@ protected:
     /** Marks every parameter that depends on the sample rate as changed in value, so that its
         engine setting is made again for a new rate or quality. */
     void markSampleRateDependentParametersChanged();
+
+    /** When not negative, the most parameters besides the priority ones that a block dispatches,
+        its chunks' polls included. Set by the audio callback, with the callback lock held. */
+    int dispatchLimit = -1;
 
 private:
     /** The parameter reaches the engine when its engine bit is set; the bit is cleared first,
