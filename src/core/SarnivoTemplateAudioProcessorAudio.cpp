@@ -76,9 +76,21 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
     if (restartPending.exchange (false))
         eqDsp.restartFromRest (bypassed);
 
-    // Engines built for a new quality take over between two blocks.
+    const bool offline = isNonRealtime();
+
+    // Engines built for a new quality take over between two blocks. Offline nothing waits for
+    // the "eq" thread's next round to free the set the last hand-over left: a render takes a
+    // change that came during a hand-over at the same block every time.
     if (eqDsp.hasOfferedSet())
+    {
+        if (offline)
+        {
+            const RecursiveMutex::ScopedLock refreshing (refreshThread.refreshLock);
+            eqDsp.releaseRetiredSet();
+        }
+
         takeOfferedQuality (bypassed);
+    }
 
     if (eqDsp.isWaitingForSettings())
         followNewEngineSettings (buffer.getNumSamples());
@@ -87,7 +99,6 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
     dispatchLimit = eqDsp.isWaitingForSettings() ? 0 : -1;
 
     const int numFrames = buffer.getNumSamples();
-    const bool offline = isNonRealtime();
 
     // Offline, the block may wait for a rebuild the "eq" thread is making; in real time it skips.
     if (numFrames > inlineRefreshAbove || offline)

@@ -443,6 +443,57 @@ TEST_F (AudioCallbackTest, OfflineAQualityChangeBeginsAtTheBlockThatCarriesIt)
 
     processor.setNonRealtime (false);
 }
+
+TEST_F (AudioCallbackTest, OfflineAChangeDuringAHandOverIsTakenAtTheSameBlockInEveryRender)
+{
+    // The second change waits for the first hand-over to end (about 55 ms here), then for the set
+    // that one left to be freed. Offline the block frees it, whenever the "eq" thread comes round:
+    // here it never does.
+    processor.setNonRealtime (true);
+    processor.refreshThread.stop();
+    const auto input = ps::noise (callbackBlockSize, 3);
+
+    const auto render = [&]
+    {
+        prepare (qualityFull);
+        std::vector<double> out;
+        int takenAt = -1;
+
+        for (int block = 0; block < 24; ++block)
+        {
+            if (block == 1)
+                param (qualityParam).setValue (false, qualityLive);
+
+            if (block == 2)
+                param (qualityParam).setValue (false, qualityEco);
+
+            juce::AudioBuffer<double> buffer (2, callbackBlockSize);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < callbackBlockSize; ++i)
+                    buffer.setSample (ch, i, input[(size_t) i]);
+
+            run (buffer);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + callbackBlockSize);
+
+            if (takenAt < 0 && processor.eqDsp.qualityInUse() == qualityEco)
+                takenAt = block;
+        }
+
+        EXPECT_EQ (processor.eqDsp.qualityInUse(), qualityEco);
+        EXPECT_FALSE (processor.eqDsp.isChangingQuality());
+        return std::pair { takenAt, out };
+    };
+
+    const auto first = render();
+    const auto second = render();
+    EXPECT_GT (first.first, 2);
+    EXPECT_LE (first.first, 9) << "about 55 ms after the first change";
+    EXPECT_EQ (first.first, second.first);
+    EXPECT_EQ (first.second, second.second);
+
+    processor.setNonRealtime (false);
+}
 } // namespace
 
 namespace
