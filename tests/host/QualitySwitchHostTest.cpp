@@ -127,7 +127,9 @@ protected:
         // busy). Engines ready while a block runs are taken by the next block: a VST3 host that
         // has not heard after a second goes on at the pace of real time until it has.
         // Taken over, the new engines get their settings over the next blocks and "Live" its
-        // kernel from the "eq" thread: those blocks come at the pace of real time too.
+        // kernel from the "eq" thread: the blocks until the next comparison come at the pace of
+        // real time too (under the thread sanitizer on a busy machine, half of them were once too
+        // few for that kernel).
         const char* qualityCarried = nullptr;
         const char* qualityAwaited = nullptr;
         int realTimeBlocks = 0;
@@ -149,14 +151,14 @@ protected:
                     testenv::pumpMessagesFor (FERROWIN_ANY_SANITIZER ? 2000 : 500);
                 }
 
-                realTimeBlocks = 8;
+                realTimeBlocks = settleBlocks;
             }
             else if (qualityAwaited != nullptr || realTimeBlocks > 0)
             {
                 if (qualityAwaited != nullptr && heard (qualityAwaited))
                 {
                     qualityAwaited = nullptr;
-                    realTimeBlocks = 8;
+                    realTimeBlocks = settleBlocks;
                 }
 
                 realTimeBlocks = std::max (0, realTimeBlocks - 1);
