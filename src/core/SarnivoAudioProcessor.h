@@ -296,6 +296,12 @@ private:
     std::atomic<int32_t> announcedLatency { 0 };
     /** A latency waiting for the audio thread; negative when none waits. */
     std::atomic<int32_t> latencyForNextBlock { -1 };
+
+    /** The framework's latency and a copy to read from any thread: the framework keeps a plain
+        integer, written here on whichever thread took new engines while the host calls in on its
+        own. */
+    void putLatencyInForce (int latency);
+    std::atomic<int32_t> latencyInForce { 0 };
     SarnivoAudioProcessorParameter* getHostParameterFor (int parameterIndex) const;
 
     bool isNameTakenByAnother (const juce::String& name) const;

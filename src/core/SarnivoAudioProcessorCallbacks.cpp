@@ -96,7 +96,7 @@ void SarnivoAudioProcessor::markSampleRateDependentParametersChanged()
 void SarnivoAudioProcessor::releaseResources()
 {
     isPrepared = false;
-    reportedLatency = getLatencySamples();
+    reportedLatency = latencyInForce.load();
     latencyChanged = false;
 }
 
@@ -108,14 +108,20 @@ void SarnivoAudioProcessor::announceLatency (int latency)
     if (wrapperType == wrapperType_LV2)
         latencyForNextBlock = latency;
     else
-        setLatencySamples (latency);
+        putLatencyInForce (latency);
+}
+
+void SarnivoAudioProcessor::putLatencyInForce (int latency)
+{
+    latencyInForce = latency;
+    setLatencySamples (latency);
 }
 
 void SarnivoAudioProcessor::setLatencyWhileStopped (int latency)
 {
     announcedLatency = latency;
     latencyForNextBlock = -1;
-    setLatencySamples (latency);
+    putLatencyInForce (latency);
 }
 
 void SarnivoAudioProcessor::takeAnnouncedLatency() noexcept
@@ -124,7 +130,7 @@ void SarnivoAudioProcessor::takeAnnouncedLatency() noexcept
         return;
 
     if (const auto latency = latencyForNextBlock.exchange (-1); latency >= 0)
-        setLatencySamples (latency);
+        putLatencyInForce (latency);
 }
 
 //==============================================================================

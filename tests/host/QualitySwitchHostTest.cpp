@@ -88,6 +88,12 @@ protected:
         // start's own hand-over still ran. The LV2 host hears of a latency only after a block:
         // building takes a few milliseconds, and should it take longer the blocks wait for the
         // hand-over as before.
+        // The VST3 host hears of the latency a preparation set only when its message loop has run:
+        // until then it still reports "Live"'s latency of 0, and a start in "Live" would look
+        // heard before the plug-in had taken it.
+        if (GetParam() == Format::vst3)
+            testenv::pumpMessagesUntil ([&] { return heard ("Full"); }, 20000);
+
         apply (start);
 
         if (const auto* quality = qualityOf (start))
