@@ -111,7 +111,7 @@ TEST_F (HostCallbacksTest, PreparationMarksTheRateDependentParametersOnlyWhenThe
     EXPECT_EQ (processor.paramController.lastSampleRate.load(), 96000.0);
 
     processor.pollSampleCounter = 1234;
-    processor.setLatencySamples (77);
+    processor.announceLatency (77);
     processor.releaseResources();
     EXPECT_FALSE (processor.isPrepared);
     EXPECT_EQ (processor.reportedLatency.load(), 77);
