@@ -67,10 +67,11 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
         hasLearnData = true;
 
     lastBlockBypassed = bypassed;
+    const int numFrames = buffer.getNumSamples();
 
     // A mode asked for while the last routing hand-over ran is followed once that has ended.
     followChannelMode();
-    dispatchLimit = eqDsp.isWaitingForSettings() ? newSettingsPerBlock (buffer.getNumSamples()) : -1;
+    dispatchLimit = eqDsp.isWaitingForSettings() ? newSettingsPerBlock (numFrames) : -1;
     dispatchParameterChanges();
 
     if (restartPending.exchange (false))
@@ -93,12 +94,10 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
     }
 
     if (eqDsp.isWaitingForSettings())
-        followNewEngineSettings (buffer.getNumSamples());
+        followNewEngineSettings (numFrames);
 
     // The chunks' polls leave the settings of new engines to the next blocks' share.
     dispatchLimit = eqDsp.isWaitingForSettings() ? 0 : -1;
-
-    const int numFrames = buffer.getNumSamples();
 
     // Offline, the block may wait for a rebuild the "eq" thread is making; in real time it skips.
     if (numFrames > inlineRefreshAbove || offline)

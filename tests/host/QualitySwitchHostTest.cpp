@@ -81,6 +81,12 @@ protected:
 
         const auto heard = [&] (const char* quality) { return plugin->getLatencySamples() == latencyAt48k (quality); };
 
+        // The VST3 host hears of the latency a preparation set only when its message loop has run:
+        // until then it still reports "Live"'s latency of 0, and a start in "Live" would look
+        // heard before the plug-in had taken it.
+        if (GetParam() == Format::vst3)
+            testenv::pumpMessagesUntil ([&] { return heard ("Full"); }, 20000);
+
         // Asked before the first block, a quality is taken over at rest by the plug-in's message
         // thread, at once and whole. Asked later, the new engines take over from the old ones over
         // blocks, and "Live" waits for its kernel from the "eq" thread: on a busy machine that
@@ -88,12 +94,6 @@ protected:
         // start's own hand-over still ran. The LV2 host hears of a latency only after a block:
         // building takes a few milliseconds, and should it take longer the blocks wait for the
         // hand-over as before.
-        // The VST3 host hears of the latency a preparation set only when its message loop has run:
-        // until then it still reports "Live"'s latency of 0, and a start in "Live" would look
-        // heard before the plug-in had taken it.
-        if (GetParam() == Format::vst3)
-            testenv::pumpMessagesUntil ([&] { return heard ("Full"); }, 20000);
-
         apply (start);
 
         if (const auto* quality = qualityOf (start))
