@@ -46,6 +46,7 @@ public:
         engineChange = 0x1,
         editorChange = 0x2,
         hostChange = 0x4,
+        newEnginesChange = 0x8, // engines built for a new quality have not seen the value
         valueChange = 0xFFFF,
         rangeChange = 0x10000,
         visibleRangeChange = 0x20000,

@@ -87,11 +87,32 @@ public:
         output peak; indexes outside the table do nothing else. */
     void parameterChanged (int index) override;
 
-    /** One band from its four parameters (their engine bits cleared): band 0 low, 1 mid, 2 high. */
-    void updateBandFromParameters (int band, int freqIndex, int gainIndex, int shapeIndex, int bypassIndex);
+    /** Where parameter values go as engine settings: the engines in use, as a dispatch hands
+        them over (clearing the engine bits it reads), or every engine of a set built for a new
+        quality and not offered yet, each as in any mode but "Dual Mono*" (clearing nothing: the
+        engines in use still need what changed). */
+    struct SettingsTarget
+    {
+        SettingsTarget (EQDsp::EngineSet* set = nullptr) noexcept : newSet (set) {}
+
+        EQDsp::EngineSet* newSet; // null: the engines in use
+
+        /** The bits a setting clears on the parameters it reads. */
+        uint32_t bitsTaken() const noexcept { return newSet == nullptr ? (uint32_t) Parameter::engineChange : 0u; }
+    };
+
+    /** One band from its four parameters: band 0 low, 1 mid, 2 high. */
+    void updateBandFromParameters (int band, int freqIndex, int gainIndex, int shapeIndex, int bypassIndex, const SettingsTarget& target = {});
 
     /** The high-pass (freqIndex is hpFreqParam) or the low-pass from its three parameters. */
-    void updateFilterFromParameters (int freqIndex, int bypassIndex, int modeIndex);
+    void updateFilterFromParameters (int freqIndex, int bypassIndex, int modeIndex, const SettingsTarget& target = {});
+
+    /** Every engine setting of the parameters' current values into a set built for a new quality,
+        off the audio thread, before it is offered: the blocks that take it then apply only what
+        changed since (the parameters' new-engines bit, cleared here first). Sets its
+        holdsSettings; leaves it false when the custom model's expression could not be read
+        without waiting. The set is not shared yet: no lock is needed for it. */
+    void applySettingsToNewSet (EQDsp::EngineSet& set);
 
     //==============================================================================
     // Audio, preparation, quality (SarnivoTemplateAudioProcessorAudio.cpp).
@@ -297,10 +318,24 @@ private:
         every parameter is applied to them at once. Between blocks, with the callback lock held. */
     void followChannelMode();
 
-    void applyTilt();
-    void applyOutputStage();
-    void applyOutputGainAndAutoGain();
+    void applyTilt (const SettingsTarget& target = {});
+    void applyOutputStage (const SettingsTarget& target = {});
+    void applyOutputGainAndAutoGain (const SettingsTarget& target = {});
     void applyQualityParameter();
+
+    /** Calls apply (engine) for each engine the target names. */
+    template <typename Apply>
+    void forEachEngineOf (const SettingsTarget& target, Apply&& apply)
+    {
+        if (target.newSet != nullptr)
+            target.newSet->forEachEngine (apply);
+        else
+            eqDsp.forEachEngineInUse (apply);
+    }
+
+    /** Each parameter changed since the settings went into the set just taken (its new-engines
+        bit) is marked for the engines. */
+    void markParametersMissedByNewEngines();
 
     //==============================================================================
     // EQ model selection (SarnivoTemplateAudioProcessorModels.cpp).
@@ -309,8 +344,9 @@ private:
         in force (applyCustomModelRanges), the band frequencies marked for the engine; the snap
         maps follow on the message thread. Reads the custom settings only with a try-lock of the
         controller's lock: when that is busy the model stays marked and the next dispatch tries
-        again. */
-    void applyEqModel();
+        again (false). Into a new set (target) the model and expression alone: the ranges and
+        the bands follow the dispatch in use, and applySettingsToNewSet designs the bands. */
+    bool applyEqModel (const SettingsTarget& target = {});
 
     /** The band parameters' ranges and defaults of the current model's custom settings, or their
         standard ones where the model has none; then the snap maps asked of the message thread.

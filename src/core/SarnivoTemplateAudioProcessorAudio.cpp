@@ -317,8 +317,12 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
     if (quality == eqDsp.qualityInUse())
         return;
 
-    // Built and prepared here, holding no lock the audio thread takes: it goes on playing.
+    // Built, prepared and given the settings here, holding no lock the audio thread takes: it
+    // goes on playing, and takes the set without designing anything but what changes meanwhile.
     auto set = EQDsp::makeEngineSet (quality, preparedSampleRate.load(), engineExtras);
+
+    if (! isRemote())
+        applySettingsToNewSet (*set);
 
     {
         const RecursiveMutex::ScopedLock refreshing (refreshThread.refreshLock);
@@ -383,10 +387,14 @@ bool SarnivoTemplateAudioProcessor::takeOfferedQuality (bool bypassed)
     if (! eqDsp.takeOfferedSet (bypassed, designsAtOnce))
         return false;
 
-    // The new engines hold no settings yet. While the old ones play on, the blocks apply them a
-    // few at a time, as any other change (followNewEngineSettings): all at once they would take
-    // longer than a short block lasts, and the callback lock is held meanwhile.
-    markAllParametersChanged (Parameter::engineChange);
+    // The new engines miss what changed since they took the settings, or all of them when they
+    // came without ("Dual Mono*" sets its two engines apart). While the old ones play on, the
+    // blocks apply those a few at a time, as any other change (followNewEngineSettings): all at
+    // once they could take longer than a short block lasts, and the callback lock is held.
+    if (eqDsp.setInUseCameWithSettings() && eqDsp.modeInUse() != channelDualMono)
+        markParametersMissedByNewEngines();
+    else
+        markAllParametersChanged (Parameter::engineChange);
     framesWithoutAllSettings = 0;
 
     // Taken at rest, the new engines are heard from the next block, and rendering offline no

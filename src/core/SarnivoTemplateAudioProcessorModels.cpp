@@ -84,11 +84,12 @@ const SarnivoTemplateAudioProcessor::CustomModelKeys& SarnivoTemplateAudioProces
     return customModelKeys[(size_t) juce::jlimit (0, modelCount - 1, parameter (eqModelParam).getIntValue())];
 }
 
-void SarnivoTemplateAudioProcessor::applyEqModel()
+bool SarnivoTemplateAudioProcessor::applyEqModel (const SettingsTarget& target)
 {
     auto& model = parameter (eqModelParam);
-    model.checkAndClearChanged (Parameter::engineChange);
+    model.checkAndClearChanged (target.bitsTaken());
     const int m = juce::jlimit (0, modelCount - 1, model.getIntValue());
+    const bool inUse = target.newSet == nullptr;
 
     juce::String expression;
 
@@ -98,22 +99,26 @@ void SarnivoTemplateAudioProcessor::applyEqModel()
 
         if (! sl.isLocked())
         {
-            model.setChanged (Parameter::engineChange);
-            return;
+            model.setChanged (target.bitsTaken());
+            return false;
         }
 
         expression = paramController.getParamManager().getCustomSetting (customModelKeys[(size_t) m].expression);
 
         // A host's automation of the model reaches the parameter without the controller: its
         // ranges follow here, before the host's next value.
-        applyCustomModelRanges();
+        if (inUse)
+            applyCustomModelRanges();
     }
 
-    eqDsp.forEachEngineInUse ([m, &expression] (auto& engine) { engine.setModel (m, expression); });
+    forEachEngineOf (target, [m, &expression] (auto& engine) { engine.setModel (m, expression); });
 
     // The bands are designed again under the new model.
-    for (const auto& band : standardBands)
-        parameter (band.freqIndex).setChanged (Parameter::engineChange);
+    if (inUse)
+        for (const auto& band : standardBands)
+            parameter (band.freqIndex).setChanged (Parameter::engineChange);
+
+    return true;
 }
 
 void SarnivoTemplateAudioProcessor::applyCustomModelRanges()

@@ -35,6 +35,19 @@ void SarnivoTemplateAudioProcessor::markAllParametersChanged (uint32_t bits)
         manager.getParameter (i).setChanged (bits);
 }
 
+void SarnivoTemplateAudioProcessor::markParametersMissedByNewEngines()
+{
+    auto& manager = paramController.getParamManager();
+
+    for (int i = 0; i < manager.getParameterCount(); ++i)
+    {
+        auto& p = manager.getParameter (i);
+
+        if (p.checkAndClearChanged (Parameter::newEnginesChange))
+            p.setChanged (Parameter::engineChange);
+    }
+}
+
 void SarnivoTemplateAudioProcessor::calibratedPair (int set, bool logarithmic, double value, double minimum, double maximum, double& first, double& second) const
 {
     evaluateCalibrationSet (first, second, calibrationSets[(size_t) set], dualMonoSeed.load(), logarithmic, value, minimum, maximum);
@@ -149,8 +162,44 @@ void SarnivoTemplateAudioProcessor::parameterChanged (int index)
     }
 }
 
+void SarnivoTemplateAudioProcessor::applySettingsToNewSet (EQDsp::EngineSet& set)
+{
+    // Cleared before any value is read: a change from here on is applied again once the blocks
+    // take the set, whichever value this reads.
+    auto& manager = paramController.getParamManager();
+
+    for (int i = 0; i < manager.getParameterCount(); ++i)
+        manager.getParameter (i).checkAndClearChanged (Parameter::newEnginesChange);
+
+    const SettingsTarget target { &set };
+    const bool bypassed = parameter (bypassParam).getBoolValue();
+    const bool lagOn = parameter (lowBandLagParam).getBoolValue();
+    const bool eqSaturation = parameter (eqSatParam).getIntValue() != 0;
+
+    set.forEachEngine ([=] (auto& engine)
+    {
+        engine.setForcedBypass (bypassed);
+        engine.setLagOn (lagOn);
+        engine.setEqSaturation (eqSaturation);
+    });
+
+    // The model and the lag before the bands, which they shape.
+    if (! applyEqModel (target))
+        return;
+
+    updateBandFromParameters (0, lowBandFreqParam, lowBandGainParam, lowBandShapeParam, lowBandBypassParam, target);
+    updateBandFromParameters (1, midBandFreqParam, midBandGainParam, midBandShapeParam, midBandBypassParam, target);
+    updateBandFromParameters (2, highBandFreqParam, highBandGainParam, highBandShapeParam, highBandBypassParam, target);
+    updateFilterFromParameters (lpFreqParam, lpBypassParam, lpModeParam, target);
+    updateFilterFromParameters (hpFreqParam, hpBypassParam, hpModeParam, target);
+    applyTilt (target);
+    applyOutputStage (target);
+    applyOutputGainAndAutoGain (target);
+    set.holdsSettings = true;
+}
+
 //==============================================================================
-void SarnivoTemplateAudioProcessor::updateBandFromParameters (int band, int freqIndex, int gainIndex, int shapeIndex, int bypassIndex)
+void SarnivoTemplateAudioProcessor::updateBandFromParameters (int band, int freqIndex, int gainIndex, int shapeIndex, int bypassIndex, const SettingsTarget& target)
 {
     auto& frequency = parameter (freqIndex);
     auto& gain = parameter (gainIndex);
@@ -158,7 +207,7 @@ void SarnivoTemplateAudioProcessor::updateBandFromParameters (int band, int freq
     auto& bypass = parameter (bypassIndex);
 
     for (auto* p : { &frequency, &gain, &shape, &bypass })
-        p->checkAndClearChanged (Parameter::engineChange);
+        p->checkAndClearChanged (target.bitsTaken());
 
     const double rate = preparedSampleRate.load();
     const double hz = frequency.getProcessingValue();
@@ -166,9 +215,9 @@ void SarnivoTemplateAudioProcessor::updateBandFromParameters (int band, int freq
     const int type = shape.getIntValue();
     const bool off = bypass.getBoolValue();
 
-    if (eqDsp.modeInUse() != channelDualMono)
+    if (target.newSet != nullptr || eqDsp.modeInUse() != channelDualMono)
     {
-        eqDsp.forEachEngineInUse ([&] (auto& engine) { engine.setBand (band, type, off, hz / rate, linearGain); });
+        forEachEngineOf (target, [&] (auto& engine) { engine.setBand (band, type, off, hz / rate, linearGain); });
         return;
     }
 
@@ -190,14 +239,14 @@ void SarnivoTemplateAudioProcessor::updateBandFromParameters (int band, int freq
     eqDsp.mono2().setBand (band, type, off, hzPair[1] / rate, gains[1]);
 }
 
-void SarnivoTemplateAudioProcessor::updateFilterFromParameters (int freqIndex, int bypassIndex, int modeIndex)
+void SarnivoTemplateAudioProcessor::updateFilterFromParameters (int freqIndex, int bypassIndex, int modeIndex, const SettingsTarget& target)
 {
     auto& frequency = parameter (freqIndex);
     auto& bypass = parameter (bypassIndex);
     auto& mode = parameter (modeIndex);
 
     for (auto* p : { &frequency, &bypass, &mode })
-        p->checkAndClearChanged (Parameter::engineChange);
+        p->checkAndClearChanged (target.bitsTaken());
 
     const bool highPass = freqIndex == hpFreqParam;
     const double rate = preparedSampleRate.load();
@@ -213,9 +262,9 @@ void SarnivoTemplateAudioProcessor::updateFilterFromParameters (int freqIndex, i
             engine.setLowPass (on, filterMode, f);
     };
 
-    if (eqDsp.modeInUse() != channelDualMono)
+    if (target.newSet != nullptr || eqDsp.modeInUse() != channelDualMono)
     {
-        eqDsp.forEachEngineInUse ([&] (auto& engine) { set (engine, hz / rate); });
+        forEachEngineOf (target, [&] (auto& engine) { set (engine, hz / rate); });
         return;
     }
 
@@ -234,7 +283,7 @@ void SarnivoTemplateAudioProcessor::updateFilterFromParameters (int freqIndex, i
 }
 
 //==============================================================================
-void SarnivoTemplateAudioProcessor::applyTilt()
+void SarnivoTemplateAudioProcessor::applyTilt (const SettingsTarget& target)
 {
     auto& frequency = parameter (tiltFreqParam);
     auto& value = parameter (tiltValueParam);
@@ -242,17 +291,17 @@ void SarnivoTemplateAudioProcessor::applyTilt()
     auto& type = parameter (tiltTypeParam);
 
     for (auto* p : { &frequency, &value, &bypass, &type })
-        p->checkAndClearChanged (Parameter::engineChange);
+        p->checkAndClearChanged (target.bitsTaken());
 
     const double f = frequency.getProcessingValue() / preparedSampleRate.load();
     const double gain = value.getProcessingValue();
     const bool on = ! bypass.getBoolValue();
     const int tiltType = type.getIntValue();
 
-    eqDsp.forEachEngineInUse ([=] (auto& engine) { engine.setTilt (on, tiltType, f, gain); });
+    forEachEngineOf (target, [=] (auto& engine) { engine.setTilt (on, tiltType, f, gain); });
 }
 
-void SarnivoTemplateAudioProcessor::applyOutputStage()
+void SarnivoTemplateAudioProcessor::applyOutputStage (const SettingsTarget& target)
 {
     // The drive belongs to its model: a new program's model and drive reach the network
     // together, so the model fades from the old one at its drive to the new one at its own.
@@ -260,25 +309,25 @@ void SarnivoTemplateAudioProcessor::applyOutputStage()
     auto& drive = parameter (outSatDriveParam);
 
     for (auto* p : { &model, &drive })
-        p->checkAndClearChanged (Parameter::engineChange);
+        p->checkAndClearChanged (target.bitsTaken());
 
     const int saturationModel = model.getIntValue();
     const double linearDrive = drive.getProcessingValue() * driveScale;
 
-    eqDsp.forEachEngineInUse ([=] (auto& engine)
+    forEachEngineOf (target, [=] (auto& engine)
     {
         engine.setOutputDrive (linearDrive);
         engine.setOutputStage (saturationModel);
     });
 }
 
-void SarnivoTemplateAudioProcessor::applyOutputGainAndAutoGain()
+void SarnivoTemplateAudioProcessor::applyOutputGainAndAutoGain (const SettingsTarget& target)
 {
     // Each keeps its own engine bit: the other one is applied again when its turn comes.
     const double gain = parameter (outGainParam).getProcessingValue();
     const bool autoGain = parameter (autoGainParam).getBoolValue();
 
-    eqDsp.forEachEngineInUse ([=] (auto& engine)
+    forEachEngineOf (target, [=] (auto& engine)
     {
         engine.outputGain = gain;
         engine.setAutoGain (autoGain);

@@ -581,3 +581,139 @@ TEST_F (FreshSettingsTest, NewEnginesTakeTheirSettingsAFewPerBlockAsTheBlockLeng
     }
 }
 } // namespace
+
+namespace
+{
+/** A processor playing blocks of noise at 48 kHz, 512 frames, with every kind of setting away
+    from its default. */
+struct SettingsProcessor : DispatchCountingProcessor
+{
+    SettingsProcessor (int quality, int mode)
+    {
+        const std::pair<int, double> settings[] = {
+            { lowBandGainParam, 4.0 },   { lowBandLagParam, 1.0 },    { midBandGainParam, -7.0 },
+            { midBandFreqParam, 1200.0 }, { highBandGainParam, 5.0 }, { highBandShapeParam, 1.0 },
+            { eqModelParam, 2.0 },       { eqSatParam, 1.0 },         { hpBypassParam, 0.0 },
+            { hpFreqParam, 60.0 },       { lpBypassParam, 0.0 },      { lpFreqParam, 12000.0 },
+            { tiltValueParam, 2.5 },     { outSatModelParam, 3.0 },   { outSatDriveParam, 9.0 },
+            { outGainParam, -3.0 },      { modeParam, (double) mode }, { qualityParam, (double) quality }
+        };
+
+        for (const auto& [index, value] : settings)
+            parameter (index).setValue (false, value);
+
+        dualMonoSeed = 4321; // one pair of "Dual Mono*" curves in every instance
+
+        setPlayConfigDetails (2, 2, callbackRate, callbackBlockSize);
+        prepareToPlay (callbackRate, callbackBlockSize);
+    }
+
+    Parameter& parameter (int index) { return paramController.getParamManager().getParameter (index); }
+
+    /** Blocks of the noise from `position` on, in place; the output appended to `out`. */
+    void play (int blocks, int& position, std::vector<double>* out = nullptr)
+    {
+        static const auto input = ps::noise (48000, 21);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < blocks; ++b, position += callbackBlockSize)
+        {
+            juce::AudioBuffer<double> buffer (2, callbackBlockSize);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < callbackBlockSize; ++i)
+                    buffer.setSample (ch, i, input[(size_t) (position + i + 7 * ch) % input.size()]);
+
+            processBlock (buffer, midi);
+
+            if (out != nullptr)
+                out->insert (out->end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + callbackBlockSize);
+        }
+    }
+};
+
+TEST_F (FreshSettingsTest, ANewQualitysEnginesComeWithTheSettingsAndMissOnlyWhatChangedSince)
+{
+    // The message thread gives the engines it builds for a new quality every setting: the blocks
+    // that take them apply only what changed after that ("Dual Mono*", whose engines take their
+    // settings through calibration curves, all of them). After a reset they then play exactly as
+    // engines prepared in that quality with the same settings.
+    struct Case
+    {
+        int from, to, mode;
+        int mostDispatched; // by the blocks that hand over
+    };
+
+    for (const auto& c : { Case { qualityFull, qualityEco, channelStereo, 3 },
+                           Case { qualityEco, qualityFull, channelStereo, 3 },
+                           Case { qualityFull, qualityLive, channelStereo, 3 },
+                           Case { qualityEco, qualityFull, channelDualMono, (int) parameterCount } })
+    {
+        SCOPED_TRACE (std::to_string (c.from) + " -> " + std::to_string (c.to) + ", mode " + std::to_string (c.mode));
+        SettingsProcessor processor (c.from, c.mode);
+        int position = 0;
+        processor.play (4, position);
+
+        // The quality as a host sets it; the block running meanwhile keeps the new engines
+        // offered, and the LOW Gain changes after they took the settings.
+        processor.parameter (qualityParam).setValue (false, c.to);
+        processor.play (1, position);
+        std::atomic<bool> release { false }, locked { false };
+        std::thread block ([&]
+        {
+            const juce::ScopedLock holding (processor.getCallbackLock());
+            locked = true;
+
+            while (! release)
+                std::this_thread::yield();
+        });
+
+        while (! locked)
+            std::this_thread::yield();
+
+        EXPECT_TRUE (testenv::pumpMessagesUntil ([&] { return processor.eqDsp.hasOfferedSet(); }));
+        processor.parameter (lowBandGainParam).setValue (false, -2.0);
+        release = true;
+        block.join();
+
+        processor.dispatched = 0;
+        int blocks = 0;
+
+        for (; blocks < 20 && (processor.eqDsp.hasOfferedSet() || processor.eqDsp.isChangingQuality()); ++blocks)
+        {
+            processor.refreshThread.refresh (true); // the "eq" thread, between blocks
+            processor.play (1, position);
+        }
+
+        EXPECT_EQ (processor.eqDsp.qualityInUse(), c.to);
+        EXPECT_FALSE (processor.eqDsp.isChangingQuality()) << blocks << " blocks";
+        EXPECT_GE (processor.dispatched, 1) << "the change of LOW Gain";
+        EXPECT_LE (processor.dispatched, c.mostDispatched);
+
+        SettingsProcessor reference (c.to, c.mode);
+        reference.parameter (lowBandGainParam).setValue (false, -2.0);
+        int referencePosition = position;
+        reference.play (4, referencePosition);
+        processor.play (4, position);
+
+        std::vector<double> out, expected;
+
+        for (auto* p : { (SettingsProcessor*) &processor, &reference })
+        {
+            p->reset();
+            p->refreshThread.refresh (true);
+        }
+
+        processor.play (8, position, &out);
+        reference.play (8, referencePosition, &expected);
+        ASSERT_EQ (position, referencePosition);
+        ASSERT_EQ (out.size(), expected.size());
+        double largest = 0.0;
+
+        for (size_t i = 0; i < out.size(); ++i)
+            largest = std::max (largest, std::abs (out[i] - expected[i]));
+
+        EXPECT_EQ (largest, 0.0);
+    }
+}
+} // namespace

@@ -71,6 +71,20 @@ public:
 
         /** Writes the quality into every engine; it takes effect at the next preparation. */
         void setQuality (int32_t quality) noexcept;
+
+        /** Calls apply (engine) for the stereo engine, then each mono engine. */
+        template <typename Apply>
+        void forEachEngine (Apply&& apply)
+        {
+            apply (stereo);
+
+            for (auto& engine : mono)
+                apply (engine);
+        }
+
+        /** Every engine took the settings before the set was offered, each as the processor
+            sets the engines of any mode but "Dual Mono*"; written by the thread that built it. */
+        bool holdsSettings = false;
     };
 
     /** What the engines keep besides the parameters, which a new set must take over. */
@@ -209,11 +223,11 @@ public:
     template <typename Apply>
     void forEachEngine (Apply&& apply)
     {
-        apply (engines->stereo);
-
-        for (auto& engine : engines->mono)
-            apply (engine);
+        engines->forEachEngine (apply);
     }
+
+    /** The set that takes the settings held them before it was offered (EngineSet::holdsSettings). */
+    bool setInUseCameWithSettings() const noexcept { return engines->holdsSettings; }
 
     /** The engines of the set that takes the settings. */
     EQEngine<S_Sample>& stereoEngine() noexcept { return engines->stereo; }
