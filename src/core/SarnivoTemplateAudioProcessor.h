@@ -147,10 +147,14 @@ public:
     void setQuality (int quality);
 
     /** Between blocks, with the callback lock held: the set offered for a new quality takes the
-        settings (EQDsp::takeOfferedSet), every parameter is marked for it (applied at once at
-        rest, else over the next blocks), and its latency is announced where the host takes it at
-        once (else `latencyChanged`). Allocates nothing. True when taken. */
+        settings (EQDsp::takeOfferedSet), and every parameter it missed is marked for it (applied
+        at once at rest, else over the next blocks). Allocates nothing. True when taken: the
+        caller then reports the new set's latency (reportLatency). */
     bool takeOfferedQuality (bool bypassed);
+
+    /** The latency of engines just taken, when it differs from the one reported last: announced
+        where the host takes it at once, else left to the editor (`latencyChanged`). */
+    void reportLatency (int latency);
 
     /** At a block start while a quality hand-over waits for the new set's settings, after the
         block's own dispatch: tells the DSP object once no parameter is left to apply, or 20 ms

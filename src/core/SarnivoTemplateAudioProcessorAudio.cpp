@@ -90,7 +90,8 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
             eqDsp.releaseRetiredSet();
         }
 
-        takeOfferedQuality (bypassed);
+        if (takeOfferedQuality (bypassed))
+            reportLatency ((int) eqDsp.getLatency());
     }
 
     if (eqDsp.isWaitingForSettings())
@@ -331,17 +332,28 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
 
     // Handed over at once when no block runs, else by the next block.
     bool taken = false;
+    int latency = 0;
 
     {
         const juce::ScopedTryLock callbackLock (getCallbackLock());
 
-        if (callbackLock.isLocked())
-            taken = takeOfferedQuality (lastBlockBypassed);
+        if (callbackLock.isLocked() && takeOfferedQuality (lastBlockBypassed))
+        {
+            taken = true;
+            latency = (int) eqDsp.getLatency();
+        }
     }
 
+    if (! taken)
+        return;
+
+    // The host hears of the new latency once the blocks may run again: a VST3 host handles the
+    // restart this asks for right here, while a block waiting for the callback lock would wait
+    // for it too.
+    reportLatency (latency);
+
     // New "Live" engines are heard once rebuilt: here at once, not at the "eq" thread's next round.
-    if (taken)
-        refreshThread.refresh (true);
+    refreshThread.refresh (true);
 }
 
 int SarnivoTemplateAudioProcessor::newSettingsPerBlock (int numFrames) const
@@ -416,10 +428,13 @@ bool SarnivoTemplateAudioProcessor::takeOfferedQuality (bool bypassed)
         eqDsp.takeLiveDesignsAtOnce();
     }
 
-    const auto latency = (int32_t) eqDsp.getLatency();
+    return true;
+}
 
+void SarnivoTemplateAudioProcessor::reportLatency (int latency)
+{
     if (latency == reportedLatency.load())
-        return true;
+        return;
 
     reportedLatency = latency;
 
@@ -465,8 +480,6 @@ bool SarnivoTemplateAudioProcessor::takeOfferedQuality (bool bypassed)
     {
         announce();
     }
-
-    return true;
 }
 
 void SarnivoTemplateAudioProcessor::reset()

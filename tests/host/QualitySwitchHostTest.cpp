@@ -12,8 +12,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -268,4 +271,87 @@ TEST_P (QualitySwitchHostTest, SwitchesHandOverWithoutAClickOrAGap)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, QualitySwitchHostTest, testing::Values (Format::vst3, Format::lv2), formatName);
+
+/** Runs a block from another thread whenever the host hears that the plug-in changed, and notes
+    whether it could run while the host handled that news. */
+struct BlockDuringHostNews : juce::AudioProcessorListener
+{
+    explicit BlockDuringHostNews (juce::AudioPluginInstance& pluginToRun) : plugin (pluginToRun) {}
+
+    ~BlockDuringHostNews() override
+    {
+        for (auto& t : blocks)
+            t.join();
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (! details.latencyChanged)
+            return;
+
+        auto done = std::make_shared<juce::WaitableEvent>();
+        blocks.emplace_back ([this, done]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+            done->signal();
+        });
+
+        ++latencyNews;
+        ranMeanwhile += done->wait (2000) ? 1 : 0;
+    }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+    juce::AudioPluginInstance& plugin;
+    std::vector<std::thread> blocks;
+    int latencyNews = 0, ranMeanwhile = 0;
+};
+
+TEST (BuiltVst3, TheHostHearsOfANewQualitysLatencyWhileTheBlocksMayRun)
+{
+    // A VST3 host handles the restart a new latency asks for inside the plug-in's call: the
+    // plug-in must not hold the lock its blocks wait for meanwhile, or the host's audio thread
+    // waits as long as the host takes (3 ms blocks in the framework's own host).
+    juce::String error;
+    auto plugin = hosting::loadBuilt (Format::vst3, rate, blockSize, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    hosting::processSilence (*plugin, blockSize);
+    testenv::pumpMessagesUntil ([&] { return plugin->getLatencySamples() == latencyAt48k ("Full"); }, 20000);
+
+    // With the plug-in's view open, the framework's host lends the plug-in its run loop: the
+    // plug-in's message thread is then the host's, which handles the restart at once.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    auto window = std::make_unique<hosting::EditorWindow> (*editor, juce::Point<int> { 20, 20 }, false);
+    testenv::pumpMessagesFor (150);
+
+    BlockDuringHostNews news (*plugin);
+    plugin->addListener (&news);
+
+    for (const auto* quality : { "Eco", "Live", "Full" })
+    {
+        SCOPED_TRACE (quality);
+
+        // The last hand-over ends over 0.2 s of blocks, and the "eq" thread frees what it left.
+        ps::settle (*plugin, blockSize, 20);
+        testenv::pumpMessagesFor (100);
+
+        ASSERT_TRUE (ps::setParameterText (*plugin, "Quality", quality));
+
+        // A block hands the change to the plug-in's message thread, which builds the engines and,
+        // no block running, takes them over itself.
+        ps::settle (*plugin, blockSize, 1);
+        EXPECT_TRUE (testenv::pumpMessagesUntil ([&] { return plugin->getLatencySamples() == latencyAt48k (quality); }, 20000));
+    }
+
+    plugin->removeListener (&news);
+    window.reset();
+    editor.reset();
+    EXPECT_GE (news.latencyNews, 3);
+    EXPECT_EQ (news.ranMeanwhile, news.latencyNews);
+}
 } // namespace
