@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -37,7 +38,6 @@ constexpr bool timingsCount = false;
 constexpr bool timingsCount = true;
 #endif
 
-constexpr int framesPerBlock = 64;
 constexpr int changes = 24;
 
 // Long enough apart for what a change leaves to the message thread and the "eq" thread to be done
@@ -76,8 +76,9 @@ long pageFaultsOfThisThread()
 class PacedAudioThread
 {
 public:
-    PacedAudioThread (juce::AudioPluginInstance& pluginToRun, double rate)
+    PacedAudioThread (juce::AudioPluginInstance& pluginToRun, double rate, int blockFrames)
         : plugin (pluginToRun),
+          framesPerBlock (blockFrames),
           period (std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (framesPerBlock / rate))),
           buffer (2, framesPerBlock)
     {
@@ -138,6 +139,7 @@ private:
     }
 
     juce::AudioPluginInstance& plugin;
+    const int framesPerBlock;
     const Clock::duration period;
     std::vector<float> noise[2];
     juce::AudioBuffer<float> buffer;
@@ -147,13 +149,26 @@ private:
     std::thread thread;
 };
 
-using Case = std::tuple<Format, double>;
+/** A sound card's rate and block length. */
+struct Card
+{
+    double rate;
+    int framesPerBlock;
+};
+
+void PrintTo (const Card& card, std::ostream* out)
+{
+    *out << card.rate << " Hz, blocks of " << card.framesPerBlock;
+}
+
+using Case = std::tuple<Format, Card>;
 
 class QualityChangeTimingHostTest : public testing::TestWithParam<Case>
 {
 protected:
     Format format() const { return std::get<0> (GetParam()); }
-    double rate() const { return std::get<1> (GetParam()); }
+    double rate() const { return std::get<1> (GetParam()).rate; }
+    int framesPerBlock() const { return std::get<1> (GetParam()).framesPerBlock; }
 
     /** The parameter set to each of the texts in turn, as a host's window does it, while the
         audio thread plays; the message loop runs between the changes. */
@@ -178,7 +193,7 @@ protected:
 
         // Both runs wait the same gaps.
         juce::Random gaps (5);
-        PacedAudioThread audio (plugin, rate());
+        PacedAudioThread audio (plugin, rate(), framesPerBlock());
         testenv::pumpMessagesFor (warmUpMs);
         audio.startTiming();
 
@@ -197,7 +212,7 @@ protected:
     {
         std::printf ("%s at %g kHz, %d %s changes: %d of %lld blocks of %.3f ms overlong, the longest %.3f ms; %ld page faults\n",
                      format() == Format::vst3 ? "VST3" : "LV2", rate() / 1000.0, changes, run, times.overlong, times.blocks,
-                     1000.0 * framesPerBlock / rate(), 1000.0 * times.longestSeconds, times.pageFaults);
+                     1000.0 * framesPerBlock() / rate(), 1000.0 * times.longestSeconds, times.pageFaults);
         RecordProperty (std::string (run) + "Overlong", times.overlong);
         RecordProperty (std::string (run) + "LongestMicroseconds", (int) (1.0e6 * times.longestSeconds));
         RecordProperty (std::string (run) + "PageFaults", (int) times.pageFaults);
@@ -207,10 +222,10 @@ protected:
 TEST_P (QualityChangeTimingHostTest, AQualityChangeKeepsTheAudioThreadOnTime)
 {
     juce::String error;
-    auto plugin = hosting::loadBuilt (format(), rate(), framesPerBlock, error);
+    auto plugin = hosting::loadBuilt (format(), rate(), framesPerBlock(), error);
     ASSERT_NE (plugin, nullptr) << error;
 
-    hosting::processSilence (*plugin, framesPerBlock);
+    hosting::processSilence (*plugin, framesPerBlock());
     testenv::drainPendingMessages();
 
     // The baseline first: the band's gain goes to +6 dB and back, the quality then starts from
@@ -234,22 +249,31 @@ TEST_P (QualityChangeTimingHostTest, AQualityChangeKeepsTheAudioThreadOnTime)
     }
 }
 
-std::vector<double> rates()
+std::vector<Card> cards()
 {
-    if (timingsCount)
-        return { 48000.0, 96000.0, 192000.0 };
+    if (! timingsCount)
+        return { { 48000.0, 64 } };
 
-    return { 48000.0 };
+    std::vector<Card> result { { 48000.0, 64 }, { 96000.0, 64 }, { 192000.0, 64 } };
+
+    // The shortest blocks at the lowest and the highest rate: a block of 32 frames at 384 kHz
+    // lasts 83 us, where a busy machine alone now and then makes a block late in either run, so
+    // these are timed only when asked for (FERROWIN_SHORTEST_BLOCKS=1).
+    if (juce::SystemStats::getEnvironmentVariable ("FERROWIN_SHORTEST_BLOCKS", {}) == "1")
+        result.insert (result.end(), { { 44100.0, 32 }, { 384000.0, 32 } });
+
+    return result;
 }
 
 std::string caseName (const testing::TestParamInfo<Case>& info)
 {
+    const auto& card = std::get<1> (info.param);
     return hosting::formatName (testing::TestParamInfo<Format> (std::get<0> (info.param), info.index)) + "At"
-           + std::to_string ((int) (std::get<1> (info.param) / 1000.0)) + "k";
+           + std::to_string ((int) (card.rate / 1000.0)) + "k" + (card.framesPerBlock != 64 ? "Blocks" + std::to_string (card.framesPerBlock) : "");
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltPlugin,
                           QualityChangeTimingHostTest,
-                          testing::Combine (testing::Values (Format::vst3, Format::lv2), testing::ValuesIn (rates())),
+                          testing::Combine (testing::Values (Format::vst3, Format::lv2), testing::ValuesIn (cards())),
                           caseName);
 } // namespace
