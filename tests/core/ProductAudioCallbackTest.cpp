@@ -698,7 +698,7 @@ TEST_F (FreshSettingsTest, ANewQualitysEnginesComeWithTheSettingsAndMissOnlyWhat
 
         std::vector<double> out, expected;
 
-        for (auto* p : { (SettingsProcessor*) &processor, &reference })
+        for (auto* p : { &processor, &reference })
         {
             p->reset();
             p->refreshThread.refresh (true);
