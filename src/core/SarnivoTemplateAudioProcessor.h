@@ -322,6 +322,9 @@ private:
         every parameter is applied to them at once. Between blocks, with the callback lock held. */
     void followChannelMode();
 
+    void applyForcedBypass (const SettingsTarget& target = {});
+    void applyLag (const SettingsTarget& target = {});
+    void applyEqSaturation (const SettingsTarget& target = {});
     void applyTilt (const SettingsTarget& target = {});
     void applyOutputStage (const SettingsTarget& target = {});
     void applyOutputGainAndAutoGain (const SettingsTarget& target = {});

@@ -58,8 +58,7 @@ void SarnivoTemplateAudioProcessor::parameterChanged (int index)
 {
     if (index == bypassParam)
     {
-        const bool bypassed = parameter (bypassParam).getBoolValue();
-        eqDsp.forEachEngineInUse ([bypassed] (auto& engine) { engine.setForcedBypass (bypassed); });
+        applyForcedBypass();
         return;
     }
 
@@ -90,27 +89,16 @@ void SarnivoTemplateAudioProcessor::parameterChanged (int index)
             break;
 
         case lowBandLagParam:
-        {
-            auto& lag = parameter (lowBandLagParam);
-            lag.checkAndClearChanged (Parameter::engineChange);
-            const bool on = lag.getBoolValue();
-            eqDsp.forEachEngineInUse ([on] (auto& engine) { engine.setLagOn (on); });
-
-            // The main networks take the lag with the low band's next design.
-            parameter (lowBandFreqParam).setChanged (Parameter::engineChange);
+            applyLag();
             break;
-        }
 
         case eqModelParam:
             applyEqModel();
             break;
 
         case eqSatParam:
-        {
-            const bool on = parameter (eqSatParam).getIntValue() != 0;
-            eqDsp.forEachEngineInUse ([on] (auto& engine) { engine.setEqSaturation (on); });
+            applyEqSaturation();
             break;
-        }
 
         case lpBypassParam:
         case lpFreqParam:
@@ -172,18 +160,12 @@ void SarnivoTemplateAudioProcessor::applySettingsToNewSet (EQDsp::EngineSet& set
         manager.getParameter (i).checkAndClearChanged (Parameter::newEnginesChange);
 
     const SettingsTarget target { &set };
-    const bool bypassed = parameter (bypassParam).getBoolValue();
-    const bool lagOn = parameter (lowBandLagParam).getBoolValue();
-    const bool eqSaturation = parameter (eqSatParam).getIntValue() != 0;
-
-    set.forEachEngine ([=] (auto& engine)
-    {
-        engine.setForcedBypass (bypassed);
-        engine.setLagOn (lagOn);
-        engine.setEqSaturation (eqSaturation);
-    });
+    applyForcedBypass (target);
+    applyEqSaturation (target);
 
     // The model and the lag before the bands, which they shape.
+    applyLag (target);
+
     if (! applyEqModel (target))
         return;
 
@@ -199,6 +181,31 @@ void SarnivoTemplateAudioProcessor::applySettingsToNewSet (EQDsp::EngineSet& set
 }
 
 //==============================================================================
+void SarnivoTemplateAudioProcessor::applyForcedBypass (const SettingsTarget& target)
+{
+    const bool bypassed = parameter (bypassParam).getBoolValue();
+    forEachEngineOf (target, [bypassed] (auto& engine) { engine.setForcedBypass (bypassed); });
+}
+
+void SarnivoTemplateAudioProcessor::applyLag (const SettingsTarget& target)
+{
+    auto& lag = parameter (lowBandLagParam);
+    lag.checkAndClearChanged (target.bitsTaken());
+    const bool on = lag.getBoolValue();
+    forEachEngineOf (target, [on] (auto& engine) { engine.setLagOn (on); });
+
+    // The main networks take the lag with the low band's next design (a new set's bands are
+    // designed after this).
+    if (target.newSet == nullptr)
+        parameter (lowBandFreqParam).setChanged (Parameter::engineChange);
+}
+
+void SarnivoTemplateAudioProcessor::applyEqSaturation (const SettingsTarget& target)
+{
+    const bool on = parameter (eqSatParam).getIntValue() != 0;
+    forEachEngineOf (target, [on] (auto& engine) { engine.setEqSaturation (on); });
+}
+
 void SarnivoTemplateAudioProcessor::updateBandFromParameters (int band, int freqIndex, int gainIndex, int shapeIndex, int bypassIndex, const SettingsTarget& target)
 {
     auto& frequency = parameter (freqIndex);

@@ -584,11 +584,11 @@ TEST_F (FreshSettingsTest, NewEnginesTakeTheirSettingsAFewPerBlockAsTheBlockLeng
 
 namespace
 {
-/** A processor playing blocks of noise at 48 kHz, 512 frames, with every kind of setting away
-    from its default. */
+/** A processor playing blocks of noise at 48 kHz, 512 frames, through a stereo or a mono bus,
+    with every kind of setting away from its default. */
 struct SettingsProcessor : DispatchCountingProcessor
 {
-    SettingsProcessor (int quality, int mode)
+    SettingsProcessor (int quality, int mode, int channelsToPlay) : channels (channelsToPlay)
     {
         const std::pair<int, double> settings[] = {
             { lowBandGainParam, 4.0 },   { lowBandLagParam, 1.0 },    { midBandGainParam, -7.0 },
@@ -604,13 +604,21 @@ struct SettingsProcessor : DispatchCountingProcessor
 
         dualMonoSeed = 4321; // one pair of "Dual Mono*" curves in every instance
 
-        setPlayConfigDetails (2, 2, callbackRate, callbackBlockSize);
+        if (channels == 1)
+        {
+            juce::AudioProcessor::BusesLayout buses;
+            buses.inputBuses.add (juce::AudioChannelSet::mono());
+            buses.outputBuses.add (juce::AudioChannelSet::mono());
+            EXPECT_TRUE (setBusesLayout (buses));
+        }
+
+        setPlayConfigDetails (channels, channels, callbackRate, callbackBlockSize);
         prepareToPlay (callbackRate, callbackBlockSize);
     }
 
     Parameter& parameter (int index) { return paramController.getParamManager().getParameter (index); }
 
-    /** Blocks of the noise from `position` on, in place; the output appended to `out`. */
+    /** Blocks of the noise from `position` on, in place; each channel's output appended to `out`. */
     void play (int blocks, int& position, std::vector<double>* out = nullptr)
     {
         static const auto input = ps::noise (48000, 21);
@@ -618,18 +626,21 @@ struct SettingsProcessor : DispatchCountingProcessor
 
         for (int b = 0; b < blocks; ++b, position += callbackBlockSize)
         {
-            juce::AudioBuffer<double> buffer (2, callbackBlockSize);
+            juce::AudioBuffer<double> buffer (channels, callbackBlockSize);
 
-            for (int ch = 0; ch < 2; ++ch)
+            for (int ch = 0; ch < channels; ++ch)
                 for (int i = 0; i < callbackBlockSize; ++i)
                     buffer.setSample (ch, i, input[(size_t) (position + i + 7 * ch) % input.size()]);
 
             processBlock (buffer, midi);
 
             if (out != nullptr)
-                out->insert (out->end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + callbackBlockSize);
+                for (int ch = 0; ch < channels; ++ch)
+                    out->insert (out->end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + callbackBlockSize);
         }
     }
+
+    const int channels;
 };
 
 TEST_F (FreshSettingsTest, ANewQualitysEnginesComeWithTheSettingsAndMissOnlyWhatChangedSince)
@@ -637,20 +648,24 @@ TEST_F (FreshSettingsTest, ANewQualitysEnginesComeWithTheSettingsAndMissOnlyWhat
     // The message thread gives the engines it builds for a new quality every setting: the blocks
     // that take them apply only what changed after that ("Dual Mono*", whose engines take their
     // settings through calibration curves, all of them). After a reset they then play exactly as
-    // engines prepared in that quality with the same settings.
+    // engines prepared in that quality with the same settings: the stereo engine, a mono engine
+    // beside a delayed channel, and mono #1 alone on a mono bus.
     struct Case
     {
-        int from, to, mode;
+        int from, to, mode, channels;
         int mostDispatched; // by the blocks that hand over
     };
 
-    for (const auto& c : { Case { qualityFull, qualityEco, channelStereo, 3 },
-                           Case { qualityEco, qualityFull, channelStereo, 3 },
-                           Case { qualityFull, qualityLive, channelStereo, 3 },
-                           Case { qualityEco, qualityFull, channelDualMono, (int) parameterCount } })
+    for (const auto& c : { Case { qualityFull, qualityEco, channelStereo, 2, 3 },
+                           Case { qualityEco, qualityFull, channelStereo, 2, 3 },
+                           Case { qualityFull, qualityLive, channelStereo, 2, 3 },
+                           Case { qualityLive, qualityEco, channelLeft, 2, 3 },
+                           Case { qualityEco, qualityLive, channelStereo, 1, 3 },
+                           Case { qualityEco, qualityFull, channelDualMono, 2, (int) parameterCount } })
     {
-        SCOPED_TRACE (std::to_string (c.from) + " -> " + std::to_string (c.to) + ", mode " + std::to_string (c.mode));
-        SettingsProcessor processor (c.from, c.mode);
+        SCOPED_TRACE (std::to_string (c.from) + " -> " + std::to_string (c.to) + ", mode " + std::to_string (c.mode) + ", "
+                      + std::to_string (c.channels) + " channels");
+        SettingsProcessor processor (c.from, c.mode, c.channels);
         int position = 0;
         processor.play (4, position);
 
@@ -690,7 +705,7 @@ TEST_F (FreshSettingsTest, ANewQualitysEnginesComeWithTheSettingsAndMissOnlyWhat
         EXPECT_GE (processor.dispatched, 1) << "the change of LOW Gain";
         EXPECT_LE (processor.dispatched, c.mostDispatched);
 
-        SettingsProcessor reference (c.to, c.mode);
+        SettingsProcessor reference (c.to, c.mode, c.channels);
         reference.parameter (lowBandGainParam).setValue (false, -2.0);
         int referencePosition = position;
         reference.play (4, referencePosition);

@@ -35,10 +35,7 @@ EQDsp::~EQDsp()
 
 void EQDsp::EngineSet::prepare (double sampleRate)
 {
-    stereo.prepare (sampleRate);
-
-    for (auto& engine : mono)
-        engine.prepare (sampleRate);
+    forEachEngine ([sampleRate] (auto& engine) { engine.prepare (sampleRate); });
 
     for (auto& delay : unprocessedDelays)
         delay.setLength (mono[0].latency);
@@ -46,10 +43,7 @@ void EQDsp::EngineSet::prepare (double sampleRate)
 
 void EQDsp::EngineSet::setQuality (int32_t quality) noexcept
 {
-    stereo.quality = quality;
-
-    for (auto& engine : mono)
-        engine.quality = quality;
+    forEachEngine ([quality] (auto& engine) { engine.quality = quality; });
 }
 
 namespace
@@ -70,18 +64,13 @@ std::unique_ptr<EQDsp::EngineSet> EQDsp::makeEngineSet (int32_t quality, double 
     auto set = std::make_unique<EngineSet>();
     set->setQuality (quality);
 
-    const auto takeExtras = [&extras] (auto& engine)
+    set->forEachEngine ([&extras] (auto& engine)
     {
         engine.curves.requestedFrequencies = extras.requestedFrequencies;
 
         for (auto* network : { &engine.mainNetwork, &engine.mainDesign, &engine.liveEngine.designNetwork })
             network->legacyAutoGain = extras.legacyAutoGain;
-    };
-
-    takeExtras (set->stereo);
-
-    for (auto& engine : set->mono)
-        takeExtras (engine);
+    });
 
     set->prepare (sampleRate);
 
@@ -90,10 +79,7 @@ std::unique_ptr<EQDsp::EngineSet> EQDsp::makeEngineSet (int32_t quality, double 
     // thread that builds the set spares the audio thread that; the reset below undoes the block.
     runOnceOnSilence (set->stereo);
     runOnceOnSilence (set->mono[0]);
-    set->stereo.reset();
-
-    for (auto& engine : set->mono)
-        engine.reset();
+    set->forEachEngine ([] (auto& engine) { engine.reset(); });
 
     return set;
 }
