@@ -73,6 +73,15 @@ void EQFilterNetwork<T>::selectModelOf (const EQFilterNetwork& other)
 }
 
 template <typename T>
+bool EQFilterNetwork<T>::isRampStep (const BandParams& from, const BandParams& to) noexcept
+{
+    constexpr double stepOctaves = 1.0 / 24.0, stepDecibels = 0.25;
+
+    return from.type == to.type && std::abs (std::log2 (to.frequency / from.frequency)) <= stepOctaves
+           && std::abs (20.0 * std::log10 (to.gain / from.gain)) <= stepDecibels;
+}
+
+template <typename T>
 void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, double gain)
 {
     if (band < 0 || band > 2)
@@ -82,36 +91,91 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
     const bool wasOn = (bandAnalogMask & bit) != 0;
     const bool wasFading = (bandFadeMask & bit) != 0;
     auto& waiting = waitingBands[band];
+    auto& fade = bandFades[band];
+    auto& section = bandSections.sections[(size_t) band];
+    f = operatingLimits::atLowestDesignFrequency (f);
+    const BandParams asked { type, f, gain };
+    const BandParams before = scope.bandParams[band];
+    const bool otherModel = fade.model != model;
+
+    // How a design meets the band's hand-over in progress (BandFade).
+    enum class Meets
+    {
+        restingBand,    // no hand-over runs
+        sameWay,        // switched off again, or a switch turned back as designed: the fade runs on or back
+        replaces,       // nothing of the design coming in has been heard yet: this one takes its place
+        followsInPlace, // a ramp's step: the design coming in moves, its state carried
+        overtakes,      // anything else: a new hand-over from what is heard now
+        waits           // a third design while an overtaken hand-over runs: after it
+    };
+
+    Meets meets = Meets::restingBand;
 
     if (wasFading)
     {
-        // Only a switch turned back, to the design the fade runs with, goes ahead now.
-        const auto& designed = scope.bandParams[band];
-        const bool turnsBack = off || (! wasOn && designed.type == type && bandFades[band].model == model
-                                         && designed.frequency == operatingLimits::atLowestDesignFrequency (f) && designed.gain == gain);
+        const bool plain = fade.frozenWeight == 0.0 && ! fade.towardsDry;
+        const bool towardsSection = wasOn || fade.towardsDry;
+        const bool sameDesign = ! otherModel && before.type == type && before.frequency == f && before.gain == gain;
 
-        if (! turnsBack)
-        {
-            waiting = { true, ! off, type, f, gain };
-            return;
-        }
+        if ((off && ! wasOn) || (plain && ! wasOn && sameDesign) || (plain && wasOn && off && fade.outgoing.isIdentity()))
+            meets = Meets::sameWay;
+        else if (towardsSection && fade.fade.getPosition() == 0)
+            meets = Meets::replaces;
+        else if (wasOn && ! off && ! otherModel && isRampStep (before, asked))
+            meets = Meets::followsInPlace;
+        else if (fade.frozenWeight == 0.0)
+            meets = Meets::overtakes;
+        else if (wasOn && ! off && ! isFarMove (before, asked, otherModel))
+            meets = Meets::followsInPlace;
+        else
+            meets = Meets::waits;
+    }
+
+    if (meets == Meets::waits)
+    {
+        waiting = { true, ! off, type, f, gain };
+        return;
     }
 
     waiting.waiting = false;
     const double heardBefore = heardGain(), targetBefore = autoGainTarget();
     const uint32_t boostedBefore = bandBoostMask & bit;
-    auto& fade = bandFades[band];
-    auto& section = bandSections.sections[(size_t) band];
+    const bool sectionWasDry = fade.towardsDry;
+
+    if (meets == Meets::overtakes)
+    {
+        // What is heard now goes out as it is: the design that was coming in, at the weight it
+        // reached (and the gain it was heard at), frozen beside the one it was replacing.
+        auto& running = fade.fade;
+        const double r = running.weight();
+        const double toSection = r * running.getBlockGain(), toOutgoing = (1.0 - r) * running.getOtherGain();
+        const double level = toSection + toOutgoing;
+
+        fade.frozen = sectionWasDry ? StateVariableSection<T>() : section;
+        fade.frozenWeight = level > 0.0 ? toSection / level : 0.0;
+        fade.outgoingBoosts = fade.outgoingBoosts || (! sectionWasDry && fade.sectionBoosts);
+        running.restart();
+
+        if (level != 1.0 && std::isfinite (level) && level > 0.0)
+            running.carryGain (level, true);
+    }
 
     if (off)
     {
         // The section keeps its coefficients; switching the band on again redesigns it. Switched
         // off, it fades out against the signal as it passes by, unless it passed it unchanged;
-        // then it rests at zero. A band in the middle of a fade turns back where it stands.
+        // then it rests at zero. A band in the middle of a fade heads for the signal from what is
+        // heard; one switched on a moment ago turns back where it stands.
         bandAnalogMask &= ~bit;
         bandEnableMask &= ~bit;
 
-        if (fadeFarMoves && wasOn && ! wasFading)
+        if (meets == Meets::replaces || meets == Meets::overtakes)
+        {
+            fade.towardsDry = true;
+            fade.sectionBoosts = false;
+            section.clearState();
+        }
+        else if (fadeFarMoves && wasOn && ! wasFading)
         {
             if ((bandIdentityMask & bit) == 0)
             {
@@ -119,6 +183,8 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
                 fade.fade.restAt (true);
                 fade.sectionBoosts = boostedBefore != 0;
                 fade.outgoingBoosts = false;
+                fade.frozenWeight = 0.0;
+                fade.towardsDry = false;
                 bandFadeMask |= bit;
                 bandFadeBoostMask = (bandFadeBoostMask & ~bit) | boostedBefore;
             }
@@ -133,20 +199,42 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
         // Switched on, the band fades in from the signal as it passed by; moved, from its old
         // design, which runs on meanwhile. A near move carries the state over to the new design
         // (the fade hides what little the change stirs up); a far one starts it from rest.
-        f = operatingLimits::atLowestDesignFrequency (f);
         const bool switchedOn = ! wasOn;
-        const auto& before = scope.bandParams[band];
-        const bool otherModel = fade.model != model;
         const bool moved = ! switchedOn
                            && (otherModel || before.type != type || before.frequency != f || before.gain != gain);
-        const bool restarts = switchedOn || (moved && isFarMove (before, { type, f, gain }, otherModel));
         const bool fades = fadeFarMoves && ! wasFading && (switchedOn || moved);
+        bool restarts = switchedOn || (moved && isFarMove (before, asked, otherModel));
 
         if (fades)
         {
             fade.outgoing = switchedOn ? StateVariableSection<T>() : section;
+            fade.outgoingParams = before;
+            fade.outgoingModel = fade.model;
             fade.outgoingBoosts = ! switchedOn && boostedBefore != 0;
+            fade.frozenWeight = 0.0;
+            fade.towardsDry = false;
             bandFadeBoostMask = (bandFadeBoostMask & ~bit) | (switchedOn ? 0u : boostedBefore);
+        }
+        else if (meets == Meets::replaces)
+        {
+            // Nothing of the design this replaces has been heard: the new one goes on from the
+            // design still heard, when that is a near one, else from rest.
+            const bool fromOutgoing = ! sectionWasDry && fade.frozenWeight == 0.0 && ! fade.outgoing.isIdentity()
+                                      && ! isFarMove (fade.outgoingParams, asked, fade.outgoingModel != model);
+
+            if (fromOutgoing)
+                section.copyStateFrom (fade.outgoing);
+            else
+                section.clearState();
+
+            fade.towardsDry = false;
+        }
+        else if (meets == Meets::overtakes)
+        {
+            if (sectionWasDry || restarts)
+                section.clearState();
+
+            fade.towardsDry = false;
         }
 
         fade.model = model;
@@ -154,7 +242,7 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
         bandEnableMask |= bit;
         scope.currentBand = band;
         scope.sampleRate = sampleRate;
-        scope.bandParams[band] = { type, f, gain };
+        scope.bandParams[band] = asked;
 
         auto& prototype = bandAnalog[(size_t) band];
 
@@ -223,10 +311,10 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
 
     if ((bandFadeMask & bit) != 0)
     {
-        bandFadeBoostMask |= bandBoostMask & bit;
-
         if (! off)
             fade.sectionBoosts = (bandBoostMask & bit) != 0;
+
+        bandFadeBoostMask = (bandFadeBoostMask & ~bit) | (fade.sectionBoosts || fade.outgoingBoosts ? bit : 0u);
     }
 
     // A custom model may install into any band, so every band's mark is taken anew.
@@ -239,7 +327,8 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
     if (! deferResponseUpdate)
         updateResponse();
 
-    carryAutoGain ((Stage) band, heardBefore, targetBefore, (bandFadeMask & bit) != 0 ? &fade.fade : nullptr, (bandEnableMask & bit) != 0);
+    carryAutoGain ((Stage) band, heardBefore, targetBefore, (bandFadeMask & bit) != 0 ? &fade.fade : nullptr,
+                   (bandEnableMask & bit) != 0 || fade.towardsDry);
 }
 
 template <typename T>
@@ -298,6 +387,8 @@ double EQFilterNetwork<T>::bellQ (int model, double gain)
 
 template bool EQFilterNetwork<double>::isFarMove (const BandParams&, const BandParams&, bool) noexcept;
 template bool EQFilterNetwork<S_Sample>::isFarMove (const BandParams&, const BandParams&, bool) noexcept;
+template bool EQFilterNetwork<double>::isRampStep (const BandParams&, const BandParams&) noexcept;
+template bool EQFilterNetwork<S_Sample>::isRampStep (const BandParams&, const BandParams&) noexcept;
 template bool EQFilterNetwork<double>::selectModel (int, const juce::String&);
 template bool EQFilterNetwork<S_Sample>::selectModel (int, const juce::String&);
 template void EQFilterNetwork<double>::selectModelOf (const EQFilterNetwork<double>&);

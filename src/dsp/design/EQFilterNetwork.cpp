@@ -202,7 +202,11 @@ void EQFilterNetwork<T>::putFadesAtRest() noexcept
 
     // A band or the tilt on its way out is gone; its state, if any, is cleared by the reset.
     for (auto& band : bandFades)
+    {
         band.fade.restAt (true);
+        band.frozenWeight = 0.0;
+        band.towardsDry = false;
+    }
 
     bandFadeMask = bandFadeBoostMask = 0;
     tiltFade.fade.restAt (tiltOn);
@@ -399,6 +403,7 @@ void EQFilterNetwork<T>::scaleStatesAfter (Stage stage, double ratio) noexcept
         {
             bandSections.sections[(size_t) band].scaleState (ratio);
             bandFades[band].outgoing.scaleState (ratio);
+            bandFades[band].frozen.scaleState (ratio);
         }
     }
 

@@ -139,6 +139,10 @@ public:
         model, more than an octave, more than 6 dB. */
     static bool isFarMove (const BandParams& from, const BandParams& to, bool otherModel) noexcept;
 
+    /** A move no larger than one step of a host's ramp (a quarter of a dB, a 24th of an octave,
+        the same shape): a design in the middle of its hand-over follows it in place. */
+    static bool isRampStep (const BandParams& from, const BandParams& to) noexcept;
+
     /** The bell quality of a built-in model at a linear gain. */
     static double bellQ (int model, double gain);
     void designHighPass (bool on, int mode, double f);
@@ -247,6 +251,7 @@ public:
         bool secondPath = false; // the outgoing design is of the second path
         SwitchFade fade = SwitchFade::curvedFade (882, true); // towards the new design; at rest there
         double frequency = 0.0;  // where the filter was last designed while on
+        double outgoingFrequency = 0.0; // where the outgoing design stands
     };
 
     FilterMove<HighPassPaths> hpMove;
@@ -275,14 +280,35 @@ public:
         one, which runs on meanwhile. After a far move (more than an octave or 6 dB, another shape
         or another model) the new design starts from rest: the old design's state, taken over,
         would drain through it as a thump. After a nearer move it goes on from the old state, the
-        fade hiding the little that stirs up. A band switched on starts from rest too and fades in against the identity (its
-        state from when it went off would replay a passage of long ago); a band switched off fades
-        out against the identity and then rests at zero. The tilt fades the same way. */
+        fade hiding the little that stirs up. A band switched on starts from rest too and fades in
+        against the identity (its state from when it went off would replay a passage of long ago);
+        a band switched off fades out against the identity and then rests at zero. The tilt fades
+        the same way.
+
+        A change asked for while the hand-over runs never waits for it and never goes back to a
+        design the user left: one that nothing of the new design has been heard of yet simply
+        replaces it; a step as small as a host ramp's moves the new design in place, its state
+        carried; anything else starts a new hand-over from what is heard now. That mix (the new
+        design at the weight it had reached, the old one at the rest) is frozen and becomes the
+        side on its way out, and the fade starts again towards the latest design, or towards the
+        signal itself when the band was switched off. */
     struct BandFade
     {
         StateVariableSection<T> outgoing; // the former design, or the identity
         SwitchFade fade = SwitchFade::curvedFade (882, true); // towards the band's section while it is on, else towards `outgoing`
         int32_t model = -1;               // the model the band was last designed under
+        BandParams outgoingParams;        // the former design's settings, when `outgoing` holds one,
+        int32_t outgoingModel = -1;       // and its model
+
+        // A hand-over overtaken by another: the design it was bringing in runs on beside
+        // `outgoing`, the two mixed at the weights they were heard at (frozenWeight: the share of
+        // `frozen`; 0 while there is none).
+        StateVariableSection<T> frozen;
+        double frozenWeight = 0.0;
+
+        // The band was switched off while a hand-over ran: the fade runs towards the signal as
+        // it passes (the section is not run), and the band rests at zero at its end.
+        bool towardsDry = false;
 
         // Whether each side runs with the boosts when it stands alone: while only one does, each
         // side's half of the fade runs where that side runs (with the boosts or with the cuts).
@@ -319,6 +345,7 @@ public:
         uint32_t outgoingBoostMask = 0;      // the former cascade's boosting sections
         SwitchFade fade = SwitchFade::curvedFade (882, false); // towards the tilt while it is on
         BandParams params;                   // type, frequency and gain of the last design while on
+        BandParams outgoingParams;           // those of the former cascade, when it is not dry
     };
 
     TiltFade tiltFade;

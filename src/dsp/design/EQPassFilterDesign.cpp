@@ -34,6 +34,12 @@ void designBessel3Factors (FirstAndSecondOrder<T>& factors, double kb)
 }
 
 /** How a filter's new design takes over from its former one. */
+/** More than an octave: the new design starts from rest rather than from the former one's state. */
+bool isFarFilterMove (double from, double to) noexcept
+{
+    return std::abs (std::log2 (to / from)) > 1.0;
+}
+
 enum class FilterMoveKind
 {
     none,    // not moved, or in the middle of a fade: the design changes in place
@@ -52,39 +58,56 @@ FilterMoveKind startsMove (Move& move, bool fades, bool staysInMode, const Switc
         return FilterMoveKind::none;
 
     move.secondPath = secondPath;
+    move.outgoingFrequency = move.frequency;
     move.fade.restart();
-    return std::abs (std::log2 (f / move.frequency)) > 1.0 ? FilterMoveKind::far : FilterMoveKind::nearBy;
+    return isFarFilterMove (move.frequency, f) ? FilterMoveKind::far : FilterMoveKind::nearBy;
 }
 
-/** A filter's design asked for while one of its fades runs waits for their end, unless it
-    switches the filter off or turns a switch back: on, at the frequency designed, in another
-    mode only while no move hands over. True when it waits (noted in `waiting`). */
-template <typename Waiting, typename Move>
-bool waitsForFade (bool fades,
-                   Waiting& waiting,
-                   const SwitchFade& onOff,
-                   bool onEnd,
-                   const SwitchFade& modeFade,
-                   bool modeEnd,
-                   const Move& move,
-                   bool on,
-                   int mode,
-                   bool modeChanged,
-                   double f) noexcept
+/** How a filter's design meets its fades. */
+enum class FilterJoin
 {
-    const bool fading = fades && (! onOff.restsAt (onEnd) || ! modeFade.restsAt (modeEnd) || ! move.fade.restsAt (true));
-    const bool goesNow = ! fading || ! on || (f == move.frequency && (! modeChanged || move.fade.restsAt (true)));
+    now,      // no fade runs, or the design switches the filter off or turns a switch back
+    replaces, // a move hands over, and nothing of its new design has been heard yet: this one takes its place
+    inPlace,  // a move hands over, and this is one step of a host's ramp: the new design moves, its state carried
+    waits     // after the fades' end (noted in `waiting`)
+};
 
-    waiting.waiting = ! goesNow;
+/** A filter's design asked for while one of its fades runs waits for their end, unless it
+    switches the filter off, turns a switch back (on, at the frequency designed, in another mode
+    only while no move hands over), or only moves the design a move is bringing in. */
+template <typename Waiting, typename Move>
+FilterJoin joinsFades (bool fades,
+                       Waiting& waiting,
+                       const SwitchFade& onOff,
+                       bool onEnd,
+                       const SwitchFade& modeFade,
+                       bool modeEnd,
+                       const Move& move,
+                       bool on,
+                       int mode,
+                       bool modeChanged,
+                       double f) noexcept
+{
+    const bool moving = ! move.fade.restsAt (true);
+    const bool fading = fades && (! onOff.restsAt (onEnd) || ! modeFade.restsAt (modeEnd) || moving);
+    auto join = FilterJoin::waits;
 
-    if (! goesNow)
+    if (! fading || ! on || (f == move.frequency && (! modeChanged || ! moving)))
+        join = FilterJoin::now;
+    else if (moving && ! modeChanged && onEnd && onOff.restsAt (onEnd) && modeFade.restsAt (modeEnd))
+        join = move.fade.getPosition() == 0 ? FilterJoin::replaces
+                                            : (std::abs (std::log2 (f / move.frequency)) <= 1.0 / 24.0 ? FilterJoin::inPlace : FilterJoin::waits);
+
+    waiting.waiting = join == FilterJoin::waits;
+
+    if (waiting.waiting)
     {
         waiting.on = on;
         waiting.type = mode;
         waiting.f = f;
     }
 
-    return ! goesNow;
+    return join;
 }
 } // namespace
 
@@ -94,8 +117,29 @@ void EQFilterNetwork<T>::designHighPass (bool on, int mode, double f)
     const bool normal = mode != highPassBump;
     const bool switched = on == hpOff, modeChanged = normal != hpNormalMode;
 
-    if (waitsForFade (fadeFarMoves, waitingHighPass, hpFade, ! hpOff, hpModeFade, ! hpNormalMode, hpMove, on, mode, modeChanged, f))
+    const auto join = joinsFades (fadeFarMoves, waitingHighPass, hpFade, ! hpOff, hpModeFade, ! hpNormalMode, hpMove, on, mode, modeChanged, f);
+
+    if (join == FilterJoin::waits)
         return;
+
+    // Nothing of the design coming in has been heard: the new one goes on from the one still
+    // heard when that is near, else from rest.
+    if (join == FilterJoin::replaces)
+    {
+        if (isFarFilterMove (hpMove.outgoingFrequency, f))
+        {
+            hpThirdOrder.clearState();
+            hpBumpSection.clearState();
+        }
+        else if (hpMove.secondPath)
+        {
+            hpBumpSection = hpMove.outgoing.bump;
+        }
+        else
+        {
+            hpThirdOrder = hpMove.outgoing.normal;
+        }
+    }
 
     const double heardBefore = heardGain(), targetBefore = autoGainTarget();
 
@@ -155,9 +199,33 @@ void EQFilterNetwork<T>::designLowPass (bool on, int mode, double f)
     const bool smooth = mode != lowPassSteep;
     const bool switched = on != lpDigitalOn, modeChanged = smooth != lpSmoothMode;
 
-    if (waitsForFade (fadeFarMoves, waitingLowPass, lpFade, lpDigitalOn, lpModeFade, ! lpSmoothMode, lpMove, on, mode, modeChanged,
-                      operatingLimits::atLowestDesignFrequency (f)))
+    const auto join = joinsFades (fadeFarMoves, waitingLowPass, lpFade, lpDigitalOn, lpModeFade, ! lpSmoothMode, lpMove, on, mode,
+                                  modeChanged, operatingLimits::atLowestDesignFrequency (f));
+
+    if (join == FilterJoin::waits)
         return;
+
+    if (join == FilterJoin::replaces)
+    {
+        if (isFarFilterMove (lpMove.outgoingFrequency, operatingLimits::atLowestDesignFrequency (f)))
+        {
+            lpFirstOrder.clearState();
+            lpEcoSection.clearState();
+            lpThirdOrder.clearState();
+        }
+        else if (! lpMove.secondPath)
+        {
+            lpFirstOrder = lpMove.outgoing.smooth;
+        }
+        else if (ecoMode)
+        {
+            lpEcoSection = lpMove.outgoing.eco;
+        }
+        else
+        {
+            lpThirdOrder = lpMove.outgoing.steep;
+        }
+    }
 
     const double heardBefore = heardGain(), targetBefore = autoGainTarget();
 

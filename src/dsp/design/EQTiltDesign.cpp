@@ -34,13 +34,38 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
 
     if (fadeFarMoves && ! tilt.fade.restsAt (tiltOn))
     {
-        // Only a switch turned back, to the design the fade runs with, goes ahead now.
+        // A switch turned back, to the design the fade runs with, goes ahead now; so does a
+        // design for the tilt coming in that nothing has been heard of yet (it takes that one's
+        // place) or that moves it by one step of a host's ramp (in place, its state carried).
+        const BandParams asked { type, f, gain };
         const bool turnsBack = ! on || (! tiltOn && tilt.params.type == type && tilt.params.frequency == f && tilt.params.gain == gain);
+        const bool replaces = on && tiltOn && tilt.fade.getPosition() == 0;
+        const bool inPlace = on && tiltOn && isRampStep (tilt.params, asked);
 
-        if (! turnsBack)
+        if (! turnsBack && ! replaces && ! inPlace)
         {
             waitingTilt = { true, on, type, f, gain };
             return;
+        }
+
+        if (replaces)
+        {
+            const bool fromOutgoing = ! tilt.outgoingIsDry && ! isFarMove (tilt.outgoingParams, asked, false);
+
+            for (int j = 0; j < 3 && j < tiltSections.count; ++j)
+            {
+                auto& section = tiltSections.sections[(size_t) j];
+
+                if (fromOutgoing && ! ecoMode)
+                    section.copyStateFrom (tilt.outgoing[j]);
+                else
+                    section.clearState();
+            }
+
+            if (fromOutgoing && ecoMode)
+                tiltEcoSection.copyStateFrom (tilt.outgoing[0]);
+            else
+                tiltEcoSection.clearState();
         }
     }
 
@@ -64,6 +89,7 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
         if (on != tiltOn || moved)
         {
             tilt.outgoingIsDry = ! moved || fromUnity;
+            tilt.outgoingParams = before;
             tilt.outgoingBoostMask = tilt.outgoingIsDry ? 0u : tiltBoostMask;
 
             if (! tilt.outgoingIsDry)

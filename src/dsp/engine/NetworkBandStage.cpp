@@ -17,11 +17,39 @@ enum class FadePart
     otherHalf
 };
 
+/** The side of a band's hand-over on its way out, on `block` in place: the former design (the
+    identity: the block as it is), mixed, when a hand-over was overtaken, with the design that
+    one was bringing in, at the weight it had reached. */
+template <typename Arith, typename T>
+void runOutgoingSide (typename EQFilterNetwork<T>::BandFade& fade, SampleBlock<T>& block) noexcept
+{
+    if (fade.frozenWeight == 0.0)
+    {
+        if (! fade.outgoing.isIdentity())
+            runSection<Arith> (fade.outgoing, block);
+
+        return;
+    }
+
+    SampleBlock<T> frozen;
+    frozen.copyFrom (block);
+
+    if (! fade.frozen.isIdentity())
+        runSection<Arith> (fade.frozen, frozen);
+
+    if (! fade.outgoing.isIdentity())
+        runSection<Arith> (fade.outgoing, block);
+
+    const double w = fade.frozenWeight;
+
+    for (int i = 0; i < block.count; ++i)
+        block[i] = block[i] * (1.0 - w) + frozen[i] * w;
+}
+
 /** Band i's section (run, or following the signal when passThrough) fading against its outgoing
-    design, which runs on a copy of the same input (the identity: the dry input): towards the
-    section while the band is on, towards the outgoing design while it is off. A band that has
-    faded out rests at zero; one switched off while a far move handed over fades its former
-    design out in turn.
+    side, which runs on a copy of the same input (runOutgoingSide): towards the section while the
+    band is on, towards the outgoing side while it is off, and towards the signal itself when the
+    band was switched off during a hand-over. A band that has faded out rests at zero.
 
     Of a band whose boost turns into a cut or back, each side's half runs where that side runs
     when it stands alone (SwitchFade::mixHalf): the EQ saturation hears the boost fade in or out,
@@ -31,11 +59,14 @@ template <typename Arith, typename T>
 void fadeBand (EQFilterNetwork<T>& n, int i, bool passThrough, SampleBlock<T>& block, FadePart part = FadePart::whole) noexcept
 {
     const uint32_t bit = 1u << i;
-    const bool on = (n.bandEnableMask & bit) != 0;
     auto& fade = n.bandFades[i];
+    const bool towardsSection = (n.bandEnableMask & bit) != 0 || fade.towardsDry;
     auto& section = n.bandSections.sections[(size_t) i];
 
     const auto runSectionSide = [&] (SampleBlock<T>& b) {
+        if (fade.towardsDry)
+            return;
+
         if (passThrough)
             followSignal<Arith> (section, b.frames, b.count);
         else
@@ -46,12 +77,9 @@ void fadeBand (EQFilterNetwork<T>& n, int i, bool passThrough, SampleBlock<T>& b
     {
         SampleBlock<T> outgoing;
         outgoing.copyFrom (block);
-
-        if (! fade.outgoing.isIdentity())
-            runSection<Arith> (fade.outgoing, outgoing);
-
+        runOutgoingSide<Arith> (fade, outgoing);
         runSectionSide (block);
-        fade.fade.mix (block, outgoing, on, n.gainTrackFor (fade.fade, block.count));
+        fade.fade.mix (block, outgoing, towardsSection, n.gainTrackFor (fade.fade, block.count));
     }
     else
     {
@@ -61,35 +89,32 @@ void fadeBand (EQFilterNetwork<T>& n, int i, bool passThrough, SampleBlock<T>& b
 
         if (sectionHalf)
             runSectionSide (block);
-        else if (! fade.outgoing.isIdentity())
-            runSection<Arith> (fade.outgoing, block);
+        else
+            runOutgoingSide<Arith> (fade, block);
 
         if (part == FadePart::boostingHalf)
         {
             SwitchFade same = fade.fade;
-            same.mixHalf (block, input, sectionHalf, on, ! n.ecoMode && fade.fade.carriesGain());
+            same.mixHalf (block, input, sectionHalf, towardsSection, ! n.ecoMode && fade.fade.carriesGain());
             return;
         }
 
         double* const track = n.gainTrackFor (fade.fade, block.count);
-        fade.fade.mixHalf (block, input, sectionHalf, on, track != nullptr, track);
+        fade.fade.mixHalf (block, input, sectionHalf, towardsSection, track != nullptr, track);
     }
 
-    if (! fade.fade.restsAt (on))
+    if (! fade.fade.restsAt (towardsSection))
         return;
 
-    if (! on && ! fade.outgoing.isIdentity())
+    // Arrived: a band switched off rests at zero, one on goes on with its section alone.
+    if (fade.towardsDry || (n.bandEnableMask & bit) == 0)
     {
-        section = fade.outgoing;
+        section.clearState();
         fade.outgoing = StateVariableSection<T>();
-        fade.fade.swapSides();
-        fade.sectionBoosts = std::exchange (fade.outgoingBoosts, false);
-        return;
+        fade.towardsDry = false;
     }
 
-    if (! on)
-        section.clearState();
-
+    fade.frozenWeight = 0.0;
     n.bandFadeMask &= ~bit;
     n.bandFadeBoostMask &= ~bit;
 }

@@ -136,6 +136,10 @@ public:
         }
     }
 
+    /** The gains each side is heard at (1 at rest). */
+    double getBlockGain() const noexcept { return blockGain; }
+    double getOtherGain() const noexcept { return otherGain; }
+
     /** True while a side is heard at a gain of its own. */
     bool carriesGain() const noexcept { return blockGain != 1.0 || otherGain != 1.0; }
 

@@ -1,0 +1,225 @@
+#include "dsp/engine/EQEngine.h"
+
+#include "dsp/engine/EngineTestBlocks.h"
+#include "support/TestMath.h"
+#include "support/TestSignals.h"
+#include "support/TransitionCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+/*  How a change meets a hand-over in progress: several values given before one block are one
+    change; a change during a hand-over starts from what is heard then, never from a design the
+    user has left, and never waits for the running hand-over to end. */
+
+namespace
+{
+using testenv::gainOf;
+
+constexpr int engineBlock = 32;
+
+const char* qualityName (int q)
+{
+    return q == qualityFull ? "Full" : (q == qualityEco ? "Eco" : "Live");
+}
+
+/** A prepared engine at `quality` and `rate` with every band, filter and the tilt off. */
+void startPlain (EQEngine<double>& engine, int quality, double rate)
+{
+    engine.quality = quality;
+    engine.bypassState = false;
+    engine.prepare (rate);
+    engine.setModel (eqModelBritish, {});
+
+    for (int band = 0; band < 3; ++band)
+        engine.setBand (band, 0, true, 1000.0 / rate, 1.0);
+
+    engine.setHighPass (false, highPassNormal, 10.0 / rate);
+    engine.setLowPass (false, lowPassSteep, 20000.0 / rate);
+    engine.setTilt (false, tiltNormal, 650.0 / rate, 1.0);
+    engine.setOutputStage (saturationLinear);
+}
+
+/** `settings` called with the block's first frame before each block (the engine's blocks); "Live"
+    rebuilds after each, as its "eq" thread would next. */
+std::vector<double> run (EQEngine<double>& engine, const std::vector<double>& input, const std::function<void (int)>& settings)
+{
+    std::vector<double> output (input.size());
+
+    for (int start = 0; start < (int) input.size(); start += engineBlock)
+    {
+        settings (start);
+
+        if (engine.quality == qualityLive)
+            engine.liveEngine.rebuild();
+
+        SampleBlock<double> block;
+        block.count = std::min (engineBlock, (int) input.size() - start);
+        std::copy (input.begin() + start, input.begin() + start + block.count, block.frames);
+        engine.process (block, false, analyserFeedNothing);
+        std::copy (block.begin(), block.end(), output.begin() + start);
+    }
+
+    return output;
+}
+
+/** A low tone at -6 dBFS with noise 26 dB below it: the tone shows a cut's click, the noise a
+    design that rings. */
+std::vector<double> toneWithNoise (size_t n, double hz, double rate)
+{
+    auto x = testenv::sineTone (n, hz, rate, 0.5);
+    const auto noise = testenv::uniformNoise (n, 11);
+
+    for (size_t i = 0; i < n; ++i)
+        x[i] += 0.025 * noise[i];
+
+    return x;
+}
+
+/** The root-mean-square difference of a and b over [from, to) against b's own, in dB. */
+double relativeDifferenceDb (const std::vector<double>& a, const std::vector<double>& b, size_t from, size_t to)
+{
+    double difference = 0.0, level = 0.0;
+
+    for (size_t i = from; i < to && i < a.size() && i < b.size(); ++i)
+    {
+        difference += (a[i] - b[i]) * (a[i] - b[i]);
+        level += b[i] * b[i];
+    }
+
+    return 10.0 * std::log10 (std::max (difference, 1e-300) / std::max (level, 1e-300));
+}
+} // namespace
+
+//==================================================================================================
+TEST (HandOverRule, SeveralValuesBeforeOneBlockMakeOneHandOverInEitherOrder)
+{
+    // MID from 0 dB at 10 kHz to +18 dB at 100 Hz: given one value at a time, gain first or
+    // frequency first, the output is that of the two given at once, sample for sample.
+    struct Order
+    {
+        const char* name;
+        double firstHz, firstDb;
+    };
+
+    const Order orders[] = { { "gain first", 10000.0, 18.0 }, { "frequency first", 100.0, 0.0 } };
+
+    for (double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        const auto input = toneWithNoise ((size_t) (0.12 * rate), 100.0, rate);
+        const int at = (int) (0.03 * rate) / engineBlock * engineBlock;
+
+        for (int quality : { qualityFull, qualityEco, qualityLive })
+        {
+            const auto once = [&] (const std::function<void (EQEngine<double>&)>& change) {
+                EQEngine<double> engine;
+                startPlain (engine, quality, rate);
+                engine.setBand (1, 0, false, 10000.0 / rate, 1.0);
+                engine.reset();
+                return run (engine, input, [&] (int start) {
+                    if (start == at)
+                        change (engine);
+                });
+            };
+
+            const auto together = once ([&] (EQEngine<double>& e) { e.setBand (1, 0, false, 100.0 / rate, gainOf (18.0)); });
+
+            for (const auto& order : orders)
+            {
+                const auto apart = once ([&] (EQEngine<double>& e) {
+                    e.setBand (1, 0, false, order.firstHz / rate, gainOf (order.firstDb));
+                    e.setBand (1, 0, false, 100.0 / rate, gainOf (18.0));
+                });
+
+                EXPECT_LT (largestDifference (apart, together), 1e-12)
+                    << order.name << " at " << rate << " Hz in " << qualityName (quality);
+            }
+        }
+    }
+}
+
+TEST (HandOverRule, ABandSwitchedOffDuringItsFarMoveFadesOutFromWhatIsHeard)
+{
+    // LOW +18 dB, then -18 dB, then off while that hand-over runs: the output goes from what is
+    // heard at the switch towards the signal itself, never back up to the +18 dB the user left,
+    // and arrives one hand-over after the switch.
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        const auto input = toneWithNoise ((size_t) (0.16 * rate), 30.0, rate);
+        const int moveAt = (int) (0.06 * rate) / engineBlock * engineBlock;
+        const int offAt = moveAt + (int) (0.01 * rate) / engineBlock * engineBlock;
+        const size_t arrived = (size_t) offAt + (size_t) (0.025 * rate);
+
+        for (int quality : { qualityFull, qualityEco })
+        {
+            EQEngine<double> engine;
+            startPlain (engine, quality, rate);
+            const auto low = [&] (double db, bool off) { engine.setBand (0, 0, off, 30.0 / rate, gainOf (db)); };
+
+            low (18.0, false);
+            engine.reset();
+            const auto output = run (engine, input, [&] (int start) {
+                if (start == moveAt)
+                    low (-18.0, false);
+                else if (start == offAt)
+                    low (-18.0, true);
+            });
+
+            low (-18.0, true);
+            engine.reset();
+            const auto dry = run (engine, input, [] (int) {});
+
+            const std::string where = std::string ("at ") + std::to_string ((int) rate) + " Hz in " + qualityName (quality);
+            const size_t period = (size_t) (rate / 30.0);
+            const double heardAtSwitch = testenv::extremesOf (output, (size_t) offAt - period, (size_t) offAt).peak;
+            const double afterSwitch = testenv::extremesOf (output, (size_t) offAt, output.size()).peak;
+
+            EXPECT_LE (afterSwitch, 1.12 * heardAtSwitch) << where;
+            EXPECT_LT (relativeDifferenceDb (output, dry, arrived + (size_t) engine.latency, output.size()), -60.0) << where;
+        }
+    }
+}
+
+TEST (HandOverRule, AFarMoveDuringAHandOverIsHeardAloneOneHandOverLater)
+{
+    // MID +18 dB, then -18 dB, then +6 dB at 1 kHz a few milliseconds later: the last design is
+    // heard alone one hand-over (20 ms) after it was asked, however far the first had come.
+    for (double rate : { 48000.0, 192000.0 })
+    {
+        const auto noise = testenv::uniformNoise ((size_t) (0.14 * rate), 5);
+        const int firstAt = (int) (0.03 * rate) / engineBlock * engineBlock;
+
+        for (int quality : { qualityFull, qualityEco })
+        {
+            for (double gapMs : { 2.0, 10.0, 17.0 })
+            {
+                const int secondAt = firstAt + (int) (gapMs * 0.001 * rate) / engineBlock * engineBlock;
+                EQEngine<double> engine;
+                startPlain (engine, quality, rate);
+                const auto mid = [&] (double db) { engine.setBand (1, 0, false, 1000.0 / rate, gainOf (db)); };
+
+                mid (18.0);
+                engine.reset();
+                const auto output = run (engine, noise, [&] (int start) {
+                    if (start == firstAt)
+                        mid (-18.0);
+                    else if (start == secondAt)
+                        mid (6.0);
+                });
+
+                mid (6.0);
+                engine.reset();
+                const auto last = run (engine, noise, [] (int) {});
+
+                const size_t from = (size_t) secondAt + (size_t) (0.022 * rate) + engine.latency;
+                EXPECT_LT (relativeDifferenceDb (output, last, from, output.size()), -60.0)
+                    << "second move " << gapMs << " ms after the first, at " << rate << " Hz in " << qualityName (quality);
+            }
+        }
+    }
+}
