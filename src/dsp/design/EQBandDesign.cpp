@@ -202,7 +202,10 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
         const bool switchedOn = ! wasOn;
         const bool moved = ! switchedOn
                            && (otherModel || before.type != type || before.frequency != f || before.gain != gain);
-        const bool fades = fadeFarMoves && ! wasFading && (switchedOn || moved);
+        // A ramp's step follows at once, its state carried, as every step of a ramp in the
+        // middle of a hand-over does: a hand-over for each would be heard late.
+        const bool rampStep = moved && ! otherModel && isRampStep (before, asked);
+        const bool fades = fadeFarMoves && ! wasFading && (switchedOn || (moved && ! rampStep));
         bool restarts = switchedOn || (moved && isFarMove (before, asked, otherModel));
 
         if (fades)

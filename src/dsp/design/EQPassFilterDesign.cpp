@@ -40,6 +40,12 @@ bool isFarFilterMove (double from, double to) noexcept
     return std::abs (std::log2 (to / from)) > 1.0;
 }
 
+/** No more than one step of a host's ramp, a 24th of an octave: the design moves in place. */
+bool isFilterRampStep (double from, double to) noexcept
+{
+    return std::abs (std::log2 (to / from)) <= 1.0 / 24.0;
+}
+
 enum class FilterMoveKind
 {
     none,    // not moved, or in the middle of a fade: the design changes in place
@@ -53,8 +59,9 @@ enum class FilterMoveKind
 template <typename Move>
 FilterMoveKind startsMove (Move& move, bool fades, bool staysInMode, const SwitchFade& onOff, const SwitchFade& modeFade, bool secondPath, double f) noexcept
 {
+    // A ramp's step follows at once, its state carried.
     if (! fades || ! staysInMode || ! onOff.restsAt (true) || ! modeFade.restsAt (secondPath) || ! move.fade.restsAt (true)
-        || f == move.frequency)
+        || isFilterRampStep (move.frequency, f))
         return FilterMoveKind::none;
 
     move.secondPath = secondPath;
@@ -96,7 +103,7 @@ FilterJoin joinsFades (bool fades,
         join = FilterJoin::now;
     else if (moving && ! modeChanged && onEnd && onOff.restsAt (onEnd) && modeFade.restsAt (modeEnd))
         join = move.fade.getPosition() == 0 ? FilterJoin::replaces
-                                            : (std::abs (std::log2 (f / move.frequency)) <= 1.0 / 24.0 ? FilterJoin::inPlace : FilterJoin::waits);
+                                            : (isFilterRampStep (move.frequency, f) ? FilterJoin::inPlace : FilterJoin::waits);
 
     waiting.waiting = join == FilterJoin::waits;
 

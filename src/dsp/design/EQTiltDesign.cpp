@@ -86,7 +86,10 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
         // rest against the dry signal, as when switched on.
         const bool fromUnity = moved && (ecoMode ? tiltEcoUnity : tiltUnity);
 
-        if (on != tiltOn || moved)
+        // A ramp's step follows at once, its state carried.
+        const bool rampStep = moved && ! fromUnity && isRampStep (before, { type, f, gain });
+
+        if (on != tiltOn || (moved && ! rampStep))
         {
             tilt.outgoingIsDry = ! moved || fromUnity;
             tilt.outgoingParams = before;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,131 @@ TEST (HandOverRule, AFarMoveDuringAHandOverIsHeardAloneOneHandOverLater)
                 const size_t from = (size_t) secondAt + (size_t) (0.022 * rate) + engine.latency;
                 EXPECT_LT (relativeDifferenceDb (output, last, from, output.size()), -60.0)
                     << "second move " << gapMs << " ms after the first, at " << rate << " Hz in " << qualityName (quality);
+            }
+        }
+    }
+}
+
+namespace
+{
+/** A host's ramp of one control: `set` puts the control at a fraction of the way (frequencies
+    geometrically), heard on a tone at `toneHz`. */
+struct Ramp
+{
+    const char* name;
+    double toneHz;
+    std::function<void (EQEngine<double>&, double fraction)> set;
+};
+
+std::vector<Ramp> ramps()
+{
+    const auto between = [] (double a, double b, double x) { return a * std::pow (b / a, x); };
+
+    return {
+        { "MID gain 0 to +12 dB at 1 kHz", 1000.0,
+          [] (EQEngine<double>& e, double x) { e.setBand (1, 0, false, 1000.0 / e.sampleRate, gainOf (12.0 * x)); } },
+        { "MID freq 250 Hz to 1 kHz at +12 dB", 500.0,
+          [=] (EQEngine<double>& e, double x) { e.setBand (1, 0, false, between (250.0, 1000.0, x) / e.sampleRate, gainOf (12.0)); } },
+        { "LP Steep 4 kHz to 1 kHz", 2000.0,
+          [=] (EQEngine<double>& e, double x) { e.setLowPass (true, lowPassSteep, between (4000.0, 1000.0, x) / e.sampleRate); } },
+        { "HP Bump 250 Hz to 1 kHz", 500.0,
+          [=] (EQEngine<double>& e, double x) { e.setHighPass (true, highPassBump, between (250.0, 1000.0, x) / e.sampleRate); } },
+        { "Tilt 0 to +4 dB at 650 Hz", 100.0,
+          [] (EQEngine<double>& e, double x) { e.setTilt (true, tiltNormal, 650.0 / e.sampleRate, gainOf (4.0 * x)); } },
+    };
+}
+
+/** The tone's amplitude in y over [to - length, to), whatever its phase. */
+double amplitudeAt (const std::vector<double>& y, size_t to, size_t length, double hz, double rate)
+{
+    double s = 0.0, c = 0.0;
+
+    for (size_t i = to - length; i < to; ++i)
+    {
+        const double phase = 6.283185307179586 * hz * (double) i / rate;
+        s += y[i] * std::sin (phase);
+        c += y[i] * std::cos (phase);
+    }
+
+    return 2.0 * std::hypot (s, c) / (double) length;
+}
+} // namespace
+
+TEST (HandOverRule, AHostRampIsHeardAsItIsAsked)
+{
+    // 200 ms ramps, a value every 64 frames: the level heard stays within 0.5 dB of the one the
+    // value asked for, and the last value is heard within 5 ms of being asked.
+    constexpr int hostBlock = 64;
+    constexpr double rampSeconds = 0.2;
+
+    for (double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        const int rampStart = (int) (0.05 * rate) / hostBlock * hostBlock;
+        const int steps = (int) (rampSeconds * rate) / hostBlock;
+        const int rampEnd = rampStart + steps * hostBlock;
+        const size_t length = (size_t) rampEnd + (size_t) (0.05 * rate);
+
+        for (int quality : { qualityFull, qualityEco })
+        {
+            for (const auto& ramp : ramps())
+            {
+                const auto tone = testenv::sineTone (length, ramp.toneHz, rate, 0.5);
+                const auto fractionAt = [&] (int frame) {
+                    return frame < rampStart ? 0.0 : std::min (1.0, (double) ((frame - rampStart) / hostBlock + 1) / steps);
+                };
+
+                EQEngine<double> engine;
+                startPlain (engine, quality, rate);
+                ramp.set (engine, 0.0);
+                engine.reset();
+                const auto output = run (engine, tone, [&] (int start) {
+                    if (start >= rampStart && start <= rampEnd && (start - rampStart) % hostBlock == 0)
+                        ramp.set (engine, fractionAt (start));
+                });
+
+                // The level each value asks for, held.
+                const size_t window = (size_t) std::ceil (2.0 * rate / ramp.toneHz);
+                std::map<double, double> levels;
+                const auto askedLevel = [&] (double fraction) {
+                    if (auto found = levels.find (fraction); found != levels.end())
+                        return found->second;
+
+                    EQEngine<double> held;
+                    startPlain (held, quality, rate);
+                    ramp.set (held, fraction);
+                    held.reset();
+                    const size_t n = (size_t) (0.06 * rate);
+                    const auto y = run (held, std::vector<double> (tone.begin(), tone.begin() + (long) n), [] (int) {});
+                    return levels[fraction] = amplitudeAt (y, n, window, ramp.toneHz, rate);
+                };
+
+                double worst = 0.0, worstAtMs = 0.0;
+                const int checkEvery = 8 * hostBlock;
+
+                for (int at = rampStart + checkEvery; at <= rampEnd + (int) (0.04 * rate); at += checkEvery)
+                {
+                    // The values whose designs the window hears, the latency after they were set.
+                    const int heardFrom = at - (int) window - (int) engine.latency;
+                    const double f0 = fractionAt (heardFrom), f1 = fractionAt (at - (int) engine.latency);
+                    const double heard = amplitudeAt (output, (size_t) at, window, ramp.toneHz, rate);
+                    const double low = std::min (askedLevel (f0), askedLevel (f1)), high = std::max (askedLevel (f0), askedLevel (f1));
+                    const double error = heard < low ? 20.0 * std::log10 (low / heard) : (heard > high ? 20.0 * std::log10 (heard / high) : 0.0);
+
+                    if (error > worst)
+                    {
+                        worst = error;
+                        worstAtMs = 1000.0 * (at - rampStart) / rate;
+                    }
+                }
+
+                EXPECT_LE (worst, 0.5) << ramp.name << " at " << rate << " Hz in " << qualityName (quality) << ": " << worst
+                                       << " dB off at " << worstAtMs << " ms into the ramp";
+
+                // The last value, 5 ms after it was set and the latency on.
+                const size_t arrival = (size_t) rampEnd + engine.latency + (size_t) (0.005 * rate) + window;
+                const double last = askedLevel (1.0), heardLast = amplitudeAt (output, arrival, window, ramp.toneHz, rate);
+                EXPECT_NEAR (20.0 * std::log10 (heardLast / last), 0.0, 0.25)
+                    << ramp.name << ", the last value at " << rate << " Hz in " << qualityName (quality);
             }
         }
     }
