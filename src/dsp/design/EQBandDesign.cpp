@@ -206,7 +206,8 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
         // middle of a hand-over does: a hand-over for each would be heard late.
         const bool rampStep = moved && ! otherModel && isRampStep (before, asked);
         const bool fades = fadeFarMoves && ! wasFading && (switchedOn || (moved && ! rampStep));
-        bool restarts = switchedOn || (moved && isFarMove (before, asked, otherModel));
+        const bool restarts = switchedOn || (moved && isFarMove (before, asked, otherModel));
+        bool sectionKeptState = false;
 
         if (fades)
         {
@@ -229,6 +230,8 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
                 section.copyStateFrom (fade.outgoing);
             else
                 section.clearState();
+
+            sectionKeptState = fromOutgoing;
 
             fade.towardsDry = false;
         }
@@ -287,6 +290,15 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
             fade.fade.restart();
             bandFadeMask |= bit;
         }
+
+        // Any start from rest settles unheard before the fade begins.
+        const bool fromRest = (fades && restarts) || (meets == Meets::replaces && ! sectionKeptState)
+                              || (meets == Meets::overtakes && (sectionWasDry || restarts));
+
+        if (fromRest)
+            fade.fade.holdFor (section.framesToSettle (settleLimit()));
+        else if (meets == Meets::replaces)
+            fade.fade.holdFor (0);
 
         // The lag runs at the host rate: sampleRate / baseRateDivisor.
         if (band == 0 && ! ecoMode && lagOn)

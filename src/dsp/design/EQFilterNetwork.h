@@ -139,6 +139,10 @@ public:
         model, more than an octave, more than 6 dB. */
     static bool isFarMove (const BandParams& from, const BandParams& to, bool otherModel) noexcept;
 
+    /** The longest a design from rest runs unheard before its hand-over begins: 150 ms, what
+        the slowest band (a shelf at 10 Hz) takes. */
+    uint32_t settleLimit() const noexcept { return (uint32_t) (0.15 * sampleRate); }
+
     /** A move no larger than one step of a host's ramp (a quarter of a dB, a 24th of an octave,
         the same shape): a design in the middle of its hand-over follows it in place. */
     static bool isRampStep (const BandParams& from, const BandParams& to) noexcept;
@@ -284,6 +288,10 @@ public:
         against the identity (its state from when it went off would replay a passage of long ago);
         a band switched off fades out against the identity and then rests at zero. The tilt fades
         the same way.
+
+        A design that starts from rest runs unheard on the signal until its start has died away
+        (SwitchFade::holdFor); only then does the fade begin. Heard at once, the first
+        milliseconds of a deep cut would let through what it cuts.
 
         A change asked for while the hand-over runs never waits for it and never goes back to a
         design the user left: one that nothing of the new design has been heard of yet simply

@@ -2,6 +2,7 @@
 
 #include "dsp/engine/SampleTypes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,22 @@ struct BiquadCoefficients
     }
 
     void copyCoefficientsFrom (const BiquadCoefficients& other) noexcept { *this = other; }
+
+    /** How many samples a start from rest takes to die away to 1 % (40 dB down), from the
+        largest pole radius; at most `limit`. */
+    uint32_t framesToSettle (uint32_t limit) const noexcept
+    {
+        const double disc = minusA1 * minusA1 + 4.0 * minusA2;
+        const double radius = disc < 0.0 ? std::sqrt (-minusA2) : 0.5 * (std::abs (minusA1) + std::sqrt (disc));
+
+        if (! (radius > 0.0))
+            return 0;
+
+        if (! (radius < 1.0))
+            return limit;
+
+        return (uint32_t) std::min ((double) limit, std::ceil (std::log (0.01) / std::log (radius)));
+    }
 };
 
 template <typename T>

@@ -73,6 +73,7 @@ void fadeBand (EQFilterNetwork<T>& n, int i, bool passThrough, SampleBlock<T>& b
             runSection<Arith> (section, b);
     };
 
+
     if (part == FadePart::whole)
     {
         SampleBlock<T> outgoing;

@@ -66,6 +66,13 @@ public:
         restAt (atBlock);
     }
 
+    /** Holds the position where it stands for the next `frames` frames the fade is run for (a
+        design from rest settling unheard before its hand-over), then moves on as before. */
+    void holdFor (uint32_t frames) noexcept { held = frames; }
+
+    /** Frames the position still stands still for. */
+    uint32_t framesHeld() const noexcept { return held; }
+
     /** The length for `seconds` at `rate`, at rest at the end `atBlock` selects. */
     void prepare (double seconds, double rate, bool atBlock) noexcept { setLength (framesFor (seconds, rate), atBlock); }
 
@@ -89,6 +96,7 @@ public:
     {
         position = atBlock ? length : 0u;
         blockGain = otherGain = 1.0;
+        held = 0;
     }
 
     bool restsAt (bool atBlock) const noexcept { return position == (atBlock ? length : 0u); }
@@ -101,6 +109,7 @@ public:
     {
         position = 0;
         blockGain = otherGain = 1.0;
+        held = 0;
     }
 
     /** The two signals change places: the block becomes the other signal at the weight and gain
@@ -129,6 +138,7 @@ public:
             position = std::min (other.position, length);
             blockGain = other.blockGain;
             otherGain = other.otherGain;
+            held = other.held;
         }
         else
         {
@@ -152,7 +162,19 @@ public:
     {
         if (gainTrack == nullptr || ! carriesGain())
         {
-            mixFrames (block, other, length, position, towardsBlock, blockGain, otherGain, curved);
+            if (held == 0)
+            {
+                mixFrames (block, other, length, position, towardsBlock, blockGain, otherGain, curved);
+                return;
+            }
+
+            for (int i = 0; i < block.count; ++i)
+            {
+                const double r = weight();
+                block[i] = block[i] * (r * blockGain) + other[i] * ((1.0 - r) * otherGain);
+                advance (1, towardsBlock);
+            }
+
             return;
         }
 
@@ -237,7 +259,10 @@ public:
         that is not heard keeps its fade in step). */
     void advance (int frames, bool towardsBlock) noexcept
     {
-        const uint32_t n = (uint32_t) std::max (0, frames);
+        uint32_t n = (uint32_t) std::max (0, frames);
+        const uint32_t standing = std::min (n, held);
+        held -= standing;
+        n -= standing;
 
         if (towardsBlock)
             position = std::min (length, position + n);
@@ -269,6 +294,7 @@ private:
     static double validRate (double rate) noexcept { return std::isfinite (rate) && rate > 0.0 ? rate : 44100.0; }
 
     uint32_t length = 1, position = 1;
+    uint32_t held = 0; // frames the position stands still for
     double blockGain = 1.0, otherGain = 1.0;
     bool curved = false;
 };

@@ -181,6 +181,22 @@ std::vector<T> expectedHandOver (const std::vector<T>& from, const std::vector<T
     return expectedFade (from, to, length, 0, true);
 }
 
+/** A hand-over whose design from rest first settles unheard for `hold` frames: the curved
+    fade from frame `hold` on. */
+template <typename T>
+std::vector<T> expectedHandOverAfter (const std::vector<T>& from, const std::vector<T>& to, uint32_t length, uint32_t hold)
+{
+    std::vector<T> out (from.size());
+
+    for (size_t i = 0; i < from.size(); ++i)
+    {
+        const double r = i < hold ? 0.0 : SwitchFade::shape (std::min (1.0, (double) (i - hold) / (double) length), true);
+        out[i] = to[i] * r + from[i] * (1.0 - r);
+    }
+
+    return out;
+}
+
 /** The largest difference between two signals over every channel. */
 
 template <typename T>

@@ -189,7 +189,8 @@ TEST (HandOverRule, ABandSwitchedOffDuringItsFarMoveFadesOutFromWhatIsHeard)
 TEST (HandOverRule, AFarMoveDuringAHandOverIsHeardAloneOneHandOverLater)
 {
     // MID +18 dB, then -18 dB, then +6 dB at 1 kHz a few milliseconds later: the last design is
-    // heard alone one hand-over (20 ms) after it was asked, however far the first had come.
+    // heard alone one hand-over (20 ms, and the millisecond or two its start from rest takes to
+    // settle) after it was asked, however far the first had come.
     for (double rate : { 48000.0, 192000.0 })
     {
         const auto noise = testenv::uniformNoise ((size_t) (0.14 * rate), 5);
@@ -217,7 +218,7 @@ TEST (HandOverRule, AFarMoveDuringAHandOverIsHeardAloneOneHandOverLater)
                 engine.reset();
                 const auto last = run (engine, noise, [] (int) {});
 
-                const size_t from = (size_t) secondAt + (size_t) (0.022 * rate) + engine.latency;
+                const size_t from = (size_t) secondAt + (size_t) (0.03 * rate) + engine.latency;
                 EXPECT_LT (relativeDifferenceDb (output, last, from, output.size()), -60.0)
                     << "second move " << gapMs << " ms after the first, at " << rate << " Hz in " << qualityName (quality);
             }
@@ -345,6 +346,102 @@ TEST (HandOverRule, AHostRampIsHeardAsItIsAsked)
                 const double last = askedLevel (1.0), heardLast = amplitudeAt (output, arrival, window, ramp.toneHz, rate);
                 EXPECT_NEAR (20.0 * std::log10 (heardLast / last), 0.0, 0.25)
                     << ramp.name << ", the last value at " << rate << " Hz in " << qualityName (quality);
+            }
+        }
+    }
+}
+
+namespace
+{
+/** A change between two settings of the engine, heard on a tone. */
+struct Change
+{
+    std::string name;
+    double toneHz;
+    std::function<void (EQEngine<double>&, int setting)> apply;
+};
+
+/** The strong setting: LOW +18 dB at 30 Hz, MID -18 dB at 100 Hz, HIGH +18 dB at 500 Hz. */
+void strongSetting (EQEngine<double>& e, int model, int midShape = 0)
+{
+    const double rate = e.sampleRate;
+    e.setModel (model, {});
+    e.setBand (0, 0, false, 30.0 / rate, gainOf (18.0));
+    e.setBand (1, midShape, false, 100.0 / rate, gainOf (-18.0));
+    e.setBand (2, 0, false, 500.0 / rate, gainOf (18.0));
+}
+
+std::vector<Change> changesFromRest()
+{
+    std::vector<Change> list;
+    const char* names[] = { "American", "British", "German", "Soviet", "Japanese" };
+
+    for (int model = eqModelAmerican; model <= eqModelJapanese; ++model)
+    {
+        const int next = model == eqModelJapanese ? eqModelAmerican : model + 1;
+        list.push_back ({ std::string ("model ") + names[model] + " to " + names[next] + " under the strong setting", 100.0,
+                          [model, next] (EQEngine<double>& e, int setting) { strongSetting (e, setting == 0 ? model : next); } });
+    }
+
+    list.push_back ({ "MID Bell to Narrow Bell at -18 dB under the strong setting", 100.0,
+                      [] (EQEngine<double>& e, int setting) { strongSetting (e, eqModelBritish, setting); } });
+    list.push_back ({ "LOW 0 to +18 dB at 30 Hz", 30.0, [] (EQEngine<double>& e, int setting) {
+                         e.setModel (eqModelAmerican, {});
+                         e.setBand (0, 0, false, 30.0 / e.sampleRate, gainOf (setting == 0 ? 0.0 : 18.0));
+                     } });
+    list.push_back ({ "LOW +18 dB at 30 Hz switched on", 30.0, [] (EQEngine<double>& e, int setting) {
+                         e.setModel (eqModelAmerican, {});
+                         e.setBand (0, 0, setting == 0, 30.0 / e.sampleRate, gainOf (18.0));
+                     } });
+    list.push_back ({ "LOW +30 dB at 10 Hz switched on", 30.0, [] (EQEngine<double>& e, int setting) {
+                         e.setModel (eqModelBritish, {});
+                         e.setBand (0, 0, setting == 0, 10.0 / e.sampleRate, gainOf (30.0));
+                     } });
+    list.push_back ({ "MID 10 kHz to 100 Hz at -18 dB", 100.0, [] (EQEngine<double>& e, int setting) {
+                         e.setModel (eqModelGerman, {});
+                         e.setBand (1, 0, false, (setting == 0 ? 10000.0 : 100.0) / e.sampleRate, gainOf (-18.0));
+                     } });
+    return list;
+}
+} // namespace
+
+TEST (HandOverRule, ADesignFromRestIsHeardOnlyOnceSettled)
+{
+    // A sustained low tone at -6 dBFS under deep cuts and boosts: the change never peaks above
+    // 1.12 times the larger of the two settings' own peaks, nor steps more than 1.5 times the
+    // larger of their steps. A design heard from its start lets through, for its first
+    // milliseconds, the tone it cuts.
+    for (double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        for (int quality : { qualityFull, qualityEco })
+        {
+            for (const auto& change : changesFromRest())
+            {
+                const auto input = testenv::sineTone ((size_t) (0.35 * rate), change.toneHz, rate, 0.5);
+                const int at = (int) (0.15 * rate) / engineBlock * engineBlock;
+                EQEngine<double> engine;
+                startPlain (engine, quality, rate);
+
+                const auto runFrom = [&] (int first, int second) {
+                    startPlain (engine, quality, rate);
+                    change.apply (engine, first);
+                    engine.reset();
+                    return run (engine, input, [&] (int start) {
+                        if (start == at && second != first)
+                            change.apply (engine, second);
+                    });
+                };
+
+                const auto before = runFrom (0, 0), after = runFrom (1, 1), changed = runFrom (0, 1);
+                testenv::TransitionVerdict v;
+                v.rate = rate;
+                testenv::judgeSide (v, testenv::Side::peakOnNoise, changed, std::vector<const std::vector<double>*> { &before, &after },
+                                    (size_t) at, input.size());
+                testenv::judgeSide (v, testenv::Side::stepOnTone, changed, std::vector<const std::vector<double>*> { &before, &after },
+                                    (size_t) at, input.size());
+
+                EXPECT_LE (v.peakRatio(), 1.12) << change.name << " at " << rate << " Hz in " << qualityName (quality) << ": " << v.describe();
+                EXPECT_LE (v.stepRatio(), 1.5) << change.name << " at " << rate << " Hz in " << qualityName (quality) << ": " << v.describe();
             }
         }
     }

@@ -499,11 +499,14 @@ TYPED_TEST (BandStageOnEachSampleType, ABandOrTheTiltSwitchedOffFadesOutAndRests
     for (const auto& section : network->tiltSections.sections)
         EXPECT_TRUE (sameState<TypeParam> (section, StateVariableState<TypeParam>()));
 
-    // Back on: from the dry signal, the band from rest.
+    // Back on: from the dry signal, the band from rest, heard once it has settled.
     network->designBand (0, 0, false, 100.0 / bandRate, 0.25);
+    const uint32_t hold = network->bandFades[0].fade.framesHeld();
+    EXPECT_GT (hold, 0u);
     auto fromRest = band;
     fromRest.clearState();
-    const auto again = run (input);
-    EXPECT_TRUE (again[0] == input[0]);
-    EXPECT_LT (largestDifference (again, expectedHandOver (input, throughSection (fromRest, input), n)), 1e-12);
+    const auto longer = noiseSignal<TypeParam> (hold + n + 100, 42);
+    const auto again = run (longer);
+    EXPECT_TRUE (again[0] == longer[0]);
+    EXPECT_LT (largestDifference (again, expectedHandOverAfter (longer, throughSection (fromRest, longer), n, hold)), 1e-12);
 }

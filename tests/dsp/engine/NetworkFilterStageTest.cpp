@@ -250,7 +250,7 @@ TYPED_TEST (FilterStageOnEachSampleType, AutoGainRisesAndFallsByARamp)
 TYPED_TEST (FilterStageOnEachSampleType, AFactorThatComesWithADesignMovesWithThatDesignsFade)
 {
     // MID +6 -> +18 dB with auto gain, a far move: the old design at its old factor hands over
-    // to the new design, from rest, at its new factor; and back. Neither factor is heard on the
+    // to the new design, from rest (heard once settled), at its new factor; and back. Neither factor is heard on the
     // other design: the falling factor on the old (louder) design would dip, the rising one on
     // the new design would overshoot.
     const double rate = 48000.0;
@@ -277,12 +277,13 @@ TYPED_TEST (FilterStageOnEachSampleType, AFactorThatComesWithADesignMovesWithTha
         runInBlocks<TypeParam> (warmUp, 32, chain (before));
 
         network->designBand (1, 0, false, 200.0 / rate, std::pow (10.0, toDb / 20.0));
-        const auto input = noiseSignal<TypeParam> (n + 200, 21);
+        const uint32_t hold = network->bandFades[1].fade.framesHeld();
+        const auto input = noiseSignal<TypeParam> (hold + n + 200, 21);
         const auto output = runInBlocks<TypeParam> (input, 32, chain (network));
         const auto oldDesign = runInBlocks<TypeParam> (input, 32, chain (before));
         const auto newDesign = runInBlocks<TypeParam> (input, 32, chain (after));
 
-        EXPECT_LT (largestDifference (output, expectedHandOver (oldDesign, newDesign, n)), 1e-12) << fromDb << " to " << toDb << " dB";
+        EXPECT_LT (largestDifference (output, expectedHandOverAfter (oldDesign, newDesign, n, hold)), 1e-12) << fromDb << " to " << toDb << " dB";
     }
 }
 
