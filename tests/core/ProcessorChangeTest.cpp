@@ -487,5 +487,94 @@ TEST_F (ProcessorChangeTest, ASplicedCutBetweenTwoStatesFailsTheTable)
     }
 }
 
+/*  A host hands a block's parameter values over one at a time, each applied at once inside its
+    audio callback (a VST3 host's queued changes, an LV2 host's control ports): the values given
+    before one block are one change, whatever their order. */
 
+namespace hostValues
+{
+using namespace ProductParams;
 
+constexpr double valuesRate = 48000.0;
+constexpr int valuesBlock = 64;
+
+/** A processor at `quality`, MID at 0 dB and 10 kHz, playing from its preparation. */
+std::unique_ptr<SarnivoTemplateAudioProcessor> playing (int quality)
+{
+    auto processor = std::make_unique<SarnivoTemplateAudioProcessor>();
+    processor->refreshThread.stop();
+    auto& manager = processor->paramController.getParamManager();
+    manager.getParameter (qualityParam).setValue (false, quality);
+    manager.getParameter (midBandFreqParam).setValue (false, 10000.0);
+    processor->setPlayConfigDetails (2, 2, valuesRate, valuesBlock);
+    processor->prepareToPlay (valuesRate, valuesBlock);
+    return processor;
+}
+
+/** Blocks [from, to) of the input through the processor, into `output` (left channel). */
+void play (SarnivoTemplateAudioProcessor& processor, const std::vector<double>& input, int from, int to, std::vector<double>& output)
+{
+    juce::AudioBuffer<double> buffer (2, valuesBlock);
+    juce::MidiBuffer midi;
+
+    for (int start = from; start < to; start += valuesBlock)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            std::copy (input.begin() + start, input.begin() + start + valuesBlock, buffer.getWritePointer (ch));
+
+        processor.processBlock (buffer, midi);
+        std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + valuesBlock, output.begin() + start);
+    }
+}
+
+/** A host's write of a plain value, as the framework's wrapper makes it inside the callback. */
+void hostWrite (SarnivoTemplateAudioProcessor& processor, int index, double value)
+{
+    const juce::ScopedLock inCallback (processor.getCallbackLock());
+    auto& parameter = processor.paramController.getParamManager().getParameter (index);
+    processor.getParameters()[index]->setValue ((float) parameter.convertToNormalised (value));
+}
+} // namespace hostValues
+
+TEST_F (ProcessorChangeTest, AHostsValuesBeforeOneBlockAreOneChangeInEitherOrder)
+{
+    using namespace hostValues;
+
+    // MID 0 dB at 10 kHz to +18 dB at 100 Hz on a 100 Hz tone: gain first or frequency first,
+    // the output is that of the two values taken together.
+    const int length = (int) (0.2 * valuesRate) / valuesBlock * valuesBlock;
+    const int at = (int) (0.05 * valuesRate) / valuesBlock * valuesBlock;
+    const auto tone = testenv::sineTone ((size_t) length, 100.0, valuesRate, 0.25);
+
+    const std::pair<int, double> gain { ProductParams::midBandGainParam, 18.0 }, frequency { ProductParams::midBandFreqParam, 100.0 };
+
+    for (int quality : { 0, 1 })
+    {
+        std::vector<double> together ((size_t) length), apart ((size_t) length);
+
+        {
+            auto processor = playing (quality);
+            play (*processor, tone, 0, at, together);
+            auto& manager = processor->paramController.getParamManager();
+            manager.getParameter (gain.first).setValue (false, gain.second);
+            manager.getParameter (frequency.first).setValue (false, frequency.second);
+            play (*processor, tone, at, length, together);
+        }
+
+        for (const auto& order : { std::pair (gain, frequency), std::pair (frequency, gain) })
+        {
+            auto processor = playing (quality);
+            play (*processor, tone, 0, at, apart);
+            hostWrite (*processor, order.first.first, order.first.second);
+            hostWrite (*processor, order.second.first, order.second.second);
+            play (*processor, tone, at, length, apart);
+
+            double largest = 0.0;
+
+            for (size_t i = 0; i < apart.size(); ++i)
+                largest = std::max (largest, std::abs (apart[i] - together[i]));
+
+            EXPECT_LT (largest, 1e-12) << (order.first.first == ProductParams::midBandGainParam ? "gain first" : "frequency first") << " in quality " << quality;
+        }
+    }
+}

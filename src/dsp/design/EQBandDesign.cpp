@@ -119,10 +119,10 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
 
         if ((off && ! wasOn) || (plain && ! wasOn && sameDesign) || (plain && wasOn && off && fade.outgoing.isIdentity()))
             meets = Meets::sameWay;
-        else if (towardsSection && fade.fade.getPosition() == 0)
-            meets = Meets::replaces;
         else if (wasOn && ! off && ! otherModel && isRampStep (before, asked))
             meets = Meets::followsInPlace;
+        else if (towardsSection && fade.fade.getPosition() == 0)
+            meets = Meets::replaces;
         else if (fade.frozenWeight == 0.0)
             meets = Meets::overtakes;
         else if (wasOn && ! off && ! isFarMove (before, asked, otherModel))
@@ -171,8 +171,10 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
 
         if (meets == Meets::replaces || meets == Meets::overtakes)
         {
+            // The signal itself needs no settling.
             fade.towardsDry = true;
             fade.sectionBoosts = false;
+            fade.fade.holdFor (0);
             section.clearState();
         }
         else if (fadeFarMoves && wasOn && ! wasFading)

@@ -1,6 +1,7 @@
 #include "dsp/design/EQFilterNetwork.h"
 #include "dsp/design/FilterDesign.h"
 
+#include <algorithm>
 #include <cmath>
 
 /*  The tilt: "Normal" turns the spectrum around the centre, "V-shape" moves both ends together
@@ -31,6 +32,7 @@ template <typename T>
 void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
 {
     auto& tilt = tiltFade;
+    bool startsFromRest = false;
 
     if (fadeFarMoves && ! tilt.fade.restsAt (tiltOn))
     {
@@ -48,7 +50,7 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
             return;
         }
 
-        if (replaces)
+        if (replaces && ! inPlace)
         {
             const bool fromOutgoing = ! tilt.outgoingIsDry && ! isFarMove (tilt.outgoingParams, asked, false);
 
@@ -66,6 +68,8 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
                 tiltEcoSection.copyStateFrom (tilt.outgoing[0]);
             else
                 tiltEcoSection.clearState();
+
+            startsFromRest = ! fromOutgoing;
         }
     }
 
@@ -108,6 +112,7 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
             {
                 tiltSections.clearState();
                 tiltEcoSection.clearState();
+                startsFromRest = true;
             }
 
             if (on)
@@ -190,6 +195,22 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
 
     if (on)
         tilt.params = { type, f, gain };
+
+    // As a band's: a cascade from rest settles unheard before its fade begins (at 0 dB nothing
+    // runs, so nothing settles).
+    if (startsFromRest)
+    {
+        uint32_t hold = 0;
+        const bool unity = ecoMode ? tiltEcoUnity : tiltUnity;
+
+        if (ecoMode && ! unity)
+            hold = tiltEcoSection.framesToSettle ((uint32_t) (0.15 * sampleRate / (double) baseRateDivisor));
+        else if (! unity)
+            for (int j = 0; j < 3 && j < tiltSections.count; ++j)
+                hold = std::max (hold, tiltSections.sections[(size_t) j].framesToSettle (settleLimit()));
+
+        tilt.fade.holdFor (hold);
+    }
 
     if (! deferResponseUpdate)
         updateResponse();

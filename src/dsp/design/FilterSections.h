@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -42,20 +43,39 @@ struct BiquadCoefficients
 
     void copyCoefficientsFrom (const BiquadCoefficients& other) noexcept { *this = other; }
 
-    /** How many samples a start from rest takes to die away to 1 % (40 dB down), from the
-        largest pole radius; at most `limit`. */
+    /** How many samples a start from rest takes to die away to 0.1 % of what the design lets
+        through (60 dB down), at most `limit`: from the largest pole radius and the size of the
+        part of the response the state carries (H - b0, at DC, at half the rate and at the
+        poles' angle). None where that part is that small already: a design at 0 dB, or a ramp's
+        first step away from it, plays the input whatever its state. */
     uint32_t framesToSettle (uint32_t limit) const noexcept
     {
         const double disc = minusA1 * minusA1 + 4.0 * minusA2;
         const double radius = disc < 0.0 ? std::sqrt (-minusA2) : 0.5 * (std::abs (minusA1) + std::sqrt (disc));
+        const double poleAngle = disc < 0.0 && radius > 0.0 ? std::acos (std::clamp (minusA1 / (2.0 * radius), -1.0, 1.0)) : 0.0;
 
-        if (! (radius > 0.0))
-            return 0;
+        // (H - b0) (z) = ((b1 + b0 minusA1) z^-1 + (b2 + b0 minusA2) z^-2) / (1 - minusA1 z^-1 - minusA2 z^-2),
+        // against the quietest the design lets a signal through at the same points: a deep cut
+        // must settle below the little it lets through.
+        double carried = 0.0, quietest = INFINITY;
 
-        if (! (radius < 1.0))
+        for (const double angle : { 0.0, poleAngle, 3.141592653589793 })
+        {
+            const std::complex<double> z1 = std::polar (1.0, -angle), z2 = z1 * z1;
+            const auto part = ((b1 + b0 * minusA1) * z1 + (b2 + b0 * minusA2) * z2) / (1.0 - minusA1 * z1 - minusA2 * z2);
+            carried = std::max (carried, std::abs (part));
+            quietest = std::min (quietest, std::abs (b0 + part));
+        }
+
+        if (! std::isfinite (carried) || ! (radius < 1.0))
             return limit;
 
-        return (uint32_t) std::min ((double) limit, std::ceil (std::log (0.01) / std::log (radius)));
+        const double allowed = 0.001 * std::min (1.0, quietest);
+
+        if (carried <= allowed || ! (radius > 0.0))
+            return 0;
+
+        return (uint32_t) std::min ((double) limit, std::ceil (std::log (allowed / carried) / std::log (radius)));
     }
 };
 

@@ -70,14 +70,30 @@ bool LiveEngine<T>::takeOverPending() noexcept
 
     // A band switched on or moved far, and a tilt switched on, start from rest rather than from
     // a state of long ago or of another design; the cross-fade from the previous slot covers it.
+    // Whatever starts from rest settles unheard before the cross-fade begins.
+    uint32_t settle = 0;
+    const uint32_t limit = currentNetwork.settleLimit();
+
     for (int band = 0; band < 3; ++band)
+    {
         if ((restarting & (1u << band)) != 0)
-            currentNetwork.bandSections.sections[(size_t) band].clearState();
+        {
+            auto& section = currentNetwork.bandSections.sections[(size_t) band];
+            section.clearState();
+            settle = std::max (settle, section.framesToSettle (limit));
+        }
+    }
 
     if (tiltSwitchedOn)
+    {
         currentNetwork.tiltSections.clearState();
 
+        for (int j = 0; j < currentNetwork.tiltSections.count; ++j)
+            settle = std::max (settle, currentNetwork.tiltSections.sections[(size_t) j].framesToSettle (limit));
+    }
+
     networkFade.restart();
+    networkFade.holdFor (settle);
     ready.store (false, std::memory_order_release);
     return true;
 }

@@ -34,7 +34,12 @@ void forEachStageSection (Visit&& visit, Networks&... networks)
 template <typename T>
 void EQFilterNetwork<T>::reset() noexcept
 {
+    // A design that waited for a fade takes effect now: from rest there is nothing to fade from.
     putFadesAtRest();
+
+    if (applyWaitingDesigns())
+        putFadesAtRest();
+
     hpPathsInUse = lpPathsInUse = 0;
 
     // Auto gain switched off aims at 1, as the stage itself would decide at the next block; a

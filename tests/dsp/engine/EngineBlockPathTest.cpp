@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -262,13 +264,14 @@ TEST (EngineBlockPath, FullyBypassedWithoutLatencyPassesTheBlockUnchanged)
 TEST (EngineBlockPath, LiveTakesANewDesignOverOnlyAfterTheRunningCrossFade)
 {
     // Two engines with the same history: both take a first design over at the first block; only
-    // the first receives a further design while the cross-fade that follows runs.
+    // the first receives a further design while the cross-fade that follows runs. The band the
+    // first design switches on starts from rest, so the cross-fade waits while it settles.
     auto engine = activeEngine<double> (qualityLive, 48000.0);
     auto twin = activeEngine<double> (qualityLive, 48000.0);
     auto& live = engine->liveEngine;
     ASSERT_EQ (live.networkFade.getLength(), 960u); // 30 blocks of 32
 
-    const auto input = noiseSignal<double> (64 * 32, 27);
+    const auto input = noiseSignal<double> (80 * 32, 27);
     auto blockAt = [&input] (int b) {
         SampleBlock<double> block;
         block.count = 32;
@@ -276,7 +279,10 @@ TEST (EngineBlockPath, LiveTakesANewDesignOverOnlyAfterTheRunningCrossFade)
         return block;
     };
 
-    for (int b = 0; b < 40; ++b)
+    uint32_t firstHold = 0, secondHold = 0;
+    int takeOver = -1; // the block at whose start the second design is taken over
+
+    for (int b = 0; b < 80; ++b)
     {
         if (b == 0)
         {
@@ -285,6 +291,12 @@ TEST (EngineBlockPath, LiveTakesANewDesignOverOnlyAfterTheRunningCrossFade)
                 each->liveEngine.setBand (0, 0, false, 200.0 / 48000.0, gainOf (4.0));
                 each->liveEngine.rebuild();
             }
+
+            const auto& pending = live.pendingNetwork;
+            firstHold = pending.bandSections.sections[0].framesToSettle (pending.settleLimit());
+            ASSERT_GT (firstHold, 0u);
+            takeOver = (int) ((960 + firstHold + 31) / 32);
+            ASSERT_LT (takeOver, 70);
         }
 
         if (b == 5)
@@ -292,6 +304,7 @@ TEST (EngineBlockPath, LiveTakesANewDesignOverOnlyAfterTheRunningCrossFade)
             live.setBand (1, 0, false, 1000.0 / 48000.0, gainOf (9.0));
             live.rebuild();
             ASSERT_TRUE (live.ready);
+            secondHold = live.pendingNetwork.bandSections.sections[1].framesToSettle (live.pendingNetwork.settleLimit());
         }
 
         auto x = blockAt (b);
@@ -299,19 +312,25 @@ TEST (EngineBlockPath, LiveTakesANewDesignOverOnlyAfterTheRunningCrossFade)
         engine->process (x, false, analyserFeedNothing);
         twin->process (y, false, analyserFeedNothing);
 
-        if (b < 30)
+        if (b < takeOver)
         {
-            EXPECT_EQ (live.networkFade.getPosition(), (uint32_t) (b + 1) * 32);
+            const int moved = (b + 1) * 32 - (int) firstHold;
+            EXPECT_EQ (live.networkFade.getPosition(), (uint32_t) std::clamp (moved, 0, 960)) << b;
             EXPECT_EQ (live.ready.load(), b >= 5) << b; // waits for the fade
             EXPECT_TRUE (sameFrames (x, y)) << b;
         }
-        else if (b == 30)
+        else if (b == takeOver)
         {
-            // The take-over at this block's start: its first frame is the previous slot's alone.
+            // The take-over at this block's start: its first frame is the previous slot's alone,
+            // and so is every frame while the new slot's band settles.
             EXPECT_FALSE (live.ready);
-            EXPECT_EQ (live.networkFade.getPosition(), 32u);
+            EXPECT_EQ (live.networkFade.getPosition(), (uint32_t) std::max (0, 32 - (int) secondHold));
             EXPECT_EQ (x[0], y[0]);
-            EXPECT_NE (x[31], y[31]);
+        }
+        else if (b > takeOver && (b - takeOver) * 32 > (int) secondHold + 32)
+        {
+            EXPECT_FALSE (sameFrames (x, y)) << b; // the new slot is heard
+            break;
         }
     }
 }

@@ -397,6 +397,11 @@ std::vector<Change> changesFromRest()
                          e.setModel (eqModelBritish, {});
                          e.setBand (0, 0, setting == 0, 10.0 / e.sampleRate, gainOf (30.0));
                      } });
+    for (double db : { 4.0, -4.0 })
+        for (double toneHz : { 100.0, 300.0 })
+            list.push_back ({ "Tilt " + std::to_string ((int) db) + " dB at 300 Hz switched on, tone at " + std::to_string ((int) toneHz) + " Hz", toneHz,
+                              [db] (EQEngine<double>& e, int setting) { e.setTilt (setting == 1, tiltNormal, 300.0 / e.sampleRate, gainOf (db)); } });
+
     list.push_back ({ "MID 10 kHz to 100 Hz at -18 dB", 100.0, [] (EQEngine<double>& e, int setting) {
                          e.setModel (eqModelGerman, {});
                          e.setBand (1, 0, false, (setting == 0 ? 10000.0 : 100.0) / e.sampleRate, gainOf (-18.0));
@@ -413,7 +418,7 @@ TEST (HandOverRule, ADesignFromRestIsHeardOnlyOnceSettled)
     // milliseconds, the tone it cuts.
     for (double rate : { 44100.0, 96000.0, 192000.0 })
     {
-        for (int quality : { qualityFull, qualityEco })
+        for (int quality : { qualityFull, qualityEco, qualityLive })
         {
             for (const auto& change : changesFromRest())
             {
