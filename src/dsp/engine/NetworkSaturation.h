@@ -109,9 +109,10 @@ struct NetworkSaturation
     int32_t fadingModel = 0;
     SwitchFade modelFade; // towards the running model; 20 ms, set by prepare
 
-    // The EQ saturation switched: its residue comes in and goes out over 50 ms, and the
-    // saturation starts from rest as it comes back on.
-    SwitchFade eqFade; // towards the EQ saturation while it is on; 50 ms, set by prepare
+    // The EQ saturation switched: its residue comes in and goes out over 20 ms on the curve of a
+    // "Live" network hand-over (the switch sounds alike in every quality), and the saturation
+    // starts from rest as it comes back on.
+    SwitchFade eqFade; // towards the EQ saturation while it is on; 20 ms curved, set by prepare
 
     bool eqSaturationBoosts = false; // a section boosts: set by the bands before each block's stages
 

@@ -529,7 +529,9 @@ template <typename Arith, typename T>
 template <typename Arith, typename T>
 void runSaturation (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T>& block, const SampleBlock<T>* boost) noexcept
 {
-    if (boost != nullptr && ! s.eqFade.restsAt (true))
+    // Steady only while switched on and at rest there: just switched off, the fade still stands
+    // at that end and has yet to run out.
+    if (boost != nullptr && ! (s.eqFade.restsAt (true) && s.eqSaturationOn))
     {
         runWhileEqSaturationFades<Arith, T> (s, withOutputModel, block, *boost);
         return;
