@@ -123,10 +123,13 @@ struct NetworkSaturation
     double driveFrom = 1.0, driveTo = 1.0;
 
     /** The drive heard now: within a glide, where it stands. */
-    double heardDrive() const noexcept
+    double heardDrive() const noexcept { return driveAlong (driveGlide, driveFrom, driveTo); }
+
+    /** The drive heard where a glide from `from` to `to` stands. */
+    static double driveAlong (const SwitchFade& glide, double from, double to) noexcept
     {
-        const double r = driveGlide.weight();
-        return driveGlide.restsAt (true) ? driveTo : r * driveTo + (1.0 - r) * driveFrom;
+        const double r = glide.weight();
+        return glide.restsAt (true) ? to : r * to + (1.0 - r) * from;
     }
 
     /** Peak of the last blocks' saturation residual relative to the stage's input, per channel
