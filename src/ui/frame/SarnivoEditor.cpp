@@ -321,7 +321,7 @@ void SarnivoEditor::resized()
     }
 
     if (banner != nullptr)
-        banner->setBounds (0, 0, W, topBarHeight);
+        banner->setBounds (bannerArea());
 }
 
 void SarnivoEditor::paint (juce::Graphics& g)

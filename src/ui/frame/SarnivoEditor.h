@@ -354,6 +354,9 @@ private:
         not be written" and its kin. */
     static juce::String whyNotSaved (SettingsFileFault fault, const juce::String& fileName, const juce::File& file);
     void removeBanner();
+    /** Where the banner lies: the top bar, or the part of it on the screen when the window is
+        partly off it, so that a notice is read whole. */
+    juce::Rectangle<int> bannerArea() const;
     /** A failed preset save, delete or revert ("Preset not saved" ...), in a banner: why, and
         that the file and presets are as they were. */
     void reportPresetFileFailure (const juce::String& whatFailed);
