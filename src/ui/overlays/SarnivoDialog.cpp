@@ -178,6 +178,18 @@ void SarnivoDialog::focusNameField()
         field->selectAll();
 }
 
+bool SarnivoDialog::keyPressed (const juce::KeyPress& key)
+{
+    // A key from inside the content has passed the content already on its way up.
+    auto* content = getContentComponent();
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (content != nullptr && focused != content && (focused == nullptr || ! content->isParentOf (focused)) && content->keyPressed (key))
+        return true;
+
+    return juce::DocumentWindow::keyPressed (key);
+}
+
 void SarnivoDialog::activeWindowStatusChanged()
 {
     juce::DocumentWindow::activeWindowStatusChanged();

@@ -67,6 +67,10 @@ public:
         inside the window has the focus already (the user's own choice is kept). */
     void focusNameField();
 
+    /** A key that reaches the window itself (nothing inside it has the focus) goes to its content:
+        Return clicks the dialog's default button. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
     /** The window's first activation may come after it was shown: the focus goes to the field then. */
     void activeWindowStatusChanged() override;
 
