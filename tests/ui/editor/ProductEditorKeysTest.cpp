@@ -4,8 +4,10 @@
 
 #include "core/ProductParameters.h"
 #include "ui/frame/BetterSlider.h"
+#include "ui/frame/ClipboardReader.h"
 #include "ui/frame/EditorTestSupport.h"
 #include "ui/frame/FrequencyMagnitudeDisplay.h"
+#include "ui/overlays/InfoBanner.h"
 
 #include <gtest/gtest.h>
 
@@ -72,10 +74,15 @@ public:
         the low band's gain: whether it was pasted. */
     bool pastedByKeys (double lowGain)
     {
-        juce::SystemClipboard::copyTextToClipboard ("<Ferrowin lowBandGainParam=\"" + juce::String (lowGain, 1) + "\"/>");
+        const auto state = "<Ferrowin lowBandGainParam=\"" + juce::String (lowGain, 1) + "\"/>";
+        juce::SystemClipboard::copyTextToClipboard (state);
+
+        // The display has taken the clipboard's new owner before the key asks it.
+        if (! testenv::pumpMessagesUntil ([&state] { return ClipboardReader::readText (1000).text == state; }, 2000))
+            return false;
         window.getPeer()->handleKeyPress (juce::KeyPress ('v', juce::ModifierKeys::commandModifier, (juce::juce_wchar) 0x16));
-        pump (20);
-        return processor.paramController.getParamManager().getParameter (ProductParams::lowBandGainParam).getValue() == lowGain;
+        auto& gain = processor.paramController.getParamManager().getParameter (ProductParams::lowBandGainParam);
+        return testenv::pumpMessagesUntil ([&gain, lowGain] { return gain.getValue() == lowGain; }, 1000);
     }
 
     ProductEditor editor { processor };
@@ -86,6 +93,13 @@ public:
 TEST_F (EditorKeysInAWindow, CtrlVPastesWhereverTheLastClickLeftTheFocus)
 {
     editor.stopTimerThread();
+
+    // A notice over the top bar (a latency note, ...) goes first.
+    if (editor.banner != nullptr)
+    {
+        editor.banner->getCloseButton().triggerClick();
+        ASSERT_TRUE (testenv::pumpMessagesUntil ([this] { return editor.banner == nullptr; }));
+    }
 
     // A point of the top bar where the editor itself lies, no control.
     juce::Point<int> background;
@@ -126,7 +140,8 @@ TEST_F (EditorKeysInAWindow, CtrlVPastesWhereverTheLastClickLeftTheFocus)
         EXPECT_TRUE (pastedByKeys (gain)) << "after " << c.what << ", the focus on "
                                           << (juce::Component::getCurrentlyFocusedComponent() != nullptr
                                                   ? juce::Component::getCurrentlyFocusedComponent()->getName()
-                                                  : juce::String ("nothing"));
+                                                  : juce::String ("nothing"))
+                                          << "; the clipboard reads \"" << ClipboardReader::readText (1000).text << "\"";
         gain += 1.0;
     }
 }
