@@ -4,9 +4,11 @@
 #include "support/AllocationCounter.h"
 #include "support/ProcessorSignals.h"
 #include "support/TestEnvironment.h"
+#include "support/TestMath.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -310,6 +312,67 @@ TEST_F (AudioCallbackTest, LiveIsFullyEqualisedFromTheFirstBlockAfterEveryPrepar
         }
 
         EXPECT_NEAR (10.0 * std::log10 (out / in), 6.0, 0.2);
+    }
+}
+
+TEST_F (AudioCallbackTest, EqSatSwitchedOffByTheHostStopsItsHarmonicWithinTheFadeInEveryQuality)
+{
+    // A 1 kHz tone that the mid band boosts by 12 dB, "EQ Sat" switched off by the host after
+    // the saturation had come in: its second harmonic falls to the level of a run that never
+    // saturated within the fade (20 ms), and comes back as the host switches it on again.
+    // "Full" used to keep the saturation on until the quality changed.
+    makeNeutral();
+    param (midBandBypassParam).setValue (false, 0.0);
+    param (midBandFreqParam).setValue (false, 1000.0);
+    param (midBandGainParam).setValue (false, 12.0);
+    auto* eqSat = ps::findParameter (processor, "EQ Sat");
+    ASSERT_NE (eqSat, nullptr);
+
+    for (const int quality : { (int) qualityFull, (int) qualityEco })
+    {
+        for (const double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+        {
+            SCOPED_TRACE (juce::String (quality == qualityFull ? "Full" : "Eco") + " at " + juce::String (rate) + " Hz");
+            const int offBlock = (int) (0.2 * rate) / callbackBlockSize, onBlock = 2 * offBlock;
+            const auto tone = ps::sine (1000.0, rate, 3 * offBlock * callbackBlockSize, 0.25);
+
+            const auto play = [&] (bool switched) {
+                eqSat->setValue (switched ? 1.0f : 0.0f);
+                param (qualityParam).setValue (false, quality);
+                processor.setPlayConfigDetails (2, 2, rate, callbackBlockSize);
+                processor.prepareToPlay (rate, callbackBlockSize);
+
+                return ps::process (processor, tone, tone, callbackBlockSize, [&] (int block) {
+                    if (switched && (block == offBlock || block == onBlock))
+                        eqSat->setValue (block == onBlock ? 1.0f : 0.0f);
+                })[0];
+            };
+
+            const auto switched = play (true);
+            const auto plain = play (false);
+            const auto window = (size_t) (0.02 * rate + 0.5);
+            const auto heard = [&] (int block) {
+                return (size_t) (block * callbackBlockSize + processor.getLatencySamples()) + (size_t) (0.022 * rate);
+            };
+            const auto harmonicDb = [&] (const std::vector<float>& out, size_t from) {
+                return testenv::decibels (std::max (1.0e-15, testenv::toneAmplitude (out.data() + from, window, 2000.0, rate)));
+            };
+
+            const double saturatedDb = harmonicDb (switched, (size_t) (offBlock * callbackBlockSize) - window);
+            const double unsaturatedDb = std::max (harmonicDb (plain, heard (offBlock)) + 3.0, -140.0);
+
+            const double backDb = harmonicDb (switched, heard (onBlock));
+            EXPECT_LE (harmonicDb (switched, heard (offBlock)), unsaturatedDb) << saturatedDb << " dBFS while on";
+
+            if (quality == qualityEco) // it runs no saturation stage
+            {
+                EXPECT_LE (std::max (saturatedDb, backDb), unsaturatedDb);
+                continue;
+            }
+
+            EXPECT_GT (saturatedDb, unsaturatedDb + 20.0);
+            EXPECT_NEAR (backDb, saturatedDb, 1.0);
+        }
     }
 }
 

@@ -5,10 +5,13 @@
 #include "HostedPlugin.h"
 #include "support/ProcessorSignals.h"
 #include "support/TestEnvironment.h"
+#include "support/TestMath.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -143,6 +146,58 @@ TEST_P (EqualiserHostTest, BandsAndFiltersShapeTestTonesAsSet)
         set (*plugin, { { "EQ Model", "American" }, { "Auto Gain", "Off" } });
         set (*plugin, c.settings);
         EXPECT_NEAR (ps::sineGainDb (*plugin, c.frequency, rate, blockSize), c.expectedDb, 0.1) << c.what;
+    }
+}
+
+TEST_P (EqualiserHostTest, EqSatSwitchedOffAndOnByTheHostTakesItsHarmonicAwayAndBack)
+{
+    // A 1 kHz tone that the mid band boosts by 12 dB: the second harmonic the EQ saturation makes
+    // is gone within its fade (20 ms) after the host switches it off, and back after it switches
+    // it on again. "Full" used to keep it on until the quality changed.
+    for (const auto* quality : { "Full", "Eco" })
+    {
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        makeNeutral (*plugin);
+        set (*plugin, { { "MID Bypass", "Off" }, { "MID Gain", "12" }, { "MID Freq", "1000" }, { "MID Shape", "Bell" },
+                        { "EQ Sat", "On" }, { "Quality", quality } });
+        auto* eqSat = ps::findParameter (*plugin, "EQ Sat");
+        ASSERT_NE (eqSat, nullptr);
+
+        // The latency the quality reports reaches the host with the first blocks.
+        testenv::pumpMessagesUntil ([&] {
+            ps::settle (*plugin, blockSize, 1);
+            return plugin->getLatencySamples() == (std::string (quality) == "Full" ? 183 : 16);
+        });
+
+        const int offBlock = (int) (0.2 * rate) / blockSize, onBlock = 2 * offBlock;
+        const auto tone = ps::sine (1000.0, rate, 3 * offBlock * blockSize, 0.25);
+        const auto out = ps::process (*plugin, tone, tone, blockSize, [&] (int block) {
+            if (block == offBlock || block == onBlock)
+                eqSat->setValue (block == onBlock ? 1.0f : 0.0f);
+        })[0];
+
+        const auto window = (size_t) (0.02 * rate);
+        const auto harmonicDb = [&] (size_t from) {
+            return 20.0 * std::log10 (std::max (1.0e-15, testenv::toneAmplitude (out.data() + from, window, 2000.0, rate)));
+        };
+        const auto heard = [&] (int block) { return (size_t) (block * blockSize + plugin->getLatencySamples()) + (size_t) (0.022 * rate); };
+
+        const double onDb = harmonicDb ((size_t) (offBlock * blockSize) - window);
+        const double offDb = harmonicDb (heard (offBlock));
+        const double backDb = harmonicDb (heard (onBlock));
+
+        EXPECT_LT (offDb, -130.0) << quality << ": " << onDb << " dBFS while on";
+
+        if (std::string (quality) == "Full")
+        {
+            EXPECT_GT (onDb, -110.0) << quality;
+            EXPECT_NEAR (backDb, onDb, 1.0) << quality;
+        }
+        else // "Eco" runs no saturation stage
+        {
+            EXPECT_LT (std::max (onDb, backDb), -130.0) << quality;
+        }
     }
 }
 

@@ -42,7 +42,7 @@ namespace
 {
 const char* const usage =
     "ferrowin_screenshot [--scale 1.0|1.25|1.5] [--param id=value ...] [--wait-ms N] [--root]\n"
-    "                    [--action name ...] --out file.png\n";
+    "                    [--window-at x,y] [--action name ...] --out file.png\n";
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
@@ -54,6 +54,7 @@ struct Options
     juce::StringArray parameterOrder;
     juce::StringArray actions;
     int waitMs = 1500;
+    juce::Point<int> windowAt; // the editor window's top-left corner on the screen
     bool root = false;
     bool help = false;
     juce::File out;
@@ -850,6 +851,15 @@ bool parseArguments (const juce::StringArray& args, Options& options)
         {
             options.waitMs = args[++i].getIntValue();
         }
+        else if (arg == "--window-at")
+        {
+            const auto place = juce::StringArray::fromTokens (args[++i], ",", {});
+
+            if (place.size() != 2)
+                return fail ("--window-at takes x,y, not " + args[i]);
+
+            options.windowAt = { place[0].getIntValue(), place[1].getIntValue() };
+        }
         else if (arg == "--action")
         {
             options.actions.add (args[++i]);
@@ -1022,6 +1032,7 @@ int run (const Options& options)
     int result = 0;
     {
         EditorWindow window (*editor);
+        window.setTopLeftPosition (options.windowAt);
         noise.runFor (100);
 
         // The framework closes a menu at once when its window has no keyboard focus, and the

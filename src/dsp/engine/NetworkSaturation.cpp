@@ -55,7 +55,8 @@ void NetworkSaturation<T>::prepare (double rate)
     saturationRate = rate;
     modelFade.setLength (SwitchFade::handOverFrames (rate), true);
     modelFade.setCurved (true);
-    eqFade.setLength (SwitchFade::switchFrames (rate), eqSaturationOn);
+    eqFade.setLength (SwitchFade::handOverFrames (rate), eqSaturationOn);
+    eqFade.setCurved (true);
     driveGlide.setLength (SwitchFade::handOverFrames (rate), true);
     const auto at = [rate] (double hz) { return hz / rate; };
 

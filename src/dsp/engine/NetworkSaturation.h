@@ -109,9 +109,10 @@ struct NetworkSaturation
     int32_t fadingModel = 0;
     SwitchFade modelFade; // towards the running model; 20 ms, set by prepare
 
-    // The EQ saturation switched: its residue comes in and goes out over 50 ms, and the
-    // saturation starts from rest as it comes back on.
-    SwitchFade eqFade; // towards the EQ saturation while it is on; 50 ms, set by prepare
+    // The EQ saturation switched: its residue comes in and goes out over 20 ms on the curve of a
+    // "Live" network hand-over (the switch sounds alike in every quality), and the saturation
+    // starts from rest as it comes back on.
+    SwitchFade eqFade; // towards the EQ saturation while it is on; 20 ms curved, set by prepare
 
     bool eqSaturationBoosts = false; // a section boosts: set by the bands before each block's stages
 
@@ -122,10 +123,13 @@ struct NetworkSaturation
     double driveFrom = 1.0, driveTo = 1.0;
 
     /** The drive heard now: within a glide, where it stands. */
-    double heardDrive() const noexcept
+    double heardDrive() const noexcept { return driveAlong (driveGlide, driveFrom, driveTo); }
+
+    /** The drive heard where a glide from `from` to `to` stands. */
+    static double driveAlong (const SwitchFade& glide, double from, double to) noexcept
     {
-        const double r = driveGlide.weight();
-        return driveGlide.restsAt (true) ? driveTo : r * driveTo + (1.0 - r) * driveFrom;
+        const double r = glide.weight();
+        return glide.restsAt (true) ? to : r * to + (1.0 - r) * from;
     }
 
     /** Peak of the last blocks' saturation residual relative to the stage's input, per channel

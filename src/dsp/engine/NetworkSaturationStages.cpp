@@ -314,6 +314,13 @@ struct EqSaturation
     {
     }
 
+    /** Another drive for the frames that follow. */
+    void setDrive (double drive) noexcept
+    {
+        k = drive / saturationGainConstants.plus50Db;
+        kk = T (k);
+    }
+
     /** The residue this frame adds, from its boost difference. */
     T operator() (T boost) noexcept
     {
@@ -501,40 +508,11 @@ template <typename Arith, typename T>
     s.outputDrive = s.driveTo;
 }
 
-template <typename Arith, typename T>
-void runSaturation (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T>& block, const SampleBlock<T>* boost) noexcept;
-
-/** While the EQ saturation fades in or out: the output model alone, then each frame's residue at
-    the fade's weight (the two are independent frame by frame, so this is the steady sum at
-    either end). Kept apart from the steady path. */
-template <typename Arith, typename T>
-[[gnu::noinline]] void runWhileEqSaturationFades (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T>& block, const SampleBlock<T>& boost) noexcept
+/** What comes before the stages run: the model to run (one asked for while the former one still
+    fades out waits), a new drive's glide and a new model's fade started. */
+template <typename T>
+int32_t takeModelAndDrive (NetworkSaturation<T>& s, bool withOutputModel) noexcept
 {
-    runSaturation<Arith, T> (s, withOutputModel, block, nullptr);
-
-    EqSaturation<Arith, T> eq (s);
-    const int frames = std::min (block.count, boost.count);
-
-    for (int i = 0; i < frames; ++i)
-    {
-        block[i] = block[i] + eq (boost[i]) * s.eqFade.weight();
-        s.eqFade.advance (1, s.eqSaturationOn && s.eqSaturationBoosts);
-    }
-
-    eq.store (s);
-}
-
-/** The output model when it is one of the seven and the block has frames, then the EQ
-    saturation when the bands split off a boost difference. */
-template <typename Arith, typename T>
-void runSaturation (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T>& block, const SampleBlock<T>* boost) noexcept
-{
-    if (boost != nullptr && ! s.eqFade.restsAt (true))
-    {
-        runWhileEqSaturationFades<Arith, T> (s, withOutputModel, block, *boost);
-        return;
-    }
-
     const auto isModel = [] (int32_t m) { return m > saturationLinear && m <= saturationSeven; };
     int32_t model = withOutputModel && isModel (s.outputModel) ? s.outputModel : (int32_t) saturationLinear;
 
@@ -542,8 +520,6 @@ void runSaturation (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T
     // now, it would drop what remains of the former model in one sample.
     if (withOutputModel && model != s.runningModel && s.runningModel >= 0 && ! s.modelFade.restsAt (true))
         model = s.runningModel;
-
-    const bool modelOn = withOutputModel && isModel (model) && block.count > 0;
 
     // A new drive glides there from where it stands ("Funky" smooths its drive itself): at once,
     // a model that saturates an integral of the signal ("Toasted") turns the step into a click.
@@ -577,6 +553,17 @@ void runSaturation (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T
     if (model == saturationFunky)
         s.driveGlide.restAt (true);
 
+    return model;
+}
+
+/** The output model when it is one of the seven and the block has frames, then the EQ
+    saturation when there is a boost difference. */
+template <typename Arith, typename T>
+void runModelAndEqSaturation (NetworkSaturation<T>& s, bool withOutputModel, int32_t model, SampleBlock<T>& block,
+                              const SampleBlock<T>* boost) noexcept
+{
+    const bool modelOn = withOutputModel && model > saturationLinear && model <= saturationSeven && block.count > 0;
+
     // Nothing fading, nothing gliding: the stages as they are.
     if (! withOutputModel || (s.modelFade.restsAt (true) && s.driveGlide.restsAt (true)))
     {
@@ -589,6 +576,53 @@ void runSaturation (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T
     }
 
     runWhileChanging<Arith, T> (s, modelOn, model, block, boost);
+}
+
+/** While the EQ saturation fades in or out: the output model alone, then each frame's residue at
+    the fade's weight (the two are independent frame by frame, so this is the steady sum at
+    either end), at the drive the output stage is heard at while it glides, as when steady.
+    Kept apart from the steady path. */
+template <typename Arith, typename T>
+[[gnu::noinline]] void runWhileEqSaturationFades (NetworkSaturation<T>& s, bool withOutputModel, int32_t model, SampleBlock<T>& block,
+                                                  const SampleBlock<T>& boost) noexcept
+{
+    // The glide as the output stage starts this block.
+    SwitchFade glide = s.driveGlide;
+    const double from = s.driveFrom, to = s.driveTo;
+    const bool gliding = withOutputModel && ! glide.restsAt (true);
+
+    runModelAndEqSaturation<Arith, T> (s, withOutputModel, model, block, nullptr);
+
+    EqSaturation<Arith, T> eq (s);
+    const int frames = std::min (block.count, boost.count);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        if (gliding)
+        {
+            eq.setDrive (NetworkSaturation<T>::driveAlong (glide, from, to));
+            glide.advance (1, true);
+        }
+
+        block[i] = block[i] + eq (boost[i]) * s.eqFade.weight();
+        s.eqFade.advance (1, s.eqSaturationOn && s.eqSaturationBoosts);
+    }
+
+    eq.store (s);
+}
+
+/** The output model, then the EQ saturation when the bands split off a boost difference. */
+template <typename Arith, typename T>
+void runSaturation (NetworkSaturation<T>& s, bool withOutputModel, SampleBlock<T>& block, const SampleBlock<T>* boost) noexcept
+{
+    const int32_t model = takeModelAndDrive (s, withOutputModel);
+
+    // Steady only while switched on and at rest there: just switched off, the fade still stands
+    // at that end and has yet to run out.
+    if (boost != nullptr && ! (s.eqFade.restsAt (true) && s.eqSaturationOn))
+        runWhileEqSaturationFades<Arith, T> (s, withOutputModel, model, block, *boost);
+    else
+        runModelAndEqSaturation<Arith, T> (s, withOutputModel, model, block, boost);
 }
 } // namespace
 

@@ -136,6 +136,9 @@ SarnivoEditor::~SarnivoEditor()
     }
     juce::PopupMenu::dismissAllActiveMenus();
 
+    if (windowWithKeys != nullptr)
+        windowWithKeys->removeKeyListener (this);
+
     closeDialog();
     removeHelpOverlay();
     removeBanner();
@@ -321,7 +324,7 @@ void SarnivoEditor::resized()
     }
 
     if (banner != nullptr)
-        banner->setBounds (0, 0, W, topBarHeight);
+        banner->setBounds (bannerArea());
 }
 
 void SarnivoEditor::paint (juce::Graphics& g)
@@ -476,6 +479,30 @@ void SarnivoEditor::dialogClosed (SarnivoDialog* closedDialog)
 
 //==============================================================================
 void SarnivoEditor::updateControls() {}
+
+void SarnivoEditor::parentHierarchyChanged()
+{
+    // A click on a part of the editor that takes no focus of its own hands the focus on to its
+    // parents, up to the Standalone's window, which takes it: a key pressed then goes to the
+    // window and never passed the editor, and a Ctrl+V after such a click did nothing.
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+
+    auto* window = getTopLevelComponent();
+
+    if (window == this)
+        window = nullptr;
+
+    if (window == windowWithKeys.getComponent())
+        return;
+
+    if (windowWithKeys != nullptr)
+        windowWithKeys->removeKeyListener (this);
+
+    windowWithKeys = window;
+
+    if (window != nullptr)
+        window->addKeyListener (this);
+}
 
 bool SarnivoEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
 {

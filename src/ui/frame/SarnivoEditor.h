@@ -66,6 +66,8 @@ public:
     /** The editor's own key presses reach it as a key listener; the component's overload stays. */
     using juce::AudioProcessorEditor::keyPressed;
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+    /** The window the editor lies in changed: its keys are heard there (see windowWithKeys). */
+    void parentHierarchyChanged() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void actionListenerCallback (const juce::String& message) override;
 
@@ -322,6 +324,10 @@ protected:
     std::unique_ptr<SarnivoDialog> dialog;
     AbstractOverlay* currentOverlay = nullptr;
     std::unique_ptr<InfoBanner> banner;
+    // The top-level component around the editor (the Standalone's window): a key pressed while
+    // the focus lies in it outside the editor, or nowhere, reaches the editor's copy and paste
+    // keys too, as the menu's items are reached from anywhere.
+    juce::Component::SafePointer<juce::Component> windowWithKeys;
     bool bannerFlag = false;
     /** The notice of an unreadable settings file was shown (once per editor). */
     bool settingsNoticeShown = false;
@@ -354,6 +360,9 @@ private:
         not be written" and its kin. */
     static juce::String whyNotSaved (SettingsFileFault fault, const juce::String& fileName, const juce::File& file);
     void removeBanner();
+    /** Where the banner lies: the top bar, or the part of it on the screen when the window is
+        partly off it, so that a notice is read whole. */
+    juce::Rectangle<int> bannerArea() const;
     /** A failed preset save, delete or revert ("Preset not saved" ...), in a banner: why, and
         that the file and presets are as they were. */
     void reportPresetFileFailure (const juce::String& whatFailed);

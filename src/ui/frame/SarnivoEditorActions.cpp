@@ -338,11 +338,24 @@ void SarnivoEditor::removeBanner()
     banner.reset();
 }
 
+juce::Rectangle<int> SarnivoEditor::bannerArea() const
+{
+    const juce::Rectangle<int> bar (0, 0, getWidth(), topBarHeight);
+
+    if (! isShowing())
+        return bar;
+
+    // The display's area in the editor's coordinates; a bar too narrow on it to hold a notice
+    // (the window almost off the screen) keeps its whole width.
+    const auto onScreen = getLocalArea (nullptr, getParentMonitorArea()).getIntersection (bar);
+    return onScreen.getHeight() == bar.getHeight() && onScreen.getWidth() >= bar.getWidth() / 3 ? onScreen : bar;
+}
+
 void SarnivoEditor::showInfoBanner (juce::Colour colour, const juce::String& text, const juce::String& action,
                                     int timeoutMs, bool closeOnPrepare)
 {
     auto newBanner = std::make_unique<InfoBanner> (colour, text, action, timeoutMs);
-    newBanner->setBounds (0, 0, getWidth(), topBarHeight);
+    newBanner->setBounds (bannerArea());
 
     removeBanner();
 

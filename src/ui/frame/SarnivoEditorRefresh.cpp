@@ -44,6 +44,10 @@ void SarnivoEditor::onTimerTick()
             checkForUpdate();
     }
 
+    // A window moved partly off the screen or back keeps its notice on the screen.
+    if (banner != nullptr)
+        banner->setBounds (bannerArea());
+
     // Another editor (of any instance) changed the shared settings: follow its scale.
     const int32_t settingsCounter = productSettingsChangeCounter.load();
 

@@ -77,6 +77,11 @@ void ConfirmationOverlay::buttonClicked (juce::Button* button)
     }
 }
 
+juce::Button* ConfirmationOverlay::getDefaultButton()
+{
+    return design.confirmText.isNotEmpty() ? static_cast<juce::Button*> (&confirmButton) : &cancelButton;
+}
+
 void ConfirmationOverlay::setScale (float newScale)
 {
     WindowOverlay::setScale (newScale);

@@ -37,6 +37,9 @@ public:
 
     const juce::String& getMessage() const noexcept { return design.message; }
 
+    /** The confirm button, or the closing one of a dialog that only informs. */
+    juce::Button* getDefaultButton() override;
+
 protected:
     explicit ConfirmationOverlay (Design dialogDesign);
 

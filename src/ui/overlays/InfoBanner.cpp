@@ -37,16 +37,24 @@ void InfoBanner::paint (juce::Graphics& g)
     g.fillAll (backgroundFor (colour));
 
     // The text offsets stay the same at every scale; the room left for the cross does not. A
-    // notice a little too long for the bar is narrowed to fit rather than cut short.
+    // notice a little too long for the bar is narrowed to fit; one far too long for it (a narrow
+    // bar, a window partly off the screen) goes over two lines rather than being cut short.
     const int width = getWidth() - (int) (40.5f * scale);
     const int height = getHeight() - (int) (6.5f * scale);
     const auto justification = juce::Justification::centredLeft;
+    const auto font = getRegularFont (15.5f * scale);
+    const int lines = fitsOnOneLine (font, width) ? 1 : 2;
 
-    g.setFont (getRegularFont (15.5f * scale));
+    g.setFont (font);
     g.setColour (juce::Colour (0x7fffffff));
-    g.drawFittedText (text, 6, 4, width, height, justification, 1, 0.8f);
+    g.drawFittedText (text, 6, 4, width, height, justification, lines, 0.8f);
     g.setColour (juce::Colour (0xff000000));
-    g.drawFittedText (text, 6, 3, width, height, justification, 1, 0.8f);
+    g.drawFittedText (text, 6, 3, width, height, justification, lines, 0.8f);
+}
+
+bool InfoBanner::fitsOnOneLine (const juce::Font& font, int width) const
+{
+    return font.getStringWidthFloat (text) * 0.8f <= (float) width;
 }
 
 void InfoBanner::resized()

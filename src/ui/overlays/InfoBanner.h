@@ -24,6 +24,9 @@ public:
     int getTimeoutMs() const noexcept { return timeout; }
     juce::ToggleButton& getCloseButton() noexcept { return closeButton; }
 
+    /** Whether the text, narrowed as far as the banner narrows it, fits the width on one line. */
+    bool fitsOnOneLine (const juce::Font& font, int width) const;
+
     /** The background: two thirds of the way from the banner colour to white. */
     static juce::Colour backgroundFor (juce::Colour colour);
 

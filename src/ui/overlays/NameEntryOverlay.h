@@ -21,6 +21,8 @@ public:
 
     void textEditorTextChanged (juce::TextEditor&) override;
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
+    /** The confirm button: Return with the focus outside the field confirms as in it. */
+    juce::Button* getDefaultButton() override { return &confirmButton; }
     void changeListenerCallback (juce::ChangeBroadcaster*) override {}
 
     juce::TextEditor* getNameField() override { return &nameEditor; }

@@ -3,6 +3,7 @@
 #include "ui/overlays/AbstractOverlay.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -58,33 +59,57 @@ SarnivoDialog::present (std::unique_ptr<AbstractOverlay> overlay, float newScale
     dialog->setRepaintsOnMouseActivity (false);
     dialog->setAlwaysOnTop (true);
 
-    dialog->centreWithSize (dialog->getWidth(), dialog->getHeight());
+    // Placed before it is shown: a window manager places a window as it is mapped, and a move
+    // that follows can come too late for it and be lost, leaving the window where it was first
+    // put (the middle of the screen).
+    if (centreAround != nullptr)
+        dialog->placeAround (*centreAround, stripHeight);
+    else
+        dialog->centreWithSize (dialog->getWidth(), dialog->getHeight());
+
     dialog->setVisible (true);
     dialog->enterModalState (false, nullptr, false);
     dialog->focusNameField();
-
-    if (centreAround != nullptr)
-        dialog->placeAround (*centreAround, stripHeight);
-
     return dialog;
+}
+
+juce::Point<int> SarnivoDialog::placeWithin (juce::Rectangle<int> around, int stripBottom, juce::Rectangle<int> display,
+                                             juce::Point<int> size)
+{
+    // Centred over the visible part of the component, its top no higher than the strip's bottom;
+    // then moved, as little as it takes, to lie whole on the display (its top-left corner on it
+    // when it is larger than the display).
+    const auto visible = around.getIntersection (display);
+    const auto centre = (visible.isEmpty() ? around : visible).getCentre();
+    auto bounds = juce::Rectangle<int> (size.x, size.y).withCentre (centre);
+
+    if (bounds.getY() < stripBottom)
+        bounds.setY (stripBottom);
+
+    const auto x = juce::jmax (display.getX(), juce::jmin (bounds.getX(), display.getRight() - size.x));
+    const auto y = juce::jmax (display.getY(), juce::jmin (bounds.getY(), display.getBottom() - size.y));
+    return { x, y };
 }
 
 void SarnivoDialog::placeAround (juce::Component& component, int stripHeight)
 {
-    centreAroundComponent (&component, getWidth(), getHeight());
-
-    if (stripHeight <= 0 || getParentComponent() != nullptr)
+    if (getParentComponent() != nullptr || component.getBounds().isEmpty())
+    {
+        centreAroundComponent (&component, getWidth(), getHeight());
         return;
+    }
 
-    // In the window's own desktop coordinates, as the framework centres it; the display keeps the
-    // framework's margin, and a window it has no room for below the strip stays whole on it.
+    // In the window's own desktop coordinates, as the framework places it; the display keeps the
+    // framework's margin.
     const auto desktopScale = getDesktopScaleFactor() / juce::Desktop::getInstance().getGlobalScaleFactor();
-    const auto stripBottom = juce::roundToInt ((float) component.localPointToGlobal (juce::Point<int> (0, stripHeight)).y / desktopScale);
-    const auto lowestTop = component.getParentMonitorArea().reduced (12, 12).getBottom() - getHeight();
-    const auto top = juce::jmin (stripBottom, lowestTop);
+    const auto toWindow = [desktopScale] (juce::Rectangle<int> r) { return (r.toFloat() / desktopScale).getSmallestIntegerContainer(); };
+    const auto around = toWindow (component.localAreaToGlobal (component.getLocalBounds()));
+    const auto display = toWindow (component.getParentMonitorArea()).reduced (12, 12);
+    const auto stripBottom = stripHeight > 0
+                                 ? juce::roundToInt ((float) component.localPointToGlobal (juce::Point<int> (0, stripHeight)).y / desktopScale)
+                                 : std::numeric_limits<int>::min();
 
-    if (top > getY())
-        setTopLeftPosition (getX(), top);
+    setTopLeftPosition (placeWithin (around, stripBottom, display, { getWidth(), getHeight() }));
 }
 
 void SarnivoDialog::setScale (float newScale)
@@ -151,6 +176,18 @@ void SarnivoDialog::focusNameField()
 
     if (field->hasKeyboardFocus (false))
         field->selectAll();
+}
+
+bool SarnivoDialog::keyPressed (const juce::KeyPress& key)
+{
+    // A key from inside the content has passed the content already on its way up.
+    auto* content = getContentComponent();
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (content != nullptr && focused != content && (focused == nullptr || ! content->isParentOf (focused)) && content->keyPressed (key))
+        return true;
+
+    return juce::DocumentWindow::keyPressed (key);
 }
 
 void SarnivoDialog::activeWindowStatusChanged()

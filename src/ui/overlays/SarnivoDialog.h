@@ -37,10 +37,16 @@ public:
     static std::unique_ptr<SarnivoDialog>
     present (std::unique_ptr<AbstractOverlay> overlay, float scale, juce::Component* centreAround, int stripHeight = 0);
 
-    /** Centres the window around the component, then moves it down until its top is below the
-        component's top strip of the given height, as far as the display's room allows: a notice
-        shown in that strip while the window is open stays readable. */
+    /** Centres the window over the part of the component on its display, moves it down until its
+        top is below the component's top strip of the given height (a notice shown in that strip
+        while the window is open stays readable), and keeps it whole on the display, which wins
+        where the two cannot both be had. */
     void placeAround (juce::Component& component, int stripHeight);
+
+    /** Where placeAround puts a window of the size: the component's area, the strip's bottom and
+        the display's usable area in the window's coordinates. */
+    static juce::Point<int> placeWithin (juce::Rectangle<int> around, int stripBottom, juce::Rectangle<int> display,
+                                         juce::Point<int> size);
 
     /** A changed scale (the first one always) sets the title-bar height and lays the window out;
         an equal one changes nothing. The content is scaled by its owner. */
@@ -60,6 +66,10 @@ public:
     /** Gives the content's name field the keyboard focus with its text selected, unless something
         inside the window has the focus already (the user's own choice is kept). */
     void focusNameField();
+
+    /** A key that reaches the window itself (nothing inside it has the focus) goes to its content:
+        Return clicks the dialog's default button. */
+    bool keyPressed (const juce::KeyPress& key) override;
 
     /** The window's first activation may come after it was shown: the focus goes to the field then. */
     void activeWindowStatusChanged() override;

@@ -44,6 +44,20 @@ void WindowOverlay::resized()
 
 void WindowOverlay::buttonClicked (juce::Button*) {}
 
+bool WindowOverlay::keyPressed (const juce::KeyPress& key)
+{
+    if (! key.isKeyCode (juce::KeyPress::returnKey) || key.getModifiers().isAnyModifierKeyDown())
+        return false;
+
+    auto* button = getDefaultButton();
+
+    if (button == nullptr || ! button->isEnabled() || ! button->isVisible())
+        return false;
+
+    button->triggerClick();
+    return true;
+}
+
 int WindowOverlay::truncatedSize (float designSize) const
 {
     return scaled (designSize, scale);

@@ -19,6 +19,14 @@ public:
 
     void buttonClicked (juce::Button* button) override;
 
+    /** Return clicks the default button when it can be clicked (a focused button or field takes
+        its own Return first). */
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** The button that Return clicks: the one that confirms, or the only one; nullptr when Return
+        is to do nothing. */
+    virtual juce::Button* getDefaultButton() { return nullptr; }
+
     /** Lays out again for a changed scale; in every case keeps the button and symbol looks at it. */
     void setScale (float newScale) override;
 

@@ -1,10 +1,13 @@
 // The editor in a window of its own on a display that a window manager runs: what the user sees
-// after another window leaves, and where the keys go when a name dialog opens. The cases skip
-// where no window manager runs; tests/ui/window-manager.sh runs them under one.
+// after another window leaves, where the keys go when a name dialog opens, and where dialogs and
+// notices open. The cases skip where no window manager runs; tests/ui/window-manager.sh runs them
+// under one. The dialog window's own mapping is followed on a display without one.
 
 #include "ui/frame/ControlEvents.h"
 #include "ui/frame/EditorTestSupport.h"
 #include "ui/overlays/DialogTestSupport.h"
+#include "ui/overlays/InfoBanner.h"
+#include "ui/overlays/TestDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +185,215 @@ TEST_F (EditorUnderWindowManager, AWindowThatClosesOverTheEditorLeavesTheEditors
                 << "round " << round << ", probe at " << points[i].toString() << ": "
                 << screen.pixelAt (points[i]).toDisplayString (false) << " instead of " << before[i].toDisplayString (false);
     }
+}
+
+//==============================================================================
+/** Where a component lies on the screen as the display server has it (a scale of 1 between the
+    framework's pixels and the screen's). */
+juce::Rectangle<int> serverArea (Screen& screen, juce::Component& component)
+{
+    auto* peer = component.getPeer();
+
+    if (peer == nullptr)
+        return {};
+
+    const auto native = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    const auto inPeer = peer->getComponent().getLocalArea (&component, component.getLocalBounds());
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (screen.display, native, DefaultRootWindow (screen.display), inPeer.getX(), inPeer.getY(), &x, &y, &child);
+    return { x, y, inPeer.getWidth(), inPeer.getHeight() };
+}
+
+enum class WindowPlace
+{
+    centred,
+    topLeftCorner,
+    partlyOffTheRight,
+    partlyOffTheLeft
+};
+
+struct DialogPlaceCase
+{
+    const char* name;
+    float scale;
+    WindowPlace place;
+};
+
+class DialogPlacesUnderWindowManager : public EditorUnderWindowManager,
+                                       public ::testing::WithParamInterface<DialogPlaceCase>
+{
+public:
+    juce::Rectangle<int> screenArea() const
+    {
+        return { 0, 0, DisplayWidth (screen.display, DefaultScreen (screen.display)),
+                 DisplayHeight (screen.display, DefaultScreen (screen.display)) };
+    }
+
+    /** The editor at the case's scale, its window where the case puts it, settled there. */
+    void placeWindow()
+    {
+        editor.setUIScale (GetParam().scale);
+        const auto screen = screenArea();
+        const auto size = window.getBounds().getWidth();
+
+        switch (GetParam().place)
+        {
+            case WindowPlace::centred: window.setTopLeftPosition ((screen.getWidth() - size) / 2, (screen.getHeight() - window.getHeight()) / 2); break;
+            case WindowPlace::topLeftCorner: window.setTopLeftPosition (0, 0); break;
+            case WindowPlace::partlyOffTheRight: window.setTopLeftPosition (screen.getRight() - size / 2, 100); break;
+            case WindowPlace::partlyOffTheLeft: window.setTopLeftPosition (-size / 2, 100); break;
+        }
+
+        pump (400);
+    }
+
+    /** Opens a dialog as the user does, and waits until the window manager has shown it. */
+    SarnivoDialog* open (bool settings)
+    {
+        if (settings)
+            editor.settingsButton.triggerClick();
+        else
+            SarnivoEditor::onMenuResult (2, &editor); // "Create user preset..."
+
+        if (! testenv::pumpMessagesUntil ([this] { return editor.getDialog() != nullptr && editor.getDialog()->isShowing(); }))
+            return nullptr;
+
+        pump (300);
+        return editor.getDialog();
+    }
+
+    /** Where the dialog lies against the screen and the editor, as the user sees them. */
+    void expectPlacedWell (SarnivoDialog& dialog, const std::string& what)
+    {
+        const auto shown = serverArea (screen, dialog);
+        const auto ours = serverArea (screen, editor);
+        const auto visible = ours.getIntersection (screenArea());
+
+        EXPECT_TRUE (screenArea().contains (shown)) << what << ": the dialog at " << shown.toString() << " is not whole on the screen";
+        EXPECT_GE (shown.getY(), ours.getY() + editor.topBarHeight)
+            << what << ": the dialog at " << shown.toString() << " covers the top bar of the editor at " << ours.toString();
+        EXPECT_TRUE (shown.getCentreX() >= visible.getX() && shown.getCentreX() <= visible.getRight() && shown.intersects (ours))
+            << what << ": the dialog at " << shown.toString() << " is not over the editor at " << ours.toString();
+    }
+};
+
+TEST_P (DialogPlacesUnderWindowManager, EveryDialogOpensOverTheEditorBelowItsTopBarWholeOnTheScreen)
+{
+    placeWindow();
+
+    for (const bool settings : { true, false })
+    {
+        for (int opening = 1; opening <= 4; ++opening)
+        {
+            const auto what = std::string (settings ? "settings" : "create preset") + ", opening " + std::to_string (opening);
+            auto* dialog = open (settings);
+            ASSERT_NE (dialog, nullptr) << what;
+
+            expectPlacedWell (*dialog, what);
+
+            dialog->closeButtonPressed();
+            ASSERT_EQ (editor.getDialog(), nullptr);
+            pump (50);
+        }
+    }
+}
+
+TEST_P (DialogPlacesUnderWindowManager, ANoticeRaisedFromADialogIsOnTheScreenWhole)
+{
+    placeWindow();
+    auto* dialog = open (true);
+    ASSERT_NE (dialog, nullptr);
+
+    // As a setting the settings dialog changed is refused.
+    editor.showInfoBanner (juce::Colour (0xffff0000),
+                           "Setting not saved: \"Ferrowin.settings\" stayed locked by another program for 2 seconds.", {}, 0,
+                           false);
+    pump (100);
+    ASSERT_NE (editor.banner, nullptr);
+    const auto shown = serverArea (screen, *editor.banner);
+
+    EXPECT_TRUE (screenArea().contains (shown)) << "the notice at " << shown.toString() << " is cut off by the screen's edge";
+    EXPECT_EQ (shown.getY(), serverArea (screen, editor).getY());
+    EXPECT_FALSE (serverArea (screen, *dialog).intersects (shown)) << "the dialog covers the notice";
+
+    // Moved back whole on the screen, the window shows the notice over its whole top bar.
+    window.setTopLeftPosition (100, 100);
+    pump (400);
+    EXPECT_EQ (serverArea (screen, *editor.banner), serverArea (screen, editor).withHeight (editor.topBarHeight));
+}
+
+INSTANTIATE_TEST_SUITE_P (Places, DialogPlacesUnderWindowManager,
+                          ::testing::Values (DialogPlaceCase { "Centred100", 1.0f, WindowPlace::centred },
+                                             DialogPlaceCase { "Corner100", 1.0f, WindowPlace::topLeftCorner },
+                                             DialogPlaceCase { "OffRight100", 1.0f, WindowPlace::partlyOffTheRight },
+                                             DialogPlaceCase { "Centred125", 1.25f, WindowPlace::centred },
+                                             DialogPlaceCase { "Corner125", 1.25f, WindowPlace::topLeftCorner },
+                                             DialogPlaceCase { "OffLeft125", 1.25f, WindowPlace::partlyOffTheLeft },
+                                             DialogPlaceCase { "Centred150", 1.5f, WindowPlace::centred },
+                                             DialogPlaceCase { "Corner150", 1.5f, WindowPlace::topLeftCorner },
+                                             DialogPlaceCase { "OffRight150", 1.5f, WindowPlace::partlyOffTheRight },
+                                             DialogPlaceCase { "OffLeft150", 1.5f, WindowPlace::partlyOffTheLeft }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (DialogWindow, IsMappedWhereItStaysAWindowManagerOrNot)
+{
+    // A window manager places a window as it is mapped: a move that follows may come too late for
+    // it and be lost, leaving the dialog where it was first shown (the middle of the screen, away
+    // from the editor). The display server's own account of the dialog's window: where it was
+    // when it was mapped, and every move after. Without a window manager (the display's root
+    // window is its parent) that account is exact.
+    if (Screen().windowManagerRuns())
+        GTEST_SKIP() << "a window manager takes the dialog's window into a frame of its own";
+
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
+    XSync (display, False);
+
+    juce::Component editor;
+    editor.addToDesktop (0);
+    editor.setBounds (100, 80, 600, 300);
+    editor.setVisible (true);
+
+    auto dialog = SarnivoDialog::present (std::make_unique<TestDialog>(), 1.0f, &editor, 42);
+    testenv::pumpMessagesUntil ([] { return false; }, 200);
+    XSync (display, False);
+
+    const auto own = (Window) (juce::pointer_sized_uint) dialog->getPeer()->getNativeHandle();
+    juce::Point<int> at, atMap;
+    bool mapped = false;
+    juce::Array<juce::Point<int>> movesAfterMap;
+
+    while (XPending (display) > 0)
+    {
+        XEvent event;
+        XNextEvent (display, &event);
+
+        if (event.type == CreateNotify && event.xcreatewindow.window == own)
+            at = { event.xcreatewindow.x, event.xcreatewindow.y };
+
+        if (event.type == ConfigureNotify && event.xconfigure.window == own && juce::Point<int> (event.xconfigure.x, event.xconfigure.y) != at)
+        {
+            at = { event.xconfigure.x, event.xconfigure.y };
+
+            if (mapped)
+                movesAfterMap.add (at);
+        }
+
+        if (event.type == MapNotify && event.xmap.window == own && ! mapped)
+        {
+            mapped = true;
+            atMap = at;
+        }
+    }
+
+    XCloseDisplay (display);
+
+    EXPECT_TRUE (mapped);
+    EXPECT_EQ (atMap, dialog->getScreenPosition()) << "mapped at " << atMap.toString();
+    EXPECT_TRUE (movesAfterMap.isEmpty()) << "moved to " << movesAfterMap[0].toString() << " after it was mapped";
+    EXPECT_GE (dialog->getScreenY(), 80 + 42) << "below the editor's strip";
 }
 
 //==============================================================================

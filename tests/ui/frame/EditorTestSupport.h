@@ -40,6 +40,7 @@ public:
     using Editor::stopTimerThread;
     using Editor::tickCounter;
     using Editor::tooltipWindow;
+    using Editor::topBarHeight;
     using Editor::updateAvailable;
     using Editor::contentSize;
     using Editor::copyAToBButton;

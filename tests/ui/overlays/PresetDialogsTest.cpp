@@ -490,6 +490,92 @@ TEST_F (PresetDialogTest, ConfirmedDialogsActOnTheController)
     EXPECT_EQ (processor.getInstanceName(), "Lead Vox");
 }
 
+TEST_F (PresetDialogTest, ReturnConfirmsTheDefaultButtonOfEveryDialog)
+{
+    // Return as the window gets it from the keyboard, with the focus where it is after a click
+    // beside the field (the window itself), or nowhere in the window at all.
+    const auto pressReturn = [this] {
+        auto* window = editor->getDialog();
+        ASSERT_NE (window, nullptr);
+        ASSERT_NE (window->getPeer(), nullptr);
+        window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_TRUE (testenv::pumpMessagesUntil ([this] { return editor->getDialog() == nullptr; }, 2000)) << "the dialog stayed open";
+    };
+
+    for (const bool windowFocused : { true, false })
+    {
+        SCOPED_TRACE (windowFocused ? "the window focused" : "nothing focused");
+        const auto focus = [this, windowFocused] {
+            if (windowFocused)
+                editor->getDialog()->grabKeyboardFocus();
+            else if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+                focused->giveAwayKeyboardFocus();
+        };
+
+        // Create, overwrite under a new name, delete: the user preset made, renamed and gone.
+        auto& create = open (2);
+        type (create, windowFocused ? "Fresh Start" : "Fresh Again");
+        focus();
+        pressReturn();
+        const auto freshSlot = currentSlot();
+        EXPECT_EQ (controller().getPresetName (freshSlot), windowFocused ? "Fresh Start" : "Fresh Again");
+
+        auto& overwrite = open (3);
+        type (overwrite, "Fresh Two");
+        focus();
+        pressReturn();
+        EXPECT_EQ (controller().getPresetName (freshSlot), "Fresh Two");
+
+        open (4);
+        focus();
+        pressReturn();
+        EXPECT_FALSE (controller().getParamManager().slots[(size_t) freshSlot].used);
+
+        auto& rename = open (99);
+        type (rename, windowFocused ? "Lead Vox" : "Backing Vox");
+        focus();
+        pressReturn();
+        EXPECT_EQ (processor.getInstanceName(), windowFocused ? "Lead Vox" : "Backing Vox");
+
+        // The default preset overwritten with an edit, then reverted to the factory's value.
+        auto& gain = controller().getParamManager().getParameter (ProductParams::lowBandGainParam);
+        controller().selectPreset (0);
+        const auto factoryValue = gain.getNormalisedValue();
+        const auto edited = factoryValue > 0.5f ? 0.2f : 0.8f;
+        controller().setNormalisedValue (ProductParams::lowBandGainParam, edited);
+        open (8);
+        focus();
+        pressReturn();
+        controller().selectPreset (warmVocalSlot);
+        controller().selectPreset (0);
+        EXPECT_FLOAT_EQ (gain.getNormalisedValue(), edited);
+
+        open (9);
+        focus();
+        pressReturn();
+        controller().selectPreset (warmVocalSlot);
+        controller().selectPreset (0);
+        EXPECT_FLOAT_EQ (gain.getNormalisedValue(), factoryValue);
+        controller().selectPreset (warmVocalSlot);
+    }
+
+    // A name the dialog does not take: Return leaves it open, its button disabled.
+    auto& taken = open (2);
+    type (taken, "Bass Boost");
+    editor->getDialog()->grabKeyboardFocus();
+    editor->getDialog()->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    deliverPostedMessages();
+    EXPECT_NE (editor->getDialog(), nullptr);
+    editor->getDialog()->closeButtonPressed();
+
+    // With every user slot taken, "create" only says so; Return closes the notice.
+    while (controller().findFreeUserPresetSlot() >= 0)
+        ASSERT_TRUE (controller().saveAsUserPreset (controller().findFreeUserPresetSlot(), "P" + juce::String (currentSlot())));
+
+    EXPECT_NE (dynamic_cast<CannotCreatePresetOverlay*> (&open (2)), nullptr);
+    pressReturn();
+}
+
 TEST_F (PresetDialogTest, DefaultPresetIsOverwrittenAndRevertedOnlyWhenConfirmed)
 {
     auto& gain = controller().getParamManager().getParameter (ProductParams::lowBandGainParam);

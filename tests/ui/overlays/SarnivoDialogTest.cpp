@@ -192,6 +192,34 @@ TEST (SarnivoDialog, IsCentredAroundTheEditorWithItsTopBelowTheEditorsStrip)
     }
 }
 
+TEST (SarnivoDialog, StaysWholeOnTheDisplayOverThePartOfTheEditorOnIt)
+{
+    // A display of 1000 x 800; a dialog of 300 x 200; the editor's strip 40 high.
+    const juce::Rectangle<int> display (0, 0, 1000, 800);
+    const juce::Point<int> size (300, 200);
+
+    const struct
+    {
+        const char* what;
+        juce::Rectangle<int> editor;
+        juce::Point<int> expected;
+    } cases[] = {
+        { "on the display", { 100, 100, 600, 400 }, { 250, 200 } },
+        { "at the corner, centred below the strip", { 0, 0, 600, 250 }, { 150, 40 } },
+        { "half off the right edge: over the half on it", { 700, 100, 600, 400 }, { 700, 200 } },
+        { "half off the left edge", { -300, 100, 600, 400 }, { 0, 200 } },
+        { "mostly off the right edge: whole on the display", { 950, 100, 600, 400 }, { 700, 200 } },
+        { "no room below the strip: whole on the display", { 100, 700, 600, 400 }, { 250, 600 } },
+        { "larger than the display: its top-left corner on it", { -50, -50, 1200, 1000 }, { 350, 300 } },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (SarnivoDialog::placeWithin (c.editor, c.editor.getY() + 40, display, size), c.expected) << c.what;
+
+    EXPECT_EQ (SarnivoDialog::placeWithin ({ 0, 0, 100, 100 }, 0, display, { 1200, 900 }), juce::Point<int> (0, 0))
+        << "a dialog larger than the display";
+}
+
 TEST (SarnivoDialog, OnlyAChangedScaleIsApplied)
 {
     SarnivoDialog dialog ("Scale", juce::Colour (0xffeeeeee), juce::DocumentWindow::closeButton, false);
