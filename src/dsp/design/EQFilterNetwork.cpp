@@ -157,7 +157,7 @@ bool EQFilterNetwork<T>::applyWaitingDesigns()
         }
     }
 
-    if (waitingTilt.waiting && tiltFade.fade.restsAt (tiltOn))
+    if (waitingTilt.waiting && ! tiltFading())
     {
         const auto w = waitingTilt;
         designTilt (w.on, w.type, w.f, w.gain);
@@ -211,6 +211,8 @@ void EQFilterNetwork<T>::putFadesAtRest() noexcept
     bandFadeMask = bandFadeBoostMask = 0;
     tiltFade.fade.restAt (tiltOn);
     tiltFade.outgoingIsDry = true;
+    tiltFade.frozenWeight = 0.0;
+    tiltFade.towardsDry = false;
     decimatorScale = 1.0;
     gainTrack.tracked = false;
 }
@@ -426,6 +428,7 @@ void EQFilterNetwork<T>::scaleStatesAfter (Stage stage, double ratio) noexcept
     decimatorScale *= ratio;
     tiltEcoSection.scaleState (ratio);
     tiltFade.outgoing[0].scaleState (ratio);
+    tiltFade.frozen[0].scaleState (ratio);
 }
 
 template class EQFilterNetwork<double>;

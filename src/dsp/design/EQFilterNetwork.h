@@ -346,6 +346,8 @@ public:
     uint32_t bandFadeBoostMask = 0; // fading bands of which either design boosts: they run with the boosts
     BandFade bandFades[3];
 
+    /** The tilt's hand-over, as a band's (BandFade), for its whole cascade: a change during it
+        starts from what is heard, the cascade that was coming in frozen beside the former one. */
     struct TiltFade
     {
         StateVariableSection<T> outgoing[3]; // the former cascade (the "Eco" tilt's in outgoing[0]),
@@ -354,9 +356,22 @@ public:
         SwitchFade fade = SwitchFade::curvedFade (882, false); // towards the tilt while it is on
         BandParams params;                   // type, frequency and gain of the last design while on
         BandParams outgoingParams;           // those of the former cascade, when it is not dry
+
+        StateVariableSection<T> frozen[3]; // an overtaken hand-over's incoming cascade,
+        bool frozenIsDry = false;          // or nothing (it was at 0 dB or heading off),
+        uint32_t frozenBoostMask = 0;      // its boosting sections,
+        double frozenWeight = 0.0;         // and its share of the side on its way out (0: none)
+        bool towardsDry = false;           // switched off during a hand-over: fading to the signal itself
     };
 
     TiltFade tiltFade;
+
+    /** The end the tilt's fade runs towards is its cascade's (the block's): while it is on, or
+        while it fades to the signal itself. */
+    bool tiltFadeTowardsBlock() const noexcept { return tiltOn || tiltFade.towardsDry; }
+
+    /** The tilt's hand-over runs. */
+    bool tiltFading() const noexcept { return fadeFarMoves && ! tiltFade.fade.restsAt (tiltFadeTowardsBlock()); }
 
     bool lagOn = false;
     SwitchFade lagFade { 1600, false }; // towards the lag while it is in effect

@@ -34,42 +34,89 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
     auto& tilt = tiltFade;
     bool startsFromRest = false;
 
-    if (fadeFarMoves && ! tilt.fade.restsAt (tiltOn))
+    if (tiltFading())
     {
-        // A switch turned back, to the design the fade runs with, goes ahead now; so does a
-        // design for the tilt coming in that nothing has been heard of yet (it takes that one's
-        // place) or that moves it by one step of a host's ramp (in place, its state carried).
+        // As a band's design meets its hand-over (BandFade): a switch turned back, as designed,
+        // runs the fade back; a ramp's step moves the cascade coming in, its state carried; a
+        // design for a cascade nothing has been heard of yet takes its place; anything else
+        // starts a new hand-over from what is heard, unless one was overtaken already.
         const BandParams asked { type, f, gain };
-        const bool turnsBack = ! on || (! tiltOn && tilt.params.type == type && tilt.params.frequency == f && tilt.params.gain == gain);
-        const bool replaces = on && tiltOn && tilt.fade.getPosition() == 0;
-        const bool inPlace = on && tiltOn && isRampStep (tilt.params, asked);
+        const bool towardsTilt = tiltFadeTowardsBlock();
+        const bool plain = tilt.frozenWeight == 0.0 && ! tilt.towardsDry;
+        const bool sameDesign = tilt.params.type == type && tilt.params.frequency == f && tilt.params.gain == gain;
+        const bool goesOn = (! on && ! tiltOn) || (! on && plain && tilt.outgoingIsDry) || (on && ! tiltOn && plain && sameDesign)
+                            || (on && tiltOn && isRampStep (tilt.params, asked));
+        const bool replaces = ! goesOn && towardsTilt && tilt.fade.getPosition() == 0;
+        const bool overtakes = ! goesOn && ! replaces && tilt.frozenWeight == 0.0;
 
-        if (! turnsBack && ! replaces && ! inPlace)
+        if (! goesOn && ! replaces && ! overtakes)
         {
             waitingTilt = { true, on, type, f, gain };
             return;
         }
 
-        if (replaces && ! inPlace)
+        const auto eachSection = [this] (auto&& visit) {
+            if (ecoMode)
+                visit (tiltEcoSection, tiltFade.outgoing[0], tiltFade.frozen[0]);
+            else
+                for (int j = 0; j < 3 && j < tiltSections.count; ++j)
+                    visit (tiltSections.sections[(size_t) j], tiltFade.outgoing[j], tiltFade.frozen[j]);
+        };
+
+        if (overtakes)
         {
-            const bool fromOutgoing = ! tilt.outgoingIsDry && ! isFarMove (tilt.outgoingParams, asked, false);
+            // What is heard goes out as it is: the cascade coming in, at the weight it reached
+            // and the gain it was heard at, frozen beside the former one.
+            auto& running = tilt.fade;
+            const double r = running.weight();
+            const double toTilt = r * running.getBlockGain(), toOutgoing = (1.0 - r) * running.getOtherGain();
+            const double level = toTilt + toOutgoing;
 
-            for (int j = 0; j < 3 && j < tiltSections.count; ++j)
-            {
-                auto& section = tiltSections.sections[(size_t) j];
+            tilt.frozenIsDry = tilt.towardsDry || (ecoMode ? tiltEcoUnity : tiltUnity);
+            tilt.frozenBoostMask = tilt.frozenIsDry ? 0u : (tiltBoostMask & 7u);
+            tilt.frozenWeight = level > 0.0 ? toTilt / level : 0.0;
+            eachSection ([] (StateVariableSection<T>& section, StateVariableSection<T>&, StateVariableSection<T>& frozen) { frozen = section; });
+            running.restart();
 
-                if (fromOutgoing && ! ecoMode)
-                    section.copyStateFrom (tilt.outgoing[j]);
+            if (level != 1.0 && std::isfinite (level) && level > 0.0)
+                running.carryGain (level, true);
+        }
+
+        if (! on && (replaces || overtakes))
+        {
+            // To the signal itself, which needs no settling.
+            tilt.towardsDry = true;
+            tilt.fade.holdFor (0);
+            eachSection ([] (StateVariableSection<T>& section, StateVariableSection<T>&, StateVariableSection<T>&) { section.clearState(); });
+        }
+        else if (replaces)
+        {
+            // Nothing of the cascade this replaces has been heard: the new one goes on from the
+            // one still heard when that is near, else from rest.
+            const bool fromOutgoing = tilt.frozenWeight == 0.0 && ! tilt.towardsDry && ! tilt.outgoingIsDry
+                                      && ! isFarMove (tilt.outgoingParams, asked, false);
+
+            eachSection ([fromOutgoing] (StateVariableSection<T>& section, StateVariableSection<T>& outgoing, StateVariableSection<T>&) {
+                if (fromOutgoing)
+                    section.copyStateFrom (outgoing);
                 else
                     section.clearState();
-            }
+            });
 
-            if (fromOutgoing && ecoMode)
-                tiltEcoSection.copyStateFrom (tilt.outgoing[0]);
-            else
-                tiltEcoSection.clearState();
-
+            tilt.towardsDry = false;
             startsFromRest = ! fromOutgoing;
+            tilt.fade.holdFor (0);
+        }
+        else if (overtakes)
+        {
+            // A near move goes on from the cascade coming in, as frozen; anything else from rest.
+            const bool fromIncoming = ! tilt.frozenIsDry && tiltOn && ! isFarMove (tilt.params, asked, false);
+
+            if (! fromIncoming)
+                eachSection ([] (StateVariableSection<T>& section, StateVariableSection<T>&, StateVariableSection<T>&) { section.clearState(); });
+
+            tilt.towardsDry = false;
+            startsFromRest = ! fromIncoming;
         }
     }
 
@@ -80,7 +127,7 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
     // former design, from rest when far, with the state carried over when near; off, out
     // against the dry signal. In the middle of a fade a switch turns it back where it stands,
     // and a move carries the state over.
-    if (fadeFarMoves && tilt.fade.restsAt (tiltOn))
+    if (fadeFarMoves && ! tiltFading())
     {
         const auto& before = tilt.params;
         const bool moved = on && tiltOn && (before.type != type || before.frequency != f || before.gain != gain);
@@ -215,7 +262,7 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
     if (! deferResponseUpdate)
         updateResponse();
 
-    carryAutoGain (Stage::tilt, heardBefore, targetBefore, fadeFarMoves && ! tilt.fade.restsAt (tiltOn) ? &tilt.fade : nullptr, tiltOn);
+    carryAutoGain (Stage::tilt, heardBefore, targetBefore, tiltFading() ? &tilt.fade : nullptr, tiltFadeTowardsBlock());
 }
 
 template void EQFilterNetwork<double>::designTilt (bool, int, double, double);

@@ -179,68 +179,39 @@ void enabledBands (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
     runSections<Arith> (n.bandSections, bands & ~passThrough, passThrough, block, &n);
 }
 
-/** Ends the tilt's fade when it has arrived: switched off, the tilt rests at zero, or, switched
-    off while a far move handed over, fades its former design out in turn. */
+/** Ends the tilt's fade when it has arrived: what went out (a frozen cascade too) is gone;
+    switched off, the tilt rests at zero. */
 template <typename T, typename Sections>
 void endTiltFade (EQFilterNetwork<T>& n, Sections&& sections) noexcept
 {
     auto& tilt = n.tiltFade;
 
-    if (n.tiltOn || ! tilt.fade.restsAt (false))
+    if (! tilt.fade.restsAt (n.tiltFadeTowardsBlock()))
         return;
 
-    if (tilt.outgoingIsDry)
-    {
-        sections ([] (StateVariableSection<T>& section, StateVariableSection<T>&) { section.clearState(); });
-        return;
-    }
+    tilt.frozenWeight = 0.0;
 
-    // The former design, never at 0 dB, takes the sections' place with its boosts.
-    sections ([] (StateVariableSection<T>& section, StateVariableSection<T>& outgoing) { section = outgoing; });
-    n.tiltBoostMask = (n.tiltBoostMask & ~7u) | (tilt.outgoingBoostMask & 7u);
-    n.tiltUnity = false;
+    if (n.tiltOn)
+        return;
+
+    sections ([] (StateVariableSection<T>& section) { section.clearState(); });
     tilt.outgoingIsDry = true;
-    tilt.outgoingBoostMask = 0;
-    tilt.fade.swapSides();
+
+    if (tilt.towardsDry)
+    {
+        tilt.towardsDry = false;
+        tilt.fade.restAt (false);
+    }
 }
 
 /** Ends the fade after a block of tiltWithFade or tiltFadePart. */
 template <typename T>
 void endFullTiltFade (EQFilterNetwork<T>& n) noexcept
 {
-    auto& tilt = n.tiltFade;
-
-    endTiltFade (n, [&n, &tilt] (auto&& visit) {
+    endTiltFade (n, [&n] (auto&& visit) {
         for (int j = 0; j < 3 && j < n.tiltSections.count; ++j)
-            visit (n.tiltSections.sections[(size_t) j], tilt.outgoing[j]);
+            visit (n.tiltSections.sections[(size_t) j]);
     });
-}
-
-/** The whole tilt cascade (or its pass-through at 0 dB), fading against its former design (or
-    the dry signal) while it comes on, goes off or moves far. */
-template <typename Arith, typename T>
-void tiltWithFade (EQFilterNetwork<T>& n, uint32_t allTilt, SampleBlock<T>& block, SampleBlock<T>& dry) noexcept
-{
-    auto& tilt = n.tiltFade;
-    const bool fading = n.fadeFarMoves && ! tilt.fade.restsAt (n.tiltOn);
-
-    if (fading)
-        dry.copyFrom (block);
-
-    // At 0 dB the tilt is the identity and is left out; leaving it, it starts from rest
-    // (designTilt).
-    if (! n.tiltUnity)
-        runSections<Arith> (n.tiltSections, allTilt, 0u, block);
-
-    if (! fading)
-        return;
-
-    if (! tilt.outgoingIsDry)
-        for (auto& section : tilt.outgoing)
-            runSection<Arith> (section, dry);
-
-    tilt.fade.mix (block, dry, n.tiltOn, n.gainTrackFor (tilt.fade, block.count));
-    endFullTiltFade (n);
 }
 
 /** Runs the sections of a tilt cascade (at most three) whose bits are in `which` on the block. */
@@ -250,6 +221,59 @@ void runTiltPart (StateVariableSection<T>* sections, int count, uint32_t which, 
     for (int j = 0; j < count && j < 3; ++j)
         if (((which >> j) & 1u) != 0)
             runSection<Arith> (sections[j], block);
+}
+
+/** The side of the tilt's hand-over on its way out, on `side` in place: the former cascade's
+    sections whose bits are in formerBits (none while it is dry), mixed, when a hand-over was
+    overtaken, with the frozen cascade's in frozenBits at the weight it had reached. */
+template <typename Arith, typename T>
+void tiltOutgoingSide (typename EQFilterNetwork<T>::TiltFade& tilt, int count, uint32_t formerBits, uint32_t frozenBits, SampleBlock<T>& side) noexcept
+{
+    if (tilt.frozenWeight == 0.0)
+    {
+        if (! tilt.outgoingIsDry)
+            runTiltPart<Arith> (tilt.outgoing, count, formerBits, side);
+
+        return;
+    }
+
+    SampleBlock<T> frozenSide;
+    frozenSide.copyFrom (side);
+
+    if (! tilt.frozenIsDry)
+        runTiltPart<Arith> (tilt.frozen, count, frozenBits, frozenSide);
+
+    if (! tilt.outgoingIsDry)
+        runTiltPart<Arith> (tilt.outgoing, count, formerBits, side);
+
+    const double w = tilt.frozenWeight;
+
+    for (int i = 0; i < side.count; ++i)
+        side[i] = side[i] * (1.0 - w) + frozenSide[i] * w;
+}
+
+/** The whole tilt cascade (or its pass-through at 0 dB), fading against its former design (or
+    the dry signal) while it comes on, goes off or moves far. */
+template <typename Arith, typename T>
+void tiltWithFade (EQFilterNetwork<T>& n, uint32_t allTilt, SampleBlock<T>& block, SampleBlock<T>& dry) noexcept
+{
+    auto& tilt = n.tiltFade;
+    const bool fading = n.tiltFading();
+
+    if (fading)
+        dry.copyFrom (block);
+
+    // At 0 dB the tilt is the identity and is left out; leaving it, it starts from rest
+    // (designTilt). Heading for the signal itself, it is not run at all.
+    if (! n.tiltUnity && ! tilt.towardsDry)
+        runSections<Arith> (n.tiltSections, allTilt, 0u, block);
+
+    if (! fading)
+        return;
+
+    tiltOutgoingSide<Arith> (tilt, 3, 7u, 7u, dry);
+    tilt.fade.mix (block, dry, n.tiltFadeTowardsBlock(), n.gainTrackFor (tilt.fade, block.count));
+    endFullTiltFade (n);
 }
 
 /** A fading tilt in the EQ saturation's passes: each side's boosting sections run with the
@@ -262,25 +286,26 @@ void tiltFadePart (EQFilterNetwork<T>& n, uint32_t allTilt, bool boostingPart, S
 {
     auto& tilt = n.tiltFade;
     const uint32_t sectionBoosts = n.tiltBoostMask & allTilt, formerBoosts = tilt.outgoingBoostMask & allTilt;
+    const uint32_t frozenBoosts = tilt.frozenBoostMask & allTilt;
+    const auto part = [boostingPart, allTilt] (uint32_t boosts) { return boostingPart ? boosts : (allTilt & ~boosts); };
     former.copyFrom (block);
 
-    if (! n.tiltUnity)
-        runTiltPart<Arith> (n.tiltSections.sections.data(), n.tiltSections.count, boostingPart ? sectionBoosts : (allTilt & ~sectionBoosts),
-                            block);
+    if (! n.tiltUnity && ! tilt.towardsDry)
+        runTiltPart<Arith> (n.tiltSections.sections.data(), n.tiltSections.count, part (sectionBoosts), block);
 
-    if (! tilt.outgoingIsDry)
-        runTiltPart<Arith> (tilt.outgoing, 3, boostingPart ? formerBoosts : (allTilt & ~formerBoosts), former);
+    tiltOutgoingSide<Arith> (tilt, 3, part (formerBoosts), part (frozenBoosts), former);
 
     const bool normalised = ! n.ecoMode && tilt.fade.carriesGain();
+    const bool towards = n.tiltFadeTowardsBlock();
 
     if (boostingPart)
     {
         SwitchFade same = tilt.fade;
-        same.mixPart (block, former, n.tiltOn, normalised, true);
+        same.mixPart (block, former, towards, normalised, true);
         return;
     }
 
-    tilt.fade.mixPart (block, former, n.tiltOn, normalised, false, n.gainTrackFor (tilt.fade, block.count));
+    tilt.fade.mixPart (block, former, towards, normalised, false, n.gainTrackFor (tilt.fade, block.count));
     endFullTiltFade (n);
 }
 
@@ -291,7 +316,7 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
 
     const uint32_t bandsRunning = bandsToRun (n);
     const uint32_t allTilt = everySection (n.tiltSections);
-    const bool tiltFading = n.fadeFarMoves && ! n.tiltFade.fade.restsAt (n.tiltOn);
+    const bool tiltFading = n.tiltFading();
 
     // A tilt at 0 dB that is not fading adds nothing and is left out.
     const bool tiltRuns = n.tiltOn && ! n.tiltUnity;
@@ -307,7 +332,10 @@ void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostD
     const uint32_t passThrough = enabled & n.bandIdentityMask;
     const uint32_t bandBoost = ((enabled & n.bandBoostMask & ~n.bandIdentityMask) | (n.bandFadeMask & n.bandFadeBoostMask)) & bandsRunning;
     const uint32_t tiltBoost = (n.tiltOn && ! n.tiltUnity && ! tiltFading) ? (n.tiltBoostMask & allTilt) : 0u;
-    const bool tiltFadeBoosts = tiltFading && (((n.tiltUnity ? 0u : n.tiltBoostMask) | n.tiltFade.outgoingBoostMask) & allTilt) != 0;
+    const auto& tiltFade = n.tiltFade;
+    const uint32_t frozenTiltBoosts = tiltFade.frozenWeight > 0.0 ? tiltFade.frozenBoostMask : 0u;
+    const bool tiltFadeBoosts = tiltFading
+                                && (((n.tiltUnity || tiltFade.towardsDry ? 0u : n.tiltBoostMask) | tiltFade.outgoingBoostMask | frozenTiltBoosts) & allTilt) != 0;
 
     // The EQ saturation acts while it is on and a section boosts: its residue fades in and out
     // with that (the last boost going away leaves no residue cut off in one sample). A network
@@ -390,7 +418,7 @@ void EQFilterNetwork<T>::processBands (SampleBlock<T>& block, SampleBlock<T>& bo
 template <typename T>
 void EQFilterNetwork<T>::processEcoTilt (SampleBlock<T>& block) noexcept
 {
-    const bool fading = fadeFarMoves && ! tiltFade.fade.restsAt (tiltOn);
+    const bool fading = tiltFading();
 
     // At 0 dB the tilt is the identity and is left out; leaving it, it starts from rest.
     if ((! tiltOn || tiltEcoUnity) && ! fading)
@@ -404,17 +432,15 @@ void EQFilterNetwork<T>::processEcoTilt (SampleBlock<T>& block) noexcept
         if (fading)
             former.copyFrom (block);
 
-        if (! tiltEcoUnity)
+        if (! tiltEcoUnity && ! tiltFade.towardsDry)
             runSection<Arith> (tiltEcoSection, block);
 
         if (! fading)
             return;
 
-        if (! tiltFade.outgoingIsDry)
-            runSection<Arith> (tiltFade.outgoing[0], former);
-
-        tiltFade.fade.mix (block, former, tiltOn);
-        endTiltFade (*this, [this] (auto&& visit) { visit (tiltEcoSection, tiltFade.outgoing[0]); });
+        tiltOutgoingSide<Arith> (tiltFade, 1, 1u, 1u, former);
+        tiltFade.fade.mix (block, former, tiltFadeTowardsBlock());
+        endTiltFade (*this, [this] (auto&& visit) { visit (tiltEcoSection); });
     });
 }
 

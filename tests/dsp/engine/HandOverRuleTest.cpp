@@ -144,83 +144,111 @@ TEST (HandOverRule, SeveralValuesBeforeOneBlockMakeOneHandOverInEitherOrder)
     }
 }
 
-TEST (HandOverRule, ABandSwitchedOffDuringItsFarMoveFadesOutFromWhatIsHeard)
+namespace
 {
-    // LOW +18 dB, then -18 dB, then off while that hand-over runs: the output goes from what is
-    // heard at the switch towards the signal itself, never back up to the +18 dB the user left,
-    // and arrives one hand-over after the switch.
+/** A control of the engine at one of three settings (0, 1, 2), heard on a tone. */
+struct Steps
+{
+    const char* name;
+    double toneHz;
+    std::function<void (EQEngine<double>&, int setting)> set;
+};
+} // namespace
+
+TEST (HandOverRule, ABandOrTheTiltSwitchedOffDuringItsFarMoveFadesOutFromWhatIsHeard)
+{
+    // A far move, then off while that hand-over runs: the output goes from what is heard at the
+    // switch towards the signal itself, never back up to the setting the user left, and arrives
+    // one hand-over after the switch.
+    const Steps cases[] = {
+        { "LOW +18, -18 dB at 30 Hz, off", 30.0,
+          [] (EQEngine<double>& e, int s) { e.setBand (0, 0, s == 2, 30.0 / e.sampleRate, gainOf (s == 0 ? 18.0 : -18.0)); } },
+        { "Tilt +4, -4 dB at 300 Hz, off", 100.0,
+          [] (EQEngine<double>& e, int s) { e.setTilt (s != 2, tiltNormal, 300.0 / e.sampleRate, gainOf (s == 0 ? 4.0 : -4.0)); } },
+    };
+
     for (double rate : { 44100.0, 96000.0 })
     {
-        const auto input = toneWithNoise ((size_t) (0.16 * rate), 30.0, rate);
-        const int moveAt = (int) (0.06 * rate) / engineBlock * engineBlock;
-        const int offAt = moveAt + (int) (0.01 * rate) / engineBlock * engineBlock;
-        const size_t arrived = (size_t) offAt + (size_t) (0.025 * rate);
-
-        for (int quality : { qualityFull, qualityEco })
+        for (const auto& c : cases)
         {
-            EQEngine<double> engine;
-            startPlain (engine, quality, rate);
-            const auto low = [&] (double db, bool off) { engine.setBand (0, 0, off, 30.0 / rate, gainOf (db)); };
+            const auto input = toneWithNoise ((size_t) (0.16 * rate), c.toneHz, rate);
+            const int moveAt = (int) (0.06 * rate) / engineBlock * engineBlock;
+            const int offAt = moveAt + (int) (0.01 * rate) / engineBlock * engineBlock;
+            const size_t arrived = (size_t) offAt + (size_t) (0.025 * rate);
 
-            low (18.0, false);
-            engine.reset();
-            const auto output = run (engine, input, [&] (int start) {
-                if (start == moveAt)
-                    low (-18.0, false);
-                else if (start == offAt)
-                    low (-18.0, true);
-            });
+            for (int quality : { qualityFull, qualityEco })
+            {
+                EQEngine<double> engine;
+                startPlain (engine, quality, rate);
+                c.set (engine, 0);
+                engine.reset();
+                const auto output = run (engine, input, [&] (int start) {
+                    if (start == moveAt)
+                        c.set (engine, 1);
+                    else if (start == offAt)
+                        c.set (engine, 2);
+                });
 
-            low (-18.0, true);
-            engine.reset();
-            const auto dry = run (engine, input, [] (int) {});
+                c.set (engine, 2);
+                engine.reset();
+                const auto dry = run (engine, input, [] (int) {});
 
-            const std::string where = std::string ("at ") + std::to_string ((int) rate) + " Hz in " + qualityName (quality);
-            const size_t period = (size_t) (rate / 30.0);
-            const double heardAtSwitch = testenv::extremesOf (output, (size_t) offAt - period, (size_t) offAt).peak;
-            const double afterSwitch = testenv::extremesOf (output, (size_t) offAt, output.size()).peak;
+                const std::string where = std::string (c.name) + " at " + std::to_string ((int) rate) + " Hz in " + qualityName (quality);
+                const size_t period = (size_t) (rate / c.toneHz);
+                const double heardAtSwitch = testenv::extremesOf (output, (size_t) offAt - period, (size_t) offAt).peak;
+                const double afterSwitch = testenv::extremesOf (output, (size_t) offAt, output.size()).peak;
+                const double target = testenv::extremesOf (dry, (size_t) offAt, dry.size()).peak;
 
-            EXPECT_LE (afterSwitch, 1.12 * heardAtSwitch) << where;
-            EXPECT_LT (relativeDifferenceDb (output, dry, arrived + (size_t) engine.latency, output.size()), -60.0) << where;
+                EXPECT_LE (afterSwitch, 1.12 * std::max (heardAtSwitch, target)) << where;
+                EXPECT_LT (relativeDifferenceDb (output, dry, arrived + (size_t) engine.latency, output.size()), -60.0) << where;
+            }
         }
     }
 }
 
-TEST (HandOverRule, AFarMoveDuringAHandOverIsHeardAloneOneHandOverLater)
+TEST (HandOverRule, AMoveDuringAHandOverIsHeardAloneOneHandOverLater)
 {
-    // MID +18 dB, then -18 dB, then +6 dB at 1 kHz a few milliseconds later: the last design is
-    // heard alone one hand-over (20 ms, and the millisecond or two its start from rest takes to
-    // settle) after it was asked, however far the first had come.
+    // A far move, then another a few milliseconds later: the last design is heard alone one
+    // hand-over (20 ms, and the millisecond or two a start from rest takes to settle) after it
+    // was asked, however far the first had come.
+    const Steps cases[] = {
+        { "MID +18, -18, +6 dB at 1 kHz", 0.0,
+          [] (EQEngine<double>& e, int s) { e.setBand (1, 0, false, 1000.0 / e.sampleRate, gainOf (s == 0 ? 18.0 : (s == 1 ? -18.0 : 6.0))); } },
+        { "Tilt +4, -4, +2 dB at 650 Hz", 0.0,
+          [] (EQEngine<double>& e, int s) { e.setTilt (true, tiltNormal, 650.0 / e.sampleRate, gainOf (s == 0 ? 4.0 : (s == 1 ? -4.0 : 2.0))); } },
+    };
+
     for (double rate : { 48000.0, 192000.0 })
     {
         const auto noise = testenv::uniformNoise ((size_t) (0.14 * rate), 5);
         const int firstAt = (int) (0.03 * rate) / engineBlock * engineBlock;
 
-        for (int quality : { qualityFull, qualityEco })
+        for (const auto& c : cases)
         {
-            for (double gapMs : { 2.0, 10.0, 17.0 })
+            for (int quality : { qualityFull, qualityEco })
             {
-                const int secondAt = firstAt + (int) (gapMs * 0.001 * rate) / engineBlock * engineBlock;
-                EQEngine<double> engine;
-                startPlain (engine, quality, rate);
-                const auto mid = [&] (double db) { engine.setBand (1, 0, false, 1000.0 / rate, gainOf (db)); };
+                for (double gapMs : { 2.0, 10.0, 17.0 })
+                {
+                    const int secondAt = firstAt + (int) (gapMs * 0.001 * rate) / engineBlock * engineBlock;
+                    EQEngine<double> engine;
+                    startPlain (engine, quality, rate);
+                    c.set (engine, 0);
+                    engine.reset();
+                    const auto output = run (engine, noise, [&] (int start) {
+                        if (start == firstAt)
+                            c.set (engine, 1);
+                        else if (start == secondAt)
+                            c.set (engine, 2);
+                    });
 
-                mid (18.0);
-                engine.reset();
-                const auto output = run (engine, noise, [&] (int start) {
-                    if (start == firstAt)
-                        mid (-18.0);
-                    else if (start == secondAt)
-                        mid (6.0);
-                });
+                    c.set (engine, 2);
+                    engine.reset();
+                    const auto last = run (engine, noise, [] (int) {});
 
-                mid (6.0);
-                engine.reset();
-                const auto last = run (engine, noise, [] (int) {});
-
-                const size_t from = (size_t) secondAt + (size_t) (0.03 * rate) + engine.latency;
-                EXPECT_LT (relativeDifferenceDb (output, last, from, output.size()), -60.0)
-                    << "second move " << gapMs << " ms after the first, at " << rate << " Hz in " << qualityName (quality);
+                    const size_t from = (size_t) secondAt + (size_t) (0.03 * rate) + engine.latency;
+                    EXPECT_LT (relativeDifferenceDb (output, last, from, output.size()), -60.0)
+                        << c.name << ", the second move " << gapMs << " ms after the first, at " << rate << " Hz in " << qualityName (quality);
+                }
             }
         }
     }
