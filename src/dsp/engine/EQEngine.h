@@ -237,6 +237,11 @@ public:
     SwitchFade bypassFade { 1600, false };
     bool bypassState = true;
 
+    // Back from a full bypass the path restarts from rest, and its first output takes the latency
+    // to come through: the fade back in holds still (the dry signal alone) for these frames, so
+    // that it starts where that output does rather than meet it partway in.
+    uint32_t bypassHold = 0;
+
     SpectrumAnalyser analyser; // at the host rate
 
     // Sum of the power spectra |X_k|^2 (k = 0 ... N/2) of the analyser's input frames since the
