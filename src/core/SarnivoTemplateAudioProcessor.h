@@ -152,6 +152,11 @@ public:
         caller then reports the new set's latency (reportLatency). */
     bool takeOfferedQuality (bool bypassed);
 
+    /** On the audio thread, between blocks, after the host's reset or another input layout: the
+        engines in use start from rest in the bypass state given, and the output comes back
+        through a fade from silence (EQDsp::fadeInFromSilence). */
+    void restartFromSilence (bool bypassed) noexcept;
+
     /** The latency of engines just taken, when it differs from the one reported last: announced
         where the host takes it at once, else left to the editor (`latencyChanged`). */
     void reportLatency (int latency);

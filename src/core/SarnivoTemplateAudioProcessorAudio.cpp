@@ -75,7 +75,7 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
     dispatchParameterChanges();
 
     if (restartPending.exchange (false))
-        eqDsp.restartFromRest (bypassed);
+        restartFromSilence (bypassed);
 
     const bool offline = isNonRealtime();
 
@@ -133,7 +133,7 @@ void SarnivoTemplateAudioProcessor::processMonoBlock (const juce::AudioBuffer<do
     // Mono #1 serves alone from now on, from rest: it takes every parameter again.
     if (! eqDsp.monoInput.exchange (true))
     {
-        eqDsp.restartFromRest (bypassed);
+        restartFromSilence (bypassed);
         markAllParametersChanged (Parameter::engineChange);
     }
 
@@ -183,7 +183,7 @@ void SarnivoTemplateAudioProcessor::processStereoBlock (const juce::AudioBuffer<
 
     if (eqDsp.monoInput.exchange (false))
     {
-        eqDsp.restartFromRest (bypassed);
+        restartFromSilence (bypassed);
         markAllParametersChanged (Parameter::engineChange);
     }
 
@@ -280,6 +280,14 @@ void SarnivoTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximu
     eqDsp.forEachEngine ([bypassed] (auto& engine) { engine.bypassState = bypassed; });
 
     eqDsp.reset();
+    eqDsp.fadeInFromSilence();
+}
+
+void SarnivoTemplateAudioProcessor::restartFromSilence (bool bypassed) noexcept
+{
+    // The delay lines start empty: the output comes back through a fade once they have filled.
+    eqDsp.restartFromRest (bypassed);
+    eqDsp.fadeInFromSilence();
 }
 
 void SarnivoTemplateAudioProcessor::takeRestoredStateAtOnce()

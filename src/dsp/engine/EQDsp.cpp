@@ -422,7 +422,6 @@ void EQDsp::restartFromRest (bool bypass) noexcept
 
     current.delay->reset();
     switchFade.clear();
-    fadeInFromSilence();
     publishEnginesInUse();
 }
 
@@ -744,7 +743,9 @@ void EQDsp::reset()
 {
     resetEngines();
     switchFade.clear();
-    fadeInFromSilence();
+    arrivalPending = false;
+    arrivalHold = 0;
+    arrivalFade.restAt (true);
 }
 
 

@@ -263,10 +263,11 @@ public:
     /** The output fades in from silence: it stays silent until the path's first output has come
         through its latency and the filters have run for settleSeconds on the input (a low boost
         started from rest rings above its steady level), then fades in over arrivalFadeSeconds.
-        Armed by every restart from rest (the host's reset, a preparation, another input
-        layout), whose delay lines hold nothing: the path would otherwise start at full level
-        after the latency. The latency is taken at the next block, after a quality chosen at
-        rest. Between blocks. */
+        The processor arms it after every restart from rest it makes while a host may be
+        playing (its reset, a preparation, another input layout), whose delay lines hold
+        nothing: the path would otherwise start at full level after the latency. reset() leaves
+        none running. The latency is taken at the next block, after a quality chosen at rest.
+        Between blocks. */
     void fadeInFromSilence() noexcept { arrivalPending = true; }
 
     //==============================================================================================
