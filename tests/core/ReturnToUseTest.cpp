@@ -69,6 +69,7 @@ struct State
     Values values;
     bool hostBypassesBlocks = false;
     HostCall call = HostCall::none;
+    double preparedRate = 0.0; // a preparation at another rate than the run's (0: the run's)
 };
 
 /** Both channels of one run. */
@@ -164,8 +165,10 @@ Output run (double rate, const Values& common, const std::vector<Event>& events,
 
                 if (state->call == HostCall::prepare || state->call == HostCall::restart)
                 {
+                    const double newRate = state->preparedRate > 0.0 ? state->preparedRate : rate;
                     processor.releaseResources();
-                    processor.prepareToPlay (rate, hostBlock);
+                    processor.setPlayConfigDetails (2, 2, newRate, hostBlock);
+                    processor.prepareToPlay (newRate, hostBlock);
                 }
             }
         }
@@ -476,8 +479,6 @@ testenv::TransitionVerdict judgeEachChannel (const Output& change, const std::ve
 
 TEST_F (ReturnToUseTest, TheHostsResetPreparationAndBypassWhilePlayingComeBackThroughAFade)
 {
-    FERROWIN_SKIP_SIGNAL_TABLE_UNDER_THREAD_SANITIZER();
-
     // Deep cuts and boosts that a low tone hears: a path that starts from rest rings under them.
     const auto strong = [] (int quality) {
         return Values { { qualityParam, quality },     { eqModelParam, eqModelBritish }, { autoGainParam, 0.0 },
@@ -553,5 +554,72 @@ TEST_F (ReturnToUseTest, TheHostsResetPreparationAndBypassWhilePlayingComeBackTh
     }
 
     std::printf ("%d of %d restarts stepped or overshot\n", failed, judged);
+}
+
+TEST_F (ReturnToUseTest, APreparationAtAnotherRateDuringABypassFadeComesBackThroughAFade)
+{
+    const auto strong = [] (int quality) {
+        return Values { { qualityParam, quality },     { eqModelParam, eqModelBritish }, { autoGainParam, 0.0 },
+                        { lowBandGainParam, 18.0 },    { lowBandFreqParam, 30.0 },       { midBandGainParam, -18.0 },
+                        { midBandFreqParam, 100.0 },   { highBandGainParam, 18.0 },      { highBandFreqParam, 500.0 } };
+    };
+
+    const State bypassOn { { { bypassParam, 1.0 } } }, bypassOff { { { bypassParam, 0.0 } } };
+    int failed = 0, judged = 0;
+
+    for (const auto& [rateFrom, rateTo] : { std::pair (44100.0, 96000.0), std::pair (96000.0, 44100.0), std::pair (48000.0, 192000.0) })
+    {
+        // The fade begins 10 ms before the preparation at the new rate; the new rate's signal
+        // follows on from there as it runs in the steady runs at that rate.
+        const int at = Timeline::blocks (0.4, rateFrom), window = Timeline::blocks (0.15, rateTo), fadeAt = at - Timeline::blocks (0.01, rateFrom);
+        const int blocks = at + window;
+
+        for (const double hz : { 0.0, 30.0, 100.0 })
+        {
+            const auto signalAt = [&] (double rate) {
+                if (hz > 0.0)
+                    return toneOf (hz, rate, blocks);
+
+                auto x = inputOf (Signal::noise, rate, blocks, 0);
+
+                for (auto* channel : { &x.left, &x.right })
+                    for (auto& v : *channel)
+                        v *= 10.0;
+
+                return x;
+            };
+
+            const auto before = signalAt (rateFrom), after = signalAt (rateTo);
+            auto x = after;
+            std::copy (before.left.begin(), before.left.begin() + at * hostBlock, x.left.begin());
+            std::copy (before.right.begin(), before.right.begin() + at * hostBlock, x.right.begin());
+
+            for (const int quality : { qualityFull, qualityEco, qualityLive })
+            {
+                for (const bool towardsBypass : { true, false })
+                {
+                    if (! testenv::takesCase ((unsigned long) judged++))
+                        continue;
+
+                    const State& from = towardsBypass ? bypassOff : bypassOn;
+                    State fading = towardsBypass ? bypassOn : bypassOff, prepared = fading;
+                    prepared.call = HostCall::prepare;
+                    prepared.preparedRate = rateTo;
+
+                    const auto change = run (rateFrom, strong (quality), { { 0, from }, { fadeAt, fading }, { at, prepared } }, x);
+                    const auto steadyOn = run (rateTo, strong (quality), { { 0, bypassOff } }, after);
+                    const auto steadyBypassed = run (rateTo, strong (quality), { { 0, bypassOn } }, after);
+
+                    const auto v = judgeEachChannel (change, { &steadyOn, &steadyBypassed }, (size_t) (at * hostBlock) + 1, rateTo);
+                    failed += v.holds() ? 0 : 1;
+                    EXPECT_TRUE (v.holds()) << qualityName (quality) << ", " << rateFrom << " to " << rateTo << " Hz, "
+                                            << (towardsBypass ? "into" : "out of") << " the bypass, on "
+                                            << (hz > 0.0 ? std::to_string ((int) hz) + " Hz" : std::string ("noise")) << ": " << v.describe();
+                }
+            }
+        }
+    }
+
+    std::printf ("%d of %d preparations at another rate stepped or overshot\n", failed, judged);
 }
 } // namespace returntouse
