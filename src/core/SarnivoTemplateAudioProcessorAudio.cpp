@@ -75,9 +75,13 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
     dispatchParameterChanges();
 
     if (restartPending.exchange (false))
-        restartFromSilence (bypassed);
+    {
+        eqDsp.restartFromRest (bypassed);
+        cameBackFromRest = true;
+    }
 
     const bool offline = isNonRealtime();
+    arrivalAfterRest (offline);
 
     // Engines built for a new quality take over between two blocks. Offline nothing waits for
     // the "eq" thread's next round to free the set the last hand-over left: a render takes a
@@ -280,7 +284,24 @@ void SarnivoTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximu
     eqDsp.forEachEngine ([bypassed] (auto& engine) { engine.bypassState = bypassed; });
 
     eqDsp.reset();
-    eqDsp.fadeInFromSilence();
+    cameBackFromRest = true;
+}
+
+void SarnivoTemplateAudioProcessor::arrivalAfterRest (bool offline) noexcept
+{
+    // A host that stops and starts again leaves far more than this between two blocks; one that
+    // resets or prepares the processor while it plays (a VST3 host's restart of the component)
+    // only what the call itself takes.
+    // An instance's first block may come in the middle of a stream too: JUCE's LV2 hosting, and
+    // hosts at a change of rate, make a new instance while they play.
+    constexpr double playingGapMs = 250.0;
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const bool firstBlock = lastBlockMs < 0.0;
+    const bool wasPlaying = firstBlock || now - lastBlockMs < playingGapMs;
+    lastBlockMs = now;
+
+    if (cameBackFromRest.exchange (false) && wasPlaying && ! offline)
+        eqDsp.fadeInFromSilence();
 }
 
 void SarnivoTemplateAudioProcessor::restartFromSilence (bool bypassed) noexcept

@@ -334,6 +334,52 @@ TEST_F (AudioCallbackTest, LiveIsFullyEqualisedFromTheFirstBlockAfterEveryPrepar
     }
 }
 
+TEST_F (AudioCallbackTest, APlaybackStartedAfterAStopIsEqualisedFromItsFirstBlockWithoutAFade)
+{
+    // A host that stopped and plays again prepares anew: the input itself starts there, and so
+    // does the output, with no fade (which is for a reset or preparation while playing).
+    makeNeutral();
+    param (midBandBypassParam).setValue (false, 0.0);
+    param (midBandFreqParam).setValue (false, 1000.0);
+    param (midBandGainParam).setValue (false, 6.0);
+    param (qualityParam).setValue (false, qualityLive);
+    processor.setPlayConfigDetails (2, 2, callbackRate, callbackBlockSize);
+    processor.prepareToPlay (callbackRate, callbackBlockSize);
+
+    const auto tone = ps::sine (1000.0, callbackRate, callbackBlockSize, 0.25);
+    juce::AudioBuffer<double> buffer (2, callbackBlockSize);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < callbackBlockSize; ++i)
+                buffer.setSample (ch, i, tone[(size_t) i]);
+
+        run (buffer);
+
+        // Stopped for longer than a reset while playing takes.
+        juce::Thread::sleep (400);
+        processor.prepareToPlay (callbackRate, callbackBlockSize);
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < callbackBlockSize; ++i)
+            buffer.setSample (ch, i, tone[(size_t) i]);
+
+    run (buffer);
+
+    // The second half of the very first block, after the bell's own onset.
+    double in = 0.0, out = 0.0;
+
+    for (int i = callbackBlockSize / 2; i < callbackBlockSize; ++i)
+    {
+        in += (double) tone[(size_t) i] * tone[(size_t) i];
+        out += buffer.getSample (0, i) * buffer.getSample (0, i);
+    }
+
+    EXPECT_NEAR (10.0 * std::log10 (out / in), 6.0, 0.2);
+}
+
 using AudioCallbackThreading = AudioCallbackTest; // run under the thread sanitizer too
 
 TEST_F (AudioCallbackThreading, AQualityChangeFromARealtimeAudioThreadIsMadeOnTheMessageThread)
