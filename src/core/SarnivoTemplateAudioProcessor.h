@@ -152,6 +152,11 @@ public:
         caller then reports the new set's latency (reportLatency). */
     bool takeOfferedQuality (bool bypassed);
 
+    /** On the audio thread, between blocks, after another input layout: the engines in use
+        start from rest in the bypass state given, and the output comes back through a fade from
+        silence (EQDsp::fadeInFromSilence). */
+    void restartFromSilence (bool bypassed) noexcept;
+
     /** The latency of engines just taken, when it differs from the one reported last: announced
         where the host takes it at once, else left to the editor (`latencyChanged`). */
     void reportLatency (int latency);
@@ -253,6 +258,17 @@ public:
     bool mainInputIsMono = false;   // the main input bus was mono at the last layout check
     bool lastBlockBypassed = false; // the bypassed argument of the last audio block
     std::atomic<bool> restartPending { false }; // the host has reset the processor since the last block
+
+    // The engines came back from rest (a preparation or the host's reset) since the last block:
+    // the next block fades the output in if the host was playing through it (arrivalAfterRest).
+    std::atomic<bool> cameBackFromRest { false };
+    double lastBlockMs = -1.0; // when the last block began (Time::getMillisecondCounterHiRes), -1 before the first
+
+    /** At a block start after the engines came back from rest: when the previous block began
+        only moments before (or there was none), the host reset or prepared the processor while
+        playing, and the output fades in from silence; after a stop (or offline) it starts as its
+        input does. */
+    void arrivalAfterRest (bool offline) noexcept;
     int32_t analyserMode = 0;       // "Show FFT Analyzer": 0 off, 1 input, 2 output
     bool learningActive = false;    // learning is switched on
 

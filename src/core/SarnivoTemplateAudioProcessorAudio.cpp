@@ -75,9 +75,13 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
     dispatchParameterChanges();
 
     if (restartPending.exchange (false))
+    {
         eqDsp.restartFromRest (bypassed);
+        cameBackFromRest = true;
+    }
 
     const bool offline = isNonRealtime();
+    arrivalAfterRest (offline);
 
     // Engines built for a new quality take over between two blocks. Offline nothing waits for
     // the "eq" thread's next round to free the set the last hand-over left: a render takes a
@@ -133,7 +137,7 @@ void SarnivoTemplateAudioProcessor::processMonoBlock (const juce::AudioBuffer<do
     // Mono #1 serves alone from now on, from rest: it takes every parameter again.
     if (! eqDsp.monoInput.exchange (true))
     {
-        eqDsp.restartFromRest (bypassed);
+        restartFromSilence (bypassed);
         markAllParametersChanged (Parameter::engineChange);
     }
 
@@ -183,7 +187,7 @@ void SarnivoTemplateAudioProcessor::processStereoBlock (const juce::AudioBuffer<
 
     if (eqDsp.monoInput.exchange (false))
     {
-        eqDsp.restartFromRest (bypassed);
+        restartFromSilence (bypassed);
         markAllParametersChanged (Parameter::engineChange);
     }
 
@@ -280,6 +284,31 @@ void SarnivoTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximu
     eqDsp.forEachEngine ([bypassed] (auto& engine) { engine.bypassState = bypassed; });
 
     eqDsp.reset();
+    cameBackFromRest = true;
+}
+
+void SarnivoTemplateAudioProcessor::arrivalAfterRest (bool offline) noexcept
+{
+    // A host that stops and starts again leaves far more than this between two blocks; one that
+    // resets or prepares the processor while it plays (a VST3 host's restart of the component)
+    // only what the call itself takes.
+    // An instance's first block may come in the middle of a stream too: JUCE's LV2 hosting, and
+    // hosts at a change of rate, make a new instance while they play.
+    constexpr double playingGapMs = 250.0;
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const bool firstBlock = lastBlockMs < 0.0;
+    const bool wasPlaying = firstBlock || now - lastBlockMs < playingGapMs;
+    lastBlockMs = now;
+
+    if (cameBackFromRest.exchange (false) && wasPlaying && ! offline)
+        eqDsp.fadeInFromSilence();
+}
+
+void SarnivoTemplateAudioProcessor::restartFromSilence (bool bypassed) noexcept
+{
+    // The delay lines start empty: the output comes back through a fade once they have filled.
+    eqDsp.restartFromRest (bypassed);
+    eqDsp.fadeInFromSilence();
 }
 
 void SarnivoTemplateAudioProcessor::takeRestoredStateAtOnce()

@@ -293,26 +293,92 @@ TEST_F (AudioCallbackTest, LiveIsFullyEqualisedFromTheFirstBlockAfterEveryPrepar
         processor.setPlayConfigDetails (2, 2, sampleRate, callbackBlockSize);
         processor.prepareToPlay (sampleRate, callbackBlockSize);
 
-        const auto tone = ps::sine (1000.0, sampleRate, callbackBlockSize, 0.25);
-        juce::AudioBuffer<double> buffer (2, callbackBlockSize);
+        // The output comes back from silence through the arrival fade: silent while the filters
+        // settle, then fading in. What fades in is the whole bell from its very first frame, not
+        // a fade from another design: the level against the input times the fade's envelope.
+        const int hold = processor.getLatencySamples() + (int) SwitchFade::framesFor (EQDsp::settleSeconds, sampleRate);
+        const int fade = (int) SwitchFade::framesFor (EQDsp::arrivalFadeSeconds, sampleRate);
+        const int blocks = (hold + fade) / callbackBlockSize + 2;
+        const auto tone = ps::sine (1000.0, sampleRate, blocks * callbackBlockSize, 0.25);
+        double in = 0.0, out = 0.0, silentBefore = 0.0;
 
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::AudioBuffer<double> buffer (2, callbackBlockSize);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < callbackBlockSize; ++i)
+                    buffer.setSample (ch, i, tone[(size_t) (b * callbackBlockSize + i)]);
+
+            run (buffer);
+
+            for (int i = 0; i < callbackBlockSize; ++i)
+            {
+                const int at = b * callbackBlockSize + i;
+                const double envelope = at < hold ? 0.0 : SwitchFade::shape (std::min (1.0, (at - hold) / (double) fade), true);
+                const double y = buffer.getSample (0, i);
+
+                if (at < hold)
+                    silentBefore = std::max (silentBefore, std::abs (y));
+
+                // From a tenth of the way in, past the bell's own onset.
+                if (envelope >= 0.1 && at < hold + fade)
+                {
+                    in += tone[(size_t) at] * envelope * tone[(size_t) at] * envelope;
+                    out += y * y;
+                }
+            }
+        }
+
+        EXPECT_EQ (silentBefore, 0.0);
+        EXPECT_NEAR (10.0 * std::log10 (out / in), 6.0, 0.2);
+    }
+}
+
+TEST_F (AudioCallbackTest, APlaybackStartedAfterAStopIsEqualisedFromItsFirstBlockWithoutAFade)
+{
+    // A host that stopped and plays again prepares anew: the input itself starts there, and so
+    // does the output, with no fade (which is for a reset or preparation while playing).
+    makeNeutral();
+    param (midBandBypassParam).setValue (false, 0.0);
+    param (midBandFreqParam).setValue (false, 1000.0);
+    param (midBandGainParam).setValue (false, 6.0);
+    param (qualityParam).setValue (false, qualityLive);
+    processor.setPlayConfigDetails (2, 2, callbackRate, callbackBlockSize);
+    processor.prepareToPlay (callbackRate, callbackBlockSize);
+
+    const auto tone = ps::sine (1000.0, callbackRate, callbackBlockSize, 0.25);
+    juce::AudioBuffer<double> buffer (2, callbackBlockSize);
+
+    for (int round = 0; round < 2; ++round)
+    {
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < callbackBlockSize; ++i)
                 buffer.setSample (ch, i, tone[(size_t) i]);
 
         run (buffer);
 
-        // The second half of the very first block, after the bell's own onset.
-        double in = 0.0, out = 0.0;
-
-        for (int i = callbackBlockSize / 2; i < callbackBlockSize; ++i)
-        {
-            in += (double) tone[(size_t) i] * tone[(size_t) i];
-            out += buffer.getSample (0, i) * buffer.getSample (0, i);
-        }
-
-        EXPECT_NEAR (10.0 * std::log10 (out / in), 6.0, 0.2);
+        // Stopped for longer than a reset while playing takes.
+        juce::Thread::sleep (400);
+        processor.prepareToPlay (callbackRate, callbackBlockSize);
     }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < callbackBlockSize; ++i)
+            buffer.setSample (ch, i, tone[(size_t) i]);
+
+    run (buffer);
+
+    // The second half of the very first block, after the bell's own onset.
+    double in = 0.0, out = 0.0;
+
+    for (int i = callbackBlockSize / 2; i < callbackBlockSize; ++i)
+    {
+        in += (double) tone[(size_t) i] * tone[(size_t) i];
+        out += buffer.getSample (0, i) * buffer.getSample (0, i);
+    }
+
+    EXPECT_NEAR (10.0 * std::log10 (out / in), 6.0, 0.2);
 }
 
 TEST_F (AudioCallbackTest, EqSatSwitchedOffByTheHostStopsItsHarmonicWithinTheFadeInEveryQuality)

@@ -4,6 +4,7 @@
 #include "support/Sanitizers.h"
 #include "support/TestMath.h"
 #include "support/TestSignals.h"
+#include "support/TransitionCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -51,11 +52,24 @@ struct Timeline
 
 using Values = std::vector<std::pair<int, double>>;
 
-/** A state of the plug-in: parameter values, and whether the host bypasses its blocks. */
+/** What a host may do between two blocks while it plays: its reset(), a new preparation at the
+    same rate, or both, as a VST3 host's restart of the component does. */
+enum class HostCall
+{
+    none,
+    reset,
+    prepare,
+    restart
+};
+
+/** A state of the plug-in: parameter values, whether the host bypasses its blocks, and a call
+    the host makes as the state is taken. */
 struct State
 {
     Values values;
     bool hostBypassesBlocks = false;
+    HostCall call = HostCall::none;
+    double preparedRate = 0.0; // a preparation at another rate than the run's (0: the run's)
 };
 
 /** Both channels of one run. */
@@ -145,6 +159,17 @@ Output run (double rate, const Values& common, const std::vector<Event>& events,
             {
                 state = &e.state;
                 set (state->values);
+
+                if (state->call == HostCall::reset || state->call == HostCall::restart)
+                    processor.reset();
+
+                if (state->call == HostCall::prepare || state->call == HostCall::restart)
+                {
+                    const double newRate = state->preparedRate > 0.0 ? state->preparedRate : rate;
+                    processor.releaseResources();
+                    processor.setPlayConfigDetails (2, 2, newRate, hostBlock);
+                    processor.prepareToPlay (newRate, hostBlock);
+                }
             }
         }
 
@@ -392,5 +417,209 @@ TEST_F (ReturnToUseTest, ModesAskedForDuringAHandOverFollowWithoutAClickOrAGap)
             EXPECT_LT (difference, 1.0e-9) << qualityName (quality) << ": " << c.name;
         }
     }
+}
+
+namespace
+{
+/** A tone at -6 dBFS on the left, lower and a third of a period later on the right. */
+Output toneOf (double hz, double rate, int blocks)
+{
+    const size_t n = (size_t) (blocks * hostBlock);
+    Output x { std::vector<double> (n), std::vector<double> (n) };
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        x.left[i] = 0.5 * std::sin (2.0 * testenv::pi * hz * (double) i / rate);
+        x.right[i] = 0.3 * std::sin (2.0 * testenv::pi * (hz * (double) i / rate - 1.0 / 3.0));
+    }
+
+    return x;
+}
+
+/** The worst of both channels, each judged on its own against its own steady outputs from
+    sample `from` on: a click in the quieter channel must not hide behind the louder one. */
+testenv::TransitionVerdict judgeEachChannel (const Output& change, const std::vector<const Output*>& steady, size_t from, double rate)
+{
+    testenv::TransitionVerdict worst;
+    worst.rate = rate;
+
+    for (const auto channel : { &Output::left, &Output::right })
+    {
+        testenv::TransitionVerdict v;
+        v.rate = rate;
+        std::vector<const std::vector<double>*> steadyChannel;
+
+        for (const auto* s : steady)
+            steadyChannel.push_back (&(s->*channel));
+
+        const auto& c = change.*channel;
+        testenv::judgeSide (v, testenv::Side::peakOnNoise, c, steadyChannel, from, c.size());
+        testenv::judgeSide (v, testenv::Side::stepOnTone, c, steadyChannel, from, c.size());
+
+        if (! worst.peakJudged || v.peakRatio() > worst.peakRatio())
+        {
+            worst.peakJudged = true;
+            worst.peak = v.peak;
+            worst.steadyPeak = v.steadyPeak;
+            worst.peakWindowStart = v.peakWindowStart;
+        }
+
+        if (! worst.stepJudged || v.stepRatio() > worst.stepRatio())
+        {
+            worst.stepJudged = true;
+            worst.step = v.step;
+            worst.steadyStep = v.steadyStep;
+            worst.stepWindowStart = v.stepWindowStart;
+        }
+    }
+
+    return worst;
+}
+} // namespace
+
+TEST_F (ReturnToUseTest, TheHostsResetPreparationAndBypassWhilePlayingComeBackThroughAFade)
+{
+    // Deep cuts and boosts that a low tone hears: a path that starts from rest rings under them.
+    const auto strong = [] (int quality) {
+        return Values { { qualityParam, quality },     { eqModelParam, eqModelBritish }, { autoGainParam, 0.0 },
+                        { lowBandGainParam, 18.0 },    { lowBandFreqParam, 30.0 },       { midBandGainParam, -18.0 },
+                        { midBandFreqParam, 100.0 },   { highBandGainParam, 18.0 },      { highBandFreqParam, 500.0 } };
+    };
+
+    const State playing {}, bypassedBlocks { {}, true }, bypassOn { { { bypassParam, 1.0 } } }, bypassOff { { { bypassParam, 0.0 } } };
+    State reset, prepared, restarted;
+    reset.call = HostCall::reset;
+    prepared.call = HostCall::prepare;
+    restarted.call = HostCall::restart;
+
+    struct Case
+    {
+        const char* name;
+        State before, after;
+    };
+
+    const Case cases[] = {
+        { "the host's reset()", playing, reset },
+        { "prepareToPlay", playing, prepared },
+        { "a VST3 host's restart of the component", playing, restarted },
+        { "the Bypass parameter let go of", bypassOn, bypassOff },
+        { "the host's bypassed blocks let go of", bypassedBlocks, playing },
+    };
+
+    int failed = 0, judged = 0;
+
+    for (const double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        // The slow boost at 30 Hz settles before the call; the window holds the latency, the fade
+        // and what the filters' start rings.
+        const int at = Timeline::blocks (0.4, rate), blocks = at + Timeline::blocks (0.15, rate);
+        std::vector<std::pair<std::string, Output>> inputs { { "noise", inputOf (Signal::noise, rate, blocks, 0) } };
+
+        for (auto& x : inputs.front().second.left)
+            x *= 10.0;
+        for (auto& x : inputs.front().second.right)
+            x *= 10.0;
+
+        for (const double hz : { 30.0, 100.0, 300.0 })
+            inputs.push_back ({ std::to_string ((int) hz) + " Hz", toneOf (hz, rate, blocks) });
+
+        for (const int quality : { qualityFull, qualityEco, qualityLive })
+        {
+            for (const auto& [signal, x] : inputs)
+            {
+                const auto steadyOn = run (rate, strong (quality), { { 0, playing } }, x);
+                const auto steadyBypassed = run (rate, strong (quality), { { 0, bypassOn } }, x);
+
+                for (const auto& c : cases)
+                {
+                    if (! testenv::takesCase ((unsigned long) judged++))
+                        continue;
+
+                    const bool fromBypass = c.before.hostBypassesBlocks || ! c.before.values.empty();
+                    const auto change = run (rate, strong (quality), { { 0, c.before }, { at, c.after } }, x);
+                    std::vector<const Output*> steady { &steadyOn };
+
+                    if (fromBypass)
+                        steady.push_back (&steadyBypassed);
+
+                    // Judged from the first frame after the call: a reset cuts what played
+                    // before, as the host asks; what comes back must come back clean.
+                    const auto v = judgeEachChannel (change, steady, (size_t) (at * hostBlock) + 1, rate);
+                    failed += v.holds() ? 0 : 1;
+                    EXPECT_TRUE (v.holds()) << c.name << " in " << qualityName (quality) << " at " << rate << " Hz on " << signal << ": "
+                                            << v.describe();
+                }
+            }
+        }
+    }
+
+    std::printf ("%d of %d restarts stepped or overshot\n", failed, judged);
+}
+
+TEST_F (ReturnToUseTest, APreparationAtAnotherRateDuringABypassFadeComesBackThroughAFade)
+{
+    const auto strong = [] (int quality) {
+        return Values { { qualityParam, quality },     { eqModelParam, eqModelBritish }, { autoGainParam, 0.0 },
+                        { lowBandGainParam, 18.0 },    { lowBandFreqParam, 30.0 },       { midBandGainParam, -18.0 },
+                        { midBandFreqParam, 100.0 },   { highBandGainParam, 18.0 },      { highBandFreqParam, 500.0 } };
+    };
+
+    const State bypassOn { { { bypassParam, 1.0 } } }, bypassOff { { { bypassParam, 0.0 } } };
+    int failed = 0, judged = 0;
+
+    for (const auto& [rateFrom, rateTo] : { std::pair (44100.0, 96000.0), std::pair (96000.0, 44100.0), std::pair (48000.0, 192000.0) })
+    {
+        // The fade begins 10 ms before the preparation at the new rate; the new rate's signal
+        // follows on from there as it runs in the steady runs at that rate.
+        const int at = Timeline::blocks (0.4, rateFrom), window = Timeline::blocks (0.15, rateTo), fadeAt = at - Timeline::blocks (0.01, rateFrom);
+        const int blocks = at + window;
+
+        for (const double hz : { 0.0, 30.0, 100.0 })
+        {
+            const auto signalAt = [&] (double rate) {
+                if (hz > 0.0)
+                    return toneOf (hz, rate, blocks);
+
+                auto x = inputOf (Signal::noise, rate, blocks, 0);
+
+                for (auto* channel : { &x.left, &x.right })
+                    for (auto& v : *channel)
+                        v *= 10.0;
+
+                return x;
+            };
+
+            const auto before = signalAt (rateFrom), after = signalAt (rateTo);
+            auto x = after;
+            std::copy (before.left.begin(), before.left.begin() + at * hostBlock, x.left.begin());
+            std::copy (before.right.begin(), before.right.begin() + at * hostBlock, x.right.begin());
+
+            for (const int quality : { qualityFull, qualityEco, qualityLive })
+            {
+                for (const bool towardsBypass : { true, false })
+                {
+                    if (! testenv::takesCase ((unsigned long) judged++))
+                        continue;
+
+                    const State& from = towardsBypass ? bypassOff : bypassOn;
+                    State fading = towardsBypass ? bypassOn : bypassOff, prepared = fading;
+                    prepared.call = HostCall::prepare;
+                    prepared.preparedRate = rateTo;
+
+                    const auto change = run (rateFrom, strong (quality), { { 0, from }, { fadeAt, fading }, { at, prepared } }, x);
+                    const auto steadyOn = run (rateTo, strong (quality), { { 0, bypassOff } }, after);
+                    const auto steadyBypassed = run (rateTo, strong (quality), { { 0, bypassOn } }, after);
+
+                    const auto v = judgeEachChannel (change, { &steadyOn, &steadyBypassed }, (size_t) (at * hostBlock) + 1, rateTo);
+                    failed += v.holds() ? 0 : 1;
+                    EXPECT_TRUE (v.holds()) << qualityName (quality) << ", " << rateFrom << " to " << rateTo << " Hz, "
+                                            << (towardsBypass ? "into" : "out of") << " the bypass, on "
+                                            << (hz > 0.0 ? std::to_string ((int) hz) + " Hz" : std::string ("noise")) << ": " << v.describe();
+                }
+            }
+        }
+    }
+
+    std::printf ("%d of %d preparations at another rate stepped or overshot\n", failed, judged);
 }
 } // namespace returntouse

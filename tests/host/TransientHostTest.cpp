@@ -216,5 +216,95 @@ TEST_P (TransientHostTest, ChangesNeverOvershootTheLargerSteadyPeakNorStep)
     std::printf ("%d of %d changes overshot or stepped\n", failed, judged);
 }
 
+TEST_P (TransientHostTest, TheHostsResetAndPreparationWhilePlayingComeBackThroughAFade)
+{
+    // Deep cuts and boosts on a low tone at -6 dBFS (the right channel lower and later) and on
+    // noise; each channel judged on its own against the same run without the host's call.
+    const Settings strong { { "EQ Model", "British" }, { "Auto Gain", "Off" }, { "LOW Gain", "18" }, { "LOW Freq", "30" },
+                            { "MID Gain", "-18" }, { "MID Freq", "100" }, { "HIGH Gain", "18" }, { "HIGH Freq", "500" } };
+    const double rate = hosting::rate;
+    int failed = 0, judged = 0;
+
+    for (const int hostBlock : { 64, 512 })
+    {
+        juce::String error;
+        auto plugin = hosting::loadBuilt (GetParam(), rate, hostBlock, error);
+        ASSERT_NE (plugin, nullptr) << error;
+
+        const int settleBlocks = (int) std::lround (0.4 * rate / hostBlock), windowBlocks = (int) std::lround (0.15 * rate / hostBlock);
+        const int length = (settleBlocks + windowBlocks) * hostBlock;
+        // From the first frame after the call: a reset cuts what played before, as the host
+        // asks; what comes back must come back clean.
+        const auto window = (size_t) (settleBlocks * hostBlock) + 1;
+
+        for (const char* quality : { "Full", "Eco", "Live" })
+        {
+            Settings settings = strong;
+            settings.push_back ({ "Quality", quality });
+
+            // 0: nothing, 1: the host's reset(), 2: a new preparation at the same rate.
+            const auto play = [&] (int call, const std::vector<float>& left, const std::vector<float>& right) {
+                setTexts (*plugin, settings);
+                plugin->releaseResources();
+                plugin->prepareToPlay (rate, hostBlock);
+                EXPECT_EQ (ps::findParameter (*plugin, "Quality")->getCurrentValueAsText(), juce::String (quality));
+
+                return ps::process (*plugin, left, right, hostBlock, [&] (int block) {
+                    if (block != settleBlocks || call == 0)
+                        return;
+
+                    if (call == 1)
+                    {
+                        plugin->reset();
+                    }
+                    else
+                    {
+                        plugin->releaseResources();
+                        plugin->prepareToPlay (rate, hostBlock);
+                    }
+                });
+            };
+
+            std::vector<std::pair<std::vector<float>, std::vector<float>>> inputs { { ps::noise (length, 31, 0.1f), ps::noise (length, 32, 0.1f) } };
+
+            for (const double hz : { 30.0, 100.0 })
+            {
+                std::vector<float> right ((size_t) length);
+
+                for (int i = 0; i < length; ++i)
+                    right[(size_t) i] = (float) (0.3 * std::sin (juce::MathConstants<double>::twoPi * (hz * i / rate - 1.0 / 3.0)));
+
+                inputs.push_back ({ ps::sine (hz, rate, length, 0.5), right });
+            }
+
+            for (const int call : { 1, 2 })
+            {
+                for (size_t input = 0; input < inputs.size(); ++input)
+                {
+                    const auto& [left, right] = inputs[input];
+                    const auto steady = play (0, left, right);
+                    const auto change = play (call, left, right);
+
+                    for (size_t ch = 0; ch < 2; ++ch)
+                    {
+                        const std::vector<std::vector<float>> c { change[ch] }, a { steady[ch] };
+                        testenv::TransitionVerdict v;
+                        v.rate = rate;
+                        testenv::judgePeak (v, c, a, a, window, (size_t) length);
+                        testenv::judgeStep (v, c, a, a, window, (size_t) length);
+                        ++judged;
+                        failed += v.holds() ? 0 : 1;
+                        EXPECT_TRUE (v.holds()) << (call == 1 ? "reset()" : "prepareToPlay") << " in " << quality << " at host blocks of "
+                                                << hostBlock << ", " << (input == 0 ? "noise" : (input == 1 ? "30 Hz" : "100 Hz"))
+                                                << ", channel " << ch << ": " << v.describe();
+                    }
+                }
+            }
+        }
+    }
+
+    std::printf ("%d of %d channels stepped or overshot after the host's call\n", failed, judged);
+}
+
 INSTANTIATE_TEST_SUITE_P (BuiltPlugin, TransientHostTest, testing::Values (Format::vst3, Format::lv2), formatName);
 } // namespace

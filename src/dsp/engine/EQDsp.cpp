@@ -95,6 +95,8 @@ void EQDsp::prepare (double sampleRate)
     preparedRate = engines->stereo.sampleRate;
     routingFade.prepare (routingFadeSeconds, sampleRate, true);
     qualityFade.prepare (QualitySwitchFade::fadeSeconds, sampleRate, true);
+    arrivalFade.prepare (arrivalFadeSeconds, sampleRate, true);
+    arrivalHold = 0;
     switchFade.prepare (sampleRate);
 }
 
@@ -444,7 +446,36 @@ void EQDsp::processMono (SampleBlock<double>& block, bool bypass, int32_t feed) 
         mixQualityHandOver (block, outgoingMono);
     }
 
+    fadeInArrival (block);
     keepOutput (block);
+}
+
+template <typename Block>
+void EQDsp::fadeInArrival (Block& block) noexcept
+{
+    if (std::exchange (arrivalPending, false))
+    {
+        arrivalHold = getLatency() + SwitchFade::framesFor (settleSeconds, preparedRate.load (std::memory_order_relaxed));
+        arrivalFade.restAt (false);
+    }
+
+    if (arrivalHold == 0 && arrivalFade.restsAt (true))
+        return;
+
+    for (int i = 0; i < block.count; ++i)
+    {
+        if (arrivalHold > 0)
+        {
+            // What the filters let through before the delayed input arrives is their start-up.
+            block[i] = std::decay_t<decltype (block[i])>();
+            --arrivalHold;
+        }
+        else
+        {
+            block[i] = block[i] * arrivalFade.weight();
+            arrivalFade.advance (1, true);
+        }
+    }
 }
 
 void EQDsp::process (SampleBlock<S_Sample>& block, bool bypass, int32_t feed, double* peak) noexcept
@@ -480,6 +511,7 @@ void EQDsp::process (SampleBlock<S_Sample>& block, bool bypass, int32_t feed, do
         runHandOver (block, bypass, feed);
     }
 
+    fadeInArrival (block);
     keepOutput (block);
 
     if (peak == nullptr)
@@ -711,6 +743,9 @@ void EQDsp::reset()
 {
     resetEngines();
     switchFade.clear();
+    arrivalPending = false;
+    arrivalHold = 0;
+    arrivalFade.restAt (true);
 }
 
 

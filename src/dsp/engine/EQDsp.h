@@ -257,6 +257,19 @@ public:
     /** How long the output takes to cross-fade from one routing to the next. */
     static constexpr double routingFadeSeconds = 0.036;
 
+    /** How long the output takes to come back after a restart from silence (arrivalFade). */
+    static constexpr double arrivalFadeSeconds = 0.036;
+
+    /** The output fades in from silence: it stays silent until the path's first output has come
+        through its latency and the filters have run for settleSeconds on the input (a low boost
+        started from rest rings above its steady level), then fades in over arrivalFadeSeconds.
+        The processor arms it after every restart from rest it makes while a host may be
+        playing (its reset, a preparation, another input layout), whose delay lines hold
+        nothing: the path would otherwise start at full level after the latency. reset() leaves
+        none running. The latency is taken at the next block, after a quality chosen at rest.
+        Between blocks. */
+    void fadeInFromSilence() noexcept { arrivalPending = true; }
+
     //==============================================================================================
     QualitySwitchFade switchFade; // the output across a restart of the "Live" paths; the mono path runs it too
 
@@ -339,6 +352,10 @@ private:
     template <typename Block>
     void keepOutput (Block& block) noexcept;
 
+    /** The fade from silence after a restart (fadeInFromSilence), on the chunk about to go out. */
+    template <typename Block>
+    void fadeInArrival (Block& block) noexcept;
+
     /** Mixes the outgoing set's chunk into the new set's while a quality hand-over runs. */
     template <typename Block>
     void mixQualityHandOver (Block& block, const Block& old) noexcept;
@@ -380,6 +397,13 @@ private:
     bool settingsArrived = true; // the processor has applied every parameter to the new set
     uint32_t settleRemaining = 0;
     SwitchFade qualityFade; // towards the new set
+
+    // After a restart from rest: silent until the first output has passed the latency and the
+    // filters have settled, then towards the output. Curved: the path's filters ring in their first frames, which the flat
+    // start of the curve keeps from being heard.
+    SwitchFade arrivalFade = SwitchFade::curvedFade (1, true);
+    uint32_t arrivalHold = 0;    // frames of silence left before the fade
+    bool arrivalPending = false; // armed; the hold is taken at the next chunk
 
     std::atomic<EngineSet*> offered { nullptr }; // owned: built for a quality change, not taken yet
     std::atomic<EngineSet*> retired { nullptr }; // owned: heard last, waiting to be freed

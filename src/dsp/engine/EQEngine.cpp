@@ -117,6 +117,7 @@ void EQEngine<T>::prepare (double fs)
 
     imageFade.prepare (imageFadeSeconds, fs, inputStuffed);
     bypassFade.prepare (bypassFadeSeconds, fs, ! bypassState);
+    bypassHold = 0;
     outputGainGlide.prepare (outputGainGlideSeconds, fs, true);
     settleOutputGain();
 }
@@ -151,6 +152,7 @@ void EQEngine<T>::reset()
     liveEngine.reset();
 
     bypassFade.restAt (! bypassState);
+    bypassHold = 0;
     settleOutputGain();
 
     dryDelay.reset();
@@ -182,6 +184,7 @@ void EQEngine<T>::restartFromRest (bool bypassed) noexcept
 
     bypassState = bypassed;
     bypassFade.restAt (! bypassed);
+    bypassHold = 0;
     settleOutputGain();
 }
 

@@ -78,8 +78,9 @@ public:
         the bypass state taken from the forced bypass or `bypass`; fully bypassed, the input
         delayed by the latency; otherwise the path of the quality and factor, the output gain and
         the 36 ms bypass cross-fade against the input delayed by the latency. A path that stood
-        still while fully bypassed starts from rest when the fade back in begins (restartPath): it
-        never plays what it held from before. The output is
+        still while fully bypassed starts from rest as the bypass is let go of (restartPath): it
+        never plays what it held from before, and the fade back in waits for its first output to
+        come through the latency (bypassHold). The output is
         limited to +-operatingLimits::outputCeiling. A block in which a sample on the way out or
         into a delay was not a number or ran away (operatingLimits::runawayLevel) comes out
         silent, and the path's state is cleared at its end, so the next block is sound again. */
@@ -236,6 +237,11 @@ public:
     bool forcedBypass = false;
     SwitchFade bypassFade { 1600, false };
     bool bypassState = true;
+
+    // Back from a full bypass the path restarts from rest, and its first output takes the latency
+    // to come through: the fade back in holds still (the dry signal alone) for these frames, so
+    // that it starts where that output does rather than meet it partway in.
+    uint32_t bypassHold = 0;
 
     SpectrumAnalyser analyser; // at the host rate
 

@@ -45,7 +45,10 @@ void EQEngine<T>::process (SampleBlock<T>& block, bool bypass, int32_t feed) noe
         // Back from a full bypass: the path stood still and holds what it had before; it fades in
         // from rest instead. The dry and base delays went on receiving the input meanwhile.
         if (fullyBypassed)
+        {
             restartPath();
+            bypassHold = latency;
+        }
 
         processPath (block);
     }
@@ -139,6 +142,9 @@ void EQEngine<T>::applyOutputGain (const SampleBlock<T>& dry, SampleBlock<T>& bl
         }
     }
 
+    if (bypassState)
+        bypassHold = 0;
+
     if (bypassState && bypassFade.restsAt (false))
     {
         block.copyFrom (dry);
@@ -148,7 +154,26 @@ void EQEngine<T>::applyOutputGain (const SampleBlock<T>& dry, SampleBlock<T>& bl
     if (! bypassState && bypassFade.restsAt (true))
         return;
 
-    bypassFade.mix (block, dry, ! bypassState);
+    if (bypassHold == 0)
+    {
+        bypassFade.mix (block, dry, ! bypassState);
+        return;
+    }
+
+    // The path's first output is still on its way through the latency.
+    for (int i = 0; i < block.count; ++i)
+    {
+        if (bypassHold > 0)
+        {
+            block[i] = dry[i];
+            --bypassHold;
+            continue;
+        }
+
+        const double r = bypassFade.weight();
+        block[i] = block[i] * r + dry[i] * (1.0 - r);
+        bypassFade.advance (1, true);
+    }
 }
 
 //==================================================================================================
