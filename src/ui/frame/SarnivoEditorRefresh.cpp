@@ -84,6 +84,10 @@ void SarnivoEditor::onTimerTick()
         sliderSettingsPending = false;
     }
 
+    // Presets another instance or program stored, changed or deleted appear here too.
+    if (paramController->followStoredPresets())
+        sarnivoProcessor.dispatchAndUpdateHostDisplay();
+
     refreshTopBar();
     refreshUndoTooltips();
     refreshPresetList();
