@@ -211,6 +211,17 @@ public:
         applyPresetXml refuses them). The caller checks the element's tag. */
     int applyStateXml (const juce::XmlElement& element, bool resetUnlisted);
 
+    /** The preset a state named that could not be stored (the settings file stayed locked, could
+        not be written ...), with why: the user is to be told. Taken once; an empty name when
+        there is none. */
+    struct UnsavedStatePreset
+    {
+        juce::String name;
+        SettingsFileFault fault = SettingsFileFault::none;
+    };
+
+    UnsavedStatePreset takeUnsavedStatePreset();
+
     /** The preset bookkeeping back to the factory state, before a host state is applied: the
         slots become their reference records, slot 0 is current, every parameter takes slot 0's
         value (forced, so every parameter is marked changed) and default, the custom settings
@@ -366,6 +377,7 @@ private:
     std::atomic<bool> settingsFileUnreadable { false };
     std::atomic<SettingsFileFault> settingFault { SettingsFileFault::none };
     juce::File unreadableSettingsCopy; // guarded by lock
+    UnsavedStatePreset unsavedStatePreset; // guarded by lock
     SettingsFileIdentity followedFile;  // guarded by lock: the file the presets were last read from
     std::atomic<bool> abEqual { false };
     std::atomic<bool> presetModified { false };

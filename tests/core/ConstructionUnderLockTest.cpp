@@ -7,6 +7,7 @@
 #include "core/ProductParameters.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
 #include "platform/InterProcessFileLock.h"
+#include "support/HostStateBlock.h"
 #include "support/TestEnvironment.h"
 
 #include <cstdlib>
@@ -107,6 +108,21 @@ TEST_F (ConstructionUnderLockTest, AnInstanceIsMadeWithoutWaitingForTheLockAndTe
         // A save the user asks for waits for the lock and then says why it was not made.
         controller.setSetting ("asked", "key", "value");
         EXPECT_EQ (controller.takeSettingFault(), SettingsFileFault::locked);
+
+        // So does a preset a restored project names: its settings are in use, and the user is
+        // told why the preset was not made.
+        if (c.fileThere)
+        {
+            juce::XmlElement state ("Ferrowin");
+            state.setAttribute ("_preset_name", "From the project");
+            state.setAttribute ("lowBandGainParam", "3.0");
+            testenv::restore (*instance, testenv::hostStateBlock (state.toString (juce::XmlElement::TextFormat().singleLine())));
+
+            const auto unsaved = controller.takeUnsavedStatePreset();
+            EXPECT_EQ (unsaved.name, "From the project");
+            EXPECT_EQ (unsaved.fault, SettingsFileFault::locked);
+            EXPECT_TRUE (controller.takeUnsavedStatePreset().name.isEmpty()) << "told twice";
+        }
 
         letGo (*worker);
         instance.reset();
