@@ -230,11 +230,20 @@ InterProcessFileLock::State InterProcessFileLock::take (const juce::String& file
 
         if (failure != 0)
         {
-            ::close (file);
-
-            // The file system has no flock: the portable lock takes its place.
+            // The file system has no flock: the portable lock takes its place, and the lock file
+            // (which no process there can lock) is not left behind.
             if (isFlockRefusal (failure))
+            {
+                struct stat named;
+
+                if (::lstat (path, &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+                    ::unlink (path);
+
+                ::close (file);
                 return takeOwnerFile (ownerFileFor (filePath), deadline);
+            }
+
+            ::close (file);
 
             return failure == EWOULDBLOCK || failure == EINTR ? State::busy : State::unusable;
         }
