@@ -296,9 +296,7 @@ juce::String SarnivoEditor::whyNotSaved (SettingsFileFault fault, const juce::St
         case SettingsFileFault::lockUnusable:
             return quoted + " could not be locked (\"" + fileName + ".lock\" beside it cannot be used)";
         case SettingsFileFault::noFreeSlot: return "every user preset slot in " + quoted + " is taken";
-        case SettingsFileFault::changedElsewhere:
-            return "another instance or program changed or deleted this preset meanwhile; the preset list now shows what " + quoted
-                 + " holds";
+        case SettingsFileFault::changedElsewhere: return "another instance changed or deleted it meanwhile; the preset list is up to date now";
         case SettingsFileFault::none:
         case SettingsFileFault::notWritten: break;
     }

@@ -348,7 +348,7 @@ void SarnivoEditor::tellOfUnsavedStatePreset()
     showInfoBanner (juce::Colour (0xffff0000),
                     "Preset \"" + unsaved.name + "\" not saved: "
                         + whyNotSaved (unsaved.fault, paramController->getSettingsFileName(), juce::File (paramController->getSettingsFilePath()))
-                        + ". Its settings are in use.",
+                        + ".",
                     {}, 0, false);
 }
 

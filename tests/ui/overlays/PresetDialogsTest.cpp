@@ -737,9 +737,7 @@ TEST_F (PresetDialogTest, APresetAnotherInstanceReplacedWhileTheDialogWasOpenIsN
 
         ASSERT_NE (editor->banner, nullptr);
         EXPECT_EQ (editor->banner->getText(),
-                   juce::String (c.notice)
-                       + ": another instance or program changed or deleted this preset meanwhile; the preset list now shows what "
-                         "\"Ferrowin.conf\" holds. Nothing has been changed.");
+                   juce::String (c.notice) + ": another instance changed or deleted it meanwhile; the preset list is up to date now. Nothing has been changed.");
         editor->banner->getCloseButton().triggerClick();
         deliverPostedMessages();
 
