@@ -329,7 +329,7 @@ private:
     bool makeSlotCurrent (int slot, bool everyParameter = false);
 
     /** The current preset back to its stored state (the settings file at filePath for user
-        presets and a stored default preset). Under `lock`; takes productSettingsFileLock. */
+        presets and a stored default preset). Under `lock`; a read, without the file's lock. */
     void revertCurrentSlot (const juce::String& filePath);
 
     bool selectAdjacentPreset (int direction);

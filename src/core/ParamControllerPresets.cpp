@@ -58,7 +58,7 @@ void ParamController::revertCurrentSlot (const juce::String& filePath)
         return;
     }
 
-    const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
+    // A read: the file is only ever replaced whole, so it waits for no writer.
     m.loadUserPreset (filePath);
 }
 
@@ -370,9 +370,8 @@ juce::String ParamController::acceptablePresetName (const juce::String& proposed
 
 int ParamController::findFreeUserPresetSlot()
 {
-    const auto filePath = getSettingsFilePath();
-    const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
-    return paramManager->findFreeUserPresetSlot (filePath);
+    // A read, waiting for no writer: the save looks again under the file's lock.
+    return paramManager->findFreeUserPresetSlot (getSettingsFilePath());
 }
 
 int ParamController::loadStoredPresets()
