@@ -15,6 +15,15 @@ juce::int64 framesToAnalyse (const juce::AudioFormatReader& reader)
 {
     return juce::jmax ((juce::int64) 0, reader.lengthInSamples);
 }
+
+bool hasLearnedFrame (const SpectrumAnalyser& analyser)
+{
+    for (int band = 0; band < LearnGrid::numPoints; ++band)
+        if (analyser.getLearnedFrameCount (band) > 0)
+            return true;
+
+    return false;
+}
 } // namespace
 
 AudioFileAnalysis::AnalyzerThread::AnalyzerThread (std::unique_ptr<juce::AudioFormatReader> fileReader,
@@ -48,6 +57,7 @@ void AudioFileAnalysis::AnalyzerThread::run()
     if (analyser->prepare (reader->sampleRate))
     {
         juce::AudioBuffer<float> buffer (numChannels, blockSize);
+        bool frameComplete = false;
         Update update;
         update.totalFrames = length;
         update.sampleRate = reader->sampleRate;
@@ -89,6 +99,12 @@ void AudioFileAnalysis::AnalyzerThread::run()
 
             progress = (int) (pos * 100 / length);
 
+            // Until one frame is learned there is no spectrum: every band would read as no data.
+            frameComplete = frameComplete || hasLearnedFrame (*analyser);
+
+            if (! frameComplete)
+                continue;
+
             update.progress = progress;
             update.framesAnalysed = pos + n;
             analyser->getLearnedSpectrum (update.curve.levels.data());
@@ -97,6 +113,9 @@ void AudioFileAnalysis::AnalyzerThread::run()
                 onUpdate (update);
             updated = true;
         }
+
+        // Audio that decoded, too little of it; a file from which nothing decodes is no audio file.
+        tooShort = ! frameComplete && ! threadShouldExit() && length > 0 && length < analyser->getFftSize();
     }
 
     analyser.reset();
@@ -120,6 +139,18 @@ bool AudioFileAnalysis::isAnalysable (const juce::AudioFormatReader& reader)
            && reader.sampleRate >= SpectrumAnalyser::minSampleRate
            && reader.sampleRate <= SpectrumAnalyser::maxSampleRate
            && reader.numChannels >= 1;
+}
+
+bool AudioFileAnalysis::holdsOneFrame (const juce::AudioFormatReader& reader)
+{
+    // A compressed file's length is found on the analyser's thread, which tells of it there.
+    return DecodedAudioReaders::isLengthUnknown (reader) || reader.lengthInSamples >= SpectrumAnalyser::getFftSizeFor (reader.sampleRate);
+}
+
+juce::String AudioFileAnalysis::tooShortText (double sampleRate)
+{
+    const auto seconds = SpectrumAnalyser::getFftSizeFor (sampleRate) / juce::jmax (1.0, sampleRate);
+    return "Audio too short to analyse: it needs at least " + juce::String (seconds, 2) + " seconds";
 }
 
 bool AudioFileAnalysis::start (const juce::File& file)
@@ -173,8 +204,17 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileAnalysis::openReader (juce::Au
 
 bool AudioFileAnalysis::start (std::unique_ptr<juce::AudioFormatReader> reader)
 {
+    refusal.clear();
+
     if (reader == nullptr || ! isAnalysable (*reader))
         return false;
+
+    // Shorter audio gives no spectrum at all: every band would read as no data.
+    if (! holdsOneFrame (*reader))
+    {
+        refusal = tooShortText (reader->sampleRate);
+        return false;
+    }
 
     // The running analysis ends before the new one begins, so their updates never interleave.
     current.reset();
@@ -211,6 +251,7 @@ bool AudioFileAnalysis::releaseFinished (bool release)
     if (finished && release)
     {
         releasedHadUpdates = current->hasUpdated();
+        refusal = current->wasTooShort() ? tooShortText (current->getSampleRate()) : juce::String();
         current.reset();
     }
 

@@ -60,14 +60,21 @@ public:
             (also after a cancel or a failed read). */
         int getProgress() const noexcept { return progress.load(); }
 
-        /** Whether any block reached the callback: an empty or unreadable file sends none. */
+        /** Whether any block reached the callback: an empty or unreadable file sends none, and
+            neither does audio too short to fill one analysis frame. */
         bool hasUpdated() const noexcept { return updated.load(); }
+
+        double getSampleRate() const noexcept { return reader != nullptr ? reader->sampleRate : 0.0; }
+
+        /** The run ended at the end of the audio before one analysis frame was complete. */
+        bool wasTooShort() const noexcept { return tooShort.load(); }
 
     private:
         std::unique_ptr<juce::AudioFormatReader> reader;
         UpdateCallback onUpdate;
         std::atomic<int> progress { 0 };
         std::atomic<bool> updated { false };
+        std::atomic<bool> tooShort { false };
 
         JUCE_DECLARE_NON_COPYABLE (AnalyzerThread)
     };
@@ -117,11 +124,23 @@ public:
         channel (audio files come from anywhere). */
     static bool isAnalysable (const juce::AudioFormatReader& reader);
 
+    /** Whether an analysable reader holds at least one analysis frame of audio, as far as its
+        header tells (shorter audio gives no spectrum at all; start refuses it). */
+    static bool holdsOneFrame (const juce::AudioFormatReader& reader);
+
+    /** What the user is told of audio shorter than one analysis frame at this rate. */
+    static juce::String tooShortText (double sampleRate);
+
+    /** Why the last start refused its file, or why the analysis released last read nothing, when
+        its audio was too short to analyse (tooShortText); empty otherwise. */
+    juce::String getRefusal() const { return refusal; }
+
 private:
     juce::AudioFormatManager& formats;
     UpdateCallback onUpdate;
     std::unique_ptr<AnalyzerThread> current;
     bool releasedHadUpdates = false;
+    juce::String refusal;
 
     JUCE_DECLARE_NON_COPYABLE (AudioFileAnalysis)
 };

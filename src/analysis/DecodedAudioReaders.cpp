@@ -21,10 +21,14 @@ constexpr int maxId3Tags = 16;
 // Metadata blocks a FLAC file may have; the format sets no limit, real files have a handful.
 constexpr int maxFlacBlocks = 1024;
 
-// What opening an Ogg Vorbis file may read: its three headers (the comments among them, which
-// may carry pictures) and a little of its end. A file that needs more has headers too large to be
-// metadata; it is refused rather than parsed.
-constexpr juce::int64 maxVorbisOpeningBytes = 16 << 20;
+// What opening an Ogg Vorbis file may keep: its three headers as they lie at its start (the
+// comments among them, which may carry pictures and which the Vorbis library keeps whole). A file
+// whose headers need more has headers too large to be metadata; it is refused rather than parsed.
+constexpr juce::int64 maxVorbisHeaderBytes = 32 << 20;
+
+// What it may read once it has left its start to find the end of the audio: the library looks at
+// a few pages there (and at the headers of any further stream chained to the first).
+constexpr juce::int64 maxVorbisSeekingBytes = 32 << 20;
 
 // Where the first page of an Ogg stream may start, as the Vorbis library looks for it.
 constexpr int oggFirstPageSearch = 1 << 16;
@@ -482,7 +486,9 @@ public:
 
         stopRequest = &shouldStop;
         stopped = false;
-        openingBudget = maxVorbisOpeningBytes;
+        openingBudget = maxVorbisHeaderBytes;
+        seekingBudget = maxVorbisSeekingBytes;
+        leftStart = false;
         const ov_callbacks callbacks { readBytes, seekBytes, nullptr, tellBytes };
         const bool opensNow = input->setPosition (streamStart) && ov_open_callbacks (this, &file, nullptr, 0, callbacks) == 0;
         stopRequest = nullptr;
@@ -641,25 +647,37 @@ private:
                 return 0;
             }
 
-            wanted = juce::jmin (wanted, reader.openingBudget);
         }
+
+        // The headers are read from the start on; what is read after the library went elsewhere
+        // (the end of the file) counts apart, so that large comments and a search of the end do
+        // not add up.
+        auto& budget = reader.leftStart ? reader.seekingBudget : reader.openingBudget;
+
+        if (reader.openingBudget >= 0)
+            wanted = juce::jmin (wanted, budget);
 
         const auto got = wanted > 0 ? reader.input->read (buffer, (int) wanted) : 0;
 
         if (got > 0 && reader.openingBudget >= 0)
-            reader.openingBudget -= got;
+            budget -= got;
 
         return got > 0 ? (size_t) got / size : 0;
     }
 
     static int seekBytes (void* self, ogg_int64_t offset, int whence)
     {
-        auto& in = *static_cast<VorbisReader*> (self)->input;
+        auto& reader = *static_cast<VorbisReader*> (self);
+        auto& in = *reader.input;
 
         if (whence == SEEK_CUR)
             offset += in.getPosition();
         else if (whence == SEEK_END)
             offset += in.getTotalLength();
+
+        // A seek that goes anywhere ends the reading of the headers from the start.
+        if (offset != in.getPosition())
+            reader.leftStart = true;
 
         return in.setPosition (offset) ? 0 : -1;
     }
@@ -668,7 +686,8 @@ private:
 
     OggVorbis_File file {};
     const std::function<bool()>* stopRequest = nullptr;
-    juce::int64 streamStart = 0, openingBudget = -1;
+    juce::int64 streamStart = 0, openingBudget = -1, seekingBudget = -1;
+    bool leftStart = false;
     bool announced = false, isOpen = false, failed = false, stopped = false;
 };
 

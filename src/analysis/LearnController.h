@@ -131,6 +131,10 @@ public:
     /** Whether the analysis let go last put any of its file into the reference: one that read
         nothing (an empty or unreadable file, or stopped at once) left the previous curve there. */
     virtual bool releasedAnalysisHadData() = 0;
+    /** Why the last file was refused, or why the analysis let go last read nothing, when there is
+        more to say than that the file cannot be read (audio too short to analyse); empty
+        otherwise. */
+    virtual juce::String getAnalysisRefusal() { return {}; }
 
     virtual juce::String getReferenceFileWildcard() = 0;
     virtual bool saveReferenceToFile (const juce::File& file) = 0;

@@ -25,7 +25,8 @@ enum class Encoding
     int16,
     int24,
     int32,
-    float32
+    float32,
+    float64
 };
 
 /** What the header says of the audio. */
@@ -78,7 +79,7 @@ public:
         sampleRate = layout.sampleRate;
         numChannels = layout.numChannels;
         bitsPerSample = layout.bitsPerSample;
-        usesFloatingPointData = layout.encoding == Encoding::float32;
+        usesFloatingPointData = layout.encoding == Encoding::float32 || layout.encoding == Encoding::float64;
 
         // An interrupted copy still promises every frame in its header: the audio ends where the
         // bytes do.
@@ -156,6 +157,38 @@ private:
             case Encoding::int24: ReadHelper<AudioData::Int32, AudioData::Int24, Endianness>::read (dest, offset, numDestChannels, buffer, channels, n); break;
             case Encoding::int32: ReadHelper<AudioData::Int32, AudioData::Int32, Endianness>::read (dest, offset, numDestChannels, buffer, channels, n); break;
             case Encoding::float32: ReadHelper<AudioData::Float32, AudioData::Float32, Endianness>::read (dest, offset, numDestChannels, buffer, channels, n); break;
+            case Encoding::float64: readDoubles (dest, numDestChannels, offset, n); break;
+        }
+    }
+
+    /** 64-bit floats, which the framework has no conversion for, as 32-bit floats (a value beyond
+        their range becomes infinite, as any conversion to them makes it). */
+    void readDoubles (int* const* dest, int numDestChannels, int offset, int n) const
+    {
+        const auto channels = (int) numChannels;
+
+        for (int c = 0; c < numDestChannels; ++c)
+        {
+            auto* target = reinterpret_cast<float*> (dest[c]);
+
+            if (target == nullptr)
+                continue;
+
+            if (c >= channels)
+            {
+                std::memset (target + offset, 0, (size_t) n * sizeof (float));
+                continue;
+            }
+
+            for (int i = 0; i < n; ++i)
+            {
+                juce::uint64 bits;
+                std::memcpy (&bits, buffer + ((size_t) i * (size_t) channels + (size_t) c) * 8, 8);
+                bits = littleEndian ? juce::ByteOrder::swapIfBigEndian (bits) : juce::ByteOrder::swapIfLittleEndian (bits);
+                double value;
+                std::memcpy (&value, &bits, 8);
+                target[offset + i] = (float) value;
+            }
         }
     }
 
@@ -267,8 +300,8 @@ WavFormat readWavFormat (juce::InputStream& in, juce::uint32 size, Layout& layou
 
     if (isFloat)
     {
-        layout.encoding = Encoding::float32;
-        return layout.bitsPerSample == 32 ? WavFormat::pcm : WavFormat::refused;
+        layout.encoding = layout.bitsPerSample == 64 ? Encoding::float64 : Encoding::float32;
+        return layout.bitsPerSample == 32 || layout.bitsPerSample == 64 ? WavFormat::pcm : WavFormat::refused;
     }
 
     return integerEncoding (layout.bitsPerSample, false, layout.encoding) ? WavFormat::pcm : WavFormat::refused;
@@ -382,6 +415,11 @@ bool readAiffCommon (juce::InputStream& in, juce::uint32 size, Layout& layout)
         {
             layout.encoding = Encoding::float32;
             return layout.bitsPerSample == 32;
+        }
+        else if (isId (type, "fl64") || isId (type, "FL64"))
+        {
+            layout.encoding = Encoding::float64;
+            return layout.bitsPerSample == 64;
         }
         else if (! isId (type, "NONE") && ! isId (type, "twos"))
         {

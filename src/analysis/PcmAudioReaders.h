@@ -15,8 +15,9 @@
     small reads per chunk whatever the chunks' sizes.
 
     Samples are converted by the framework's own conversions: a file the framework reads gives the
-    same samples through these. What the framework cannot decode is refused: samples of another
-    size than 8, 16, 24 or 32 bits, floats of other than 32 bits, compressed AIFC. A file cut short
+    same samples through these. 64-bit floats (WAV, plain and extensible, and AIFC "fl64"), which
+    the framework refuses, are read as 32-bit floats. What cannot be decoded is refused: samples
+    of another size than 8, 16, 24 or 32 bits, floats of other than 32 or 64 bits, compressed AIFC. A file cut short
     ends where its bytes do, and a read that finds fewer bytes than opening did fails. A WAV file
     that carries Ogg Vorbis is handed to the Ogg Vorbis reader, as the framework does. */
 namespace PcmAudioReaders

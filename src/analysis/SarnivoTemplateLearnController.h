@@ -97,6 +97,7 @@ public:
     bool isAnalysisFinished() override;
     bool releaseFinishedAnalysis (bool release) override;
     bool releasedAnalysisHadData() override { return audioFileAnalysis.releasedAnalysisHadUpdates(); }
+    juce::String getAnalysisRefusal() override { return audioFileAnalysis.getRefusal(); }
 
     juce::String getReferenceFileWildcard() override;
     bool saveReferenceToFile (const juce::File& file) override;

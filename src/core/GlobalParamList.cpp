@@ -44,10 +44,24 @@ GlobalParamList::GlobalParamList()
 
 void GlobalParamList::readOrCreateFile()
 {
-    if (juce::File (filePath).exists())
-        noteFileState (readSettingsFile (fileName));
-    else
-        createFile();
+    // Read without writing: a file that went meanwhile is made under the lock, as on the first run.
+    if (! juce::File (filePath).exists())
+        return createFile();
+
+    const auto root = readOwnSettingsDocument (juce::File (filePath));
+
+    if (root == nullptr && ! juce::File (filePath).exists())
+        return createFile();
+
+    if (root != nullptr)
+        readFromSettingsXml (*root, {});
+
+    noteFileState (root != nullptr);
+}
+
+std::unique_ptr<ScopedSettingsFileChange> GlobalParamList::lockFile (const juce::String& path)
+{
+    return std::make_unique<ScopedSettingsFileChange> (settingsFileLock, settingsProcessLock, path);
 }
 
 void GlobalParamList::createFile()

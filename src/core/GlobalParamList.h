@@ -26,6 +26,10 @@ public:
 
     GlobalParamList();
 
+    /** Holds the locks every writer of the maker-wide settings file at path takes (this process's
+        threads, then other processes), for a change of the file or the folder it lies in. */
+    static std::unique_ptr<ScopedSettingsFileChange> lockFile (const juce::String& path);
+
     /** The change check run by the editor's periodic refresh: at most once a second, re-reads the
         file when its modification time differs from the one last read. True when it re-read. */
     bool checkForFileChange (juce::int64 nowMs = juce::Time::currentTimeMillis());

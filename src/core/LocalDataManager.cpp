@@ -1,7 +1,9 @@
 #include "core/LocalDataManager.h"
 
+#include "core/GlobalParamList.h"
 #include "core/MakerDataFolder.h"
 #include "core/ParamList.h"
+#include "core/ProductSettings.h"
 #include "core/ProductIdentity.h"
 #include "core/SafeXml.h"
 #include "platform/RegularFile.h"
@@ -119,6 +121,29 @@ bool listNames (const Path& folder, std::vector<std::string>& names)
 }
 
 /** Removes whatever the path names; a link goes, never what it points at. */
+/** The settings files' lock files and the portable lock's owner files: they belong to the
+    processes of one machine that hold them, never to a package. */
+bool isLockFileName (const std::string& name)
+{
+    const auto endsWith = [&name] (const std::string& suffix)
+    {
+        return name.size() > suffix.size() && name.compare (name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+
+    return name.find ('/') == std::string::npos && (endsWith (".lock") || endsWith (".lock.owner") || endsWith (".lock.owner.break"));
+}
+
+/** Removes the lock files at the top of a folder (those the import itself holds while it copies). */
+void removeLockFiles (const Path& folder)
+{
+    std::vector<std::string> names;
+    listNames (folder, names);
+
+    for (const auto& name : names)
+        if (isLockFileName (name))
+            ::unlink (join (folder, name).c_str());
+}
+
 bool removeTree (const Path& path)
 {
     const auto kind = kindOf (path);
@@ -377,6 +402,10 @@ bool backUp (const Path& maker, const Path& old)
 
     const bool built = (kindOf (old) == Kind::folder ? linkTree (old, fresh) : ::mkdir (fresh.c_str(), 0700) == 0)
                        && copyAndVerify (maker, fresh);
+
+    // The lock files belong to the processes that hold them now, never to a copy.
+    if (built)
+        removeLockFiles (fresh);
 
     if (built && replaceBackup (fresh, old))
         return true;
@@ -833,6 +862,7 @@ LocalDataOutcome exportLocalData (const LocalDataFolders& folders, const juce::F
 
     std::vector<std::string> files;
     collectFiles (pathOf (folders.maker), {}, destinationExists ? &destinationInfo : nullptr, files);
+    files.erase (std::remove_if (files.begin(), files.end(), isLockFileName), files.end());
 
     // Only names that the import restores exactly are written; the others are listed.
     juce::StringArray refused;
@@ -960,6 +990,19 @@ LocalDataOutcome importLocalData (const LocalDataFolders& folders, const juce::F
 
     if (kindOf (join (temp, "global.conf")) != Kind::file)
         return finish (invalidPackage ("Refused: no \"global.conf\" at the top."));
+
+    // A package made by an earlier version may carry lock files: they are not this machine's.
+    removeLockFiles (temp);
+
+    // From here to the swap, every writer of the settings files waits, as for any other writer:
+    // none writes into the folder that is replaced, and one that waited writes into the new one.
+    const ScopedProductSettingsChange productSettings (folders.maker.getChildFile (juce::String (productDisplayName) + ".conf").getFullPathName());
+    const auto makerWideSettings = GlobalParamList::lockFile (folders.maker.getChildFile ("global.conf").getFullPathName());
+
+    if (! productSettings.mayChange() || ! makerWideSettings->mayChange())
+        return finish ({ false,
+                         importFailedTitle,
+                         "The local data could not be replaced: another program kept its settings locked. Nothing has been changed." });
 
     if (! keepThisMachinesAddresses (folders.temp, folders.maker))
         return finish (unpackingFailed());

@@ -350,6 +350,16 @@ bool ParamController::getSetting (const juce::String& section, const juce::Strin
 
 void ParamController::setSetting (const juce::String& section, const juce::String& key, const juce::String& value)
 {
+    writeSetting (section, key, value, true);
+}
+
+void ParamController::storeDefaultSetting (const juce::String& section, const juce::String& key, const juce::String& value)
+{
+    writeSetting (section, key, value, false);
+}
+
+void ParamController::writeSetting (const juce::String& section, const juce::String& key, const juce::String& value, bool userAsked)
+{
     const RecursiveMutex::ScopedLock access (productSettingsAccessLock);
     auto& document = productSettingsDocument();
 
@@ -367,12 +377,15 @@ void ParamController::setSetting (const juce::String& section, const juce::Strin
     if (document == nullptr || holdsValue())
         return;
 
-    // Read once more under the lock: the one change goes into what the file holds then.
-    const ScopedProductSettingsChange change (settingsFilePath);
+    // Read once more under the lock: the one change goes into what the file holds then. A default
+    // nobody asked to save waits for no one and is never told of: a later instance stores it.
+    const ScopedProductSettingsChange change (settingsFilePath, userAsked);
 
     if (! change.mayChange())
     {
-        settingFault = change.getFault();
+        if (userAsked)
+            settingFault = change.getFault();
+
         return;
     }
 
@@ -381,7 +394,7 @@ void ParamController::setSetting (const juce::String& section, const juce::Strin
     if (document == nullptr || holdsValue() || ! setSectionAttribute (*document, section, key, value))
         return;
 
-    if (writeSettingsDocument())
+    if (writeSettingsDocument (userAsked))
         ++productSettingsChangeCounter;
     else
         readSettingsFile (true); // back to what the file holds: the value is not kept
@@ -389,7 +402,7 @@ void ParamController::setSetting (const juce::String& section, const juce::Strin
     refreshSnapOverrides (false);
 }
 
-bool ParamController::writeSettingsDocument()
+bool ParamController::writeSettingsDocument (bool noteFault)
 {
     const auto& document = productSettingsDocument();
 
@@ -408,7 +421,10 @@ bool ParamController::writeSettingsDocument()
     {
         // The document holds what the file does not: the next read parses the file again.
         productSettingsContentStamp() = 0;
-        settingFault = fault;
+
+        if (noteFault)
+            settingFault = fault;
+
         return false;
     }
 
@@ -491,31 +507,9 @@ void ParamController::setSnapMapFromSettings (int index, const juce::String& sna
     parameter.setSnapMap (text);
 }
 
-void ParamController::exportSnapMapsToSettings()
+bool ParamController::addMissingSnapEntries (juce::XmlElement& document, bool change) const
 {
-    const RecursiveMutex::ScopedLock access (productSettingsAccessLock);
-    reloadSettingsDocument();
-
-    auto& document = productSettingsDocument();
-
-    if (document == nullptr)
-        return;
-
-    const ScopedProductSettingsChange change (settingsFilePath);
-
-    if (! change.mayChange())
-    {
-        settingFault = change.getFault();
-        refreshSnapOverrides (false);
-        return;
-    }
-
-    readSettingsFile (true);
-
-    if (document == nullptr)
-        return;
-
-    bool stored = false;
+    bool missing = false;
 
     for (int i = 0; i < parameterCount; ++i)
     {
@@ -527,19 +521,62 @@ void ParamController::exportSnapMapsToSettings()
 
         juce::String existing;
 
-        if (findSectionAttribute (*document, snapSectionName, parameter.getId(), {}, existing)
-            || (parameter.hasShortName() && findSectionAttribute (*document, snapSectionName, parameter.getShortName(), {}, existing)))
+        if (findSectionAttribute (document, snapSectionName, parameter.getId(), {}, existing)
+            || (parameter.hasShortName() && findSectionAttribute (document, snapSectionName, parameter.getShortName(), {}, existing)))
             continue;
+
+        if (! change)
+        {
+            // An id that cannot be a key is never written, so it is never missing either.
+            if (juce::XmlElement::isValidXmlName (parameter.getId()))
+                return true;
+
+            continue;
+        }
 
         juce::StringArray texts;
 
         for (const double v : snapValues)
             texts.add (parameter.valueToText (v));
 
-        stored = setSectionAttribute (*document, snapSectionName, parameter.getId(), texts.joinIntoString (",")) || stored;
+        missing = setSectionAttribute (document, snapSectionName, parameter.getId(), texts.joinIntoString (",")) || missing;
     }
 
-    if (stored && writeSettingsDocument())
+    return missing;
+}
+
+void ParamController::exportSnapMapsToSettings()
+{
+    const RecursiveMutex::ScopedLock access (productSettingsAccessLock);
+    reloadSettingsDocument();
+
+    auto& document = productSettingsDocument();
+
+    // Every instance does this as it is made: only when an entry is missing is the file locked,
+    // and then only when nobody holds it this moment. Nobody asked for this write, so a failure
+    // is never told of; the next instance made writes the entries.
+    if (document == nullptr || ! addMissingSnapEntries (*document, false))
+    {
+        refreshSnapOverrides (false);
+        return;
+    }
+
+    const ScopedProductSettingsChange change (settingsFilePath, false);
+
+    if (! change.mayChange())
+    {
+        refreshSnapOverrides (false);
+        return;
+    }
+
+    readSettingsFile (true);
+
+    if (document == nullptr)
+        return;
+
+    const bool stored = addMissingSnapEntries (*document, true);
+
+    if (stored && writeSettingsDocument (false))
         ++productSettingsChangeCounter;
     else if (stored)
         readSettingsFile (true);

@@ -2,6 +2,7 @@
 
 #include "core/ParamManager.h"
 #include "core/SettingsFileChange.h"
+#include "platform/FileTime.h"
 #include "core/UndoHistory.h"
 #include "platform/RecursiveMutex.h"
 
@@ -167,6 +168,12 @@ public:
         cannot be read (see isSettingsFileUnreadable). */
     int loadStoredPresets();
 
+    /** Brings the user presets in line with the settings file when another instance or program
+        changed it since this instance last looked (ParamManager::followStoredPresets). Never
+        waits for a lock: while an operation holds one it does nothing, and a later call follows.
+        True when a preset slot changed. */
+    bool followStoredPresets();
+
     /** True once the settings file was found unreadable (it does not parse, or has another
         root) when presets were read or a preset write failed. Its presets are then not listed,
         and nothing is written over it: the user is to be told. */
@@ -204,6 +211,17 @@ public:
         applyPresetXml refuses them). The caller checks the element's tag. */
     int applyStateXml (const juce::XmlElement& element, bool resetUnlisted);
 
+    /** The preset a state named that could not be stored (the settings file stayed locked, could
+        not be written ...), with why: the user is to be told. Taken once; an empty name when
+        there is none. */
+    struct UnsavedStatePreset
+    {
+        juce::String name;
+        SettingsFileFault fault = SettingsFileFault::none;
+    };
+
+    UnsavedStatePreset takeUnsavedStatePreset();
+
     /** The preset bookkeeping back to the factory state, before a host state is applied: the
         slots become their reference records, slot 0 is current, every parameter takes slot 0's
         value (forced, so every parameter is marked changed) and default, the custom settings
@@ -227,6 +245,11 @@ public:
         again under its lock, which other processes respect too, and the one key is changed in
         what it holds then. A write that could not be made is kept for takeSettingFault. */
     void setSetting (const juce::String& section, const juce::String& key, const juce::String& value);
+
+    /** As setSetting for a value nobody asked to save (a default written the first time): it is
+        written only when the file's locks are free this moment, and a failure is not kept for
+        takeSettingFault. A later call stores it. */
+    void storeDefaultSetting (const juce::String& section, const juce::String& key, const juce::String& value);
 
     /** Makes the parsed document reflect the file when the file changed since it was loaded.
         The caller holds productSettingsAccessLock. */
@@ -306,7 +329,7 @@ private:
     bool makeSlotCurrent (int slot, bool everyParameter = false);
 
     /** The current preset back to its stored state (the settings file at filePath for user
-        presets and a stored default preset). Under `lock`; takes productSettingsFileLock. */
+        presets and a stored default preset). Under `lock`; a read, without the file's lock. */
     void revertCurrentSlot (const juce::String& filePath);
 
     bool selectAdjacentPreset (int direction);
@@ -326,14 +349,24 @@ private:
         productSettingsAccessLock. */
     void readSettingsFile (bool evenWhenUnchanged);
 
-    /** Writes the document; a failure is noted for takeSettingFault. */
-    bool writeSettingsDocument();
+    /** Writes the document; with noteFault a failure is noted for takeSettingFault. */
+    bool writeSettingsDocument (bool noteFault = true);
+
+    void writeSetting (const juce::String& section, const juce::String& key, const juce::String& value, bool userAsked);
+
+    /** With change, adds a "snap" entry for every parameter with snap values that the document
+        has none for, true when it added one; without, only tells whether one is missing. */
+    bool addMissingSnapEntries (juce::XmlElement& document, bool change) const;
 
     /** After presets were read, or a write of them failed: notes whether the settings file can be
         read, keeping a copy of it when not. Returns false, for the failed operation. */
     bool noteSettingsFileState (const juce::String& filePath, bool readable);
 
-    /** After a store operation failed: noteSettingsFileState by the store's reason. */
+    /** ParamManager::followStoredPresets on the file at filePath, whatever its identity. */
+    bool readStoredPresetsAgain (const juce::String& filePath);
+
+    /** After a store operation failed: noteSettingsFileState by the store's reason; a list found
+        out of date is read again. */
     bool noteStoreFailure (const juce::String& filePath);
 
     std::unique_ptr<ParamManager> paramManager;
@@ -344,6 +377,8 @@ private:
     std::atomic<bool> settingsFileUnreadable { false };
     std::atomic<SettingsFileFault> settingFault { SettingsFileFault::none };
     juce::File unreadableSettingsCopy; // guarded by lock
+    UnsavedStatePreset unsavedStatePreset; // guarded by lock
+    SettingsFileIdentity followedFile;  // guarded by lock: the file the presets were last read from
     std::atomic<bool> abEqual { false };
     std::atomic<bool> presetModified { false };
     std::vector<bool> gestureActive;

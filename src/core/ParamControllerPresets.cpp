@@ -58,7 +58,7 @@ void ParamController::revertCurrentSlot (const juce::String& filePath)
         return;
     }
 
-    const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
+    // A read: the file is only ever replaced whole, so it waits for no writer.
     m.loadUserPreset (filePath);
 }
 
@@ -163,8 +163,13 @@ bool ParamController::overwriteUserPreset (int slot, const juce::String& name)
 
     if (! saveUserPreset())
     {
-        target.name = oldName;
-        target.changed = oldChanged;
+        // A slot read again from the file (another instance changed it) shows what it holds.
+        if (m.storeFault != SettingsFileFault::changedElsewhere)
+        {
+            target.name = oldName;
+            target.changed = oldChanged;
+        }
+
         return false;
     }
 
@@ -365,21 +370,61 @@ juce::String ParamController::acceptablePresetName (const juce::String& proposed
 
 int ParamController::findFreeUserPresetSlot()
 {
-    const auto filePath = getSettingsFilePath();
-    const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
-    return paramManager->findFreeUserPresetSlot (filePath);
+    // A read, waiting for no writer: the save looks again under the file's lock.
+    return paramManager->findFreeUserPresetSlot (getSettingsFilePath());
 }
 
 int ParamController::loadStoredPresets()
 {
     const RecursiveMutex::ScopedLock sl (lock);
     const auto filePath = getSettingsFilePath();
-    const RecursiveMutex::ScopedLock fileLock (productSettingsFileLock);
 
+    // Read without the file's lock, so that no writer (another instance waiting for another
+    // process) holds up this instance's making: the file is only ever replaced whole. The
+    // identity is taken before the read: a change made while it runs is followed later.
+    followedFile = SettingsFileIdentity::of (filePath);
     const int count = paramManager->loadStoredPresets (filePath);
     noteSettingsFileState (filePath, count >= 0);
     refreshMarks();
     return count;
+}
+
+bool ParamController::followStoredPresets()
+{
+    // Never waits: an operation in progress (which may be waiting for another process) is left
+    // alone, and the next call follows the file.
+    const RecursiveMutex::ScopedTryLock sl (lock);
+
+    if (! sl.isLocked())
+        return false;
+
+    juce::String filePath;
+    {
+        const RecursiveMutex::ScopedTryLock access (productSettingsAccessLock);
+
+        if (! access.isLocked())
+            return false;
+
+        filePath = settingsFilePath;
+    }
+
+    // The file is replaced whole on every write, so a new identity tells of any change.
+    if (SettingsFileIdentity::of (filePath) == followedFile)
+        return false;
+
+    return readStoredPresetsAgain (filePath);
+}
+
+bool ParamController::readStoredPresetsAgain (const juce::String& filePath)
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    followedFile = SettingsFileIdentity::of (filePath);
+
+    if (! paramManager->followStoredPresets (filePath))
+        return false;
+
+    refreshMarks();
+    return true;
 }
 
 bool ParamController::noteSettingsFileState (const juce::String& filePath, bool readable)
@@ -396,6 +441,10 @@ bool ParamController::noteSettingsFileState (const juce::String& filePath, bool 
 
 bool ParamController::noteStoreFailure (const juce::String& filePath)
 {
+    // The list this instance showed was out of date: it shows what the file holds now.
+    if (paramManager->storeFault == SettingsFileFault::changedElsewhere)
+        readStoredPresetsAgain (filePath);
+
     return noteSettingsFileState (filePath, paramManager->storeFault != SettingsFileFault::unreadable);
 }
 

@@ -7,6 +7,8 @@
 #include "core/ProductIdentity.h"
 #include "core/SafeXml.h"
 
+#include <utility>
+
 void ParamController::writeCurrentValuesToXml (juce::XmlElement& element) const
 {
     const RecursiveMutex::ScopedLock sl (lock);
@@ -72,10 +74,18 @@ int ParamController::applyStateXml (const juce::XmlElement& element, bool resetU
         if (recording)
             undoHistory.removeNewest();
 
+        // Asked for by the state itself: the user is told why it was not made.
+        unsavedStatePreset = { name, paramManager->storeFault };
         return -1;
     }
 
     return slot;
+}
+
+ParamController::UnsavedStatePreset ParamController::takeUnsavedStatePreset()
+{
+    const RecursiveMutex::ScopedLock sl (lock);
+    return std::exchange (unsavedStatePreset, {});
 }
 
 void ParamController::resetToFactoryState()

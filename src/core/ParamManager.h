@@ -124,6 +124,13 @@ public:
         slots were read, -1 when the file is there but cannot be read. */
     int loadStoredPresets (const juce::String& filePath);
 
+    /** Brings the user slots in line with the file as other instances and programs left it: a
+        slot whose entry was deleted becomes empty, a new or changed entry is read into its slot.
+        Slots whose entries are as this instance read or wrote them keep their edits, and the
+        live values stay as they are. True when a slot changed. Reads without any lock: the file
+        is always replaced whole. */
+    bool followStoredPresets (const juce::String& filePath);
+
     /** After an entry of slot was written: the slot is marked used, and a user slot keeps its
         contents as its stored state. */
     void noteUserPresetStored (int slot);
@@ -184,7 +191,15 @@ private:
     bool applyRecord (const PresetSlot& slot, bool respectPresetFlag, bool withDefaults);
     bool liveStateEquals (const PresetSlot& record) const;
 
+    /** True when the live entry of a user slot in presets (none counts too) is the one this
+        instance last read or wrote for it; always for the default and factory presets. */
+    bool entryIsAsRead (const juce::XmlElement* presets, int slot) const;
+    uint64_t getEntryStamp (int slot) const;
+
     std::map<int, PresetSlot> emptyUserSlots;
+
+    /** Per user slot, the stamp of the entry this instance last read or wrote (none: no entry). */
+    mutable std::map<int, uint64_t> entryStamps;
 
     std::function<void()> rangeRule;
     int rangeRuleDriver = -1;

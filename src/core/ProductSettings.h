@@ -34,8 +34,8 @@ InterProcessFileLock& productSettingsProcessLock();
 class ScopedProductSettingsChange : public ScopedSettingsFileChange
 {
 public:
-    explicit ScopedProductSettingsChange (const juce::String& filePath)
-        : ScopedSettingsFileChange (productSettingsFileLock, productSettingsProcessLock(), filePath)
+    explicit ScopedProductSettingsChange (const juce::String& filePath, bool waitForOthers = true)
+        : ScopedSettingsFileChange (productSettingsFileLock, productSettingsProcessLock(), filePath, waitForOthers)
     {
     }
 };

@@ -67,14 +67,14 @@ SarnivoAudioProcessor::SarnivoAudioProcessor (std::unique_ptr<ParamManager> para
     juce::String value;
 
     if (! paramController.getSetting ("rendering", "always_highest_quality", {}, value) || value.isEmpty())
-        paramController.setSetting ("rendering", "always_highest_quality", "no");
+        paramController.storeDefaultSetting ("rendering", "always_highest_quality", "no");
     else
         alwaysHighestQuality = (value == "yes");
 
     // Kept for the maker's other plug-in formats; nothing here reads them.
     for (const char* key : { "AAX_stepped_force_old_behavior", "AAX_useLegacyPluginID" })
         if (! paramController.getSetting ("on_load", key, {}, value))
-            paramController.setSetting ("on_load", key, "0");
+            paramController.storeDefaultSetting ("on_load", key, "0");
 
     // Named and registered under one hold, so that no other instance takes the same name between.
     const RecursiveMutex::ScopedLock sl (registryLock);

@@ -2,14 +2,36 @@
 
 ScopedSettingsFileChange::ScopedSettingsFileChange (RecursiveMutex& threadsOfThisProcess,
                                                     InterProcessFileLock& otherProcesses,
-                                                    const juce::String& filePath)
-    : threads (threadsOfThisProcess), processes (otherProcesses, filePath, settingsFileLockTimeoutMs)
+                                                    const juce::String& filePath,
+                                                    bool waitForOthers)
+    : threads (threadsOfThisProcess), processes (otherProcesses)
 {
+    if (waitForOthers)
+    {
+        threads.lock();
+        threadsHeld = true;
+    }
+    else
+    {
+        threadsHeld = threads.tryLock();
+    }
+
+    if (threadsHeld)
+        state = processes.enter (filePath, waitForOthers ? settingsFileLockTimeoutMs : 0);
+}
+
+ScopedSettingsFileChange::~ScopedSettingsFileChange()
+{
+    if (! threadsHeld)
+        return;
+
+    processes.exit();
+    threads.unlock();
 }
 
 SettingsFileFault ScopedSettingsFileChange::getFault() const noexcept
 {
-    switch (processes.getState())
+    switch (state)
     {
         case InterProcessFileLock::State::held:
         case InterProcessFileLock::State::folderReadOnly: return SettingsFileFault::none;

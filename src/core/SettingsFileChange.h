@@ -20,7 +20,10 @@ enum class SettingsFileFault
     /** The file's lock file could not be made or used. */
     lockUnusable,
     /** Every user preset slot of the file is taken. */
-    noFreeSlot
+    noFreeSlot,
+    /** The preset is no longer the one this instance read: another instance or program deleted
+        or replaced it meanwhile. */
+    changedElsewhere
 };
 
 /** How long a change waits for another process's change of the same file. */
@@ -29,21 +32,31 @@ constexpr int settingsFileLockTimeoutMs = 2000;
 /** Held around each read-change-write of a settings file: the mutex that keeps the other threads
     of this process out, then, innermost, the lock file beside the file that other processes
     respect. Whoever holds it reads the file again and applies its one change to what it read.
-    Never on the audio thread. */
+    Without waitForOthers it takes both only when they are free this moment (a write nobody asked
+    for, which can as well be made another time). Never on the audio thread. */
 class ScopedSettingsFileChange
 {
 public:
-    ScopedSettingsFileChange (RecursiveMutex& threadsOfThisProcess, InterProcessFileLock& otherProcesses, const juce::String& filePath);
+    ScopedSettingsFileChange (RecursiveMutex& threadsOfThisProcess,
+                              InterProcessFileLock& otherProcesses,
+                              const juce::String& filePath,
+                              bool waitForOthers = true);
+    ~ScopedSettingsFileChange();
 
     /** True when the change may go ahead. */
-    bool mayChange() const noexcept { return processes.mayChange(); }
+    bool mayChange() const noexcept
+    {
+        return state == InterProcessFileLock::State::held || state == InterProcessFileLock::State::folderReadOnly;
+    }
 
     /** Why it may not (locked or lockUnusable); none when it may. */
     SettingsFileFault getFault() const noexcept;
 
 private:
-    RecursiveMutex::ScopedLock threads;
-    InterProcessFileLock::Scoped processes;
+    RecursiveMutex& threads;
+    InterProcessFileLock& processes;
+    bool threadsHeld = false;
+    InterProcessFileLock::State state = InterProcessFileLock::State::busy;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedSettingsFileChange)
 };

@@ -123,6 +123,23 @@ SettingsFileFault writeStore (const juce::File& file, const juce::XmlElement& ro
     return SettingsFileFault::none;
 }
 
+/** What identifies an entry's contents: a stamp of its text as read from the file. An instance
+    that acts on a slot compares it with the stamp of the entry it read or wrote last, so that it
+    never writes over, or deletes, a preset that another instance or program put there since. */
+uint64_t stampOfEntry (const juce::XmlElement& entry)
+{
+    const auto text = entry.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    return settingsContentStamp (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+/** The stamp a reader of the file will find for an entry just written: taken from the entry as
+    it reads back, so that whatever the writer's text form changes still matches. */
+uint64_t stampOfWrittenEntry (const juce::XmlElement& entry)
+{
+    const auto reread = SafeXml::parse (entry.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    return reread != nullptr ? stampOfEntry (*reread) : stampOfEntry (entry);
+}
+
 /** Marks the slots of the file's live entries in taken (one mark per slot). */
 void markTakenSlots (const juce::XmlElement* presets, const std::function<int (int)>& slotOfNumber, std::vector<bool>& taken)
 {
@@ -222,6 +239,23 @@ void ParamManager::readEntryIntoSlot (int slot, const juce::XmlElement& entry)
     applyPresetElement (target, entry);
     target.changed = false;
     noteUserPresetStored (slot);
+    entryStamps[slot] = stampOfEntry (entry);
+}
+
+uint64_t ParamManager::getEntryStamp (int slot) const
+{
+    const auto found = entryStamps.find (slot);
+    return found != entryStamps.end() ? found->second : 0;
+}
+
+bool ParamManager::entryIsAsRead (const juce::XmlElement* presets, int slot) const
+{
+    // Only user presets are shared this way; the default preset is the user's one setting.
+    if (slot < factoryCount)
+        return true;
+
+    const auto* live = presets != nullptr ? findEntry (*presets, getPresetNumber (slot), false) : nullptr;
+    return (live != nullptr ? stampOfEntry (*live) : 0) == getEntryStamp (slot);
 }
 
 //==============================================================================
@@ -294,6 +328,12 @@ SettingsFileFault ParamManager::writeEntry (const juce::String& filePath, int& s
                 return SettingsFileFault::noFreeSlot;
         }
     }
+    else if (! entryIsAsRead (presets, slot))
+    {
+        // A preset saved over must still be the one this instance read: another instance or
+        // program may have deleted it and stored one of its own in the slot.
+        return SettingsFileFault::changedElsewhere;
+    }
 
     const int number = getPresetNumber (slot);
     auto* entry = findEntry (*presets, number, true);
@@ -313,7 +353,12 @@ SettingsFileFault ParamManager::writeEntry (const juce::String& filePath, int& s
     }
 
     writePresetValues (record, *entry, true);
-    return writeStore (file, *root);
+    const auto fault = writeStore (file, *root);
+
+    if (fault == SettingsFileFault::none)
+        entryStamps[slot] = stampOfWrittenEntry (*entry);
+
+    return fault;
 }
 
 bool ParamManager::saveUserPreset (const juce::String& filePath)
@@ -345,7 +390,10 @@ bool ParamManager::loadUserPreset (const juce::String& filePath)
     // meanwhile (by this or another instance) is gone after the load. When the file cannot be
     // read the slot keeps the state it had.
     if (store.readable && currentSlot >= factoryCount)
+    {
         referenceSlots[(size_t) currentSlot] = getEmptyUserSlot (currentSlot);
+        entryStamps.erase (currentSlot);
+    }
 
     restoreFactoryPreset();
 
@@ -396,6 +444,56 @@ int ParamManager::loadStoredPresets (const juce::String& filePath)
     return count;
 }
 
+bool ParamManager::followStoredPresets (const juce::String& filePath)
+{
+    const auto store = readStore (filePath);
+
+    if (! store.readable)
+        return false;
+
+    // The first live entry of each user slot, as a single load finds it.
+    std::vector<const juce::XmlElement*> found (slots.size(), nullptr);
+
+    if (store.presets != nullptr)
+    {
+        for (const auto* child : store.presets->getChildIterator())
+        {
+            if (! isPresetEntry (*child) || isDeleted (*child))
+                continue;
+
+            const int slot = getSlotForPresetNumber (entryNumber (*child));
+
+            if (slot >= factoryCount && slot < (int) found.size() && found[(size_t) slot] == nullptr)
+                found[(size_t) slot] = child;
+        }
+    }
+
+    // Slots whose entry went or changed are emptied first, so that the names read next are
+    // compared only with what stays. The live values stay as they are, also for the current
+    // slot: the user's edits are not thrown away by another instance's change.
+    std::vector<int> changed;
+
+    for (int slot = factoryCount; slot < (int) slots.size(); ++slot)
+    {
+        const auto* entry = found[(size_t) slot];
+
+        if ((entry != nullptr ? stampOfEntry (*entry) : 0) == getEntryStamp (slot))
+            continue;
+
+        changed.push_back (slot);
+        referenceSlots[(size_t) slot] = getEmptyUserSlot (slot);
+        slots[(size_t) slot] = referenceSlots[(size_t) slot];
+        entryStamps.erase (slot);
+        namesChanged = true;
+    }
+
+    for (const int slot : changed)
+        if (const auto* entry = found[(size_t) slot])
+            readEntryIntoSlot (slot, *entry);
+
+    return ! changed.empty();
+}
+
 bool ParamManager::markUserPresetDeleted (const juce::String& filePath, int slot)
 {
     storeFault = markEntryDeleted (filePath, slot);
@@ -427,18 +525,28 @@ SettingsFileFault ParamManager::markEntryDeleted (const juce::String& filePath, 
         return SettingsFileFault::unreadable;
 
     auto* presets = SafeXml::findChildIgnoringCase (*root, presetsTag);
+    auto* entry = presets != nullptr ? findEntry (*presets, getPresetNumber (slot), true) : nullptr;
 
-    if (presets == nullptr)
-        return SettingsFileFault::none;
-
-    auto* entry = findEntry (*presets, getPresetNumber (slot), true);
-
-    // Nothing to mark: the file stays as it is (and need not be writable).
+    // Nothing to mark (deleted meanwhile, or never stored): the file stays as it is (and need
+    // not be writable).
     if (entry == nullptr || isDeleted (*entry))
+    {
+        entryStamps.erase (slot);
         return SettingsFileFault::none;
+    }
+
+    // Another instance or program stored a preset of its own in the slot since this one read it:
+    // that preset is not this one's to delete.
+    if (! entryIsAsRead (presets, slot))
+        return SettingsFileFault::changedElsewhere;
 
     entry->setAttribute (deletedAttribute, 1);
-    return writeStore (file, *root);
+    const auto fault = writeStore (file, *root);
+
+    if (fault == SettingsFileFault::none)
+        entryStamps.erase (slot);
+
+    return fault;
 }
 
 int ParamManager::findFreeUserPresetSlot (const juce::String& filePath) const

@@ -17,6 +17,13 @@
     files between changes; a process that then finds the lock file it waited on removed, or
     replaced, opens the new one and waits again.
 
+    Where the file system refuses flock (NFS without a lock manager, some network and FUSE file
+    systems: ENOLCK, ENOTSUP), an owner file takes its place (the file's name and ".lock.owner"),
+    made with an exclusive create and holding the owner's process id and host name. One whose
+    owner is a process of this host that is gone is stale and removed by the next taker (under
+    a short-lived exclusive ".break" file of its own, so that two takers never remove a fresh one);
+    one of another host is waited for.
+
     The threads of one process are kept apart by a mutex of the caller's, held for as long as
     this lock is: so one process holds the lock file once, and a nested enter on the same thread
     only counts. Never used on the audio thread: it waits. */
@@ -70,14 +77,27 @@ public:
         const State state;
     };
 
+    /** The owner file of the portable lock that takes flock's place where it is refused. */
+    static juce::String ownerFileFor (const juce::String& filePath) { return lockFileFor (filePath) + ".owner"; }
+
+    /** The call that takes and gives up a flock lock: ::flock, or for tests one that behaves as a
+        file system without flock does. Set before any lock is taken. */
+    using FlockCall = int (*) (int descriptor, int operation);
+    static void setFlockCall (FlockCall call) noexcept;
+
+    /** The text an owner file of this process holds: its id and its host's name. */
+    static juce::String ownerText();
+
 private:
-    State take (const juce::String& lockPath, int timeoutMs);
+    State take (const juce::String& filePath, int timeoutMs);
+    State takeOwnerFile (const juce::String& ownerPath, double deadline);
     void release();
 
     int depth = 0;
     State outerState = State::unusable;
     int descriptor = -1;
     juce::String heldPath;
+    juce::String ownerPath; // the owner file held where flock is refused
 
     JUCE_DECLARE_NON_COPYABLE (InterProcessFileLock)
 };

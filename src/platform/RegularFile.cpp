@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <dirent.h>
 #include <fcntl.h>
+#include <csignal>
 #include <unistd.h>
 
 namespace RegularFile
@@ -164,6 +166,74 @@ bool writeNewFile (const char* path, const void* data, size_t size, mode_t mode)
     return ::close (descriptor) == 0 && ok;
 }
 
+namespace
+{
+/** Writes reach the disk before the call returns: a crash or a power cut afterwards keeps them. */
+void syncFolder (const juce::String& folder)
+{
+    const auto descriptor = ::open (folder.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (descriptor >= 0)
+    {
+        ::fsync (descriptor);
+        ::close (descriptor);
+    }
+}
+
+/** The temporary names replaceWhole gives: "." + the target's name + "." + a process id + "-" +
+    hex digits. The process id, or 0 for a name of another form. */
+juce::int64 writerOfTemporary (const juce::String& entryName, const juce::String& targetName)
+{
+    const auto prefix = "." + targetName + ".";
+
+    if (! entryName.startsWith (prefix))
+        return 0;
+
+    const auto rest = entryName.substring (prefix.length());
+    const auto dash = rest.indexOfChar ('-');
+
+    if (dash <= 0 || dash == rest.length() - 1 || ! rest.substring (0, dash).containsOnly ("0123456789")
+        || ! rest.substring (dash + 1).containsOnly ("0123456789abcdef"))
+        return 0;
+
+    return rest.substring (0, dash).getLargeIntValue();
+}
+} // namespace
+
+void removeLeftTemporaries (const juce::String& path, juce::int64 minimumAgeMs)
+{
+    const juce::File target (path);
+    const auto folder = target.getParentDirectory().getFullPathName();
+    const auto targetName = target.getFileName();
+    auto* dir = ::opendir (folder.toRawUTF8());
+
+    if (dir == nullptr)
+        return;
+
+    const auto now = juce::Time::currentTimeMillis();
+
+    while (const auto* entry = ::readdir (dir))
+    {
+        const auto name = juce::String::fromUTF8 (entry->d_name);
+        const auto writer = writerOfTemporary (name, targetName);
+        struct stat info;
+
+        // Only a regular file of this form, and only once its writer is gone (or it is so old
+        // that the process of that id can be no other than a later one): a write in progress,
+        // here or in another process, keeps its file.
+        if (writer <= 0 || ::fstatat (::dirfd (dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (info.st_mode))
+            continue;
+
+        const auto ageMs = now - (juce::int64) info.st_mtime * 1000;
+        const bool writerGone = writer != (juce::int64) ::getpid() && ::kill ((pid_t) writer, 0) != 0 && errno == ESRCH;
+
+        if (ageMs >= minimumAgeMs && (writerGone || ageMs >= 3600 * 1000))
+            ::unlinkat (::dirfd (dir), entry->d_name, 0);
+    }
+
+    ::closedir (dir);
+}
+
 bool replaceWhole (const juce::String& path, const void* data, size_t size)
 {
     // A folder or a pipe in the file's place stays as it is: a rename onto it fails every time.
@@ -173,6 +243,13 @@ bool replaceWhole (const juce::String& path, const void* data, size_t size)
     static std::atomic<juce::uint32> counter { 0 };
     const juce::File target (path);
     const auto folder = target.getParentDirectory().getFullPathName();
+
+    // What a writer killed mid-write left behind goes first.
+    removeLeftTemporaries (path);
+
+    // The file keeps the access its owner gave it.
+    struct stat old;
+    const bool hadFile = ::stat (path.toRawUTF8(), &old) == 0 && S_ISREG (old.st_mode);
 
     // Hidden, and without the target's extension, so that nothing that collects the folder's
     // files by their extension takes it for one of them.
@@ -191,12 +268,18 @@ bool replaceWhole (const juce::String& path, const void* data, size_t size)
             return false;
         }
 
+        // Synced before the rename, so that the name never stands for a file whose bytes are not
+        // on the disk yet; the folder after it, so that the rename itself is.
         bool ok = writeFully (descriptor, data, size, 0);
+        ok = ok && (! hadFile || ::fchmod (descriptor, old.st_mode & 07777) == 0);
+        ok = ok && ::fsync (descriptor) == 0;
         ok = ::close (descriptor) == 0 && ok;
         ok = ok && ::rename (temporary.toRawUTF8(), path.toRawUTF8()) == 0;
 
         if (! ok)
             ::unlink (temporary.toRawUTF8());
+        else
+            syncFolder (folder);
 
         return ok;
     }

@@ -55,7 +55,14 @@ bool writeNewFile (const char* path, const void* data, size_t size, mode_t mode 
 
 /** Writes bytes as the whole file: into a new temporary file beside it, which one rename then
     puts in its place, so a reader never sees half a file and a failed write leaves the old file
-    as it was. A path that names anything but a regular file (a folder, a pipe ...) is refused
-    before anything is written, and nothing is retried. */
+    as it was. The bytes are synced to the disk before the rename and the folder after it, and the
+    file keeps the access mode it had. A path that names anything but a regular file (a folder, a
+    pipe ...) is refused before anything is written, and nothing is retried. Temporaries that a
+    writer killed mid-write left beside the file are removed first (removeLeftTemporaries). */
 bool replaceWhole (const juce::String& path, const void* data, size_t size);
+
+/** Removes the temporaries of replaceWhole for this path that are at least minimumAgeMs old and
+    whose writer is gone (no process of its id runs here), or that are over an hour old. Only
+    regular files of replaceWhole's own name form are touched. */
+void removeLeftTemporaries (const juce::String& path, juce::int64 minimumAgeMs = 0);
 } // namespace RegularFile

@@ -1,4 +1,5 @@
 #include "analysis/AudioFileAnalysis.h"
+#include "analysis/FftAnalyser.h"
 #include "analysis/DecodedAudioReaders.h"
 
 #include "AudioTestFiles.h"
@@ -183,7 +184,7 @@ TEST_F (AudioFileAnalysisTest, ReportsProgressPerBlockAndOneHundredAtTheEnd)
     EXPECT_FALSE (analysis.isFinished());
 
     juce::WavAudioFormat wav;
-    ASSERT_TRUE (analysis.start (writeAudio (wav, "4096.wav", 48000.0, { noise (4096, 5) })));
+    ASSERT_TRUE (analysis.start (writeAudio (wav, "4096.wav", 8000.0, { noise (4096, 5) })));
     ASSERT_TRUE (waitUntilFinished (analysis));
 
     const auto list = updates.get();
@@ -205,13 +206,14 @@ TEST_F (AudioFileAnalysisTest, ReportsProgressPerBlockAndOneHundredAtTheEnd)
 
 TEST_F (AudioFileAnalysisTest, AnEmptyFileEndsWithoutACurve)
 {
+    // Refused where it is chosen, as audio too short to analyse.
     Updates updates;
     AudioFileAnalysis analysis (formats, updates.callback());
     juce::WavAudioFormat wav;
-    ASSERT_TRUE (analysis.start (writeAudio (wav, "empty.wav", 44100.0, { {} })));
-    ASSERT_TRUE (waitUntilFinished (analysis));
+    EXPECT_FALSE (analysis.start (writeAudio (wav, "empty.wav", 44100.0, { {} })));
+    EXPECT_EQ (analysis.getRefusal(), AudioFileAnalysis::tooShortText (44100.0));
     EXPECT_TRUE (updates.get().empty());
-    EXPECT_EQ (analysis.getProgress(), 100);
+    EXPECT_EQ (analysis.getProgress(), -1);
 }
 
 TEST_F (AudioFileAnalysisTest, TellsWhetherTheReleasedAnalysisReadAnything)
@@ -220,6 +222,7 @@ TEST_F (AudioFileAnalysisTest, TellsWhetherTheReleasedAnalysisReadAnything)
     EXPECT_FALSE (analysis.releasedAnalysisHadUpdates());
 
     juce::WavAudioFormat wav;
+    juce::OggVorbisAudioFormat ogg;
     struct Case
     {
         const char* name;
@@ -227,10 +230,10 @@ TEST_F (AudioFileAnalysisTest, TellsWhetherTheReleasedAnalysisReadAnything)
         bool hadUpdates;
     };
     const Case cases[] = {
-        { "a file of 4096 frames", [&] { return analysis.start (writeAudio (wav, "4096.wav", 48000.0, { noise (4096, 5) })); }, true },
-        { "an empty file", [&] { return analysis.start (writeAudio (wav, "empty.wav", 44100.0, { {} })); }, false },
-        { "a failed first read", [&] { return analysis.start (std::make_unique<ScriptedReader> (44100.0, 1, 4 * 2048, 0)); }, false },
-        { "a failed second read", [&] { return analysis.start (std::make_unique<ScriptedReader> (44100.0, 1, 4 * 2048, 1)); }, true },
+        { "a file of 4096 frames", [&] { return analysis.start (writeAudio (wav, "4096.wav", 8000.0, { noise (4096, 5) })); }, true },
+        { "an Ogg Vorbis file shorter than one frame", [&] { return analysis.start (writeAudio (ogg, "short.ogg", 44100.0, { noise (1000, 5) }, 16)); }, false },
+        { "a failed first read", [&] { return analysis.start (std::make_unique<ScriptedReader> (8000.0, 1, 4 * 2048, 0)); }, false },
+        { "a failed second read", [&] { return analysis.start (std::make_unique<ScriptedReader> (8000.0, 1, 4 * 2048, 1)); }, true },
     };
     for (const auto& c : cases)
     {
@@ -257,7 +260,7 @@ TEST_F (AudioFileAnalysisTest, CancelStopsBeforeTheNextBlockAndDiscardAlsoDropsT
             }
         });
 
-        ASSERT_TRUE (analysis.start (std::make_unique<ScriptedReader> (44100.0, 2, 100 * 2048)));
+        ASSERT_TRUE (analysis.start (std::make_unique<ScriptedReader> (8000.0, 2, 100 * 2048)));
         ASSERT_TRUE (inFirstUpdate.wait (10000));
         EXPECT_FALSE (analysis.isFinished());
         EXPECT_EQ (analysis.getProgress(), 0);
@@ -284,7 +287,7 @@ TEST_F (AudioFileAnalysisTest, StopsAtTheFirstFailedRead)
 {
     Updates updates;
     AudioFileAnalysis analysis (formats, updates.callback());
-    auto reader = std::make_unique<ScriptedReader> (44100.0, 1, 10 * 2048, 2);
+    auto reader = std::make_unique<ScriptedReader> (8000.0, 1, 10 * 2048, 2);
     auto* readerSeen = reader.get();
     ASSERT_TRUE (analysis.start (std::move (reader)));
     ASSERT_TRUE (waitUntilFinished (analysis));
@@ -543,7 +546,7 @@ TEST_F (AudioFileAnalysisTest, RefusesReadersItCannotAnalyseAndKeepsTheCurrentAn
     EXPECT_FALSE (analysis.start (std::unique_ptr<juce::AudioFormatReader>()));
     EXPECT_EQ (analysis.getProgress(), -1);
 
-    ASSERT_TRUE (analysis.start (std::make_unique<ScriptedReader> (44100.0, 1, 4096)));
+    ASSERT_TRUE (analysis.start (std::make_unique<ScriptedReader> (8000.0, 1, 4096)));
     ASSERT_TRUE (waitUntilFinished (analysis));
     const size_t published = updates.get().size();
 
@@ -573,7 +576,7 @@ TEST_F (AudioFileAnalysisTest, RefusesReadersItCannotAnalyseAndKeepsTheCurrentAn
 
     // The limits themselves are fine.
     EXPECT_TRUE (analysis.start (std::make_unique<ScriptedReader> (8000.0, 1, 4096)));
-    EXPECT_TRUE (analysis.start (std::make_unique<ScriptedReader> (768000.0, 3, 4096)));
+    EXPECT_TRUE (analysis.start (std::make_unique<ScriptedReader> (768000.0, 3, SpectrumAnalyser::getFftSizeFor (768000.0))));
     ASSERT_TRUE (waitUntilFinished (analysis));
 }
 
@@ -609,14 +612,14 @@ TEST_F (AudioFileAnalysisTest, StartingAnotherOrDestroyingStopsTheRunningAnalysi
     ASSERT_TRUE (analysis->start (std::make_unique<ScriptedReader> (44100.0, 2, (juce::int64) 44100 * 10000)));
     ASSERT_TRUE (testenv::pumpMessagesUntil ([&] { return ! updates.get().empty(); }, 10000));
 
-    ASSERT_TRUE (analysis->start (std::make_unique<ScriptedReader> (48000.0, 1, 4096)));
+    ASSERT_TRUE (analysis->start (std::make_unique<ScriptedReader> (8000.0, 1, 4096)));
     ASSERT_TRUE (waitUntilFinished (*analysis));
 
     // Once the second started, only its blocks were published.
     const auto list = updates.get();
     ASSERT_GE (list.size(), 3u);
-    EXPECT_EQ (list[list.size() - 1].sampleRate, 48000.0);
-    EXPECT_EQ (list[list.size() - 2].sampleRate, 48000.0);
+    EXPECT_EQ (list[list.size() - 1].sampleRate, 8000.0);
+    EXPECT_EQ (list[list.size() - 2].sampleRate, 8000.0);
     EXPECT_EQ (list[list.size() - 3].sampleRate, 44100.0);
 
     ASSERT_TRUE (analysis->start (std::make_unique<ScriptedReader> (44100.0, 2, (juce::int64) 44100 * 10000)));
@@ -646,5 +649,55 @@ TEST_F (AudioFileAnalysisTest, SamplesThatAreNotFiniteCountAsSilence)
 
     ASSERT_FALSE (broken.get().empty());
     EXPECT_EQ (broken.get().back().curve.levels, clean.get().back().curve.levels);
+}
+} // namespace
+
+namespace
+{
+TEST_F (AudioFileAnalysisTest, AudioShorterThanOneAnalysisFrameIsRefusedWithItsReason)
+{
+    // Without a complete frame there is no spectrum: such a file once became a reference whose
+    // every band read -200 dB. Refused where it is chosen when its header gives its length, and
+    // at its end, without any curve, when only decoding finds it.
+    Updates updates;
+    AudioFileAnalysis analysis (formats, updates.callback());
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const int frame = SpectrumAnalyser::getFftSizeFor (rate);
+        EXPECT_GE (frame / rate, 0.09);
+
+        EXPECT_FALSE (analysis.start (writeAudio (wav, "short.wav", rate, { noise ((size_t) (frame - 1), 3) })));
+        EXPECT_EQ (analysis.getRefusal(), AudioFileAnalysis::tooShortText (rate));
+        EXPECT_TRUE (analysis.getRefusal().startsWith ("Audio too short to analyse")) << analysis.getRefusal();
+        EXPECT_FALSE (analysis.start (writeAudio (aiff, "short.aiff", rate, { noise ((size_t) (rate * 0.05), 3) })));
+        EXPECT_EQ (analysis.getProgress(), -1);
+
+        // One frame is enough.
+        ASSERT_TRUE (analysis.start (writeAudio (wav, "frame.wav", rate, { noise ((size_t) frame, 3) })));
+        EXPECT_TRUE (analysis.getRefusal().isEmpty());
+        ASSERT_TRUE (waitUntilFinished (analysis));
+        ASSERT_TRUE (analysis.releaseFinished (true));
+        EXPECT_TRUE (analysis.releasedAnalysisHadUpdates());
+        EXPECT_TRUE (analysis.getRefusal().isEmpty());
+    }
+
+    EXPECT_FALSE (updates.get().empty());
+    for (const auto& update : updates.get())
+        EXPECT_GT (*std::max_element (update.curve.levels.begin(), update.curve.levels.end()), -200.0);
+
+    // A compressed file's length is found while it decodes.
+    Updates oggUpdates;
+    AudioFileAnalysis oggAnalysis (formats, oggUpdates.callback());
+    juce::OggVorbisAudioFormat ogg;
+    ASSERT_TRUE (oggAnalysis.start (writeAudio (ogg, "short.ogg", 44100.0, { noise (2000, 3) }, 16)));
+    ASSERT_TRUE (waitUntilFinished (oggAnalysis));
+    ASSERT_TRUE (oggAnalysis.releaseFinished (true));
+    EXPECT_FALSE (oggAnalysis.releasedAnalysisHadUpdates());
+    EXPECT_EQ (oggAnalysis.getRefusal(), AudioFileAnalysis::tooShortText (44100.0));
+    EXPECT_TRUE (oggUpdates.get().empty());
 }
 } // namespace

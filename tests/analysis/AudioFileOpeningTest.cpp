@@ -19,6 +19,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -236,8 +237,9 @@ TEST_F (AudioFileOpeningTest, MetadataOfAnySizeIsPassedOverWhereTheFileIsOpened)
 
 TEST_F (AudioFileOpeningTest, AnOggVorbisFileOpensOnItsFirstPageAndItsCommentsAreReadWithinABound)
 {
-    // Comments may carry pictures: 256 KiB are read where the audio is analysed; 17 MiB is too
-    // much to be metadata, and the file does not decode. Either opens on its first page.
+    // Comments may carry pictures: 256 KiB and 17 MiB are read where the audio is analysed (what
+    // the library keeps is bounded, not what it reads past to find the end); 33 MiB is too much to
+    // be metadata, and the file does not decode. Each opens on its first page.
     juce::OggVorbisAudioFormat ogg;
     const auto x = testenv::uniformNoise (44100, 3);
     const auto source = testfiles::writeAudio (ogg, "source.ogg", 44100.0, { std::vector<float> (x.begin(), x.end()) }, 16);
@@ -247,7 +249,7 @@ TEST_F (AudioFileOpeningTest, AnOggVorbisFileOpensOnItsFirstPageAndItsCommentsAr
         size_t titleBytes;
         bool decodes;
     };
-    for (const auto [titleBytes, decodes] : { Case { 256 << 10, true }, Case { 17 << 20, false } })
+    for (const auto [titleBytes, decodes] : { Case { 256 << 10, true }, Case { 17 << 20, true }, Case { 33 << 20, false } })
     {
         SCOPED_TRACE (titleBytes);
         const auto file = scratchFile ("comments.ogg");
@@ -410,19 +412,19 @@ TEST_F (AudioFileOpeningTest, WhatTheFrameworkCannotDecodeAndMalformedHeadsAreRe
     };
     const Case cases[] = {
         // The framework refuses these too.
-        { "WAV, 64-bit floats", "wav", wavWith ({ chunkfiles::wavFormat (2, 44100.0, 64, 3), wavData (samples) }) },
         { "WAV, ADPCM", "wav", wavWith ({ chunkfiles::wavFormat (2, 44100.0, 4, 2), wavData (samples) }) },
         { "WAV, extensible of an unknown sub-format", "wav", wavWith ({ wavExtensible (2, 44100.0, 16, { 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 }), wavData (samples) }) },
         { "WAV, without channels", "wav", wavWith ({ chunkfiles::wavFormat (0, 44100.0, 16), wavData (samples) }) },
         { "WAV, at 0 Hz", "wav", wavWith ({ chunkfiles::wavFormat (2, 0.0, 16), wavData (samples) }) },
         { "WAV, without a format chunk", "wav", wavWith ({ wavData (samples) }) },
-        { "AIFC, fl64", "aif", aiffWith ({ chunkfiles::aiffCommon (2, 256, 44100.0, 64, "fl64"), sound }) },
         { "AIFC, ima4", "aif", aiffWith ({ chunkfiles::aiffCommon (2, 256, 44100.0, 16, "ima4"), sound }) },
         { "AIFF, below 2 Hz", "aiff", aiffWith ({ chunkfiles::aiffCommon (2, 1024, 1.0, 16), sound }, Container::aiff) },
         // The framework reads these: as noise, from where there is no audio, or after walking
         // through every chunk.
         { "WAV, 12-bit samples", "wav", wavWith ({ chunkfiles::wavFormat (2, 44100.0, 12), wavData (samples) }) },
         { "WAV, 16-bit floats", "wav", wavWith ({ chunkfiles::wavFormat (2, 44100.0, 16, 3), wavData (samples) }) },
+        { "WAV, 48-bit floats", "wav", wavWith ({ chunkfiles::wavFormat (2, 44100.0, 48, 3), wavData (samples) }) },
+        { "AIFC, fl64 of 32 bits", "aif", aiffWith ({ chunkfiles::aiffCommon (2, 256, 44100.0, 32, "fl64"), sound }) },
         { "AIFF, 20-bit samples", "aiff", aiffWith ({ chunkfiles::aiffCommon (2, 1024, 44100.0, 20), sound }, Container::aiff) },
         { "WAV, without an audio chunk", "wav", wavWith ({ chunkfiles::wavFormat (2, 44100.0, 16) }) },
         { "AIFF, without a sound chunk", "aiff", aiffWith ({ chunkfiles::aiffCommon (2, 1024, 44100.0, 16) }, Container::aiff) },
@@ -440,6 +442,70 @@ TEST_F (AudioFileOpeningTest, WhatTheFrameworkCannotDecodeAndMalformedHeadsAreRe
         OpeningCost cost;
         EXPECT_EQ (openMeasured (formats, file, cost), nullptr);
         expectCheap (cost, c.name);
+    }
+}
+
+TEST_F (AudioFileOpeningTest, SixtyFourBitFloatsAreReadAsTheirNearestThirtyTwoBitFloats)
+{
+    // The framework refuses them; audio editors write them. Values beyond a 32-bit float's range
+    // become infinite (the analysis counts those as silence).
+    const int channels = 2, frames = 300;
+    std::vector<double> values ((size_t) (channels * frames));
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<double> dist (-1.0, 1.0);
+    for (auto& v : values)
+        v = dist (rng);
+    values[3] = 1.0e300;
+    values[4] = -1.0e-300;
+
+    const auto bytesOf = [&] (bool bigEndian)
+    {
+        Bytes b (bigEndian);
+        for (const double v : values)
+        {
+            std::uint64_t bits;
+            std::memcpy (&bits, &v, 8);
+            b.u64 (bits);
+        }
+        return b.block();
+    };
+
+    struct Case
+    {
+        const char* name;
+        const char* extension;
+        std::vector<Chunk> chunks;
+        Container container;
+    };
+    const Case cases[] = {
+        { "WAV, IEEE floats", "wav", { chunkfiles::wavFormat (channels, 44100.0, 64, 3), wavData (bytesOf (false)) }, Container::riff },
+        { "WAV, extensible IEEE floats", "wav", { wavExtensible (channels, 44100.0, 64, floatGuid), wavData (bytesOf (false)) }, Container::riff },
+        { "AIFC, fl64", "aif", { chunkfiles::aiffCommon (channels, frames, 44100.0, 64, "fl64"), chunkfiles::aiffSound (bytesOf (true)) }, Container::aifc },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = scratchFile (juce::String ("doubles.") + c.extension);
+        ASSERT_TRUE (chunkfiles::write (file, c.container, c.chunks));
+
+        OpeningCost cost;
+        auto reader = openMeasured (formats, file, cost);
+        ASSERT_NE (reader, nullptr);
+        expectCheap (cost, c.name);
+        EXPECT_TRUE (reader->usesFloatingPointData);
+        EXPECT_EQ (reader->lengthInSamples, frames);
+
+        const auto read = readAll (*reader);
+        ASSERT_EQ (read.size(), (size_t) channels);
+
+        for (int i = 0; i < frames; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                float expected = (float) values[(size_t) (i * channels + ch)], got;
+                std::memcpy (&got, &read[(size_t) ch][(size_t) i], 4);
+                ASSERT_EQ (got, expected) << ch << " " << i;
+            }
     }
 }
 

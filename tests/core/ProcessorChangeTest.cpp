@@ -26,6 +26,9 @@
     largest step on a low tone stays within 1.5 times the larger of theirs
     (support/TransitionCheck.h). */
 
+// The file's own names stay its own when it is compiled in a batch with others.
+namespace processorChangeTest
+{
 namespace
 {
 using namespace ProductParams;
@@ -578,3 +581,4 @@ TEST_F (ProcessorChangeTest, AHostsValuesBeforeOneBlockAreOneChangeInEitherOrder
         }
     }
 }
+} // namespace processorChangeTest

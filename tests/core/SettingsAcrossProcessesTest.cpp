@@ -6,8 +6,10 @@
 #include "core/GlobalParamList.h"
 #include "core/ParamController.h"
 #include "core/ProductParameters.h"
+#include "platform/InterProcessFileLock.h"
 #include "support/TestEnvironment.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -129,11 +131,23 @@ Saved runRounds (const juce::String& tag, int rounds, int globalIndex)
 
 constexpr int roundCount = 60;
 
+/** What a file system without flock answers (NFS without a lock manager, some FUSE file systems). */
+int refuseFlock (int, int)
+{
+    errno = ENOLCK;
+    return -1;
+}
+
 /** The second process: args are the config folder, its tag, the maker-wide setting it changes,
-    a file to create when it is ready, one to wait for before it starts, and the report file. */
+    a file to create when it is ready, one to wait for before it starts, the report file, and
+    "flockRefused" when its file system is to have no flock. */
 int runRoundsInWorker (const juce::StringArray& args)
 {
     setenv ("XDG_CONFIG_HOME", args[0].toRawUTF8(), 1);
+
+    if (args[6] == "flockRefused")
+        InterProcessFileLock::setFlockCall (refuseFlock);
+
     const juce::File ready (args[3]), go (args[4]), report (args[5]);
 
     if (! ready.create().wasOk() || ! testenv::waitUntil ([&go] { return go.exists(); }, 20000))
@@ -147,9 +161,28 @@ const testenv::WorkerRegistration roundsWorker ("settingsRounds", runRoundsInWor
 
 class SettingsAcrossProcessesTest : public FreshSettingsTest
 {
+protected:
+    ~SettingsAcrossProcessesTest() override { InterProcessFileLock::setFlockCall (nullptr); }
+
+    void runTwoProcesses (bool flockRefused);
 };
 
 TEST_F (SettingsAcrossProcessesTest, PresetsAndSettingsChangedByTwoProcessesAtOnceAreAllKept)
+{
+    runTwoProcesses (false);
+}
+
+TEST_F (SettingsAcrossProcessesTest, WithoutFlockTwoProcessesStillLoseNothing)
+{
+    InterProcessFileLock::setFlockCall (refuseFlock);
+    runTwoProcesses (true);
+
+    // The portable lock's owner files go with their owners.
+    EXPECT_FALSE (config.getMakerFolder().getChildFile ("Ferrowin.conf.lock.owner").exists());
+    EXPECT_FALSE (config.getMakerFolder().getChildFile ("global.conf.lock.owner").exists());
+}
+
+void SettingsAcrossProcessesTest::runTwoProcesses (bool flockRefused)
 {
     const auto ready = config.getFolder().getChildFile ("ready");
     const auto go = config.getFolder().getChildFile ("go");
@@ -157,7 +190,8 @@ TEST_F (SettingsAcrossProcessesTest, PresetsAndSettingsChangedByTwoProcessesAtOn
 
     auto worker = testenv::startWorker ("settingsRounds",
                                         { config.getFolder().getFullPathName(), "B", juce::String ((int) GlobalParamList::sliderModeIndex),
-                                          ready.getFullPathName(), go.getFullPathName(), report.getFullPathName() });
+                                          ready.getFullPathName(), go.getFullPathName(), report.getFullPathName(),
+                                          flockRefused ? "flockRefused" : "" });
     ASSERT_NE (worker, nullptr);
     ASSERT_TRUE (testenv::waitUntil ([&ready] { return ready.exists(); }));
     ASSERT_TRUE (go.create().wasOk());

@@ -1,7 +1,10 @@
 #include "PresetControllerFixture.h"
 #include "core/PresetNameRule.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -450,5 +453,51 @@ TEST_F (UserPresetStoreTest, AnUnreadableSettingsFileIsKeptCopiedAndNeverWritten
     auto repaired = makeController();
     EXPECT_EQ (repaired->loadStoredPresets(), 1);
     EXPECT_FALSE (repaired->isSettingsFileUnreadable());
+}
+} // namespace
+
+namespace
+{
+TEST_F (UserPresetStoreTest, ASaveKeepsTheFilesAccessAndRemovesOnlyTemporariesItsWriterLeft)
+{
+    ASSERT_TRUE (controller->saveAsUserPreset (controller->findFreeUserPresetSlot(), "First"));
+    ASSERT_EQ (::chmod (settingsFile().getFullPathName().toRawUTF8(), 0600), 0);
+
+    // A process id that no process has now: a child that has ended and been reaped.
+    const auto ended = ::fork();
+
+    if (ended == 0)
+        ::_exit (0);
+
+    ASSERT_GT (ended, 0);
+    int status = 0;
+    ASSERT_EQ (::waitpid (ended, &status, 0), ended);
+
+    struct Leftover
+    {
+        juce::String name;
+        bool removed;
+    };
+
+    const auto folder = config.getMakerFolder();
+    const Leftover leftovers[] = {
+        { ".Ferrowin.conf." + juce::String ((int) ended) + "-1f2e3d", true },               // its writer was killed
+        { ".Ferrowin.conf." + juce::String ((int) ::getppid()) + "-1f2e3d", false },        // its writer still writes
+        { ".Ferrowin.conf.notes", false },                                                   // the user's
+        { ".global.conf." + juce::String ((int) ended) + "-1f2e3d", false },                 // another file's, left to its writer
+        { "Ferrowin.conf." + juce::String ((int) ended) + "-1f2e3d", false },                // not hidden: not one of ours
+    };
+
+    for (const auto& leftover : leftovers)
+        ASSERT_TRUE (folder.getChildFile (leftover.name).replaceWithText ("partial"));
+
+    ASSERT_TRUE (controller->saveAsUserPreset (controller->findFreeUserPresetSlot(), "Second"));
+
+    struct stat info;
+    ASSERT_EQ (::stat (settingsFile().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0600u) << "the file lost the access its owner gave it";
+
+    for (const auto& leftover : leftovers)
+        EXPECT_EQ (folder.getChildFile (leftover.name).exists(), ! leftover.removed) << leftover.name;
 }
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "core/MakerDataFolder.h"
 #include "core/PluginFactory.h"
+#include "core/ProductParameters.h"
 #include "core/SarnivoAudioProcessor.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
 #include "analysis/FrequencyGrids.h"
@@ -605,6 +606,35 @@ std::map<juce::String, Action> makeActionTable()
                   return false;
 
               sarnivoEditor->pasteState ("<Ferrowin CUSTOM_MODEL_British_NAME=\"" + juce::String::repeatedString ("x", 20000) + "\"/>");
+              return true;
+          } },
+        { "replaced-preset-banner", [] (juce::AudioProcessorEditor& editor)
+          {
+              // The delete question open on a user preset that another instance then deletes and
+              // replaces with its own; the user confirms.
+              auto* sarnivoEditor = dynamic_cast<SarnivoEditor*> (&editor);
+              auto* processor = dynamic_cast<SarnivoAudioProcessor*> (editor.getAudioProcessor());
+
+              if (sarnivoEditor == nullptr || processor == nullptr)
+                  return false;
+
+              auto& controller = processor->paramController;
+
+              if (! controller.saveAsUserPreset (controller.findFreeUserPresetSlot(), "Warm Mix"))
+                  return false;
+
+              const int slot = controller.getParamManager().currentSlot.load();
+              sarnivoEditor->handleMenuResult (4);
+
+              ParamController other (createParameters(), controller.getSettingsFileName());
+              other.loadStoredPresets();
+              other.selectPreset (slot);
+
+              if (! other.deleteUserPreset() || ! other.saveAsUserPreset (other.findFreeUserPresetSlot(), "Their Mix"))
+                  return false;
+
+              sarnivoEditor->actionListenerCallback ("deleteUserPresetOverlay_delete");
+              sarnivoEditor->closeDialog();
               return true;
           } },
         { "refused-custom-settings-banner", [] (juce::AudioProcessorEditor& editor)

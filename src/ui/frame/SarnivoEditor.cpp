@@ -586,12 +586,14 @@ void SarnivoEditor::handleMenuResult (int menuId)
 
         case 3:
         {
+            rememberPresetAskedAbout();
             showOverlay (new OverwriteUserPresetOverlay (*paramController, getCurrentPresetName()));
             break;
         }
 
         case 4:
         {
+            rememberPresetAskedAbout();
             showOverlay (new DeleteUserPresetOverlay (getCurrentPresetName()));
             break;
         }

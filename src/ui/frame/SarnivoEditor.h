@@ -351,6 +351,10 @@ private:
     void tellOfRefusedSetting();
     /** Custom model settings refused because the state would outgrow what it carries, in a banner. */
     void tellOfRefusedCustomSettings();
+    void tellOfUnsavedStatePreset();
+
+    int presetSlotAsked = -1;
+    juce::String presetNameAsked;
     void showUnreadableSettingsDetails();
     void showUnreadableGlobalSettingsDetails();
     /** Why a settings file was not read: it does not parse, or it is too large (with its size). */
@@ -366,6 +370,12 @@ private:
     /** A failed preset save, delete or revert ("Preset not saved" ...), in a banner: why, and
         that the file and presets are as they were. */
     void reportPresetFileFailure (const juce::String& whatFailed);
+    /** The preset a dialog asks about: the current slot and its name, as the dialog opens. */
+    void rememberPresetAskedAbout();
+    /** True, telling the user in a banner, when the slot a dialog asked about is still current
+        but holds another preset now: another instance or program deleted it and stored its own
+        there, and the list followed the file. */
+    bool presetReplacedSinceAsked (const juce::String& whatFailed);
     /** While this editor's overlay look is the process default, makes another open editor's the
         default, or the framework's own when none is left. */
     void handOverDefaultLookAndFeel();

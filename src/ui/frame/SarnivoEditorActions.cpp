@@ -213,8 +213,9 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
             const RecursiveMutex::ScopedLock sl (paramController->getLock());
             const int current = paramController->getParamManager().currentSlot.load();
 
-            // A factory preset selected meanwhile (by the host, say) is never renamed or saved over.
-            if (current < paramController->getParamManager().factoryCount)
+            // A factory preset selected meanwhile (by the host, say) is never renamed or saved over,
+            // nor another instance's preset that took the place of the one the dialog named.
+            if (current < paramController->getParamManager().factoryCount || presetReplacedSinceAsked ("Preset not saved"))
                 return true;
 
             // A new name stays only when the preset is saved under it.
@@ -245,7 +246,8 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
             const RecursiveMutex::ScopedLock sl (paramController->getLock());
             const auto& manager = paramController->getParamManager();
 
-            if (getCurrentPresetName() != remove->presetName || manager.currentSlot < manager.factoryCount)
+            if (presetReplacedSinceAsked ("Preset not deleted") || getCurrentPresetName() != remove->presetName
+                || manager.currentSlot < manager.factoryCount)
                 return true;
 
             if (! paramController->deleteUserPreset())
@@ -294,6 +296,7 @@ juce::String SarnivoEditor::whyNotSaved (SettingsFileFault fault, const juce::St
         case SettingsFileFault::lockUnusable:
             return quoted + " could not be locked (\"" + fileName + ".lock\" beside it cannot be used)";
         case SettingsFileFault::noFreeSlot: return "every user preset slot in " + quoted + " is taken";
+        case SettingsFileFault::changedElsewhere: return "another instance changed or deleted it meanwhile; the preset list is up to date now";
         case SettingsFileFault::none:
         case SettingsFileFault::notWritten: break;
     }
@@ -312,6 +315,25 @@ void SarnivoEditor::reportPresetFileFailure (const juce::String& whatFailed)
     showInfoBanner (juce::Colour (0xffff0000),
                     whatFailed + ": " + reason + ". Nothing has been changed." + (unreadable ? " Click here for details." : ""),
                     unreadable ? "settingsFileBanner_details" : juce::String(), 0, false);
+}
+
+void SarnivoEditor::rememberPresetAskedAbout()
+{
+    const RecursiveMutex::ScopedLock sl (paramController->getLock());
+    presetSlotAsked = paramController->getParamManager().currentSlot.load();
+    presetNameAsked = getCurrentPresetName();
+}
+
+bool SarnivoEditor::presetReplacedSinceAsked (const juce::String& whatFailed)
+{
+    const RecursiveMutex::ScopedLock sl (paramController->getLock());
+
+    if (paramController->getParamManager().currentSlot.load() != presetSlotAsked || getCurrentPresetName() == presetNameAsked)
+        return false;
+
+    const auto reason = whyNotSaved (SettingsFileFault::changedElsewhere, paramController->getSettingsFileName(), juce::File (paramController->getSettingsFilePath()));
+    showInfoBanner (juce::Colour (0xffff0000), whatFailed + ": " + reason + ". Nothing has been changed.", {}, 0, false);
+    return true;
 }
 
 void SarnivoEditor::setGlobalSetting (int index, double plainValue)

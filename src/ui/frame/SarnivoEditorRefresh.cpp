@@ -88,6 +88,10 @@ void SarnivoEditor::onTimerTick()
         sliderSettingsPending = false;
     }
 
+    // Presets another instance or program stored, changed or deleted appear here too.
+    if (paramController->followStoredPresets())
+        sarnivoProcessor.dispatchAndUpdateHostDisplay();
+
     refreshTopBar();
     refreshUndoTooltips();
     refreshPresetList();
@@ -115,6 +119,7 @@ void SarnivoEditor::onTimerTick()
     remindOfUpdate();
     tellOfRefusedSetting();
     tellOfRefusedCustomSettings();
+    tellOfUnsavedStatePreset();
     tellOfUnreadableSettings();
 
     if (helpOverlay != nullptr)
@@ -330,6 +335,25 @@ void SarnivoEditor::tellOfUnreadableSettings()
                             + ": its settings are not used or saved. Click here for details.",
                         "globalSettingsFileBanner_details", 0, false);
     }
+}
+
+void SarnivoEditor::tellOfUnsavedStatePreset()
+{
+    // A restored project or a pasted text named a preset that could not be stored; waits for
+    // another notice to close.
+    if (banner != nullptr)
+        return;
+
+    const auto unsaved = paramController->takeUnsavedStatePreset();
+
+    if (unsaved.name.isEmpty() || unsaved.fault == SettingsFileFault::none)
+        return;
+
+    showInfoBanner (juce::Colour (0xffff0000),
+                    "Preset \"" + unsaved.name + "\" not saved: "
+                        + whyNotSaved (unsaved.fault, paramController->getSettingsFileName(), juce::File (paramController->getSettingsFilePath()))
+                        + ".",
+                    {}, 0, false);
 }
 
 void SarnivoEditor::tellOfRefusedCustomSettings()

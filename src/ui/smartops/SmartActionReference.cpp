@@ -334,7 +334,8 @@ bool SmartActionComponent::openReferenceFile (const juce::File& file)
     if (! learnController->analyseAudioFile (file))
     {
         // The analysis that may still run keeps its own name and cache path.
-        alert ((error.isNotEmpty() ? error : juce::String ("Invalid file format")) + "\n" + fileName);
+        const auto refusal = learnController->getAnalysisRefusal();
+        alert ((error.isNotEmpty() ? error : refusal.isNotEmpty() ? refusal : juce::String ("Invalid file format")) + "\n" + fileName);
         return false;
     }
 
@@ -438,8 +439,10 @@ void SmartActionComponent::takeFinishedAnalysis()
     // curve, which is neither this file's to name nor its analysis to cache.
     if (! learnController->releasedAnalysisHadData())
     {
+        const auto refusal = learnController->getAnalysisRefusal();
+
         if (! analysed.stoppedByUser)
-            alert ("Invalid file format\n" + juce::File (analysed.path).getFileName());
+            alert ((refusal.isNotEmpty() ? refusal : juce::String ("Invalid file format")) + "\n" + juce::File (analysed.path).getFileName());
         return;
     }
 

@@ -512,6 +512,29 @@ TEST_F (EditorBehaviourTest, RefusedPastesAndPresetSavesSayWhyAndChangeNothing)
     EXPECT_EQ (file.loadFileAsString(), text);
 }
 
+TEST_F (EditorBehaviourTest, APastedPresetThatCouldNotBeStoredIsToldByNameOnce)
+{
+    // Another program holds the settings file's lock for longer than a save waits.
+    const juce::File file (controller().getSettingsFilePath());
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    const auto lockPath = file.getFullPathName() + ".lock";
+    const int other = ::open (lockPath.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE (other, 0);
+    ASSERT_EQ (::flock (other, LOCK_EX), 0);
+
+    editor->pasteState ("<Ferrowin _preset_name=\"From a friend\" lowBandGainParam=\"3.0\"/>");
+    ::close (other);
+    ::unlink (lockPath.toRawUTF8());
+
+    refresh();
+    ASSERT_NE (editor->banner, nullptr);
+    EXPECT_EQ (editor->banner->getText(), "Preset \"From a friend\" not saved: \"Ferrowin.conf\" stayed locked by another program for 2 seconds.");
+    editor->banner->getCloseButton().triggerClick();
+    testenv::drainPendingMessages();
+    refresh (3);
+    EXPECT_EQ (editor->banner, nullptr) << "told twice";
+}
+
 TEST_F (EditorBehaviourTest, APresetRefusedForItsCustomSettingsIsToldOnce)
 {
     // Two long settings live, and a partial preset bringing two more: together more than a

@@ -783,6 +783,55 @@ TEST_F (PresetDialogTest, APresetAddedAfterAnotherProgramFilledTheSlotsGoesWhere
     EXPECT_EQ (controller().getPresetName (freed), "Late");
 }
 
+TEST_F (PresetDialogTest, APresetAnotherInstanceReplacedWhileTheDialogWasOpenIsNeitherSavedOverNorDeleted)
+{
+    struct Case
+    {
+        int menuId;
+        const char* button;
+        const char* notice;
+    };
+
+    const Case cases[] = {
+        { 3, "Overwrite preset", "Preset not saved" },
+        { 4, "Yes, Delete", "Preset not deleted" },
+    };
+
+    ParamController other (createParameters(), "Ferrowin.conf");
+    int round = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.notice);
+        const auto mine = "Mine " + juce::String (round), theirs = "Theirs " + juce::String (round++);
+        ASSERT_TRUE (controller().saveAsUserPreset (controller().findFreeUserPresetSlot(), mine));
+        const int slot = currentSlot();
+        deliverPostedMessages();
+
+        auto& dialog = open (c.menuId);
+
+        // Meanwhile another instance deletes it and stores its own preset in the slot it freed.
+        other.followStoredPresets();
+        other.selectPreset (slot);
+        ASSERT_TRUE (other.deleteUserPreset());
+        ASSERT_TRUE (other.saveAsUserPreset (other.findFreeUserPresetSlot(), theirs));
+        ASSERT_EQ (other.getParamManager().currentSlot.load(), slot);
+        const auto stored = config.getMakerFolder().getChildFile ("Ferrowin.conf").loadFileAsString();
+
+        clickAndWaitForClosing (dialog, c.button);
+        deliverPostedMessages();
+
+        ASSERT_NE (editor->banner, nullptr);
+        EXPECT_EQ (editor->banner->getText(),
+                   juce::String (c.notice) + ": another instance changed or deleted it meanwhile; the preset list is up to date now. Nothing has been changed.");
+        editor->banner->getCloseButton().triggerClick();
+        deliverPostedMessages();
+
+        EXPECT_EQ (config.getMakerFolder().getChildFile ("Ferrowin.conf").loadFileAsString(), stored);
+        EXPECT_EQ (controller().getPresetName (slot), theirs);
+    }
+}
+
 TEST_F (PresetDialogTest, DeleteSparesAPresetSelectedAfterTheQuestion)
 {
     auto& question = open (4);

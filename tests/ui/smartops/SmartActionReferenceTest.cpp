@@ -4,6 +4,7 @@
 
 #include "PanelFixture.h"
 
+#include "analysis/AudioFileAnalysis.h"
 #include "analysis/AudioTestFiles.h"
 #include "analysis/ReferenceFile.h"
 #include "core/GlobalParamList.h"
@@ -702,12 +703,12 @@ TEST_F (SmartActionReferenceTest, MetadataOfAnySizeIsNotReadWhereAnAudioFileIsOp
         EXPECT_GT (*std::max_element (reference.begin(), reference.end()), -60.0);
     }
 
-    // Comments of 17 MiB in an Ogg Vorbis file: it opens on its first page; they are too large to
+    // Comments of 33 MiB in an Ogg Vorbis file: it opens on its first page; they are too large to
     // be metadata, so the analysis finds no audio, and the user is told.
     juce::OggVorbisAudioFormat ogg;
     const auto source = testfiles::writeAudio (ogg, "source.ogg", 44100.0, { std::vector<float> (44100, 0.1f) }, 16);
     const auto comments = base.getChildFile ("comments.ogg");
-    ASSERT_TRUE (chunkfiles::writeVorbisWithLongTitle (source, comments, 17 << 20));
+    ASSERT_TRUE (chunkfiles::writeVorbisWithLongTitle (source, comments, 33 << 20));
     answers.push_back (comments);
     const auto before = testenv::bytesReadByThisThread();
     panel->handleMenuResult (2);
@@ -743,6 +744,38 @@ TEST_F (SmartActionReferenceTest, AFileWithoutALengthFromWhichNothingDecodesEnds
     ASSERT_EQ (alerts.size(), 1);
     EXPECT_EQ (alerts[0], "Invalid file format\nbroken.flac");
     EXPECT_EQ (panel->referenceButton.getButtonText(), name);
+}
+
+TEST_F (SmartActionReferenceTest, AudioTooShortToAnalyseIsRefusedWithItsReasonAndKeepsTheReference)
+{
+    // Shorter than one analysis frame: there is no spectrum to take, so no reference of every
+    // band at -200 dB under the file's name.
+    const auto base = folder ("short");
+    juce::WavAudioFormat wav;
+    juce::OggVorbisAudioFormat ogg;
+    const auto shortWav = testfiles::writeAudio (wav, "short.wav", 44100.0, { std::vector<float> (2205, 0.1f) });
+    const auto shortOgg = testfiles::writeAudio (ogg, "short.ogg", 44100.0, { std::vector<float> (2205, 0.1f) }, 16);
+
+    auto panel = makePanel (&processor.learnController);
+    const auto name = panel->referenceButton.getButtonText();
+
+    for (const auto& file : { shortWav, shortOgg })
+    {
+        SCOPED_TRACE (file.getFileName());
+        alerts.clear();
+
+        // The WAV is refused where it is chosen; the Ogg Vorbis file, whose length only decoding
+        // finds, when its analysis ends.
+        if (panel->openReferenceFile (file))
+        {
+            ASSERT_TRUE (refreshUntilTheAnalysisEnds (*panel, 20000));
+        }
+
+        ASSERT_EQ (alerts.size(), 1);
+        EXPECT_EQ (alerts[0], AudioFileAnalysis::tooShortText (44100.0) + "\n" + file.getFileName());
+        EXPECT_TRUE (alerts[0].startsWith ("Audio too short to analyse")) << alerts[0];
+        EXPECT_EQ (panel->referenceButton.getButtonText(), name);
+    }
 }
 
 //==============================================================================
