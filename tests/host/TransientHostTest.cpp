@@ -306,5 +306,50 @@ TEST_P (TransientHostTest, TheHostsResetAndPreparationWhilePlayingComeBackThroug
     std::printf ("%d of %d channels stepped or overshot after the host's call\n", failed, judged);
 }
 
+TEST_P (TransientHostTest, ValuesGivenBeforeOneBlockAreOneChangeInEitherOrder)
+{
+    // MID from 0 dB at 10 kHz to +18 dB at 100 Hz, the host giving the gain first or the
+    // frequency first before one block: the same output, sample for sample, at host blocks of 64
+    // and 512. (A value taken alone while the other waited for its hand-over to end was heard
+    // at the old frequency first.)
+    const double rate = hosting::rate;
+
+    for (const int hostBlock : { 64, 512 })
+    {
+        juce::String error;
+        auto plugin = hosting::loadBuilt (GetParam(), rate, hostBlock, error);
+        ASSERT_NE (plugin, nullptr) << error;
+
+        const int changeAt = (int) std::lround (0.1 * rate / hostBlock), blocks = changeAt + (int) std::lround (0.1 * rate / hostBlock);
+        const int length = blocks * hostBlock;
+        const auto left = ps::sine (100.0, rate, length), right = ps::sine (100.0, rate, length, 0.06);
+
+        for (const char* quality : { "Full", "Eco" })
+        {
+            const Settings start { { "Quality", quality }, { "EQ Model", "British" }, { "MID Gain", "0" }, { "MID Freq", "10000" } };
+            const auto play = [&] (const Settings& change) {
+                setTexts (*plugin, start);
+                plugin->releaseResources();
+                plugin->prepareToPlay (rate, hostBlock);
+
+                return ps::process (*plugin, left, right, hostBlock, [&] (int block) {
+                    if (block == changeAt)
+                        setTexts (*plugin, change);
+                });
+            };
+
+            const auto gainFirst = play ({ { "MID Gain", "18" }, { "MID Freq", "100" } });
+            const auto frequencyFirst = play ({ { "MID Freq", "100" }, { "MID Gain", "18" } });
+            double largest = 0.0;
+
+            for (size_t ch = 0; ch < 2; ++ch)
+                for (size_t i = 0; i < (size_t) length; ++i)
+                    largest = std::max (largest, (double) std::abs (gainFirst[ch][i] - frequencyFirst[ch][i]));
+
+            EXPECT_EQ (largest, 0.0) << quality << " at host blocks of " << hostBlock;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (BuiltPlugin, TransientHostTest, testing::Values (Format::vst3, Format::lv2), formatName);
 } // namespace
