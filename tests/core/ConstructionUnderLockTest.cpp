@@ -8,8 +8,10 @@
 #include "core/SarnivoTemplateAudioProcessor.h"
 #include "platform/InterProcessFileLock.h"
 #include "support/HostStateBlock.h"
+#include "support/Sanitizers.h"
 #include "support/TestEnvironment.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace constructionUnderLockTest
@@ -93,7 +95,10 @@ TEST_F (ConstructionUnderLockTest, AnInstanceIsMadeWithoutWaitingForTheLockAndTe
         const auto start = juce::Time::getMillisecondCounterHiRes();
         auto instance = std::make_unique<SarnivoTemplateAudioProcessor>();
         const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-        EXPECT_LT (elapsed, settingsFileLockTimeoutMs / 2) << "the instance waited for the lock";
+        // Half a second, as a host loading a project with several instances may wait; the
+        // sanitizers slow the construction itself several times over.
+        EXPECT_LT (elapsed, FERROWIN_ANY_SANITIZER ? settingsFileLockTimeoutMs / 2 : 500) << "the instance waited for the lock";
+        std::printf ("an instance made in %.0f ms while another process held the lock\n", elapsed);
 
         auto& controller = instance->paramController;
         EXPECT_EQ (controller.takeSettingFault(), SettingsFileFault::none) << "a save nobody asked for was told of";
