@@ -146,6 +146,9 @@ void SarnivoAudioProcessor::setCurrentProgram (int index)
 
 const juce::String SarnivoAudioProcessor::getProgramName (int index)
 {
+    // The host's own program menu follows what other instances and programs stored, as the
+    // editor's menus do; the follow never waits for a lock.
+    paramController.followStoredPresets();
     return paramController.getPresetName (index);
 }
 

@@ -7,6 +7,7 @@
 #include "core/ParamController.h"
 #include "core/ProductParameters.h"
 #include "core/SafeXml.h"
+#include "core/SarnivoTemplateAudioProcessor.h"
 #include "support/TestEnvironment.h"
 
 #include <cstdlib>
@@ -180,6 +181,22 @@ TEST_F (StalePresetListTest, TheListFollowsPresetsAnotherInstanceStoresAndDelete
     EXPECT_TRUE (mine->followStoredPresets());
     EXPECT_EQ (slotNamed (*mine, "Made elsewhere"), -1);
     EXPECT_FALSE (mine->getParamManager().slots[(size_t) slot].used);
+}
+
+TEST_F (StalePresetListTest, TheHostsProgramNamesFollowAnotherInstanceWithNoEditorOpen)
+{
+    // Two processors in one host, neither with an editor: the names the host lists for its
+    // program menu are what the file holds.
+    SarnivoTemplateAudioProcessor mine, other;
+    auto& controller = other.paramController;
+
+    ASSERT_TRUE (controller.saveAsUserPreset (controller.findFreeUserPresetSlot(), "Made elsewhere"));
+    const int slot = controller.getParamManager().currentSlot;
+    EXPECT_EQ (mine.getProgramName (slot), "Made elsewhere");
+
+    ASSERT_TRUE (controller.deleteUserPreset());
+    EXPECT_NE (mine.getProgramName (slot), "Made elsewhere");
+    EXPECT_FALSE (mine.paramController.getParamManager().slots[(size_t) slot].used);
 }
 
 TEST_F (StalePresetListTest, AFollowedListKeepsTheEditsOfPresetsThatDidNotChange)
