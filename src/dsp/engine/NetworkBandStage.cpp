@@ -3,7 +3,6 @@
 #include "dsp/engine/SwitchFade.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace
 {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <utility>
 
 /** A fade between two signals, carrying its own length and position.
 
@@ -101,23 +100,12 @@ public:
 
     bool restsAt (bool atBlock) const noexcept { return position == (atBlock ? length : 0u); }
 
-    /** Neither at the one end nor at the other: both signals are heard. */
-    bool isMixing() const noexcept { return position > 0 && position < length; }
-
     /** Starts over from the other signal alone, towards the block. */
     void restart() noexcept
     {
         position = 0;
         blockGain = otherGain = 1.0;
         held = 0;
-    }
-
-    /** The two signals change places: the block becomes the other signal at the weight and gain
-        it had, and the other way round. */
-    void swapSides() noexcept
-    {
-        position = length - position;
-        std::swap (blockGain, otherGain);
     }
 
     /** The gain after the fade has changed by 1 / ratio with the design it hands over: the side
