@@ -199,6 +199,7 @@ void EQFilterNetwork<T>::putFadesAtRest() noexcept
     gainFade.restAt (true);
     hpMove.fade.restAt (true);
     lpMove.fade.restAt (true);
+    hpMove.frozenWeight = lpMove.frozenWeight = 0.0;
 
     // A band or the tilt on its way out is gone; its state, if any, is cleared by the reset.
     for (auto& band : bandFades)
@@ -415,6 +416,8 @@ void EQFilterNetwork<T>::scaleStatesAfter (Stage stage, double ratio) noexcept
         hpBumpSection.scaleState (ratio);
         hpMove.outgoing.normal.scaleState (ratio);
         hpMove.outgoing.bump.scaleState (ratio);
+        hpMove.frozen.normal.scaleState (ratio);
+        hpMove.frozen.bump.scaleState (ratio);
     }
 
     if (after (Stage::lowPass))
@@ -423,6 +426,8 @@ void EQFilterNetwork<T>::scaleStatesAfter (Stage stage, double ratio) noexcept
         lpEcoSection.scaleState (ratio);
         lpMove.outgoing.smooth.scaleState (ratio);
         lpMove.outgoing.eco.scaleState (ratio);
+        lpMove.frozen.smooth.scaleState (ratio);
+        lpMove.frozen.eco.scaleState (ratio);
     }
 
     decimatorScale *= ratio;

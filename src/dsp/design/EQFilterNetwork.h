@@ -247,11 +247,21 @@ public:
         beside the new design while the fade hands over. After a far move (more than an octave)
         the new design starts from rest: taken over, the former state would drain through it as
         a thump. After a nearer one it goes on from the former state, and the fade hides the
-        little that stirs up. */
+        little that stirs up. A design from rest runs unheard until its start has died away
+        (SwitchFade::holdFor), then fades in.
+
+        A move asked for while the hand-over runs meets it as a band's does (BandFade): it
+        replaces a design nothing of which has been heard yet, moves one a ramp's step away in
+        place, and otherwise overtakes: the path coming in, with its state, is frozen beside the
+        outgoing one at the weight it reached, the two go out together, and the fade starts over
+        towards the newest design (from the frozen path's state within an octave, else from rest).
+        Only a move far from the newest design while a frozen path still fades out waits. */
     template <typename Paths>
     struct FilterMove
     {
         Paths outgoing;
+        Paths frozen;              // an overtaken hand-over's incoming path, of the same mode,
+        double frozenWeight = 0.0; // and its share of the side on its way out (0: none)
         bool secondPath = false; // the outgoing design is of the second path
         SwitchFade fade = SwitchFade::curvedFade (882, true); // towards the new design; at rest there
         double frequency = 0.0;  // where the filter was last designed while on

@@ -74,14 +74,16 @@ FilterMoveKind startsMove (Move& move, bool fades, bool staysInMode, const Switc
 enum class FilterJoin
 {
     now,      // no fade runs, or the design switches the filter off or turns a switch back
-    replaces, // a move hands over, and nothing of its new design has been heard yet: this one takes its place
-    inPlace,  // a move hands over, and this is one step of a host's ramp: the new design moves, its state carried
-    waits     // after the fades' end (noted in `waiting`)
+    replaces,  // a move hands over, and nothing of its new design has been heard yet: this one takes its place
+    inPlace,   // a move hands over, and this is one step of a host's ramp (or a near move while an
+               // overtaken hand-over goes out): the new design moves, its state carried
+    overtakes, // a move hands over, and this moves further: a new hand-over from what is heard now
+    waits      // after the fades' end (noted in `waiting`)
 };
 
 /** A filter's design asked for while one of its fades runs waits for their end, unless it
     switches the filter off, turns a switch back (on, at the frequency designed, in another mode
-    only while no move hands over), or only moves the design a move is bringing in. */
+    only while no move hands over), or moves the filter while a move hands over (FilterMove). */
 template <typename Waiting, typename Move>
 FilterJoin joinsFades (bool fades,
                        Waiting& waiting,
@@ -102,8 +104,14 @@ FilterJoin joinsFades (bool fades,
     if (! fading || ! on || (f == move.frequency && (! modeChanged || ! moving)))
         join = FilterJoin::now;
     else if (moving && ! modeChanged && onEnd && onOff.restsAt (onEnd) && modeFade.restsAt (modeEnd))
-        join = move.fade.getPosition() == 0 ? FilterJoin::replaces
-                                            : (isFilterRampStep (move.frequency, f) ? FilterJoin::inPlace : FilterJoin::waits);
+    {
+        if (move.fade.getPosition() == 0)
+            join = FilterJoin::replaces;
+        else if (isFilterRampStep (move.frequency, f) || (move.frozenWeight != 0.0 && ! isFarFilterMove (move.frequency, f)))
+            join = FilterJoin::inPlace;
+        else if (move.frozenWeight == 0.0)
+            join = FilterJoin::overtakes;
+    }
 
     waiting.waiting = join == FilterJoin::waits;
 
@@ -116,6 +124,34 @@ FilterJoin joinsFades (bool fades,
 
     return join;
 }
+
+/** What a move's hand-over lets be heard now goes out as it is: the path coming in (which the
+    caller copies into move.frozen) at the weight it reached and the gain it was heard at, beside
+    the outgoing one. The fade starts over towards the design asked for. */
+template <typename Move>
+void freezeRunningMix (Move& move) noexcept
+{
+    auto& running = move.fade;
+    const double r = running.weight();
+    const double toIncoming = r * running.getBlockGain(), toOutgoing = (1.0 - r) * running.getOtherGain();
+    const double level = toIncoming + toOutgoing;
+
+    move.frozenWeight = level > 0.0 ? toIncoming / level : 0.0;
+    running.restart();
+
+    if (level != 1.0 && std::isfinite (level) && level > 0.0)
+        running.carryGain (level, true);
+}
+
+/** How a filter's path coming in after a change during a move starts: for a move that started
+    from rest the path runs unheard until it has settled (at most `limit`); a path that carries a
+    state goes on at once. */
+enum class FilterStart
+{
+    asBefore, // no hand-over started or changed
+    fromRest, // the new path starts from rest: held until settled
+    carried   // the new path carries a state: heard from the fade's start
+};
 } // namespace
 
 template <typename T>
@@ -129,14 +165,25 @@ void EQFilterNetwork<T>::designHighPass (bool on, int mode, double f)
     if (join == FilterJoin::waits)
         return;
 
+    auto start = FilterStart::asBefore;
+
     // Nothing of the design coming in has been heard: the new one goes on from the one still
-    // heard when that is near, else from rest.
+    // heard when that is near (the incoming path's own state while an overtaken one goes out),
+    // else from rest.
     if (join == FilterJoin::replaces)
     {
-        if (isFarFilterMove (hpMove.outgoingFrequency, f))
+        const bool overtaken = hpMove.frozenWeight != 0.0;
+        start = FilterStart::carried;
+
+        if (isFarFilterMove (overtaken ? hpMove.frequency : hpMove.outgoingFrequency, f))
         {
             hpThirdOrder.clearState();
             hpBumpSection.clearState();
+            start = FilterStart::fromRest;
+        }
+        else if (overtaken)
+        {
+            start = FilterStart::asBefore; // goes on as it settles
         }
         else if (hpMove.secondPath)
         {
@@ -150,6 +197,25 @@ void EQFilterNetwork<T>::designHighPass (bool on, int mode, double f)
 
     const double heardBefore = heardGain(), targetBefore = autoGainTarget();
 
+    if (join == FilterJoin::overtakes)
+    {
+        freezeRunningMix (hpMove);
+
+        if (hpMove.secondPath)
+            hpMove.frozen.bump = hpBumpSection;
+        else
+            hpMove.frozen.normal = hpThirdOrder;
+
+        start = FilterStart::carried;
+
+        if (isFarFilterMove (hpMove.frequency, f))
+        {
+            hpThirdOrder.clearState();
+            hpBumpSection.clearState();
+            start = FilterStart::fromRest;
+        }
+    }
+
     const auto hpMoveKind = startsMove (hpMove, fadeFarMoves, on && ! switched && ! modeChanged, hpFade, hpModeFade, ! normal, f);
 
     if (hpMoveKind != FilterMoveKind::none)
@@ -159,10 +225,14 @@ void EQFilterNetwork<T>::designHighPass (bool on, int mode, double f)
         else
             hpMove.outgoing.bump = hpBumpSection;
 
+        hpMove.frozenWeight = 0.0;
+        start = FilterStart::carried;
+
         if (hpMoveKind == FilterMoveKind::far)
         {
             hpThirdOrder.clearState();
             hpBumpSection.clearState();
+            start = FilterStart::fromRest;
         }
     }
 
@@ -192,6 +262,14 @@ void EQFilterNetwork<T>::designHighPass (bool on, int mode, double f)
         hpMove.frequency = f;
     }
 
+    // A design from rest settles unheard, judged against the pass band the filter lets through.
+    if (start == FilterStart::fromRest)
+        hpMove.fade.holdFor (normal ? std::max (hpThirdOrder.firstOrder.framesToSettle (settleLimit(), 1.0),
+                                                hpThirdOrder.secondOrder.framesToSettle (settleLimit(), 1.0))
+                                    : hpBumpSection.framesToSettle (settleLimit(), 1.0));
+    else if (start == FilterStart::carried)
+        hpMove.fade.holdFor (0);
+
     if (! deferResponseUpdate)
         updateResponse();
 
@@ -212,13 +290,27 @@ void EQFilterNetwork<T>::designLowPass (bool on, int mode, double f)
     if (join == FilterJoin::waits)
         return;
 
+    const double designed = operatingLimits::atLowestDesignFrequency (f);
+    const auto clearPaths = [this] {
+        lpFirstOrder.clearState();
+        lpEcoSection.clearState();
+        lpThirdOrder.clearState();
+    };
+    auto start = FilterStart::asBefore;
+
     if (join == FilterJoin::replaces)
     {
-        if (isFarFilterMove (lpMove.outgoingFrequency, operatingLimits::atLowestDesignFrequency (f)))
+        const bool overtaken = lpMove.frozenWeight != 0.0;
+        start = FilterStart::carried;
+
+        if (isFarFilterMove (overtaken ? lpMove.frequency : lpMove.outgoingFrequency, designed))
         {
-            lpFirstOrder.clearState();
-            lpEcoSection.clearState();
-            lpThirdOrder.clearState();
+            clearPaths();
+            start = FilterStart::fromRest;
+        }
+        else if (overtaken)
+        {
+            start = FilterStart::asBefore; // goes on as it settles
         }
         else if (! lpMove.secondPath)
         {
@@ -236,6 +328,26 @@ void EQFilterNetwork<T>::designLowPass (bool on, int mode, double f)
 
     const double heardBefore = heardGain(), targetBefore = autoGainTarget();
 
+    if (join == FilterJoin::overtakes)
+    {
+        freezeRunningMix (lpMove);
+
+        if (! lpMove.secondPath)
+            lpMove.frozen.smooth = lpFirstOrder;
+        else if (ecoMode)
+            lpMove.frozen.eco = lpEcoSection;
+        else
+            lpMove.frozen.steep = lpThirdOrder;
+
+        start = FilterStart::carried;
+
+        if (isFarFilterMove (lpMove.frequency, designed))
+        {
+            clearPaths();
+            start = FilterStart::fromRest;
+        }
+    }
+
     const auto lpMoveKind = startsMove (lpMove, fadeFarMoves, on && ! switched && ! modeChanged, lpFade, lpModeFade, ! smooth, f);
 
     if (lpMoveKind != FilterMoveKind::none)
@@ -247,11 +359,13 @@ void EQFilterNetwork<T>::designLowPass (bool on, int mode, double f)
         else
             lpMove.outgoing.steep = lpThirdOrder;
 
+        lpMove.frozenWeight = 0.0;
+        start = FilterStart::carried;
+
         if (lpMoveKind == FilterMoveKind::far)
         {
-            lpFirstOrder.clearState();
-            lpEcoSection.clearState();
-            lpThirdOrder.clearState();
+            clearPaths();
+            start = FilterStart::fromRest;
         }
     }
 
@@ -329,6 +443,21 @@ void EQFilterNetwork<T>::designLowPass (bool on, int mode, double f)
         }
 
         lpMove.frequency = f;
+    }
+
+    // A design from rest settles unheard, judged against the pass band the filter lets through.
+    if (start == FilterStart::fromRest)
+    {
+        const uint32_t limit = settleLimit();
+        const auto& steep = lpThirdOrder.factors;
+        lpMove.fade.holdFor (smooth ? lpFirstOrder.framesToSettle (limit, 1.0)
+                                    : (ecoMode ? lpEcoSection.framesToSettle (limit, 1.0)
+                                               : std::max (steep.firstOrder.framesToSettle (limit, 1.0),
+                                                           steep.secondOrder.framesToSettle (limit, 1.0))));
+    }
+    else if (start == FilterStart::carried)
+    {
+        lpMove.fade.holdFor (0);
     }
 
     if (! deferResponseUpdate)

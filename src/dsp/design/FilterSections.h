@@ -47,8 +47,10 @@ struct BiquadCoefficients
         through (60 dB down), at most `limit`: from the largest pole radius and the size of the
         part of the response the state carries (H - b0, at DC, at half the rate and at the
         poles' angle). None where that part is that small already: a design at 0 dB, or a ramp's
-        first step away from it, plays the input whatever its state. */
-    uint32_t framesToSettle (uint32_t limit) const noexcept
+        first step away from it, plays the input whatever its state. A high- or low-pass judges
+        its start against its pass band (passBand 1): its stop band lets nothing through, and
+        what dies away 60 dB below the signal it passes is not heard. */
+    uint32_t framesToSettle (uint32_t limit, double passBand = 0.0) const noexcept
     {
         const double disc = minusA1 * minusA1 + 4.0 * minusA2;
         const double radius = disc < 0.0 ? std::sqrt (-minusA2) : 0.5 * (std::abs (minusA1) + std::sqrt (disc));
@@ -67,6 +69,13 @@ struct BiquadCoefficients
             quietest = std::min (quietest, std::abs (b0 + part));
         }
 
+        return settleFrames (radius, carried, std::max (quietest, passBand), limit);
+    }
+
+    /** Samples for a start carrying `carried` to die away, with poles of `radius`, below 0.1 %
+        of the quietest the design lets through (at most 1), at most `limit`. */
+    static uint32_t settleFrames (double radius, double carried, double quietest, uint32_t limit) noexcept
+    {
         if (! std::isfinite (carried) || ! (radius < 1.0))
             return limit;
 
@@ -126,6 +135,22 @@ struct FirstOrderCoefficients
     double b0 = 1.0, b1 = 0.0, feedback = 0.0;
 
     void copyCoefficientsFrom (const FirstOrderCoefficients& other) noexcept { *this = other; }
+
+    /** As BiquadCoefficients::framesToSettle, for the one pole: the part the state carries is
+        (b1 + b0 feedback) z^-1 / (1 - feedback z^-1), taken at DC and at half the rate. */
+    uint32_t framesToSettle (uint32_t limit, double passBand = 0.0) const noexcept
+    {
+        double carried = 0.0, quietest = INFINITY;
+
+        for (const double z1 : { 1.0, -1.0 })
+        {
+            const double part = (b1 + b0 * feedback) * z1 / (1.0 - feedback * z1);
+            carried = std::max (carried, std::abs (part));
+            quietest = std::min (quietest, std::abs (b0 + part));
+        }
+
+        return BiquadCoefficients::settleFrames (std::abs (feedback), carried, std::max (quietest, passBand), limit);
+    }
 };
 
 template <typename T>

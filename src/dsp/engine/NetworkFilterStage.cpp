@@ -8,6 +8,15 @@
 
 namespace
 {
+/** Which of a filter's designs a path runs for: the filter's own, the former one a move keeps,
+    or the one an overtaken move was bringing in (frozen beside the former). */
+enum class FilterDesign
+{
+    current,
+    outgoing,
+    frozen
+};
+
 /** A filter with an on/off fade, a fade between two paths (modes) and, after a far move, a
     hand-over from its former design.
 
@@ -21,8 +30,8 @@ namespace
     went out (perhaps a loud passage long ago), while the fade hides its start. A path is cleared
     once, in the first block it no longer runs: nothing is cleared or copied while nothing fades.
 
-    runPath (second, block, outgoing) runs the second or the first path, of the filter itself or
-    of the former design the move keeps; clearPath (second) clears one of the filter's paths. */
+    runPath (second, block, design) runs the second or the first path of one of the filter's
+    designs (FilterDesign); clearPath (second) clears one of the filter's paths. */
 template <typename T, typename Move, typename RunPath, typename ClearPath>
 void runSwitchedFilter (EQFilterNetwork<T>& n,
                         SampleBlock<T>& block,
@@ -67,20 +76,20 @@ void runSwitchedFilter (EQFilterNetwork<T>& n,
     if (! firstPathSelected && modeFade.restsAt (true))
     {
         usePaths (2);
-        runPath (true, block, false);
+        runPath (true, block, FilterDesign::current);
     }
     else if (firstPathSelected && modeFade.restsAt (false))
     {
         usePaths (1);
-        runPath (false, block, false);
+        runPath (false, block, FilterDesign::current);
     }
     else
     {
         usePaths (3);
         SampleBlock<T> firstPath;
         firstPath.copyFrom (block);
-        runPath (false, firstPath, false);
-        runPath (true, block, false);
+        runPath (false, firstPath, FilterDesign::current);
+        runPath (true, block, FilterDesign::current);
         modeFade.mix (block, firstPath, ! firstPathSelected, n.gainTrackFor (modeFade, block.count));
     }
 
@@ -88,8 +97,25 @@ void runSwitchedFilter (EQFilterNetwork<T>& n,
     {
         SampleBlock<T> former;
         former.copyFrom (dry);
-        runPath (move.secondPath, former, true);
+        runPath (move.secondPath, former, FilterDesign::outgoing);
+
+        // An overtaken hand-over's incoming path goes out beside the former design, at the
+        // weight it had reached.
+        if (move.frozenWeight != 0.0)
+        {
+            SampleBlock<T> frozen;
+            frozen.copyFrom (dry);
+            runPath (move.secondPath, frozen, FilterDesign::frozen);
+            const double w = move.frozenWeight;
+
+            for (int i = 0; i < block.count; ++i)
+                former[i] = former[i] * (1.0 - w) + frozen[i] * w;
+        }
+
         move.fade.mix (block, former, true, n.gainTrackFor (move.fade, block.count));
+
+        if (move.fade.restsAt (true))
+            move.frozenWeight = 0.0;
     }
 
     if (! onAtRest)
@@ -100,6 +126,7 @@ void runSwitchedFilter (EQFilterNetwork<T>& n,
         {
             usePaths (0);
             move.fade.restAt (true);
+            move.frozenWeight = 0.0;
         }
     }
 }
@@ -158,13 +185,14 @@ void passFilters (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& 
         n.hpModeFade,
         n.hpMove,
         n.hpPathsInUse,
-        [&n] (bool second, SampleBlock<T>& b, bool former) {
-            auto& paths = n.hpMove.outgoing;
+        [&n] (bool second, SampleBlock<T>& b, FilterDesign design) {
+            auto& paths = design == FilterDesign::frozen ? n.hpMove.frozen : n.hpMove.outgoing;
+            const bool kept = design != FilterDesign::current;
 
             if (second)
-                runSection<Arith> (former ? paths.bump : n.hpBumpSection, b);
+                runSection<Arith> (kept ? paths.bump : n.hpBumpSection, b);
             else
-                runFirstAndSecondOrder<Arith> (former ? paths.normal : n.hpThirdOrder, b);
+                runFirstAndSecondOrder<Arith> (kept ? paths.normal : n.hpThirdOrder, b);
         },
         [&n] (bool second) { clearHighPass (n, second); });
 
@@ -183,12 +211,13 @@ void passFilters (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& 
         n.lpModeFade,
         n.lpMove,
         n.lpPathsInUse,
-        [&n] (bool second, SampleBlock<T>& b, bool former) {
-            auto& paths = n.lpMove.outgoing;
+        [&n] (bool second, SampleBlock<T>& b, FilterDesign design) {
+            auto& paths = design == FilterDesign::frozen ? n.lpMove.frozen : n.lpMove.outgoing;
+            const bool kept = design != FilterDesign::current;
 
             if (! second)
-                runSection<Arith> (former ? paths.smooth : n.lpFirstOrder, b);
-            else if (former)
+                runSection<Arith> (kept ? paths.smooth : n.lpFirstOrder, b);
+            else if (kept)
                 runSteepLowPass<Arith> (n.ecoMode, paths.eco, paths.steep, b);
             else
                 runSteepLowPass<Arith> (n.ecoMode, n.lpEcoSection, n.lpThirdOrder, b);

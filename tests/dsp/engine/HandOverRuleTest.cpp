@@ -210,12 +210,21 @@ TEST (HandOverRule, AMoveDuringAHandOverIsHeardAloneOneHandOverLater)
 {
     // A far move, then another a few milliseconds later: the last design is heard alone one
     // hand-over (20 ms, and the millisecond or two a start from rest takes to settle) after it
-    // was asked, however far the first had come.
+    // was asked, however far the first had come. The high- and low-pass filters too: their
+    // second move overtakes the first rather than waiting for its end.
     const Steps cases[] = {
         { "MID +18, -18, +6 dB at 1 kHz", 0.0,
           [] (EQEngine<double>& e, int s) { e.setBand (1, 0, false, 1000.0 / e.sampleRate, gainOf (s == 0 ? 18.0 : (s == 1 ? -18.0 : 6.0))); } },
         { "Tilt +4, -4, +2 dB at 650 Hz", 0.0,
           [] (EQEngine<double>& e, int s) { e.setTilt (true, tiltNormal, 650.0 / e.sampleRate, gainOf (s == 0 ? 4.0 : (s == 1 ? -4.0 : 2.0))); } },
+        { "HP Normal 100 Hz, 1 kHz, 250 Hz", 0.0,
+          [] (EQEngine<double>& e, int s) { e.setHighPass (true, highPassNormal, (s == 0 ? 100.0 : (s == 1 ? 1000.0 : 250.0)) / e.sampleRate); } },
+        { "HP Bump 100 Hz, 1 kHz, 250 Hz", 0.0,
+          [] (EQEngine<double>& e, int s) { e.setHighPass (true, highPassBump, (s == 0 ? 100.0 : (s == 1 ? 1000.0 : 250.0)) / e.sampleRate); } },
+        { "LP Smooth 8 kHz, 1 kHz, 4 kHz", 0.0,
+          [] (EQEngine<double>& e, int s) { e.setLowPass (true, lowPassSmooth, (s == 0 ? 8000.0 : (s == 1 ? 1000.0 : 4000.0)) / e.sampleRate); } },
+        { "LP Steep 8 kHz, 1 kHz, 4 kHz", 0.0,
+          [] (EQEngine<double>& e, int s) { e.setLowPass (true, lowPassSteep, (s == 0 ? 8000.0 : (s == 1 ? 1000.0 : 4000.0)) / e.sampleRate); } },
     };
 
     for (double rate : { 48000.0, 192000.0 })
@@ -436,46 +445,76 @@ std::vector<Change> changesFromRest()
                      } });
     return list;
 }
+
+/** A sustained tone at -6 dBFS through `change` from its setting 0 to 1 at 0.15 s: the change
+    never peaks above 1.12 times the larger of the two settings' own peaks, nor steps more than
+    1.5 times the larger of their steps. */
+void expectHeardOnlyOnceSettled (const Change& change, int quality, double rate)
+{
+    const auto input = testenv::sineTone ((size_t) (0.35 * rate), change.toneHz, rate, 0.5);
+    const int at = (int) (0.15 * rate) / engineBlock * engineBlock;
+    EQEngine<double> engine;
+    startPlain (engine, quality, rate);
+
+    const auto runFrom = [&] (int first, int second) {
+        startPlain (engine, quality, rate);
+        change.apply (engine, first);
+        engine.reset();
+        return run (engine, input, [&] (int start) {
+            if (start == at && second != first)
+                change.apply (engine, second);
+        });
+    };
+
+    const auto before = runFrom (0, 0), after = runFrom (1, 1), changed = runFrom (0, 1);
+    testenv::TransitionVerdict v;
+    v.rate = rate;
+    testenv::judgeSide (v, testenv::Side::peakOnNoise, changed, std::vector<const std::vector<double>*> { &before, &after },
+                        (size_t) at, input.size());
+    testenv::judgeSide (v, testenv::Side::stepOnTone, changed, std::vector<const std::vector<double>*> { &before, &after },
+                        (size_t) at, input.size());
+
+    EXPECT_LE (v.peakRatio(), 1.12) << change.name << " at " << rate << " Hz in " << qualityName (quality) << ": " << v.describe();
+    EXPECT_LE (v.stepRatio(), 1.5) << change.name << " at " << rate << " Hz in " << qualityName (quality) << ": " << v.describe();
+}
 } // namespace
 
 TEST (HandOverRule, ADesignFromRestIsHeardOnlyOnceSettled)
 {
-    // A sustained low tone at -6 dBFS under deep cuts and boosts: the change never peaks above
-    // 1.12 times the larger of the two settings' own peaks, nor steps more than 1.5 times the
-    // larger of their steps. A design heard from its start lets through, for its first
-    // milliseconds, the tone it cuts.
+    // A sustained low tone under deep cuts and boosts. A design heard from its start lets
+    // through, for its first milliseconds, the tone it cuts.
     for (double rate : { 44100.0, 96000.0, 192000.0 })
-    {
         for (int quality : { qualityFull, qualityEco, qualityLive })
-        {
             for (const auto& change : changesFromRest())
-            {
-                const auto input = testenv::sineTone ((size_t) (0.35 * rate), change.toneHz, rate, 0.5);
-                const int at = (int) (0.15 * rate) / engineBlock * engineBlock;
-                EQEngine<double> engine;
-                startPlain (engine, quality, rate);
+                expectHeardOnlyOnceSettled (change, quality, rate);
+}
 
-                const auto runFrom = [&] (int first, int second) {
-                    startPlain (engine, quality, rate);
-                    change.apply (engine, first);
-                    engine.reset();
-                    return run (engine, input, [&] (int start) {
-                        if (start == at && second != first)
-                            change.apply (engine, second);
-                    });
-                };
+TEST (HandOverRule, AFarFilterMoveIsHeardOnlyOnceSettled)
+{
+    // A high-pass brought far down under a low tone or far up over it, a low-pass far down over
+    // a tone it passes: the new design starts from rest, and heard from its start it would ring
+    // in on the tone or let through, for its first milliseconds, the tone it cuts.
+    std::vector<Change> moves;
 
-                const auto before = runFrom (0, 0), after = runFrom (1, 1), changed = runFrom (0, 1);
-                testenv::TransitionVerdict v;
-                v.rate = rate;
-                testenv::judgeSide (v, testenv::Side::peakOnNoise, changed, std::vector<const std::vector<double>*> { &before, &after },
-                                    (size_t) at, input.size());
-                testenv::judgeSide (v, testenv::Side::stepOnTone, changed, std::vector<const std::vector<double>*> { &before, &after },
-                                    (size_t) at, input.size());
+    for (int mode : { highPassNormal, highPassBump })
+        for (double toneHz : { 30.0, 100.0 })
+            for (bool down : { true, false })
+                moves.push_back ({ std::string (mode == highPassNormal ? "HP Normal" : "HP Bump") + (down ? " 350 to 10 Hz" : " 10 to 350 Hz")
+                                       + ", tone at " + std::to_string ((int) toneHz) + " Hz",
+                                   toneHz, [mode, down] (EQEngine<double>& e, int setting) {
+                                       e.setHighPass (true, mode, ((setting == 0) == down ? 350.0 : 10.0) / e.sampleRate);
+                                   } });
 
-                EXPECT_LE (v.peakRatio(), 1.12) << change.name << " at " << rate << " Hz in " << qualityName (quality) << ": " << v.describe();
-                EXPECT_LE (v.stepRatio(), 1.5) << change.name << " at " << rate << " Hz in " << qualityName (quality) << ": " << v.describe();
-            }
-        }
-    }
+    for (int mode : { lowPassSmooth, lowPassSteep })
+        for (double toneHz : { 1000.0, 2000.0 })
+            moves.push_back ({ std::string (mode == lowPassSmooth ? "LP Smooth" : "LP Steep") + " 40 kHz to 2.5 kHz, tone at "
+                                   + std::to_string ((int) toneHz) + " Hz",
+                               toneHz, [mode] (EQEngine<double>& e, int setting) {
+                                   e.setLowPass (true, mode, (setting == 0 ? 40000.0 : 2500.0) / e.sampleRate);
+                               } });
+
+    for (double rate : { 44100.0, 96000.0, 192000.0 })
+        for (int quality : { qualityFull, qualityEco })
+            for (const auto& move : moves)
+                expectHeardOnlyOnceSettled (move, quality, rate);
 }

@@ -291,7 +291,8 @@ TYPED_TEST (FilterStageOnEachSampleType, AFarMoveHandsOverFromTheFormerDesignToT
 {
     // The "Steep" low-pass typed from 40 kHz to 2.5 kHz and back, and a high-pass moved by more
     // than an octave, in a main network: the former design runs on beside the new one, which
-    // starts from rest, for the 20 ms of the hand-over.
+    // starts from rest, runs unheard until it has settled, and then takes over in the 20 ms of
+    // the hand-over.
     const double rate = 96000.0;
     auto network = preparedNetwork<TypeParam> (1, rate);
     network->fadeFarMoves = true;
@@ -301,7 +302,7 @@ TYPED_TEST (FilterStageOnEachSampleType, AFarMoveHandsOverFromTheFormerDesignToT
     runInBlocks<TypeParam> (noiseSignal<TypeParam> (500, 30), 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
 
     const uint32_t n = network->lpMove.fade.getLength();
-    const auto input = noiseSignal<TypeParam> (n + 100, 31);
+    const auto input = noiseSignal<TypeParam> (n + network->settleLimit() + 100, 31);
 
     for (const double hz : { 2500.0, 40000.0 })
     {
@@ -310,10 +311,12 @@ TYPED_TEST (FilterStageOnEachSampleType, AFarMoveHandsOverFromTheFormerDesignToT
         network->designLowPass (true, lowPassSteep, hz / rate);
         auto fromRest = network->lpThirdOrder.factors;
         fromRest.clearState();
+        const uint32_t hold = network->lpMove.fade.framesHeld();
+        EXPECT_GT (hold, 0u) << hz;
 
         const auto highPassed = filtered<TypeParam> (bump, input);
         const auto output = runInBlocks<TypeParam> (input, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
-        EXPECT_LT (largestDifference (output, expectedHandOver (filteredFirstAndSecondOrder (former, highPassed), filteredFirstAndSecondOrder (fromRest, highPassed), n)), 1e-14) << hz;
+        EXPECT_LT (largestDifference (output, expectedHandOverAfter (filteredFirstAndSecondOrder (former, highPassed), filteredFirstAndSecondOrder (fromRest, highPassed), n, hold)), 1e-14) << hz;
     }
 
     const auto formerBump = network->hpBumpSection;
@@ -321,10 +324,58 @@ TYPED_TEST (FilterStageOnEachSampleType, AFarMoveHandsOverFromTheFormerDesignToT
     auto bumpFromRest = network->hpBumpSection;
     bumpFromRest.clearState();
     ASSERT_FALSE (network->hpMove.fade.restsAt (true));
+    const uint32_t hold = network->hpMove.fade.framesHeld();
+    EXPECT_GT (hold, 0u);
     const auto lowPass = network->lpThirdOrder.factors;
     const auto output = runInBlocks<TypeParam> (input, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); });
-    const auto handedOver = expectedHandOver (filtered<TypeParam> (formerBump, input), filtered<TypeParam> (bumpFromRest, input), n);
+    const auto handedOver = expectedHandOverAfter (filtered<TypeParam> (formerBump, input), filtered<TypeParam> (bumpFromRest, input), n, hold);
     EXPECT_LT (largestDifference (output, filteredFirstAndSecondOrder (lowPass, handedOver)), 1e-14);
+}
+
+TYPED_TEST (FilterStageOnEachSampleType, AMoveDuringAMoveOvertakesItAndOnlyAFarThirdOneWaits)
+{
+    // "Steep" 8 kHz to 1 kHz, then 4 kHz while that hand-over runs: the second starts a new
+    // hand-over at once, the first's incoming design frozen at the weight it reached. A move far
+    // from 4 kHz while that frozen design still fades out waits; a near one moves in place.
+    const double rate = 96000.0;
+    auto network = preparedNetwork<TypeParam> (1, rate);
+    network->fadeFarMoves = true;
+    network->designLowPass (true, lowPassSteep, 8000.0 / rate);
+    network->reset();
+    const auto noise = noiseSignal<TypeParam> (320, 40);
+    const auto play = [&] { runInBlocks<TypeParam> (noise, 32, [&] (SampleBlock<TypeParam>& b, size_t) { network->processFilters (b); }); };
+    play();
+
+    auto& move = network->lpMove;
+    network->designLowPass (true, lowPassSteep, 1000.0 / rate);
+    play();
+    play();
+    const double reached = move.fade.weight();
+    ASSERT_GT (reached, 0.0);
+    ASSERT_LT (reached, 1.0);
+
+    network->designLowPass (true, lowPassSteep, 4000.0 / rate);
+    EXPECT_FALSE (network->waitingLowPass.waiting);
+    EXPECT_EQ (move.frequency, 4000.0 / rate);
+    EXPECT_EQ (move.fade.getPosition(), 0u);
+    EXPECT_NEAR (move.frozenWeight, reached, 1e-12);
+
+    play();
+    play();
+    ASSERT_GT (move.fade.getPosition(), 0u);
+    network->designLowPass (true, lowPassSteep, 1000.0 / rate);
+    EXPECT_TRUE (network->waitingLowPass.waiting);
+    EXPECT_EQ (move.frequency, 4000.0 / rate);
+
+    network->designLowPass (true, lowPassSteep, 5000.0 / rate);
+    EXPECT_FALSE (network->waitingLowPass.waiting);
+    EXPECT_EQ (move.frequency, 5000.0 / rate);
+
+    for (int i = 0; i < 8; ++i)
+        play();
+
+    EXPECT_TRUE (move.fade.restsAt (true));
+    EXPECT_EQ (move.frozenWeight, 0.0);
 }
 
 TYPED_TEST (FilterStageOnEachSampleType, LiveNetworkSwitchesAtOnce)
