@@ -47,14 +47,14 @@ private:
     int descriptor = -1;
 };
 
-/** An editor on the screen, refreshing from its own clock, whose changes of the settings meet a
+/** The product's editor on the screen, refreshing from its own clock, whose changes of the settings meet a
     lock another program holds. */
 class EditorLockWaitTest : public SarnivoEditorTest
 {
 public:
     EditorLockWaitTest()
     {
-        editor = std::make_unique<BaseEditor> (processor);
+        editor = std::make_unique<ProductEditor> (processor);
         editor->addToDesktop (0);
         editor->setTopLeftPosition (100, 100);
         editor->setVisible (true);
@@ -107,13 +107,21 @@ public:
         return editor->ticks - before;
     }
 
+    /** Notes the notice shown now; a new one is pictured when pictures are asked for. */
     void noteNotice()
     {
-        if (editor->banner != nullptr)
-            noticesShown.addIfNotAlreadyThere (editor->banner->getText());
+        if (editor->banner == nullptr || ! noticesShown.addIfNotAlreadyThere (editor->banner->getText()))
+            return;
+
+        if (const auto folder = screenshots::folder(); folder != juce::File())
+        {
+            folder.createDirectory();
+            const auto name = "notice-while-locked-" + juce::String (noticesShown.size()) + ".png";
+            EXPECT_TRUE (screenshots::writePng (editor->createComponentSnapshot (editor->getLocalBounds()), folder.getChildFile (name)));
+        }
     }
 
-    std::unique_ptr<BaseEditor> editor;
+    std::unique_ptr<ProductEditor> editor;
     /** Every notice the refreshes saw. */
     juce::StringArray noticesShown;
 };
@@ -169,13 +177,6 @@ TEST_F (EditorLockWaitTest, ChangesStillLockedOutAfterTheWaitAreRefusedWithTheNo
     // Each refusal is told, the one after the other once the first is closed.
     ASSERT_NE (editor->banner, nullptr);
     pump (200);
-
-    if (const auto folder = screenshots::folder(); folder != juce::File())
-    {
-        folder.createDirectory();
-        EXPECT_TRUE (screenshots::writePng (editor->createComponentSnapshot (editor->getLocalBounds()),
-                                            folder.getChildFile ("change-refused-while-locked.png")));
-    }
 
     for (int closed = 0; closed < 2 && editor->banner != nullptr; ++closed)
     {
