@@ -1,6 +1,7 @@
 #include "core/ProductSettings.h"
 #include "support/Screenshots.h"
 #include "ui/frame/EditorTestSupport.h"
+#include "ui/overlays/AddUserPresetOverlay.h"
 #include "ui/overlays/InfoBanner.h"
 #include "ui/overlays/SettingsOverlay.h"
 
@@ -73,9 +74,9 @@ public:
 
     juce::File settingsFile() const { return juce::File (processor.paramController.getSettingsFilePath()); }
 
-    /** Asks for a setting and the default preset's save as the settings dialog and its question
-        do; true when both returned at once. */
-    bool askForASettingAndAPresetSave()
+    /** Asks for a setting, a new user preset and the default preset's save as the settings
+        dialog and the preset dialogs do; true when all returned at once. */
+    bool askForASettingAndPresetSaves()
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
 
@@ -89,6 +90,17 @@ public:
         settings->highestQualityToggle.setToggleState (true, juce::dontSendNotification);
         editor->actionListenerCallback ("changeSettings_useHighestQualityRendering");
         editor->closeDialog();
+
+        editor->showOverlay (new AddUserPresetOverlay ("CREATE USER PRESET", processor.paramController));
+        auto* add = dynamic_cast<AddUserPresetOverlay*> (editor->getCurrentOverlay());
+
+        if (add == nullptr)
+            return false;
+
+        add->presetName = newPresetName;
+        editor->actionListenerCallback ("addUserPresetOverlay_add");
+        editor->closeDialog();
+
         editor->actionListenerCallback ("overwriteDefaultPresetOverlay_overwrite");
 
         return juce::Time::getMillisecondCounterHiRes() - start < 250.0;
@@ -121,6 +133,7 @@ public:
         }
     }
 
+    const juce::String newPresetName { "Asked while locked" };
     std::unique_ptr<ProductEditor> editor;
     /** Every notice the refreshes saw. */
     juce::StringArray noticesShown;
@@ -134,13 +147,13 @@ TEST_F (EditorLockWaitTest, ChangesAskedWhileAnotherProgramHoldsTheLockAreMadeWh
     ASSERT_TRUE (other.isHeld());
     const auto before = settingsFile().loadFileAsString();
 
-    ASSERT_TRUE (askForASettingAndAPresetSave()) << "the message thread waited for the lock";
-    EXPECT_GE (editor->getNumSettingsChangesWaiting(), 2u);
+    ASSERT_TRUE (askForASettingAndPresetSaves()) << "the message thread waited for the lock";
+    EXPECT_GE (editor->getNumSettingsChangesWaiting(), 3u);
 
     // The other program keeps the lock for most of the wait: the window refreshes all along.
     const int ticksWhileHeld = pumpWhileWaiting (1500);
     EXPECT_GE (ticksWhileHeld, 15) << "the refresh stopped while the lock was held";
-    EXPECT_GE (editor->getNumSettingsChangesWaiting(), 2u);
+    EXPECT_GE (editor->getNumSettingsChangesWaiting(), 3u);
     EXPECT_EQ (settingsFile().loadFileAsString(), before);
     EXPECT_FALSE (processor.paramController.getParamManager().defaultStored);
 
@@ -148,12 +161,14 @@ TEST_F (EditorLockWaitTest, ChangesAskedWhileAnotherProgramHoldsTheLockAreMadeWh
     pumpWhileWaiting (1000);
     EXPECT_EQ (editor->getNumSettingsChangesWaiting(), 0u);
 
-    // Both made, in the file, and nothing told of.
+    // All made, in the file, and nothing told of.
     juce::String stored;
     processor.paramController.getSetting ("rendering", "always_highest_quality", {}, stored);
     EXPECT_EQ (stored, "yes");
     EXPECT_TRUE (settingsFile().loadFileAsString().contains ("always_highest_quality=\"yes\""));
     EXPECT_TRUE (processor.paramController.getParamManager().defaultStored);
+    EXPECT_TRUE (processor.paramController.presetNameExists (newPresetName, false));
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains (newPresetName));
     pump (100);
     EXPECT_EQ (editor->banner, nullptr) << editor->banner->getText();
 }
@@ -165,7 +180,7 @@ TEST_F (EditorLockWaitTest, ChangesStillLockedOutAfterTheWaitAreRefusedWithTheNo
     ASSERT_TRUE (other.isHeld());
     const auto before = settingsFile().loadFileAsString();
 
-    ASSERT_TRUE (askForASettingAndAPresetSave()) << "the message thread waited for the lock";
+    ASSERT_TRUE (askForASettingAndPresetSaves()) << "the message thread waited for the lock";
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     const int ticksWhileHeld = pumpWhileWaiting (3000);
@@ -191,5 +206,6 @@ TEST_F (EditorLockWaitTest, ChangesStillLockedOutAfterTheWaitAreRefusedWithTheNo
                "Setting not saved: \"Ferrowin.conf\" stayed locked by another program for 2 seconds.");
 
     EXPECT_FALSE (processor.paramController.getParamManager().defaultStored);
+    EXPECT_FALSE (processor.paramController.presetNameExists (newPresetName, false));
     EXPECT_EQ (settingsFile().loadFileAsString(), before);
 }
