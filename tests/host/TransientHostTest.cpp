@@ -338,6 +338,16 @@ TEST_P (TransientHostTest, ValuesGivenBeforeOneBlockAreOneChangeInEitherOrder)
                 });
             };
 
+            // The quality in force before either run: a change of it is built on the plug-in's
+            // message thread, and the host hears of its latency after a block.
+            setTexts (*plugin, start);
+            const int latency = std::string (quality) == "Full" ? 183 : 16;
+            EXPECT_TRUE (testenv::waitUntil ([&] {
+                ps::settle (*plugin, hostBlock, 1);
+                testenv::pumpMessagesFor (5);
+                return plugin->getLatencySamples() == latency;
+            }, 20000)) << quality;
+
             const auto gainFirst = play ({ { "MID Gain", "18" }, { "MID Freq", "100" } });
             const auto frequencyFirst = play ({ { "MID Freq", "100" }, { "MID Gain", "18" } });
             double largest = 0.0;
