@@ -6,8 +6,6 @@ ScopedSettingsFileChange::ScopedSettingsFileChange (RecursiveMutex& threadsOfThi
                                                     bool waitForOthers)
     : threads (threadsOfThisProcess), processes (otherProcesses)
 {
-    waitForOthers = waitForOthers && ! ScopedSettingsLockTryOnly::isActive();
-
     if (waitForOthers)
     {
         threads.lock();

@@ -147,7 +147,7 @@ bool SarnivoEditor::handleSettingsAction (const juce::String& message)
     }
     else if (message == "changeSettings_sliderIncrementMode")
     {
-        changeSetting ("sliderIncrement", "mode", settings->mouseButtonsPicture.getToggleState() ? "0" : "1");
+        paramController->setSetting ("sliderIncrement", "mode", settings->mouseButtonsPicture.getToggleState() ? "0" : "1");
         sliderSettingsPending = true;
     }
     else if (message == "changeSettings_mouseSensitivity")
@@ -166,7 +166,7 @@ bool SarnivoEditor::handleSettingsAction (const juce::String& message)
     {
         const bool on = settings->highestQualityToggle.getToggleState();
         sarnivoProcessor.alwaysHighestQuality = on;
-        changeSetting ("rendering", "always_highest_quality", on ? "yes" : "no");
+        paramController->setSetting ("rendering", "always_highest_quality", on ? "yes" : "no");
     }
 
     return true;
@@ -174,12 +174,6 @@ bool SarnivoEditor::handleSettingsAction (const juce::String& message)
 
 bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
 {
-    // Each change is made through the queue: while another program holds the settings file's
-    // lock it waits there, the window drawing on, and is made when the lock comes. A change
-    // refused for the lock alone left everything as it was and is asked again.
-    const auto lockedOut = [this] (bool lastTry)
-    { return ! lastTry && paramController->getParamManager().storeFault == SettingsFileFault::locked; };
-
     if (message == "addUserPresetOverlay_add")
     {
         auto* add = dynamic_cast<AddUserPresetOverlay*> (currentOverlay);
@@ -187,28 +181,21 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
         if (add == nullptr)
             return true;
 
-        settingsChanges.submit ([this, lockedOut, name = add->presetName] (bool lastTry)
+        int slot = -1;
         {
-            int slot = -1;
-            {
-                const RecursiveMutex::ScopedLock sl (productSettingsAccessLock);
-                slot = paramController->findFreeUserPresetSlot();
-            }
+            const RecursiveMutex::ScopedLock sl (productSettingsAccessLock);
+            slot = paramController->findFreeUserPresetSlot();
+        }
 
-            // Every slot filled since the dialog opened (by another instance or program): the save
-            // looks again under the file's lock, and says so when none is free then either.
-            if (slot < 0)
-                slot = paramController->getParamManager().factoryCount;
+        // Every slot filled since the dialog opened (by another instance or program): the save
+        // looks again under the file's lock, and says so when none is free then either.
+        if (slot < 0)
+            slot = paramController->getParamManager().factoryCount;
 
-            if (paramController->saveAsUserPreset (slot, name))
-                sarnivoProcessor.dispatchAndUpdateHostDisplay();
-            else if (lockedOut (lastTry))
-                return true;
-            else
-                reportPresetFileFailure ("Preset not saved");
-
-            return false;
-        });
+        if (paramController->saveAsUserPreset (slot, add->presetName))
+            sarnivoProcessor.dispatchAndUpdateHostDisplay();
+        else
+            reportPresetFileFailure ("Preset not saved");
 
         return true;
     }
@@ -220,36 +207,28 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
         if (overwrite == nullptr)
             return true;
 
-        settingsChanges.submit ([this, lockedOut, name = overwrite->presetName] (bool lastTry)
+        bool saved = false;
+        bool renamed = false;
         {
-            bool saved = false;
-            bool renamed = false;
-            {
-                const RecursiveMutex::ScopedLock sl (paramController->getLock());
-                const int current = paramController->getParamManager().currentSlot.load();
+            const RecursiveMutex::ScopedLock sl (paramController->getLock());
+            const int current = paramController->getParamManager().currentSlot.load();
 
-                // A factory preset selected meanwhile (by the host, say) is never renamed or saved
-                // over, nor another instance's preset that took the place of the one the dialog named.
-                if (current < paramController->getParamManager().factoryCount || presetReplacedSinceAsked ("Preset not saved"))
-                    return false;
-
-                // A new name stays only when the preset is saved under it.
-                const auto oldName = paramController->getPresetName (current);
-                saved = paramController->overwriteUserPreset (current, name);
-                renamed = saved && paramController->getPresetName (current) != oldName;
-            }
-
-            if (! saved && lockedOut (lastTry))
+            // A factory preset selected meanwhile (by the host, say) is never renamed or saved over,
+            // nor another instance's preset that took the place of the one the dialog named.
+            if (current < paramController->getParamManager().factoryCount || presetReplacedSinceAsked ("Preset not saved"))
                 return true;
 
-            if (! saved)
-                reportPresetFileFailure ("Preset not saved");
+            // A new name stays only when the preset is saved under it.
+            const auto oldName = paramController->getPresetName (current);
+            saved = paramController->overwriteUserPreset (current, overwrite->presetName);
+            renamed = saved && paramController->getPresetName (current) != oldName;
+        }
 
-            if (renamed)
-                sarnivoProcessor.dispatchAndUpdateHostDisplay();
+        if (! saved)
+            reportPresetFileFailure ("Preset not saved");
 
-            return false;
-        });
+        if (renamed)
+            sarnivoProcessor.dispatchAndUpdateHostDisplay();
 
         return true;
     }
@@ -261,86 +240,47 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
         if (remove == nullptr)
             return true;
 
-        settingsChanges.submit ([this, lockedOut, name = remove->presetName] (bool lastTry)
+        // The user agreed to delete the preset the question named; one selected since (by the
+        // host, another editor or a paste) is not deleted in its place.
         {
-            // The user agreed to delete the preset the question named; one selected since (by the
-            // host, another editor or a paste) is not deleted in its place.
+            const RecursiveMutex::ScopedLock sl (paramController->getLock());
+            const auto& manager = paramController->getParamManager();
+
+            if (presetReplacedSinceAsked ("Preset not deleted") || getCurrentPresetName() != remove->presetName
+                || manager.currentSlot < manager.factoryCount)
+                return true;
+
+            if (! paramController->deleteUserPreset())
             {
-                const RecursiveMutex::ScopedLock sl (paramController->getLock());
-                const auto& manager = paramController->getParamManager();
-
-                if (presetReplacedSinceAsked ("Preset not deleted") || getCurrentPresetName() != name
-                    || manager.currentSlot < manager.factoryCount)
-                    return false;
-
-                if (! paramController->deleteUserPreset())
-                {
-                    if (lockedOut (lastTry))
-                        return true;
-
-                    reportPresetFileFailure ("Preset not deleted");
-                    return false;
-                }
+                reportPresetFileFailure ("Preset not deleted");
+                return true;
             }
+        }
 
-            sarnivoProcessor.notifyHostOfChangedParameters();
-            sarnivoProcessor.dispatchAndUpdateHostDisplay();
-            return false;
-        });
-
+        sarnivoProcessor.notifyHostOfChangedParameters();
+        sarnivoProcessor.dispatchAndUpdateHostDisplay();
         return true;
     }
 
     if (message == "revertDefaultPresetOverlay_revert")
     {
-        settingsChanges.submit ([this, lockedOut] (bool lastTry)
-        {
-            if (paramController->revertFactoryPreset())
-                sarnivoProcessor.notifyHostOfChangedParameters();
-            else if (lockedOut (lastTry))
-                return true;
-            else
-                reportPresetFileFailure ("Default preset not reverted");
-
-            return false;
-        });
+        if (paramController->revertFactoryPreset())
+            sarnivoProcessor.notifyHostOfChangedParameters();
+        else
+            reportPresetFileFailure ("Default preset not reverted");
 
         return true;
     }
 
     if (message == "overwriteDefaultPresetOverlay_overwrite")
     {
-        settingsChanges.submit ([this, lockedOut] (bool lastTry)
-        {
-            if (paramController->overwriteFactoryPreset())
-                return false;
-
-            if (lockedOut (lastTry))
-                return true;
-
+        if (! paramController->overwriteFactoryPreset())
             reportPresetFileFailure ("Preset not saved");
-            return false;
-        });
 
         return true;
     }
 
     return false;
-}
-
-void SarnivoEditor::changeSetting (const juce::String& section, const juce::String& key, const juce::String& value)
-{
-    // A refusal for the lock alone is asked again; any other is told at the next refresh.
-    settingsChanges.submit ([this, section, key, value] (bool lastTry)
-    {
-        if (lastTry)
-        {
-            paramController->setSetting (section, key, value);
-            return false;
-        }
-
-        return paramController->setSettingUnlessLocked (section, key, value);
-    });
 }
 
 juce::String SarnivoEditor::whyNotSaved (SettingsFileFault fault, const juce::String& fileName, const juce::File& file)
@@ -406,18 +346,7 @@ void SarnivoEditor::writeGlobalSettings (const std::vector<int>& indices)
 {
     // A file that cannot be read is not written, and the refresh tells of it; so it does of a
     // write that failed.
-    settingsChanges.submit ([this, indices] (bool lastTry)
-    {
-        auto& globals = sarnivoProcessor.globalParamList;
-
-        if (lastTry)
-        {
-            globals.writeSettings (indices);
-            return false;
-        }
-
-        return globals.writeSettingsUnlessLocked (indices);
-    });
+    sarnivoProcessor.globalParamList.writeSettings (indices);
 }
 
 //==============================================================================

@@ -473,9 +473,7 @@ void SettingsOverlay::setLegacyPluginId (bool on)
 {
     const juce::String value (on ? "1" : "0");
 
-    if (editor != nullptr)
-        editor->changeSetting ("on_load", "AAX_useLegacyPluginID", value);
-    else if (controller != nullptr)
+    if (controller != nullptr)
         controller->setSetting ("on_load", "AAX_useLegacyPluginID", value);
 
     // The host's cache of installed plug-ins would keep the old identity; a failed deletion
@@ -601,12 +599,8 @@ void SettingsOverlay::sliderValueChanged (juce::Slider* slider)
     else if (slider == &framerateSlider)
     {
         // Whole steps: stored as a plain integer ("25").
-        const juce::String rate ((int) framerateSlider.getValue());
-
-        if (editor != nullptr)
-            editor->changeSetting ("refreshRate", "fps", rate);
-        else if (controller != nullptr)
-            controller->setSetting ("refreshRate", "fps", rate);
+        if (controller != nullptr)
+            controller->setSetting ("refreshRate", "fps", juce::String ((int) framerateSlider.getValue()));
 
         sendActionMessage ("changeSettings_framerate");
     }
