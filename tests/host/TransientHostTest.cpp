@@ -218,6 +218,11 @@ TEST_P (TransientHostTest, ChangesNeverOvershootTheLargerSteadyPeakNorStep)
 
 TEST_P (TransientHostTest, TheHostsResetAndPreparationWhilePlayingComeBackThroughAFade)
 {
+    // Whether the host was playing through its call is told by the time between blocks, which
+    // the sanitizers' builds stretch; the main tree judges the sound.
+    if (FERROWIN_ANY_SANITIZER)
+        GTEST_SKIP() << "the time between blocks tells a playing host; the sanitizers stretch it";
+
     // Deep cuts and boosts on a low tone at -6 dBFS (the right channel lower and later) and on
     // noise; each channel judged on its own against the same run without the host's call.
     const Settings strong { { "EQ Model", "British" }, { "Auto Gain", "Off" }, { "LOW Gain", "18" }, { "LOW Freq", "30" },

@@ -11,6 +11,7 @@
 #include "core/MakerDataFolder.h"
 #include "support/ChunkedAudioFiles.h"
 #include "support/ProcessCounters.h"
+#include "support/Sanitizers.h"
 #include "support/StreamedAudio.h"
 
 #include <gtest/gtest.h>
@@ -704,7 +705,11 @@ TEST_F (SmartActionReferenceTest, MetadataOfAnySizeIsNotReadWhereAnAudioFileIsOp
     }
 
     // Comments of 33 MiB in an Ogg Vorbis file: it opens on its first page; they are too large to
-    // be metadata, so the analysis finds no audio, and the user is told.
+    // be metadata, so the analysis finds no audio, and the user is told. The sanitizers' builds
+    // read the 32 MiB that are looked through for longer than a test waits; the main tree checks it.
+    if (FERROWIN_ANY_SANITIZER)
+        return;
+
     juce::OggVorbisAudioFormat ogg;
     const auto source = testfiles::writeAudio (ogg, "source.ogg", 44100.0, { std::vector<float> (44100, 0.1f) }, 16);
     const auto comments = base.getChildFile ("comments.ogg");
