@@ -109,7 +109,33 @@ void SarnivoDialog::placeAround (juce::Component& component, int stripHeight)
                                  ? juce::roundToInt ((float) component.localPointToGlobal (juce::Point<int> (0, stripHeight)).y / desktopScale)
                                  : std::numeric_limits<int>::min();
 
-    setTopLeftPosition (placeWithin (around, stripBottom, display, { getWidth(), getHeight() }));
+    placedAt = placeWithin (around, stripBottom, display, { getWidth(), getHeight() });
+    setTopLeftPosition (placedAt);
+
+    // As the window manager takes the new window into its frame, the framework can read where the
+    // frame was made (the screen's corner) as the window's place, and then, painting the window
+    // for the first time, move it there. Until the user takes the window, it goes back where it
+    // was put.
+    holdPlaceUntil = juce::Time::getMillisecondCounter() + 2000;
+    startTimer (40);
+}
+
+void SarnivoDialog::timerCallback()
+{
+    if (juce::Time::getMillisecondCounter() > holdPlaceUntil)
+    {
+        stopTimer();
+        return;
+    }
+
+    if (isOnDesktop() && getPosition() != placedAt)
+        setTopLeftPosition (placedAt);
+}
+
+void SarnivoDialog::mouseDown (const juce::MouseEvent& event)
+{
+    stopTimer();
+    juce::DocumentWindow::mouseDown (event);
 }
 
 void SarnivoDialog::setScale (float newScale)

@@ -12,7 +12,8 @@ class AbstractOverlay;
 /** The top-level window a dialog is shown in: it owns the dialog as its content, shows the
     dialog's title in a title bar drawn by the default look, offers only a close button, stays
     out of the task bar and tells its listeners (the editor) when it is asked to close. */
-class SarnivoDialog : public juce::DocumentWindow
+class SarnivoDialog : public juce::DocumentWindow,
+                      private juce::Timer
 {
 public:
     class Listener
@@ -78,12 +79,21 @@ public:
         focused before: it passes it on to the field. */
     void focusGained (FocusChangeType cause) override;
 
+    /** A press on the window (its title bar to drag it) makes where it lies the user's choice. */
+    void mouseDown (const juce::MouseEvent& event) override;
+
 private:
+    void timerCallback() override;
+
     juce::Array<Listener*> listeners;
     // Kept at the window's scale; the title bar is drawn by the process-wide default look.
     LookAndFeelOverlay lookAndFeel;
     // NaN until the first scale is applied, so the first call always counts as a change.
     float scale = std::numeric_limits<float>::quiet_NaN();
+
+    // Where placeAround put the window, held there for a while after it is shown (see there).
+    juce::Point<int> placedAt;
+    juce::uint32 holdPlaceUntil = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SarnivoDialog)
 };

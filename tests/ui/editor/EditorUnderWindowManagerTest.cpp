@@ -245,7 +245,8 @@ public:
             case WindowPlace::partlyOffTheLeft: window.setTopLeftPosition (-size / 2, 100); break;
         }
 
-        pump (400);
+        pump (100);
+        waitUntilSettled (editor);
     }
 
     /** Opens a dialog as the user does, and waits until the window manager has shown it. */
@@ -259,8 +260,30 @@ public:
         if (! testenv::pumpMessagesUntil ([this] { return editor.getDialog() != nullptr && editor.getDialog()->isShowing(); }))
             return nullptr;
 
-        pump (300);
+        // The window manager takes a new window into a frame that it makes at the screen's corner
+        // and then moves where the window asked to be: on a busy machine that can take longer than
+        // a fixed wait. Where it stays is where the user sees it.
+        waitUntilSettled (*editor.getDialog());
         return editor.getDialog();
+    }
+
+    /** Waits until the display server has had the window in one place for a while (at most 5 s). */
+    void waitUntilSettled (juce::Component& window)
+    {
+        auto last = serverArea (screen, window);
+        auto steadySince = juce::Time::getMillisecondCounter();
+
+        testenv::pumpMessagesUntil ([&] {
+            const auto now = serverArea (screen, window);
+
+            if (now != last)
+            {
+                last = now;
+                steadySince = juce::Time::getMillisecondCounter();
+            }
+
+            return juce::Time::getMillisecondCounter() - steadySince >= 300;
+        }, 5000);
     }
 
     /** Where the dialog lies against the screen and the editor, as the user sees them. */
