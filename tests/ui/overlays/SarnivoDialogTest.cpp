@@ -192,6 +192,39 @@ TEST (SarnivoDialog, IsCentredAroundTheEditorWithItsTopBelowTheEditorsStrip)
     }
 }
 
+TEST (SarnivoDialog, AMoveThatIsNotTheUsersGoesBackWhereTheDialogWasPlaced)
+{
+    // As a window manager frames the window, the framework can take the frame's first place (the
+    // screen's corner) as the window's and move it there. A press on the window (to drag it by its
+    // title bar) makes any place after it the user's.
+    juce::Component editor;
+    editor.addToDesktop (0);
+    editor.setBounds (100, 80, 900, 600);
+    editor.setVisible (true);
+
+    for (const bool userPressed : { false, true })
+    {
+        SCOPED_TRACE (userPressed ? "after a press on the window" : "no press");
+        auto dialog = SarnivoDialog::present (std::make_unique<TestDialog>(), 1.0f, &editor, 28);
+        const auto placed = dialog->getPosition();
+        ASSERT_NE (placed, juce::Point<int> (0, 0));
+
+        if (userPressed)
+        {
+            const auto now = juce::Time::getCurrentTime();
+            auto& source = *juce::Desktop::getInstance().getMouseSource (0);
+            const juce::MouseEvent press (source, { 10.0f, 10.0f }, {}, juce::MouseInputSource::defaultPressure, 0.0f,
+                                          0.0f, 0.0f, 0.0f, dialog.get(), dialog.get(), now, { 10.0f, 10.0f }, now, 1, false);
+            dialog->mouseDown (press);
+        }
+
+        dialog->setTopLeftPosition (0, 0);
+        testenv::pumpMessagesUntil ([] { return false; }, 300);
+
+        EXPECT_EQ (dialog->getPosition(), userPressed ? juce::Point<int> (0, 0) : placed);
+    }
+}
+
 TEST (SarnivoDialog, StaysWholeOnTheDisplayOverThePartOfTheEditorOnIt)
 {
     // A display of 1000 x 800; a dialog of 300 x 200; the editor's strip 40 high.
