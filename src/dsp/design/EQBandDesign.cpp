@@ -2,6 +2,7 @@
 #include "dsp/design/Angles.h"
 #include "dsp/design/EQModelLaws.h"
 #include "dsp/design/FilterDesign.h"
+#include "dsp/design/HandOverRule.h"
 #include "dsp/design/OperatingLimits.h"
 
 #include <algorithm>
@@ -98,37 +99,24 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
     const BandParams before = scope.bandParams[band];
     const bool otherModel = fade.model != model;
 
-    // How a design meets the band's hand-over in progress (BandFade).
-    enum class Meets
-    {
-        restingBand,    // no hand-over runs
-        sameWay,        // switched off again, or a switch turned back as designed: the fade runs on or back
-        replaces,       // nothing of the design coming in has been heard yet: this one takes its place
-        followsInPlace, // a ramp's step: the design coming in moves, its state carried
-        overtakes,      // anything else: a new hand-over from what is heard now
-        waits           // a third design while an overtaken hand-over runs: after it
-    };
-
-    Meets meets = Meets::restingBand;
+    // How the design meets the band's hand-over in progress (BandFade).
+    using handOver::Meets;
+    Meets meets = Meets::none;
 
     if (wasFading)
     {
         const bool plain = fade.frozenWeight == 0.0 && ! fade.towardsDry;
-        const bool towardsSection = wasOn || fade.towardsDry;
         const bool sameDesign = ! otherModel && before.type == type && before.frequency == f && before.gain == gain;
+        const bool staysOn = wasOn && ! off;
 
-        if ((off && ! wasOn) || (plain && ! wasOn && sameDesign) || (plain && wasOn && off && fade.outgoing.isIdentity()))
-            meets = Meets::sameWay;
-        else if (wasOn && ! off && ! otherModel && isRampStep (before, asked))
-            meets = Meets::followsInPlace;
-        else if (towardsSection && fade.fade.getPosition() == 0)
-            meets = Meets::replaces;
-        else if (fade.frozenWeight == 0.0)
-            meets = Meets::overtakes;
-        else if (wasOn && ! off && ! isFarMove (before, asked, otherModel))
-            meets = Meets::followsInPlace;
-        else
-            meets = Meets::waits;
+        handOver::Asked rule;
+        rule.running = true;
+        rule.turnsBack = (off && ! wasOn) || (plain && ! wasOn && sameDesign) || (plain && wasOn && off && fade.outgoing.isIdentity());
+        rule.rampStep = staysOn && ! otherModel && isRampStep (before, asked);
+        rule.nearMove = staysOn && ! isFarMove (before, asked, otherModel);
+        rule.nothingHeardYet = (wasOn || fade.towardsDry) && fade.fade.getPosition() == 0;
+        rule.overtaken = fade.frozenWeight != 0.0;
+        meets = handOver::meet (rule);
     }
 
     if (meets == Meets::waits)

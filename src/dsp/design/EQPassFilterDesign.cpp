@@ -1,6 +1,7 @@
 #include "dsp/design/EQFilterNetwork.h"
 #include "dsp/design/Angles.h"
 #include "dsp/design/FilterDesign.h"
+#include "dsp/design/HandOverRule.h"
 #include "dsp/design/OperatingLimits.h"
 
 #include <cmath>
@@ -73,7 +74,7 @@ FilterMoveKind startsMove (Move& move, bool fades, bool staysInMode, const Switc
 /** How a filter's design meets its fades. */
 enum class FilterJoin
 {
-    now,      // no fade runs, or the design switches the filter off or turns a switch back
+    now,       // no fade runs, or the design switches the filter off or turns a switch back
     replaces,  // a move hands over, and nothing of its new design has been heard yet: this one takes its place
     inPlace,   // a move hands over, and this is one step of a host's ramp (or a near move while an
                // overtaken hand-over goes out): the new design moves, its state carried
@@ -81,9 +82,10 @@ enum class FilterJoin
     waits      // after the fades' end (noted in `waiting`)
 };
 
-/** A filter's design asked for while one of its fades runs waits for their end, unless it
-    switches the filter off, turns a switch back (on, at the frequency designed, in another mode
-    only while no move hands over), or moves the filter while a move hands over (FilterMove). */
+/** A filter's design meets a move's hand-over by the rule every element follows. A switch's or a
+    mode's fade takes no new design: one asked for meanwhile waits for its end, unless it switches
+    the filter off or turns a switch back (on, at the frequency designed, in another mode only
+    while no move hands over). */
 template <typename Waiting, typename Move>
 FilterJoin joinsFades (bool fades,
                        Waiting& waiting,
@@ -98,19 +100,26 @@ FilterJoin joinsFades (bool fades,
                        double f) noexcept
 {
     const bool moving = ! move.fade.restsAt (true);
-    const bool fading = fades && (! onOff.restsAt (onEnd) || ! modeFade.restsAt (modeEnd) || moving);
-    auto join = FilterJoin::waits;
 
-    if (! fading || ! on || (f == move.frequency && (! modeChanged || ! moving)))
-        join = FilterJoin::now;
-    else if (moving && ! modeChanged && onEnd && onOff.restsAt (onEnd) && modeFade.restsAt (modeEnd))
+    handOver::Asked rule;
+    rule.running = fades && (! onOff.restsAt (onEnd) || ! modeFade.restsAt (modeEnd) || moving);
+    rule.turnsBack = ! on || (f == move.frequency && (! modeChanged || ! moving));
+    rule.joinable = moving && ! modeChanged && onEnd && onOff.restsAt (onEnd) && modeFade.restsAt (modeEnd);
+    rule.rampStep = isFilterRampStep (move.frequency, f);
+    rule.nearMove = ! isFarFilterMove (move.frequency, f);
+    rule.nothingHeardYet = move.fade.getPosition() == 0;
+    rule.overtaken = move.frozenWeight != 0.0;
+
+    FilterJoin join = FilterJoin::waits;
+
+    switch (handOver::meet (rule))
     {
-        if (move.fade.getPosition() == 0)
-            join = FilterJoin::replaces;
-        else if (isFilterRampStep (move.frequency, f) || (move.frozenWeight != 0.0 && ! isFarFilterMove (move.frequency, f)))
-            join = FilterJoin::inPlace;
-        else if (move.frozenWeight == 0.0)
-            join = FilterJoin::overtakes;
+        case handOver::Meets::none:
+        case handOver::Meets::goesOn: join = FilterJoin::now; break;
+        case handOver::Meets::followsInPlace: join = FilterJoin::inPlace; break;
+        case handOver::Meets::replaces: join = FilterJoin::replaces; break;
+        case handOver::Meets::overtakes: join = FilterJoin::overtakes; break;
+        case handOver::Meets::waits: join = FilterJoin::waits; break;
     }
 
     waiting.waiting = join == FilterJoin::waits;

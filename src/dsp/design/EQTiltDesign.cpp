@@ -1,5 +1,6 @@
 #include "dsp/design/EQFilterNetwork.h"
 #include "dsp/design/FilterDesign.h"
+#include "dsp/design/HandOverRule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,15 +42,24 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
         // design for a cascade nothing has been heard of yet takes its place; anything else
         // starts a new hand-over from what is heard, unless one was overtaken already.
         const BandParams asked { type, f, gain };
-        const bool towardsTilt = tiltFadeTowardsBlock();
         const bool plain = tilt.frozenWeight == 0.0 && ! tilt.towardsDry;
         const bool sameDesign = tilt.params.type == type && tilt.params.frequency == f && tilt.params.gain == gain;
-        const bool goesOn = (! on && ! tiltOn) || (! on && plain && tilt.outgoingIsDry) || (on && ! tiltOn && plain && sameDesign)
-                            || (on && tiltOn && isRampStep (tilt.params, asked));
-        const bool replaces = ! goesOn && towardsTilt && tilt.fade.getPosition() == 0;
-        const bool overtakes = ! goesOn && ! replaces && tilt.frozenWeight == 0.0;
 
-        if (! goesOn && ! replaces && ! overtakes)
+        // While an overtaken hand-over goes out, only a ramp's step moves the cascade in place;
+        // a larger move waits for it.
+        handOver::Asked rule;
+        rule.running = true;
+        rule.turnsBack = (! on && ! tiltOn) || (! on && plain && tilt.outgoingIsDry) || (on && ! tiltOn && plain && sameDesign);
+        rule.rampStep = on && tiltOn && isRampStep (tilt.params, asked);
+        rule.nearMove = rule.rampStep;
+        rule.nothingHeardYet = tiltFadeTowardsBlock() && tilt.fade.getPosition() == 0;
+        rule.overtaken = tilt.frozenWeight != 0.0;
+
+        const auto meets = handOver::meet (rule);
+        const bool replaces = meets == handOver::Meets::replaces;
+        const bool overtakes = meets == handOver::Meets::overtakes;
+
+        if (meets == handOver::Meets::waits)
         {
             waitingTilt = { true, on, type, f, gain };
             return;
