@@ -213,6 +213,21 @@ void EQDsp::endQualityHandOver() noexcept
     outgoing = nullptr;
 }
 
+uint32_t EQDsp::settleFramesOf (const Routing& routing) noexcept
+{
+    // The filters a deep cut or a low boost holds ring for longer than the least the outputs
+    // settle for; heard before, their start rises over both sounds.
+    uint32_t frames = SwitchFade::framesFor (settleSeconds, current.first->sampleRate);
+    const auto longest = [&frames] (auto& engine) { frames = std::max (frames, engine.framesToSettleFromRest()); };
+
+    if (monoInput.load (std::memory_order_relaxed))
+        longest (*routing.first);
+    else
+        forEachEngineOf (routing, longest);
+
+    return frames;
+}
+
 bool EQDsp::newSetReady (bool bypass) noexcept
 {
     if (qualityPhase != QualityPhase::waiting)
@@ -233,7 +248,7 @@ bool EQDsp::newSetReady (bool bypass) noexcept
 
     const bool stereoInUse = ! monoInput.load (std::memory_order_relaxed) && current.mode == channelStereo;
     const uint32_t latency = stereoInUse ? engines->stereo.latency : current.first->latency;
-    settleRemaining = latency + SwitchFade::framesFor (settleSeconds, current.first->sampleRate);
+    settleRemaining = latency + settleFramesOf (current);
     qualityFade.restAt (false);
     qualityPhase = QualityPhase::settling;
     return true;
@@ -455,7 +470,7 @@ void EQDsp::fadeInArrival (Block& block) noexcept
 {
     if (std::exchange (arrivalPending, false))
     {
-        arrivalHold = getLatency() + SwitchFade::framesFor (settleSeconds, preparedRate.load (std::memory_order_relaxed));
+        arrivalHold = getLatency() + settleFramesOf (current);
         arrivalFade.restAt (false);
     }
 
@@ -546,7 +561,7 @@ void EQDsp::runHandOver (SampleBlock<S_Sample>& block, bool bypass, int32_t feed
         // From rest, in the bypass state the next block asks for; heard once its latency passed.
         forEachEngineOf (incoming, [bypass] (auto& engine) { engine.restartFromRest (engine.forcedBypass || bypass); });
         incoming.delay->reset();
-        fillRemaining = incoming.mode == channelStereo ? engines->stereo.latency : incoming.first->latency;
+        fillRemaining = (incoming.mode == channelStereo ? engines->stereo.latency : incoming.first->latency) + settleFramesOf (incoming);
         routingFade.restAt (false);
         handOver = HandOver::filling;
     }

@@ -347,6 +347,10 @@ private:
         then start from rest and run towards being heard. */
     bool newSetReady (bool bypass) noexcept;
 
+    /** How long the engines of a routing coming in from rest run unheard after their latency:
+        settleSeconds, or longer where their designs take longer to settle. */
+    uint32_t settleFramesOf (const Routing& routing) noexcept;
+
     /** The output kept for a restart of the "Live" paths (switchFade), and mixed in while one
         hands over. */
     template <typename Block>
