@@ -567,6 +567,12 @@ TEST_F (ProcessorChangeTest, UnderTheStrongSettingQualityModeProgramAndHostResta
         inQuality.push_back ({ std::string ("strong, ") + modeNames[from] + " to " + modeNames[to], withStrong ({ { modeParam, (double) from } }),
                                withStrong ({ { modeParam, (double) to } }) });
 
+    // The mode and other values in one block: the outgoing routing goes on with what it played.
+    inQuality.push_back ({ "strong, Stereo to Sum with LOW to -18 dB in one block", withStrong ({ { modeParam, (double) channelStereo } }),
+                           withStrong ({ { modeParam, (double) channelSum }, { lowBandGainParam, -18.0 } }) });
+    inQuality.push_back ({ "strong, Mono to Stereo with MID to +18 dB at 1 kHz in one block", withStrong ({ { modeParam, (double) channelMono } }),
+                           withStrong ({ { modeParam, (double) channelStereo }, { midBandGainParam, 18.0 }, { midBandFreqParam, 1000.0 } }) });
+
     auto reset = withStrong ({});
     reset.hostResets = true;
     auto prepared = withStrong ({});
