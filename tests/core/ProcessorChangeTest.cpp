@@ -589,7 +589,7 @@ TEST_F (ProcessorChangeTest, UnderTheStrongSettingQualityModeProgramAndHostResta
 
     // Factory programs (each sets "Full"). Left out, still open: a program that brings "Toasted"
     // in with its drive going up to +18 dB at once (17 to 18, 13 or 16 to 20: x10; 14 to 21:
-    // x2.2) steps on the 30 Hz tone where the model's fade ends.
+    // x2.2) steps on the 30 Hz tone where the drive's glide ends (tests/dsp/engine/ControlChangeTest.cpp).
     std::vector<Row> programs;
 
     for (const auto& [from, to] : { std::pair (19, 4), std::pair (4, 17), std::pair (18, 17), std::pair (20, 16), std::pair (21, 14) })
