@@ -573,12 +573,17 @@ TEST_F (ProcessorChangeTest, UnderTheStrongSettingQualityModeProgramAndHostResta
     inQuality.push_back ({ "strong, Mono to Stereo with MID to +18 dB at 1 kHz in one block", withStrong ({ { modeParam, (double) channelMono } }),
                            withStrong ({ { modeParam, (double) channelStereo }, { midBandGainParam, 18.0 }, { midBandFreqParam, 1000.0 } }) });
 
+    // The host's calls while playing: whether it was playing is told by the time between blocks,
+    // which the sanitizers' builds stretch; the main tree judges them.
     auto reset = withStrong ({});
     reset.hostResets = true;
     auto prepared = withStrong ({});
     prepared.hostPrepares = true;
-    inQuality.push_back ({ "strong, the host's reset() while playing", withStrong ({}), reset });
-    inQuality.push_back ({ "strong, the host's prepareToPlay while playing", withStrong ({}), prepared });
+    const std::vector<Row> restarts { { "strong, the host's reset() while playing", withStrong ({}), reset },
+                                      { "strong, the host's prepareToPlay while playing", withStrong ({}), prepared } };
+
+    if (! FERROWIN_ANY_SANITIZER)
+        inQuality.insert (inQuality.end(), restarts.begin(), restarts.end());
 
     // Quality hand-overs, each way.
     std::vector<Row> qualities;
@@ -671,11 +676,11 @@ TEST_F (ProcessorChangeTest, UnderTheStrongSettingQualityModeProgramAndHostResta
     judge (programs, qualityFull, 48000.0, false);
 
     // The host restarts and the quality hand-overs at the other rates.
-    const std::vector<Row> restarts (inQuality.end() - 2, inQuality.end());
-
     for (const double rate : { 44100.0, 96000.0, 192000.0 })
     {
-        judge (restarts, qualityFull, rate, false);
+        if (! FERROWIN_ANY_SANITIZER)
+            judge (restarts, qualityFull, rate, false);
+
         judge ({ qualities.begin(), qualities.begin() + 2 }, qualityFull, rate, false);
     }
 
