@@ -220,6 +220,10 @@ public:
     /** Parameters flagged as priority, ascending: handed to the engine first. */
     std::vector<int32_t> priorityParameterIndices;
 
+    /** Parameters the product hands to the engine right after the priority ones, before the
+        rest of a block's changes: one that picks which engines the other values reach. */
+    std::vector<int32_t> parametersTakenFirst;
+
     /** Latency last announced, and whether a change waits to be shown by the editor. */
     std::atomic<int32_t> reportedLatency { 0 };
     std::atomic<bool> latencyChanged { false };

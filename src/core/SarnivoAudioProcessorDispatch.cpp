@@ -70,6 +70,10 @@ void SarnivoAudioProcessor::dispatchParameterChanges()
     const int budget = getDispatchBudget (count);
     int dispatched = 0;
 
+    for (const auto index : parametersTakenFirst)
+        if (dispatched < budget && dispatchIfChanged (index))
+            ++dispatched;
+
     // Further scans pick up parameters marked again while others were dispatched.
     for (int scan = 0; scan < maximumScans && dispatched < budget; ++scan)
     {
@@ -91,6 +95,9 @@ void SarnivoAudioProcessor::dispatchAllParameterChanges()
 
     const juce::ScopedNoDenormals noDenormals;
     dispatchPriorityParameters();
+
+    for (const auto index : parametersTakenFirst)
+        dispatchIfChanged (index);
 
     for (int i = 0; i < paramController.getParameterCount(); ++i)
         dispatchIfChanged (i);

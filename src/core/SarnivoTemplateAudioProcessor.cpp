@@ -119,6 +119,11 @@ SarnivoTemplateAudioProcessor::SarnivoTemplateAudioProcessor()
     buildProductCalibrationSets (calibrationSets);
     makeCustomModelKeys();
 
+    // A channel mode that comes with other values in one block hands over first: the values
+    // then reach the engines of the new routing, not the routing on its way out, which goes on
+    // playing what it played.
+    parametersTakenFirst.push_back (ProductParams::modeParam);
+
     // The band ranges follow the model and the custom settings wherever the controller puts a
     // state in force, before any stored preset is read.
     {

@@ -3,6 +3,7 @@
 #include "core/SarnivoTemplateAudioProcessor.h"
 #include "support/ProductHostView.h"
 #include "support/Sanitizers.h"
+#include "support/TestEnvironment.h"
 #include "support/TestSignals.h"
 #include "support/TransitionCheck.h"
 
@@ -52,6 +53,9 @@ struct State
     Values values;
     bool hostBypassed = false;
     bool hostStopped = false;
+    int quality = -1;          // a quality asked for as a host's edit is (none: the bench's own)
+    bool hostResets = false;   // the host calls reset() while playing
+    bool hostPrepares = false; // the host calls prepareToPlay while playing
 };
 
 /** One change: the processor in `from` through the settling, then `to` at the window's start.
@@ -115,6 +119,8 @@ public:
         auto& manager = processor.paramController.getParamManager();
         bool hostBypassed = false, hostStopped = false;
 
+        bool playing = false;
+
         const auto take = [&] (const State& s) {
             if (s.program >= 0)
                 processor.setCurrentProgram (s.program);
@@ -124,6 +130,25 @@ public:
 
             if (s.hostStopped && ! hostStopped)
                 processor.reset();
+
+            if (playing && s.quality >= 0)
+            {
+                // As a host's edit reaches the processor: dispatched under the callback lock, the
+                // engines then built on the message thread.
+                {
+                    const juce::ScopedLock inCallback (processor.getCallbackLock());
+                    manager.getParameter (qualityParam).setValue (false, s.quality);
+                    processor.dispatchAllParameterChanges();
+                }
+
+                testenv::drainPendingMessages();
+            }
+
+            if (playing && s.hostResets)
+                processor.reset();
+
+            if (playing && s.hostPrepares)
+                processor.prepareToPlay (rate, hostBlock);
 
             hostBypassed = s.hostBypassed;
             hostStopped = s.hostStopped;
@@ -136,8 +161,10 @@ public:
                 if (i != qualityParam)
                     manager.getParameter (i).setValue (false, initialValues[(size_t) i]);
 
+        manager.getParameter (qualityParam).setValue (false, first.quality >= 0 ? first.quality : quality);
         take (first);
         processor.prepareToPlay (rate, hostBlock);
+        playing = true;
 
         const int length = (int) input[0].size();
         Stereo output (2, std::vector<double> ((size_t) length));
@@ -312,7 +339,8 @@ protected:
     /** A state by what it is made of: its program, its values and the host's part. */
     static std::string describe (const State& s)
     {
-        std::string name = "p" + std::to_string (s.program) + (s.hostBypassed ? " host-bypassed" : "") + (s.hostStopped ? " host-stopped" : "");
+        std::string name = "p" + std::to_string (s.program) + (s.hostBypassed ? " host-bypassed" : "") + (s.hostStopped ? " host-stopped" : "")
+                         + " q" + std::to_string (s.quality) + (s.hostResets ? " host-reset" : "") + (s.hostPrepares ? " host-prepared" : "");
 
         for (const auto& [index, value] : s.values)
             name += " " + std::to_string (index) + "=" + std::to_string (value);
@@ -490,6 +518,175 @@ TEST_F (ProcessorChangeTest, ASplicedCutBetweenTwoStatesFailsTheTable)
     }
 }
 
+namespace strongSettingRows
+{
+using namespace ProductParams;
+
+/** LOW +18 dB at 30 Hz, MID -18 dB at 100 Hz, HIGH +18 dB at 500 Hz. */
+const Values strong = { { eqModelParam, eqModelBritish }, { lowBandGainParam, 18.0 }, { lowBandFreqParam, 30.0 },
+                        { midBandGainParam, -18.0 }, { midBandFreqParam, 100.0 }, { highBandGainParam, 18.0 },
+                        { highBandFreqParam, 500.0 } };
+
+/** A tone at -6 dBFS on the left, 4.4 dB lower and a third of a period later on the right: the
+    mid, the side and each channel carry it, and the right is the quieter one. */
+Stereo lowTone (int length, double hz, double rate)
+{
+    Stereo x { testenv::sineTone ((size_t) length, hz, rate, 0.5), std::vector<double> ((size_t) length) };
+
+    for (size_t i = 0; i < x[1].size(); ++i)
+        x[1][i] = 0.3 * std::sin (6.283185307179586 * (hz * (double) i / rate - 1.0 / 3.0));
+
+    return x;
+}
+
+struct QualityRow
+{
+    int from, to;
+};
+} // namespace strongSettingRows
+
+TEST_F (ProcessorChangeTest, UnderTheStrongSettingQualityModeProgramAndHostRestartsHoldOnLowTones)
+{
+    FERROWIN_SKIP_SIGNAL_TABLE_UNDER_THREAD_SANITIZER();
+    using namespace strongSettingRows;
+
+    const auto withStrong = [] (Values extra, int quality = -1) {
+        State s { -1, strong };
+        s.values.insert (s.values.end(), extra.begin(), extra.end());
+        s.quality = quality;
+        return s;
+    };
+
+    // Rows in the bench's quality: the channel mode, the host's reset() and prepareToPlay while
+    // playing.
+    std::vector<Row> inQuality;
+    const std::pair<int, int> modePairs[] = { { channelStereo, channelMono }, { channelMono, channelStereo }, { channelStereo, channelSum },
+                                              { channelSum, channelDiff }, { channelLeft, channelRight }, { channelStereo, channelDualMono } };
+
+    for (const auto& [from, to] : modePairs)
+        inQuality.push_back ({ std::string ("strong, ") + modeNames[from] + " to " + modeNames[to], withStrong ({ { modeParam, (double) from } }),
+                               withStrong ({ { modeParam, (double) to } }) });
+
+    // The mode and other values in one block: the outgoing routing goes on with what it played.
+    inQuality.push_back ({ "strong, Stereo to Sum with LOW to -18 dB in one block", withStrong ({ { modeParam, (double) channelStereo } }),
+                           withStrong ({ { modeParam, (double) channelSum }, { lowBandGainParam, -18.0 } }) });
+    inQuality.push_back ({ "strong, Mono to Stereo with MID to +18 dB at 1 kHz in one block", withStrong ({ { modeParam, (double) channelMono } }),
+                           withStrong ({ { modeParam, (double) channelStereo }, { midBandGainParam, 18.0 }, { midBandFreqParam, 1000.0 } }) });
+
+    // The host's calls while playing: whether it was playing is told by the time between blocks,
+    // which the sanitizers' builds stretch; the main tree judges them.
+    auto reset = withStrong ({});
+    reset.hostResets = true;
+    auto prepared = withStrong ({});
+    prepared.hostPrepares = true;
+    const std::vector<Row> restarts { { "strong, the host's reset() while playing", withStrong ({}), reset },
+                                      { "strong, the host's prepareToPlay while playing", withStrong ({}), prepared } };
+
+    if (! FERROWIN_ANY_SANITIZER)
+        inQuality.insert (inQuality.end(), restarts.begin(), restarts.end());
+
+    // Quality hand-overs, each way.
+    std::vector<Row> qualities;
+
+    for (const auto& [from, to] : { std::pair (qualityFull, qualityEco), std::pair (qualityEco, qualityFull), std::pair (qualityFull, qualityLive),
+                                    std::pair (qualityLive, qualityFull), std::pair (qualityEco, qualityLive), std::pair (qualityLive, qualityEco) })
+        qualities.push_back ({ std::string ("strong, ") + qualityName (from) + " to " + qualityName (to), withStrong ({}, from), withStrong ({}, to) });
+
+    // Factory programs (each sets "Full"). Left out, still open: a program that brings "Toasted"
+    // in with its drive going up to +18 dB at once (17 to 18, 13 or 16 to 20: x10; 14 to 21:
+    // x2.2) steps on the 30 Hz tone where the drive's glide ends (tests/dsp/engine/ControlChangeTest.cpp).
+    std::vector<Row> programs;
+
+    for (const auto& [from, to] : { std::pair (19, 4), std::pair (4, 17), std::pair (18, 17), std::pair (20, 16), std::pair (21, 14) })
+    {
+        Row r { programName (from) + " to " + programName (to), {}, {} };
+        r.from.program = from;
+        r.to.program = to;
+        programs.push_back (r);
+    }
+
+    // Settled at the start (the 30 Hz shelf at +18 dB takes long), then long enough for a new
+    // design that settles unheard for up to 150 ms and its hand-over.
+    int failed = 0, cases = 0;
+
+    const auto judge = [&] (const std::vector<Row>& rows, int quality, double rate, bool withNoise) {
+        ProcessorBench bench (quality, rate);
+        const auto t = timingOf (rate, 0.0, 0.2, 0.25);
+        std::vector<std::pair<double, Stereo>> signals;
+
+        for (double hz : { 30.0, 100.0, 300.0 })
+            signals.emplace_back (hz, lowTone (t.length, hz, rate));
+
+        if (withNoise)
+            signals.emplace_back (0.0, noise (t));
+
+        std::map<std::string, Stereo> steady;
+
+        for (const auto& r : rows)
+        {
+            if (! testenv::takesCase (visited++))
+                continue;
+
+            std::string worst;
+
+            for (size_t k = 0; k < signals.size(); ++k)
+            {
+                const auto& [hz, input] = signals[k];
+                const auto steadyOf = [&] (const State& s) -> const Stereo& {
+                    auto& kept = steady[describe (s) + " " + std::to_string (k)];
+
+                    if (kept.empty())
+                        kept = bench.run (s, {}, input);
+
+                    return kept;
+                };
+
+                const auto& a = steadyOf (r.from);
+                const auto& b = steadyOf (r.to);
+                const auto change = bench.run (r.from, { { t.settle, &r.to } }, input);
+
+                if (hz > 0.0)
+                {
+                    const auto v = testenv::judgeMoments (change, { &a, &b }, (size_t) t.settle, (size_t) t.length, (size_t) (rate / hz), rate);
+
+                    if (! v.holds())
+                        worst += " [" + std::to_string ((int) hz) + " Hz: " + v.describe() + "]";
+                }
+                else
+                {
+                    testenv::TransitionVerdict v;
+                    v.rate = rate;
+                    testenv::judgePeak (v, change, a, b, (size_t) t.settle, (size_t) t.length);
+
+                    if (! v.holds())
+                        worst += " [noise: " + v.describe() + "]";
+                }
+            }
+
+            ++cases;
+            failed += worst.empty() ? 0 : 1;
+            EXPECT_TRUE (worst.empty()) << r.name << " at " << rate << " Hz in " << qualityName (quality) << ":" << worst;
+        }
+    };
+
+    for (const int quality : { qualityFull, qualityEco, qualityLive })
+        judge (inQuality, quality, 48000.0, true);
+
+    judge (qualities, qualityFull, 48000.0, true);
+    judge (programs, qualityFull, 48000.0, false);
+
+    // The host restarts and the quality hand-overs at the other rates.
+    for (const double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        if (! FERROWIN_ANY_SANITIZER)
+            judge (restarts, qualityFull, rate, false);
+
+        judge ({ qualities.begin(), qualities.begin() + 2 }, qualityFull, rate, false);
+    }
+
+    std::printf ("%d of %d processor changes under the strong setting failed on a low tone or noise\n", failed, cases);
+}
+
 /*  A host hands a block's parameter values over one at a time, each applied at once inside its
     audio callback (a VST3 host's queued changes, an LV2 host's control ports): the values given
     before one block are one change, whatever their order. */
@@ -582,3 +779,4 @@ TEST_F (ProcessorChangeTest, AHostsValuesBeforeOneBlockAreOneChangeInEitherOrder
     }
 }
 } // namespace processorChangeTest
+

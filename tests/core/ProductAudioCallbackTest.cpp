@@ -298,6 +298,7 @@ TEST_F (AudioCallbackTest, LiveIsFullyEqualisedFromTheFirstBlockAfterEveryPrepar
         // a fade from another design: the level against the input times the fade's envelope.
         const int hold = processor.getLatencySamples() + (int) SwitchFade::framesFor (EQDsp::settleSeconds, sampleRate);
         const int fade = (int) SwitchFade::framesFor (EQDsp::arrivalFadeSeconds, sampleRate);
+        const int departure = (int) SwitchFade::framesFor (EQDsp::departureFadeSeconds, sampleRate);
         const int blocks = (hold + fade) / callbackBlockSize + 2;
         const auto tone = ps::sine (1000.0, sampleRate, blocks * callbackBlockSize, 0.25);
         double in = 0.0, out = 0.0, silentBefore = 0.0;
@@ -318,7 +319,8 @@ TEST_F (AudioCallbackTest, LiveIsFullyEqualisedFromTheFirstBlockAfterEveryPrepar
                 const double envelope = at < hold ? 0.0 : SwitchFade::shape (std::min (1.0, (at - hold) / (double) fade), true);
                 const double y = buffer.getSample (0, i);
 
-                if (at < hold)
+                // A preparation while playing lets what was heard last fade out first.
+                if (at < hold && at >= departure)
                     silentBefore = std::max (silentBefore, std::abs (y));
 
                 // From a tenth of the way in, past the bell's own onset.
@@ -854,8 +856,14 @@ TEST_F (FreshSettingsTest, ANewQualitysEnginesComeWithTheSettingsAndMissOnlyWhat
         ASSERT_EQ (out.size(), expected.size());
         double largest = 0.0;
 
+        // After the reset while playing, each fades out what it played last, then both play the
+        // same.
+        const auto departure = (size_t) SwitchFade::framesFor (EQDsp::departureFadeSeconds, processor.getSampleRate());
+        const auto frames = (size_t) callbackBlockSize;
+
         for (size_t i = 0; i < out.size(); ++i)
-            largest = std::max (largest, std::abs (out[i] - expected[i]));
+            if (i / (frames * (size_t) c.channels) * frames + i % frames >= departure) // the frame of sample i
+                largest = std::max (largest, std::abs (out[i] - expected[i]));
 
         EXPECT_EQ (largest, 0.0);
     }

@@ -187,6 +187,109 @@ void judgeStep (TransitionVerdict& v, const Output& change, const Output& steady
     judgeSide (v, Side::stepOnTone, change, std::vector<const Output*> { &steadyA, &steadyB }, from, to);
 }
 
+/** The bound on a sustained low tone: the peak within 1.12 times the larger steady peak. */
+inline constexpr double tonePeakAllowance = 1.12;
+
+/** A change on a sustained tone judged per channel and per moment: over each stretch of each
+    channel, the change's peak and largest step against the larger of the steady outputs' own in
+    the same stretch of the same channel, so that a click in a quieter channel, or while the
+    sound is quieter, never hides behind a louder one. Keeps the worst ratios and where they
+    lie. */
+struct MomentVerdict
+{
+    double peakRatio = 0.0, stepRatio = 0.0;
+    size_t peakAt = 0, stepAt = 0;
+    int peakChannel = 0, stepChannel = 0;
+    size_t windowStart = 0;
+    double rate = 0.0; // to say where, in ms after the change
+
+    bool peakHolds() const { return peakRatio <= tonePeakAllowance; }
+    bool stepHolds() const { return stepRatio <= stepAllowance; }
+    bool holds() const { return peakHolds() && stepHolds(); }
+
+    std::string describe() const
+    {
+        std::ostringstream s;
+        s.precision (3);
+        s << "peak x" << peakRatio << " (allowed x" << tonePeakAllowance << ") in channel " << peakChannel << " at " << msAfter (peakAt)
+          << " ms; step x" << stepRatio << " (allowed x" << stepAllowance << ") in channel " << stepChannel << " at " << msAfter (stepAt)
+          << " ms";
+        return s.str();
+    }
+
+private:
+    double msAfter (size_t at) const { return rate > 0.0 ? 1000.0 * ((double) at - (double) windowStart) / rate : (double) at; }
+};
+
+/** judgeMoments over channels: `stretch` samples a moment (a period of the tone is enough for
+    the steady outputs' own peak and step to show in each). */
+template <typename T>
+MomentVerdict judgeMoments (const std::vector<std::vector<T>>& change, const std::vector<const std::vector<std::vector<T>>*>& steady,
+                            size_t from, size_t to, size_t stretch, double rate)
+{
+    MomentVerdict v;
+    v.windowStart = from;
+    v.rate = rate;
+    stretch = std::max<size_t> (stretch, 1);
+
+    for (size_t ch = 0; ch < change.size(); ++ch)
+    {
+        // A steady output quiet in one stretch still counts against a hundredth of its loudest:
+        // the ratio stays finite where a setting lets next to nothing through.
+        Extremes whole;
+
+        for (const auto* s : steady)
+            whole.take (extremesOf ((*s)[ch], from, to));
+
+        for (size_t start = from; start < to; start += stretch)
+        {
+            const size_t end = std::min (to, start + stretch);
+            Extremes largest;
+
+            for (const auto* s : steady)
+                largest.take (extremesOf ((*s)[ch], start, end));
+
+            const auto got = extremesOf (change[ch], start, end);
+            const double peak = got.peak / std::max (largest.peak, 0.01 * whole.peak + 1e-300);
+            const double step = got.step / std::max (largest.step, 0.01 * whole.step + 1e-300);
+
+            if (peak > v.peakRatio)
+            {
+                v.peakRatio = peak;
+                v.peakAt = got.peakAt;
+                v.peakChannel = (int) ch;
+            }
+
+            if (step > v.stepRatio)
+            {
+                v.stepRatio = step;
+                v.stepAt = got.stepAt;
+                v.stepChannel = (int) ch;
+            }
+        }
+    }
+
+    return v;
+}
+
+/** judgeMoments on one channel. */
+inline MomentVerdict judgeMoments (const std::vector<double>& change, const std::vector<const std::vector<double>*>& steady, size_t from,
+                                   size_t to, size_t stretch, double rate)
+{
+    const std::vector<std::vector<double>> one { change };
+    std::vector<std::vector<std::vector<double>>> kept;
+
+    for (const auto* s : steady)
+        kept.push_back ({ *s });
+
+    std::vector<const std::vector<std::vector<double>>*> list;
+
+    for (const auto& k : kept)
+        list.push_back (&k);
+
+    return judgeMoments (one, list, from, to, stretch, rate);
+}
+
 /** A hard cut from one steady output to the other at `at`, with no hand-over at all: what each
     table must flag. */
 template <typename Samples>

@@ -436,5 +436,41 @@ void EQFilterNetwork<T>::scaleStatesAfter (Stage stage, double ratio) noexcept
     tiltFade.frozen[0].scaleState (ratio);
 }
 
+template <typename T>
+uint32_t EQFilterNetwork<T>::hostFramesToSettleFromRest() const noexcept
+{
+    const uint32_t limit = settleLimit();
+    uint32_t frames = 0; // at the processing rate
+
+    for (int band = 0; band < 3; ++band)
+        if ((bandEnableMask & ~bandIdentityMask & (1u << band)) != 0)
+            frames = std::max (frames, bandSections.sections[(size_t) band].framesToSettle (limit));
+
+    if (tiltOn && ! ecoMode && ! tiltUnity)
+        for (int j = 0; j < tiltSections.count; ++j)
+            frames = std::max (frames, tiltSections.sections[(size_t) j].framesToSettle (limit));
+
+    // The filters judge their start against the pass band they let through.
+    if (! hpOff)
+        frames = std::max (frames, hpNormalMode ? std::max (hpThirdOrder.firstOrder.framesToSettle (limit, 1.0),
+                                                            hpThirdOrder.secondOrder.framesToSettle (limit, 1.0))
+                                                : hpBumpSection.framesToSettle (limit, 1.0));
+
+    if (! lpOff)
+        frames = std::max (frames, lpSmoothMode ? lpFirstOrder.framesToSettle (limit, 1.0)
+                                                : (ecoMode ? lpEcoSection.framesToSettle (limit, 1.0)
+                                                           : std::max (lpThirdOrder.factors.firstOrder.framesToSettle (limit, 1.0),
+                                                                       lpThirdOrder.factors.secondOrder.framesToSettle (limit, 1.0))));
+
+    const uint32_t divisor = std::max<uint32_t> (1, baseRateDivisor);
+    uint32_t hostFrames = (frames + divisor - 1) / divisor;
+
+    // The "Eco" tilt runs at the host rate.
+    if (tiltOn && ecoMode && ! tiltEcoUnity)
+        hostFrames = std::max (hostFrames, tiltEcoSection.framesToSettle (limit / divisor));
+
+    return hostFrames;
+}
+
 template class EQFilterNetwork<double>;
 template class EQFilterNetwork<S_Sample>;

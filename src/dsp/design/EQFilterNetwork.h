@@ -143,6 +143,11 @@ public:
         the slowest band (a shelf at 10 Hz) takes. */
     uint32_t settleLimit() const noexcept { return (uint32_t) (0.15 * sampleRate); }
 
+    /** How long the whole network, started from rest with its present designs, takes to settle
+        (each design as its own start from rest is held back, BiquadCoefficients::framesToSettle),
+        in host-rate frames: what a path coming in from rest must run unheard. */
+    uint32_t hostFramesToSettleFromRest() const noexcept;
+
     /** A move no larger than one step of a host's ramp (a quarter of a dB, a 24th of an octave,
         the same shape): a design in the middle of its hand-over follows it in place. */
     static bool isRampStep (const BandParams& from, const BandParams& to) noexcept;

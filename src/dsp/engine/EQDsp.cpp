@@ -97,6 +97,18 @@ void EQDsp::prepare (double sampleRate)
     qualityFade.prepare (QualitySwitchFade::fadeSeconds, sampleRate, true);
     arrivalFade.prepare (arrivalFadeSeconds, sampleRate, true);
     arrivalHold = 0;
+
+    // Read backwards while the new output is written: twice the fade keeps the two apart. A
+    // preparation while playing at the same rate keeps what was heard last.
+    const size_t departureSize = 2 * (size_t) SwitchFade::framesFor (departureFadeSeconds, sampleRate) + 1;
+
+    if (departure.size() != departureSize)
+    {
+        departure.assign (departureSize, S_Sample());
+        departureWrite = 0;
+    }
+
+    departureLeft = 0;
     switchFade.prepare (sampleRate);
 }
 
@@ -213,6 +225,21 @@ void EQDsp::endQualityHandOver() noexcept
     outgoing = nullptr;
 }
 
+uint32_t EQDsp::settleFramesOf (const Routing& routing) noexcept
+{
+    // The filters a deep cut or a low boost holds ring for longer than the least the outputs
+    // settle for; heard before, their start rises over both sounds.
+    uint32_t frames = SwitchFade::framesFor (settleSeconds, current.first->sampleRate);
+    const auto longest = [&frames] (auto& engine) { frames = std::max (frames, engine.framesToSettleFromRest()); };
+
+    if (monoInput.load (std::memory_order_relaxed))
+        longest (*routing.first);
+    else
+        forEachEngineOf (routing, longest);
+
+    return frames;
+}
+
 bool EQDsp::newSetReady (bool bypass) noexcept
 {
     if (qualityPhase != QualityPhase::waiting)
@@ -233,7 +260,7 @@ bool EQDsp::newSetReady (bool bypass) noexcept
 
     const bool stereoInUse = ! monoInput.load (std::memory_order_relaxed) && current.mode == channelStereo;
     const uint32_t latency = stereoInUse ? engines->stereo.latency : current.first->latency;
-    settleRemaining = latency + SwitchFade::framesFor (settleSeconds, current.first->sampleRate);
+    settleRemaining = latency + settleFramesOf (current);
     qualityFade.restAt (false);
     qualityPhase = QualityPhase::settling;
     return true;
@@ -447,28 +474,60 @@ void EQDsp::processMono (SampleBlock<double>& block, bool bypass, int32_t feed) 
     }
 
     fadeInArrival (block);
+    keepDeparture (block);
     keepOutput (block);
+}
+
+template <typename Block>
+void EQDsp::keepDeparture (const Block& block) noexcept
+{
+    const size_t size = departure.size();
+
+    if (size == 0)
+        return;
+
+    for (int i = 0; i < block.count; ++i)
+    {
+        departure[departureWrite] = toStereoFrame (block[i]);
+        departureWrite = departureWrite + 1 == size ? 0 : departureWrite + 1;
+    }
 }
 
 template <typename Block>
 void EQDsp::fadeInArrival (Block& block) noexcept
 {
+    using Frame = std::decay_t<decltype (block[0])>;
+
     if (std::exchange (arrivalPending, false))
     {
-        arrivalHold = getLatency() + SwitchFade::framesFor (settleSeconds, preparedRate.load (std::memory_order_relaxed));
+        arrivalHold = getLatency() + settleFramesOf (current);
         arrivalFade.restAt (false);
+
+        // What was heard last goes on, backwards from its last frame, and fades out.
+        departureRead = departureWrite;
+        departureLeft = (uint32_t) (departure.size() / 2);
     }
 
     if (arrivalHold == 0 && arrivalFade.restsAt (true))
         return;
+
+    const size_t size = departure.size();
 
     for (int i = 0; i < block.count; ++i)
     {
         if (arrivalHold > 0)
         {
             // What the filters let through before the delayed input arrives is their start-up.
-            block[i] = std::decay_t<decltype (block[i])>();
+            block[i] = Frame();
             --arrivalHold;
+
+            if (departureLeft > 0 && size > 0)
+            {
+                departureRead = departureRead == 0 ? size - 1 : departureRead - 1;
+                const double w = SwitchFade::shape ((double) departureLeft / (double) (size / 2), true);
+                block[i] = fromStereoFrame (departure[departureRead], block[i]) * w;
+                --departureLeft;
+            }
         }
         else
         {
@@ -512,6 +571,7 @@ void EQDsp::process (SampleBlock<S_Sample>& block, bool bypass, int32_t feed, do
     }
 
     fadeInArrival (block);
+    keepDeparture (block);
     keepOutput (block);
 
     if (peak == nullptr)
@@ -546,7 +606,7 @@ void EQDsp::runHandOver (SampleBlock<S_Sample>& block, bool bypass, int32_t feed
         // From rest, in the bypass state the next block asks for; heard once its latency passed.
         forEachEngineOf (incoming, [bypass] (auto& engine) { engine.restartFromRest (engine.forcedBypass || bypass); });
         incoming.delay->reset();
-        fillRemaining = incoming.mode == channelStereo ? engines->stereo.latency : incoming.first->latency;
+        fillRemaining = (incoming.mode == channelStereo ? engines->stereo.latency : incoming.first->latency) + settleFramesOf (incoming);
         routingFade.restAt (false);
         handOver = HandOver::filling;
     }

@@ -260,6 +260,10 @@ public:
     /** How long the output takes to come back after a restart from silence (arrivalFade). */
     static constexpr double arrivalFadeSeconds = 0.036;
 
+    /** How long the output heard before a restart while playing goes on fading out, played
+        backwards from its last frame: cut off, it would click. */
+    static constexpr double departureFadeSeconds = 0.01;
+
     /** The output fades in from silence: it stays silent until the path's first output has come
         through its latency and the filters have run for settleSeconds on the input (a low boost
         started from rest rings above its steady level), then fades in over arrivalFadeSeconds.
@@ -347,10 +351,23 @@ private:
         then start from rest and run towards being heard. */
     bool newSetReady (bool bypass) noexcept;
 
+    /** How long the engines of a routing coming in from rest run unheard after their latency:
+        settleSeconds, or longer where their designs take longer to settle. */
+    uint32_t settleFramesOf (const Routing& routing) noexcept;
+
     /** The output kept for a restart of the "Live" paths (switchFade), and mixed in while one
         hands over. */
     template <typename Block>
     void keepOutput (Block& block) noexcept;
+
+    /** The latest output frames, for a restart while playing (departure). */
+    template <typename Block>
+    void keepDeparture (const Block& block) noexcept;
+
+    static S_Sample toStereoFrame (S_Sample x) noexcept { return x; }
+    static S_Sample toStereoFrame (double x) noexcept { return S_Sample (x); }
+    static S_Sample fromStereoFrame (S_Sample x, S_Sample) noexcept { return x; }
+    static double fromStereoFrame (S_Sample x, double) noexcept { return x.left(); }
 
     /** The fade from silence after a restart (fadeInFromSilence), on the chunk about to go out. */
     template <typename Block>
@@ -403,6 +420,12 @@ private:
     // start of the curve keeps from being heard.
     SwitchFade arrivalFade = SwitchFade::curvedFade (1, true);
     uint32_t arrivalHold = 0;    // frames of silence left before the fade
+
+    // The output heard last, a ring written after every chunk; after a restart while playing it
+    // is read backwards from the last frame heard, fading out over its first half.
+    std::vector<S_Sample> departure;
+    size_t departureWrite = 0, departureRead = 0;
+    uint32_t departureLeft = 0;
     bool arrivalPending = false; // armed; the hold is taken at the next chunk
 
     std::atomic<EngineSet*> offered { nullptr }; // owned: built for a quality change, not taken yet

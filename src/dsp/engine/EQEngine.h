@@ -114,6 +114,14 @@ public:
         (false while it is being installed). Audio thread. */
     bool takeCurrentDesign() noexcept;
 
+    /** How long the path, started from rest with the designs it holds, takes to settle, in
+        host-rate frames (EQFilterNetwork::hostFramesToSettleFromRest): what it must run unheard
+        when it comes in from rest while another path is heard. */
+    uint32_t framesToSettleFromRest() const noexcept
+    {
+        return quality == qualityLive ? liveEngine.currentNetwork.hostFramesToSettleFromRest() : mainNetwork.hostFramesToSettleFromRest();
+    }
+
     /** The processing rate of the main network: the host rate times the factor. */
     double getProcessingRate() const noexcept { return sampleRate * (double) factor; }
 

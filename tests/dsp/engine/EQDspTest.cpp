@@ -502,7 +502,8 @@ TEST (DspRouting, ModesThatShareMonoOneHandOverBetweenEnginesOfTheirOwn)
     EXPECT_EQ (dsp->modeInUse(), channelDiff);
 
     // A third mode waits for the fade; the mode in use is still "Sum" until the fade has ended.
-    runDsp (*dsp, std::vector<S_Sample> (input.begin(), input.begin() + 256)); // past the latency
+    // Past the latency and the least the new engines settle for, into the fade.
+    runDsp (*dsp, std::vector<S_Sample> (input.begin(), input.begin() + 2304));
     dsp->channelMode = channelDualMono;
     EXPECT_FALSE (dsp->beginRoutingChange());
     runDsp (*dsp, input);
