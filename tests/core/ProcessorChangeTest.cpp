@@ -592,12 +592,13 @@ TEST_F (ProcessorChangeTest, UnderTheStrongSettingQualityModeProgramAndHostResta
                                     std::pair (qualityLive, qualityFull), std::pair (qualityEco, qualityLive), std::pair (qualityLive, qualityEco) })
         qualities.push_back ({ std::string ("strong, ") + qualityName (from) + " to " + qualityName (to), withStrong ({}, from), withStrong ({}, to) });
 
-    // Factory programs (each sets "Full"). Left out, still open: a program that brings "Toasted"
-    // in with its drive going up to +18 dB at once (17 to 18, 13 or 16 to 20: x10; 14 to 21:
-    // x2.2) steps on the 30 Hz tone where the drive's glide ends (tests/dsp/engine/ControlChangeTest.cpp).
+    // Factory programs (each sets "Full"), among them two that bring "Toasted" in with its drive
+    // going up to +18 dB at once. Left out, still open: 17 to 18 and 16 to 20 step 1.6 times the
+    // steady step on the 30 Hz tone, one of them well after the drive's glide.
     std::vector<Row> programs;
 
-    for (const auto& [from, to] : { std::pair (19, 4), std::pair (4, 17), std::pair (18, 17), std::pair (20, 16), std::pair (21, 14) })
+    for (const auto& [from, to] : { std::pair (19, 4), std::pair (4, 17), std::pair (18, 17), std::pair (20, 16), std::pair (21, 14),
+                                    std::pair (13, 20), std::pair (14, 21) })
     {
         Row r { programName (from) + " to " + programName (to), {}, {} };
         r.from.program = from;

@@ -909,9 +909,10 @@ std::vector<Row> rows()
     const auto driven = edited (strong, [] (Setting& s) { s.outputModel = saturationMellow; });
     list.push_back ({ "OUT Mellow drive far 0 to +12 dB", driven, { { 0, edited (driven, [] (Setting& s) { s.driveDb = 12.0; }) } } });
     list.push_back ({ "OUT Mellow drive near 0 to +1 dB", driven, { { 0, edited (driven, [] (Setting& s) { s.driveDb = 1.0; }) } } });
-    // Left out, still open: "Toasted" whose drive rises (0 to +12 dB, alone or with the model)
-    // steps 6-7 times the steady step on the 30 Hz tone where the drive's glide ends ("Full",
-    // "Live").
+    // "Toasted" takes its integration out again above: its drive's glide must start and end flat.
+    const auto toasted = edited (strong, [] (Setting& s) { s.outputModel = saturationToasted; });
+    list.push_back ({ "OUT Toasted drive far 0 to +12 dB", toasted, { { 0, edited (toasted, [] (Setting& s) { s.driveDb = 12.0; }) } }, true });
+    list.push_back ({ "OUT Linear to Toasted at +12 dB", strong, { { 0, edited (toasted, [] (Setting& s) { s.driveDb = 12.0; }) } } });
 
     // Several values in one block, in both orders: MID -18 dB at 100 Hz to +18 dB at 1 kHz, and
     // every band to the other sign and a decade up.
