@@ -58,9 +58,6 @@ void NetworkSaturation<T>::prepare (double rate)
     eqFade.setLength (SwitchFade::handOverFrames (rate), eqSaturationOn);
     eqFade.setCurved (true);
     driveGlide.setLength (SwitchFade::handOverFrames (rate), true);
-    // "Toasted" takes the integration out again above, which turns a kink in the drive's course
-    // into a step: the glide starts and ends flat.
-    driveGlide.setCurved (true);
     const auto at = [rate] (double hz) { return hz / rate; };
 
     designSecondOrderHighPass (silkyDetector, at (50.0), butterworthTwoQ);

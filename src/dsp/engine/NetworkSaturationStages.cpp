@@ -533,6 +533,11 @@ int32_t takeModelAndDrive (NetworkSaturation<T>& s, bool withOutputModel) noexce
             s.driveGlide.restAt (true);
         else
             s.driveGlide.restart();
+
+        // "Toasted" takes its integration out again above, which turns a kink in the drive's
+        // course into a step: its glide starts and ends flat. The others glide linearly, which
+        // keeps their level between the two drives'.
+        s.driveGlide.setCurved (model == saturationToasted);
     }
 
     // A new model starts from rest and fades in while the former one runs on a copy, at the

@@ -219,9 +219,15 @@ TEST (SarnivoDialog, AMoveThatIsNotTheUsersGoesBackWhereTheDialogWasPlaced)
         }
 
         dialog->setTopLeftPosition (0, 0);
-        testenv::pumpMessagesUntil ([] { return false; }, 300);
+        const auto expected = userPressed ? juce::Point<int> (0, 0) : placed;
 
-        EXPECT_EQ (dialog->getPosition(), userPressed ? juce::Point<int> (0, 0) : placed);
+        // Back within a few of the window's clock ticks; a busy machine only takes longer.
+        if (! userPressed)
+            testenv::pumpMessagesUntil ([&] { return dialog->getPosition() == expected; }, 1500);
+
+        testenv::pumpMessagesUntil ([] { return false; }, 200);
+
+        EXPECT_EQ (dialog->getPosition(), expected);
     }
 }
 
