@@ -263,5 +263,44 @@ TEST_P (EqualiserHostTest, QualityChangesReachTheHostWhileAudioRuns)
     }
 }
 
+// A custom model whose filters depend on the band gains, over the +60 dB bound with the gains a
+// project's state brings with it: every quality refuses it and plays what the bands had (0 dB
+// bells of another model here: the signal itself), from the first block after the restore on.
+TEST_P (EqualiserHostTest, AnExpressionOverTheGainBoundIsRefusedInEveryQualityAfterARestore)
+{
+    // +59.9 dB at 0 dB of band gain, +65.9 dB at the +6 dB the state brings.
+    const juce::String text = "filter(band, peak(988.55 * gain, 0.7, freq))";
+
+    for (const char* quality : { "Full", "Eco", "Live" })
+    {
+        SCOPED_TRACE (quality);
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        set (*plugin, { { "Quality", quality }, { "Auto Gain", "Off" }, { "EQ Model", "British" } });
+
+        auto state = hosting::stateElement (hosting::pluginStateBlock (*plugin));
+        ASSERT_NE (state, nullptr);
+        state->setAttribute ("eqModelParam", "American");
+        state->setAttribute ("CUSTOM_MODEL_American_EXPRESSION", text);
+
+        for (const char* band : { "lowBand", "midBand", "highBand" })
+            state->setAttribute (juce::String (band) + "GainParam", "6.0");
+
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*state, block);
+        ASSERT_TRUE (hosting::restorePluginStateBlock (*plugin, block));
+
+        const auto x = ps::noise ((int) (3.5 * rate), 61, 0.05f);
+        const auto y = ps::process (*plugin, x, x, blockSize);
+        float largest = 0.0f;
+
+        for (const auto& channel : y)
+            for (const float v : channel)
+                largest = std::max (largest, std::abs (v));
+
+        EXPECT_LE (largest, 0.1f);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (BuiltPlugin, EqualiserHostTest, testing::Values (Format::vst3, Format::lv2), formatName);
 } // namespace
