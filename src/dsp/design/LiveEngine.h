@@ -16,10 +16,11 @@
 #include <cstdint>
 #include <vector>
 
-/** Every value the "Live" setters store: what the design network was designed from.
+/** The values a "Live" design is made from, without the custom model's text (a serial stands
+    for it), so that the audio thread can keep and compare them without touching a string.
     Band frequencies are normalised to the network's processing rate, the others as the setters
     receive them after dividing by the engine's oversampling factor; gains are linear. */
-struct LiveParameterRecord
+struct LiveDesignValues
 {
     struct Band
     {
@@ -45,13 +46,19 @@ struct LiveParameterRecord
     double highPassFrequency = 0.0;
 
     int32_t model = eqModelAmerican;
-    juce::String expression; // the custom model's text, empty when none
+    uint32_t expressionSerial = 0; // counts the custom texts set
     bool lagOn = false;
 
     bool eqSaturationOn = false;
     int32_t outputModel = saturationLinear;
     double outputDrive = 1.0; // linear, as the network's output stage takes it
     bool autoGainOn = false;
+};
+
+/** Every value the "Live" setters store: what the design network was designed from. */
+struct LiveParameterRecord : LiveDesignValues
+{
+    juce::String expression; // the custom model's text, empty when none
 };
 
 /** The zero-latency path of the "Live" quality for one engine, on sample type T.
@@ -148,18 +155,35 @@ public:
     // Processing and reset (dsp/engine/LivePathProcessing.cpp). Processing runs on the audio
     // thread only and allocates nothing.
 
-    /** One block of the "Live" quality, in place. At its start, when no cross-fade runs and a
-        rebuild is ready, the pending slot is taken over (takeOverPending); during the 20 ms
-        cross-fade that follows, the current and the previous slot both run and the output moves
-        linearly from the previous slot's to the current one's, the first frame being the
-        previous slot's alone. */
+    /** One block of the "Live" quality, in place. At its start, when a rebuild is ready, the
+        pending slot is taken over (takeOverPending); during the 20 ms cross-fade that follows a
+        hand-over, the current and the previous slot (and the older one, when the hand-over
+        overtook another) both run and the output moves from what went out to the current slot's,
+        the first frame being what went out alone. */
     void process (SampleBlock<T>& block) noexcept;
 
-    /** The take-over: the previous slot becomes a copy of the current one (design, filter states,
-        kernel with its history), the current slot takes the pending design and kernel and keeps
-        its states, the cross-fade restarts and `ready` is cleared, all under handoverMutex. The
-        lock is only tried: while a rebuild installs its result, false, and nothing changes. */
+    /** The take-over, under handoverMutex, `ready` cleared:
+        - a ramp's step (isRampStep): the current slot takes the pending design and kernel in
+          place and keeps its states, whether or not a cross-fade runs;
+        - else with no cross-fade running, a hand-over: the previous slot becomes a copy of the
+          current one (design, filter states, kernel with its history), the current slot takes
+          the pending design and kernel and keeps its states, the cross-fade restarts;
+        - else, while nothing of the current slot has been heard yet (it settles), the pending
+          design takes its place;
+        - else a hand-over from what is heard now: the previous slot goes on as the older one,
+          the current as the previous, both at the weights they were heard at, and the
+          cross-fade restarts towards the pending design. A further far design while such a
+          hand-over runs waits for its end (false, nothing changes).
+        The lock is only tried: while a rebuild installs its result, false, and nothing changes. */
     bool takeOverPending() noexcept;
+
+    /** No more than one step of a host's ramp from `from` to `to`: every band, the tilt and both
+        filters as they were or moved by at most a quarter dB and a 24th of an octave in the same
+        shape, mode and model (EQFilterNetwork::isRampStep), a band staying on the same side of
+        the frequency from which the kernel alone plays it, the output drive by at most a quarter
+        dB, nothing else changed. Such a step needs no hand-over: it follows at once, its state
+        carried. */
+    static bool isRampStep (const LiveDesignValues& from, const LiveDesignValues& to) noexcept;
 
     /** Back to rest: a waiting design rebuilt now and installed at once as the current slot
         (no cross-fade, `ready` cleared), the current and pending slots' states and kernel
@@ -203,6 +227,17 @@ public:
     EQFilterNetwork<T> previousNetwork;
     KernelBuffer<T> previousKernel;
 
+    // The values of the pending slot's design (under handoverMutex) and of the current slot's
+    // (the audio thread's).
+    LiveDesignValues pendingValues, currentValues;
+
+    // What went out when a hand-over was overtaken: the previous slot at olderShare beside this
+    // one at 1 - olderShare, while olderRuns.
+    EQFilterNetwork<T> olderNetwork;
+    KernelBuffer<T> olderKernel;
+    double olderShare = 1.0;
+    bool olderRuns = false;
+
     SwitchFade networkFade; // from the previous slot to the current one: 20 ms, set by prepare
 
     uint32_t halfFftSize = 0;  // N = M / 2, M the kernel FFT size
@@ -224,7 +259,7 @@ public:
         BiquadCascade<T> up, feed, down;
     };
 
-    OversamplingCascades previousCascades;
+    OversamplingCascades previousCascades, olderCascades;
 
     /** Held by each rebuild, and by prepare() while it replaces what rebuilds use. */
     RecursiveMutex rebuildMutex;
@@ -247,6 +282,20 @@ private:
                                    BiquadCascade<T>& up,
                                    BiquadCascade<T>& feedCascade,
                                    BiquadCascade<T>& down) noexcept;
+    /** Installs the pending design and kernel in the current slot, the bands and tilt that start
+        from rest cleared (noted in settlingParts); the frames they take to settle. */
+    uint32_t installPending() noexcept;
+
+    /** The current slot's bands (bits 0 to 2) and tilt (tiltPart) that are on. */
+    uint32_t partsOn() const noexcept;
+
+    static constexpr uint32_t tiltPart = 8u;
+    uint32_t settlingParts = 0; // the parts the last take-over started from rest
+
+    /** The previous slot takes the current one's place with its states (and the older slot the
+        previous one's, when `keepPrevious`). */
+    void shiftSlots (bool keepPrevious) noexcept;
+
     void designStoredBand (int band);
     void leaveUnplayableCustomBandsToKernel() noexcept;
     void rebuildNow();
@@ -264,6 +313,7 @@ private:
     struct ProcessingBuffers
     {
         SampleBlock<T> previousSlotOutput; // the cross-fade's other copy
+        SampleBlock<T> olderSlotOutput;    // the older slot's copy while it runs
         SampleBlock<T> feed;               // the saturation feed of the bands
         OversampledBlock<T> upsampled, added, feedStream;
     };

@@ -1,5 +1,7 @@
 #include "dsp/design/LiveEngine.h"
 
+#include <cmath>
+
 /*  The "Live" design setters: store, design into the design network, mark dirty. */
 
 namespace
@@ -75,6 +77,10 @@ void LiveEngine<T>::setModelExpression (int model, const juce::String& text)
 {
     const RecursiveMutex::ScopedLock designing (designMutex);
     stored.model = model;
+
+    if (text != stored.expression)
+        ++stored.expressionSerial;
+
     stored.expression = text;
     designNetwork.selectModel (model, text);
 
@@ -174,6 +180,45 @@ void LiveEngine<T>::setAutoGain (bool on)
 }
 
 template <typename T>
+bool LiveEngine<T>::isRampStep (const LiveDesignValues& from, const LiveDesignValues& to) noexcept
+{
+    using Network = EQFilterNetwork<T>;
+    const auto nearBy = [] (double a, double b, double decibels) { return std::abs (20.0 * std::log10 (b / a)) <= decibels; };
+    const auto filterStep = [] (double a, double b) { return std::abs (std::log2 (b / a)) <= 1.0 / 24.0; };
+
+    if (from.model != to.model || from.expressionSerial != to.expressionSerial || from.lagOn != to.lagOn
+        || from.eqSaturationOn != to.eqSaturationOn || from.outputModel != to.outputModel || from.autoGainOn != to.autoGainOn
+        || ! nearBy (from.outputDrive, to.outputDrive, 0.25))
+        return false;
+
+    for (int band = 0; band < 3; ++band)
+    {
+        const auto& a = from.bands[band];
+        const auto& b = to.bands[band];
+
+        if (a.off != b.off)
+            return false;
+
+        if (! a.off
+            && (! Network::isRampStep ({ a.type, a.frequency, a.gain }, { b.type, b.frequency, b.gain })
+                || (a.frequency >= kernelOnlyFrequency) != (b.frequency >= kernelOnlyFrequency)))
+            return false;
+    }
+
+    // A tilt at 0 dB is left out: leaving it, it starts from rest as one switched on.
+    if (from.tiltOn != to.tiltOn
+        || (to.tiltOn
+            && ((from.tiltGain == 1.0) != (to.tiltGain == 1.0)
+                || ! Network::isRampStep ({ from.tiltType, from.tiltFrequency, from.tiltGain }, { to.tiltType, to.tiltFrequency, to.tiltGain }))))
+        return false;
+
+    if (from.highPassOn != to.highPassOn || (to.highPassOn && (from.highPassMode != to.highPassMode || ! filterStep (from.highPassFrequency, to.highPassFrequency))))
+        return false;
+
+    return from.lowPassOn == to.lowPassOn && (! to.lowPassOn || (from.lowPassMode == to.lowPassMode && filterStep (from.lowPassFrequency, to.lowPassFrequency)));
+}
+
+template <typename T>
 juce::String LiveEngine<T>::takeExpressionError()
 {
     return designNetwork.scope.takeError();
@@ -193,6 +238,8 @@ template void LiveEngine<double>::setOutputStage (int);
 template void LiveEngine<double>::setOutputDrive (double);
 template void LiveEngine<double>::setAutoGain (bool);
 template juce::String LiveEngine<double>::takeExpressionError ();
+template bool LiveEngine<double>::isRampStep (const LiveDesignValues&, const LiveDesignValues&) noexcept;
+template bool LiveEngine<S_Sample>::isRampStep (const LiveDesignValues&, const LiveDesignValues&) noexcept;
 template void LiveEngine<S_Sample>::designStoredBand (int);
 template void LiveEngine<S_Sample>::leaveUnplayableCustomBandsToKernel() noexcept;
 template void LiveEngine<S_Sample>::setBand (int, int, bool, double, double);

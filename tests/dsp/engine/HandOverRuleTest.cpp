@@ -176,7 +176,7 @@ TEST (HandOverRule, ABandOrTheTiltSwitchedOffDuringItsFarMoveFadesOutFromWhatIsH
             const int offAt = moveAt + (int) (0.01 * rate) / engineBlock * engineBlock;
             const size_t arrived = (size_t) offAt + (size_t) (0.025 * rate);
 
-            for (int quality : { qualityFull, qualityEco })
+            for (int quality : { qualityFull, qualityEco, qualityLive })
             {
                 EQEngine<double> engine;
                 startPlain (engine, quality, rate);
@@ -234,7 +234,7 @@ TEST (HandOverRule, AMoveDuringAHandOverIsHeardAloneOneHandOverLater)
 
         for (const auto& c : cases)
         {
-            for (int quality : { qualityFull, qualityEco })
+            for (int quality : { qualityFull, qualityEco, qualityLive })
             {
                 for (double gapMs : { 2.0, 10.0, 17.0 })
                 {
@@ -322,7 +322,7 @@ TEST (HandOverRule, AHostRampIsHeardAsItIsAsked)
         const int rampEnd = rampStart + steps * hostBlock;
         const size_t length = (size_t) rampEnd + (size_t) (0.05 * rate);
 
-        for (int quality : { qualityFull, qualityEco })
+        for (int quality : { qualityFull, qualityEco, qualityLive })
         {
             for (const auto& ramp : ramps())
             {
