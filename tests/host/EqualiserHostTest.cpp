@@ -272,14 +272,17 @@ TEST_P (EqualiserHostTest, AnExpressionOverTheGainBoundIsRefusedInEveryQualityAf
     const juce::String text = "filter(band, peak(988.55 * gain, 0.7, freq))";
 
     for (const char* quality : { "Full", "Eco", "Live" })
+    for (const char* before : { "Full", "Eco", "Live" })
+    for (const char* modelBefore : { "British", "American" })
     {
-        SCOPED_TRACE (quality);
+        SCOPED_TRACE (testing::Message() << quality << " restored over " << before << ", " << modelBefore);
         auto plugin = load();
         ASSERT_NE (plugin, nullptr);
-        set (*plugin, { { "Quality", quality }, { "Auto Gain", "Off" }, { "EQ Model", "British" } });
+        set (*plugin, { { "Quality", before }, { "Auto Gain", "Off" }, { "EQ Model", modelBefore } });
 
         auto state = hosting::stateElement (hosting::pluginStateBlock (*plugin));
         ASSERT_NE (state, nullptr);
+        state->setAttribute ("qualityParam", quality);
         state->setAttribute ("eqModelParam", "American");
         state->setAttribute ("CUSTOM_MODEL_American_EXPRESSION", text);
 

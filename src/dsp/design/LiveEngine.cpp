@@ -236,6 +236,7 @@ void LiveEngine<T>::rebuildNow()
         if (! dirty.load (std::memory_order_acquire))
             return;
 
+        designWaitingBands();
         snapshot = stored;
         rebuildNetwork.copyFrom (designNetwork);
         dirty.store (false, std::memory_order_release);

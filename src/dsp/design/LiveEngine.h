@@ -128,14 +128,17 @@ public:
 
     /** The EQ model (0 to 4) and that model's custom text, empty when it has none: the custom
         model when the text compiles, else the built-in one, whose parse error then waits for
-        takeExpressionError(). The three bands are designed again from their stored values. */
+        takeExpressionError(). The three bands are designed again from their stored values,
+        as they stand when the design is next read (designWaitingBands): a band set meanwhile
+        is designed once, under the new model, with its new values. */
     void setModelExpression (int model, const juce::String& text);
 
     void setHighPass (bool on, int mode, double f);
     void setLowPass (bool on, int mode, double f);
     void setTilt (bool on, int type, double f, double gain);
 
-    /** The low band's lag switch; the low band is designed again from its stored values. */
+    /** The low band's lag switch; the low band is designed again from its stored values, as
+        after a model. */
     void setLagOn (bool on);
 
     /** The saturation settings of the design network: EQ saturation on or off, the output stage's
@@ -150,6 +153,11 @@ public:
 
     /** The design network's expression error, which is then cleared; empty when none. */
     juce::String takeExpressionError();
+    ExpressionError takeExpressionErrorRecord();
+
+    /** Designs the bands a model or lag switch left to be designed again (under designMutex):
+        before anything reads the design network. */
+    void designWaitingBands();
 
     //==============================================================================================
     // Processing and reset (dsp/engine/LivePathProcessing.cpp). Processing runs on the audio
@@ -212,6 +220,7 @@ public:
     LiveParameterRecord snapshot; // the values the last rebuild took over
     LiveParameterRecord stored;   // the values the setters stored since
     std::atomic<bool> dirty { false }; // the design network changed since the last snapshot
+    uint32_t bandsToDesign = 0;        // bands to design again before the design is read (designMutex)
 
     EQFilterNetwork<T> designNetwork;
     KernelBuffer<T> designKernel;

@@ -69,6 +69,7 @@ void LiveEngine<T>::setBand (int band, int type, bool off, double f, double gain
     const RecursiveMutex::ScopedLock designing (designMutex);
     stored.bands[band] = { off, type, f, gain };
     designStoredBand (band);
+    bandsToDesign &= ~(1u << band);
     dirty = true;
 }
 
@@ -84,10 +85,22 @@ void LiveEngine<T>::setModelExpression (int model, const juce::String& text)
     stored.expression = text;
     designNetwork.selectModel (model, text);
 
-    for (int band = 0; band < 3; ++band)
-        designStoredBand (band);
-
+    // Designed with the values they have when the design is next read: band values that come
+    // with the model (a restored state, a host's block) must not meet it at their former ones.
+    // A custom model refuses a filter by keeping what the band had, and the band would have a
+    // filter its new values refuse.
+    bandsToDesign = 7u;
     dirty = true;
+}
+
+template <typename T>
+void LiveEngine<T>::designWaitingBands()
+{
+    for (int band = 0; band < 3; ++band)
+        if ((bandsToDesign & (1u << band)) != 0)
+            designStoredBand (band);
+
+    bandsToDesign = 0;
 }
 
 template <typename T>
@@ -135,7 +148,7 @@ void LiveEngine<T>::setLagOn (bool on)
     const RecursiveMutex::ScopedLock designing (designMutex);
     stored.lagOn = on;
     designNetwork.lagOn = on;
-    designStoredBand (0);
+    bandsToDesign |= 1u;
     dirty = true;
 }
 
@@ -221,11 +234,23 @@ bool LiveEngine<T>::isRampStep (const LiveDesignValues& from, const LiveDesignVa
 template <typename T>
 juce::String LiveEngine<T>::takeExpressionError()
 {
+    const RecursiveMutex::ScopedLock designing (designMutex);
+    designWaitingBands();
     return designNetwork.scope.takeError();
+}
+
+template <typename T>
+ExpressionError LiveEngine<T>::takeExpressionErrorRecord()
+{
+    const RecursiveMutex::ScopedLock designing (designMutex);
+    designWaitingBands();
+    return designNetwork.scope.takeErrorRecord();
 }
 
 // The class itself is instantiated with the rest of LiveEngine; these members are defined here.
 template void LiveEngine<double>::designStoredBand (int);
+template void LiveEngine<double>::designWaitingBands();
+template ExpressionError LiveEngine<double>::takeExpressionErrorRecord();
 template void LiveEngine<double>::leaveUnplayableCustomBandsToKernel() noexcept;
 template void LiveEngine<double>::setBand (int, int, bool, double, double);
 template void LiveEngine<double>::setModelExpression (int, const juce::String&);
@@ -241,6 +266,8 @@ template juce::String LiveEngine<double>::takeExpressionError ();
 template bool LiveEngine<double>::isRampStep (const LiveDesignValues&, const LiveDesignValues&) noexcept;
 template bool LiveEngine<S_Sample>::isRampStep (const LiveDesignValues&, const LiveDesignValues&) noexcept;
 template void LiveEngine<S_Sample>::designStoredBand (int);
+template void LiveEngine<S_Sample>::designWaitingBands();
+template ExpressionError LiveEngine<S_Sample>::takeExpressionErrorRecord();
 template void LiveEngine<S_Sample>::leaveUnplayableCustomBandsToKernel() noexcept;
 template void LiveEngine<S_Sample>::setBand (int, int, bool, double, double);
 template void LiveEngine<S_Sample>::setModelExpression (int, const juce::String&);
