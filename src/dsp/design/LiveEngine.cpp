@@ -130,7 +130,9 @@ void LiveEngine<T>::prepare (double fs)
     }
     rebuildNetwork.prepare (1, factor, fs);
 
-    networkFade.setLength (SwitchFade::handOverFrames (fs), true);
+    handOverFrames = SwitchFade::handOverFrames (fs);
+    rampStepFrames = SwitchFade::framesFor (rampStepSeconds, fs);
+    networkFade.setLength (handOverFrames, true);
     networkFade.setCurved (true);
 
     // The kernel FFT: at least twice 2.9 ms of taps, of a size 2^a 3^b 5^c with a >= 5.

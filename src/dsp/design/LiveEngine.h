@@ -172,7 +172,8 @@ public:
 
     /** The take-over, under handoverMutex, `ready` cleared:
         - a ramp's step (isRampStep): the current slot takes the pending design and kernel in
-          place and keeps its states, whether or not a cross-fade runs;
+          place and keeps its states, whether or not a cross-fade runs; with none running, the
+          previous slot goes on with the design left for a cross-fade of rampStepSeconds;
         - else with no cross-fade running, a hand-over: the previous slot becomes a copy of the
           current one (design, filter states, kernel with its history), the current slot takes
           the pending design and kernel and keeps its states, the cross-fade restarts;
@@ -247,7 +248,10 @@ public:
     double olderShare = 1.0;
     bool olderRuns = false;
 
-    SwitchFade networkFade; // from the previous slot to the current one: 20 ms, set by prepare
+    SwitchFade networkFade; // from the previous slot to the current one: 20 ms, set by prepare,
+                            // or rampStepSeconds for a ramp's step
+    static constexpr double rampStepSeconds = 0.0005;
+    uint32_t handOverFrames = 1, rampStepFrames = 1; // the two lengths at the prepared rate
 
     uint32_t halfFftSize = 0;  // N = M / 2, M the kernel FFT size
     FrequencyGrid kernelGrid;  // N + 1 points at k fs / M, k = 0 ... N

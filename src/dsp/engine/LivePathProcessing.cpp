@@ -75,7 +75,16 @@ bool LiveEngine<T>::takeOverPending() noexcept
     if (isRampStep (currentValues, pendingValues))
     {
         // A ramp's step follows at once, its states carried: a hand-over for each would be
-        // heard late and in steps. A hand-over running meanwhile goes on towards it.
+        // heard late and in steps. At rest the design it leaves runs on beside it, with the
+        // same states, for half a millisecond, so that the output moves from the one to the
+        // other without the step of a coefficient change under a deep cut; a hand-over running
+        // meanwhile goes on towards it.
+        if (networkFade.restsAt (true))
+        {
+            shiftSlots (false);
+            networkFade.setLength (rampStepFrames, false);
+        }
+
         currentNetwork.copyFrom (pendingNetwork);
         currentKernel.copyFrom (pendingKernel);
     }
@@ -83,7 +92,7 @@ bool LiveEngine<T>::takeOverPending() noexcept
     {
         shiftSlots (false);
         const uint32_t settle = installPending();
-        networkFade.restart();
+        networkFade.setLength (handOverFrames, false);
         networkFade.holdFor (settle);
     }
     else if (networkFade.getPosition() == 0)
@@ -95,6 +104,7 @@ bool LiveEngine<T>::takeOverPending() noexcept
         const uint32_t settle = installPending();
         const uint32_t carried = settling & ~settlingParts & partsOn();
         settlingParts |= carried;
+        networkFade.setLength (handOverFrames, false);
         networkFade.holdFor (carried != 0 ? std::max (held, settle) : settle);
     }
     else if (! olderRuns)
@@ -104,7 +114,7 @@ bool LiveEngine<T>::takeOverPending() noexcept
         shiftSlots (true);
         olderRuns = true;
         const uint32_t settle = installPending();
-        networkFade.restart();
+        networkFade.setLength (handOverFrames, false);
         networkFade.holdFor (settle);
     }
     else
