@@ -69,14 +69,16 @@ struct LiveParameterRecord : LiveDesignValues
     response to its digital one; it also carries alone what the Live designs leave out of the
     digital network (the low-pass, and bands at 0.39 of the rate or above).
 
-    Four slots, each a network with its kernel:
+    Five slots, each a network with its kernel:
       design   where the setters design, under designMutex; its kernel stays empty
       pending  the newest rebuild, waiting for the audio thread (handoverMutex, `ready`)
       current  what the audio thread runs
       previous the former current slot while the audio thread cross-fades it out
-    rebuild() turns the design slot into a new pending slot; the audio thread takes it over at a
-    block boundary (current -> previous, pending -> current, under handoverMutex, when `ready` is
-    set and no cross-fade runs), and cross-fades over networkFade.
+      older    the former previous slot, while a hand-over that overtook another runs
+    rebuild() turns the design slot into a new pending slot; the audio thread takes it over at the
+    next block boundary (takeOverPending): a ramp's step in place, anything else as a hand-over
+    from what is heard then (current -> previous, pending -> current, under handoverMutex), and
+    cross-fades over networkFade.
 
     Threads: the setters and the take-over run on the audio thread and only ever wait for the short
     snapshot or install of a rebuild, never for its transforms. rebuild() runs on the "eq" thread,
