@@ -264,10 +264,11 @@ TEST_P (EqualiserHostTest, QualityChangesReachTheHostWhileAudioRuns)
 }
 
 // A custom model whose filters depend on the band gains, over the +60 dB bound with the gains a
-// project's state brings with it: every quality refuses it and plays what the bands had (0 dB
-// bells of another model: the signal itself), restored over an instance in any quality and model;
-// "Live" also in the blocks that follow the restore at once, before the message thread changes
-// the quality the state asks for.
+// project's state brings with it: every quality refuses it and plays what the bands had (bells of
+// a built-in model, at 0 dB or, where the restored gains came first, at +6 dB; never the refused
+// filter, which plays at the +24 dBFS ceiling), restored over an instance in any quality and
+// model; "Live" also in the blocks that follow the restore at once, before the message thread
+// changes the quality the state asks for.
 TEST_P (EqualiserHostTest, AnExpressionOverTheGainBoundIsRefusedInEveryQualityAfterARestore)
 {
     // +59.9 dB at 0 dB of band gain, +65.9 dB at the +6 dB the state brings.
@@ -308,14 +309,14 @@ TEST_P (EqualiserHostTest, AnExpressionOverTheGainBoundIsRefusedInEveryQualityAf
                     return largest;
                 };
 
-                // The input peaks at 0.05.
+                // The input peaks at 0.05; three +6 dB bells keep it below 0.25.
                 const float atOnce = largestPlayed();
 
                 if (juce::String (before) == "Live")
-                    EXPECT_LE (atOnce, 0.1f) << "at once, the engines of \"Live\" playing";
+                    EXPECT_LE (atOnce, 0.25f) << "at once, the engines of \"Live\" playing";
 
                 testenv::drainPendingMessages();
-                EXPECT_LE (largestPlayed(), 0.1f) << "once the message thread has been";
+                EXPECT_LE (largestPlayed(), 0.25f) << "once the message thread has been";
             }
         }
     }
