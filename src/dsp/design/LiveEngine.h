@@ -297,14 +297,15 @@ private:
                                    BiquadCascade<T>& up,
                                    BiquadCascade<T>& feedCascade,
                                    BiquadCascade<T>& down) noexcept;
-    /** Installs the pending design and kernel in the current slot, the bands and tilt that start
-        from rest cleared (noted in settlingParts); the frames they take to settle. */
+    /** Installs the pending design and kernel in the current slot, the bands, tilt and high-pass
+        that start from rest cleared (noted in settlingParts); the frames they take to settle. */
     uint32_t installPending() noexcept;
 
-    /** The current slot's bands (bits 0 to 2) and tilt (tiltPart) that are on. */
+    /** The current slot's bands (bits 0 to 2), tilt (tiltPart) and high-pass (highPassPart)
+        that are on. */
     uint32_t partsOn() const noexcept;
 
-    static constexpr uint32_t tiltPart = 8u;
+    static constexpr uint32_t tiltPart = 8u, highPassPart = 16u;
     uint32_t settlingParts = 0; // the parts the last take-over started from rest
 
     /** The previous slot takes the current one's place with its states (and the older slot the

@@ -3,6 +3,7 @@
 #include "dsp/engine/OversampledBlock.h"
 
 #include <algorithm>
+#include <cmath>
 
 /*  The "Live" path on the audio thread: the take-over of a new slot, the cross-fade between the
     previous and the current slot, and one slot over a block at the host rate; and its reset. */
@@ -131,7 +132,7 @@ template <typename T>
 uint32_t LiveEngine<T>::partsOn() const noexcept
 {
     const auto& n = currentNetwork;
-    return (n.bandAnalogMask & 7u) | (n.tiltOn && ! n.tiltUnity ? tiltPart : 0u);
+    return (n.bandAnalogMask & 7u) | (n.tiltOn && ! n.tiltUnity ? tiltPart : 0u) | (n.hpOff ? 0u : highPassPart);
 }
 
 template <typename T>
@@ -165,6 +166,11 @@ uint32_t LiveEngine<T>::installPending() noexcept
     const uint32_t restarting = currentNetwork.bandsToRestart (pendingNetwork);
     // A tilt at 0 dB was left out: leaving it, it starts from rest as one switched on.
     const bool tiltSwitchedOn = pendingNetwork.tiltOn && ! pendingNetwork.tiltUnity && (! currentNetwork.tiltOn || currentNetwork.tiltUnity);
+    // The high-pass moved more than an octave in its mode: the state of the former design would
+    // ring in the new one. (The low-pass is the kernel's alone.)
+    const bool highPassRestarts = ! pendingNetwork.hpOff && ! currentNetwork.hpOff
+                                  && currentNetwork.hpNormalMode == pendingNetwork.hpNormalMode
+                                  && std::abs (std::log2 (pendingNetwork.hpMove.frequency / currentNetwork.hpMove.frequency)) > 1.0;
     currentNetwork.copyFrom (pendingNetwork);
     currentKernel.copyFrom (pendingKernel);
 
@@ -173,7 +179,7 @@ uint32_t LiveEngine<T>::installPending() noexcept
     // Whatever starts from rest settles unheard before the cross-fade begins.
     uint32_t settle = 0;
     const uint32_t limit = currentNetwork.settleLimit();
-    settlingParts = restarting | (tiltSwitchedOn ? tiltPart : 0u);
+    settlingParts = restarting | (tiltSwitchedOn ? tiltPart : 0u) | (highPassRestarts ? highPassPart : 0u);
 
     for (int band = 0; band < 3; ++band)
     {
@@ -191,6 +197,18 @@ uint32_t LiveEngine<T>::installPending() noexcept
 
         for (int j = 0; j < currentNetwork.tiltSections.count; ++j)
             settle = std::max (settle, currentNetwork.tiltSections.sections[(size_t) j].framesToSettle (limit));
+    }
+
+    if (highPassRestarts)
+    {
+        // Judged against the pass band the filter lets through.
+        auto& normal = currentNetwork.hpThirdOrder;
+        auto& bump = currentNetwork.hpBumpSection;
+        normal.clearState();
+        bump.clearState();
+        settle = std::max (settle, currentNetwork.hpNormalMode ? std::max (normal.firstOrder.framesToSettle (limit, 1.0),
+                                                                           normal.secondOrder.framesToSettle (limit, 1.0))
+                                                               : bump.framesToSettle (limit, 1.0));
     }
 
     return settle;

@@ -514,7 +514,7 @@ TEST (HandOverRule, AFarFilterMoveIsHeardOnlyOnceSettled)
                                } });
 
     for (double rate : { 44100.0, 96000.0, 192000.0 })
-        for (int quality : { qualityFull, qualityEco })
+        for (int quality : { qualityFull, qualityEco, qualityLive })
             for (const auto& move : moves)
                 expectHeardOnlyOnceSettled (move, quality, rate);
 }
