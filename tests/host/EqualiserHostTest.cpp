@@ -263,5 +263,64 @@ TEST_P (EqualiserHostTest, QualityChangesReachTheHostWhileAudioRuns)
     }
 }
 
+// A custom model whose filters depend on the band gains, over the +60 dB bound with the gains a
+// project's state brings with it: every quality refuses it and plays what the bands had (bells of
+// a built-in model, at 0 dB or, where the restored gains came first, at +6 dB; never the refused
+// filter, which plays at the +24 dBFS ceiling), restored over an instance in any quality and
+// model; "Live" also in the blocks that follow the restore at once, before the message thread
+// changes the quality the state asks for.
+TEST_P (EqualiserHostTest, AnExpressionOverTheGainBoundIsRefusedInEveryQualityAfterARestore)
+{
+    // +59.9 dB at 0 dB of band gain, +65.9 dB at the +6 dB the state brings.
+    const juce::String text = "filter(band, peak(988.55 * gain, 0.7, freq))";
+
+    for (const char* quality : { "Full", "Eco", "Live" })
+    {
+        for (const char* before : { "Full", "Eco", "Live" })
+        {
+            for (const char* modelBefore : { "British", "American" })
+            {
+                SCOPED_TRACE (testing::Message() << quality << " restored over " << before << ", " << modelBefore);
+                auto plugin = load();
+                ASSERT_NE (plugin, nullptr);
+                set (*plugin, { { "Quality", before }, { "Auto Gain", "Off" }, { "EQ Model", modelBefore } });
+
+                auto state = hosting::stateElement (hosting::pluginStateBlock (*plugin));
+                ASSERT_NE (state, nullptr);
+                state->setAttribute ("qualityParam", quality);
+                state->setAttribute ("eqModelParam", "American");
+                state->setAttribute ("CUSTOM_MODEL_American_EXPRESSION", text);
+
+                for (const char* band : { "lowBand", "midBand", "highBand" })
+                    state->setAttribute (juce::String (band) + "GainParam", "6.0");
+
+                juce::MemoryBlock block;
+                juce::AudioProcessor::copyXmlToBinary (*state, block);
+                ASSERT_TRUE (hosting::restorePluginStateBlock (*plugin, block));
+
+                const auto x = ps::noise ((int) rate, 61, 0.05f);
+                const auto largestPlayed = [&] {
+                    float largest = 0.0f;
+
+                    for (const auto& channel : ps::process (*plugin, x, x, blockSize))
+                        for (const float v : channel)
+                            largest = std::max (largest, std::abs (v));
+
+                    return largest;
+                };
+
+                // The input peaks at 0.05; three +6 dB bells keep it below 0.25.
+                const float atOnce = largestPlayed();
+
+                if (juce::String (before) == "Live")
+                    EXPECT_LE (atOnce, 0.25f) << "at once, the engines of \"Live\" playing";
+
+                testenv::drainPendingMessages();
+                EXPECT_LE (largestPlayed(), 0.25f) << "once the message thread has been";
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (BuiltPlugin, EqualiserHostTest, testing::Values (Format::vst3, Format::lv2), formatName);
 } // namespace

@@ -87,7 +87,7 @@ LiveEngine<T>::LiveEngine()
 {
     // Live networks evaluate from their prototypes, leave the auto-gain factor to the rebuild and
     // switch without fades (the slots cross-fade instead).
-    for (auto* network : { &designNetwork, &pendingNetwork, &currentNetwork, &previousNetwork, &rebuildNetwork })
+    for (auto* network : { &designNetwork, &pendingNetwork, &currentNetwork, &previousNetwork, &olderNetwork, &rebuildNetwork })
     {
         network->analogResponse = true;
         network->deferResponseUpdate = true;
@@ -116,6 +116,7 @@ void LiveEngine<T>::prepare (double fs)
     previousCascades.up = upFilter;
     previousCascades.feed = feedFilter;
     previousCascades.down = downFilter;
+    olderCascades = previousCascades;
 
     // The previous slot is not prepared: each take-over makes it a copy of the current one.
     currentNetwork.prepare (1, factor, fs);
@@ -129,7 +130,9 @@ void LiveEngine<T>::prepare (double fs)
     }
     rebuildNetwork.prepare (1, factor, fs);
 
-    networkFade.setLength (SwitchFade::handOverFrames (fs), true);
+    handOverFrames = SwitchFade::handOverFrames (fs);
+    rampStepFrames = SwitchFade::framesFor (rampStepSeconds, fs);
+    networkFade.setLength (handOverFrames, true);
     networkFade.setCurved (true);
 
     // The kernel FFT: at least twice 2.9 ms of taps, of a size 2^a 3^b 5^c with a >= 5.
@@ -165,7 +168,7 @@ void LiveEngine<T>::prepare (double fs)
 
     // Room for the longest kernel of this rate wherever one is copied, so that rebuilds and
     // take-overs never allocate.
-    for (auto* kernel : { &pendingKernel, &currentKernel, &previousKernel, &rebuildKernel })
+    for (auto* kernel : { &pendingKernel, &currentKernel, &previousKernel, &olderKernel, &rebuildKernel })
         kernel->reserve (halfFftSize, halfFftSize);
 
     dirty = true;
@@ -235,6 +238,7 @@ void LiveEngine<T>::rebuildNow()
         if (! dirty.load (std::memory_order_acquire))
             return;
 
+        designWaitingBands();
         snapshot = stored;
         rebuildNetwork.copyFrom (designNetwork);
         dirty.store (false, std::memory_order_release);
@@ -247,6 +251,7 @@ void LiveEngine<T>::rebuildNow()
     RecursiveMutex::ScopedLock handingOver (handoverMutex);
     pendingNetwork.copyFrom (rebuildNetwork);
     pendingKernel.copyFrom (rebuildKernel);
+    pendingValues = snapshot;
     ready.store (true, std::memory_order_release);
 }
 

@@ -16,10 +16,11 @@
 #include <cstdint>
 #include <vector>
 
-/** Every value the "Live" setters store: what the design network was designed from.
+/** The values a "Live" design is made from, without the custom model's text (a serial stands
+    for it), so that the audio thread can keep and compare them without touching a string.
     Band frequencies are normalised to the network's processing rate, the others as the setters
     receive them after dividing by the engine's oversampling factor; gains are linear. */
-struct LiveParameterRecord
+struct LiveDesignValues
 {
     struct Band
     {
@@ -45,13 +46,19 @@ struct LiveParameterRecord
     double highPassFrequency = 0.0;
 
     int32_t model = eqModelAmerican;
-    juce::String expression; // the custom model's text, empty when none
+    uint32_t expressionSerial = 0; // counts the custom texts set
     bool lagOn = false;
 
     bool eqSaturationOn = false;
     int32_t outputModel = saturationLinear;
     double outputDrive = 1.0; // linear, as the network's output stage takes it
     bool autoGainOn = false;
+};
+
+/** Every value the "Live" setters store: what the design network was designed from. */
+struct LiveParameterRecord : LiveDesignValues
+{
+    juce::String expression; // the custom model's text, empty when none
 };
 
 /** The zero-latency path of the "Live" quality for one engine, on sample type T.
@@ -62,14 +69,16 @@ struct LiveParameterRecord
     response to its digital one; it also carries alone what the Live designs leave out of the
     digital network (the low-pass, and bands at 0.39 of the rate or above).
 
-    Four slots, each a network with its kernel:
+    Five slots, each a network with its kernel:
       design   where the setters design, under designMutex; its kernel stays empty
       pending  the newest rebuild, waiting for the audio thread (handoverMutex, `ready`)
       current  what the audio thread runs
       previous the former current slot while the audio thread cross-fades it out
-    rebuild() turns the design slot into a new pending slot; the audio thread takes it over at a
-    block boundary (current -> previous, pending -> current, under handoverMutex, when `ready` is
-    set and no cross-fade runs), and cross-fades over networkFade.
+      older    the former previous slot, while a hand-over that overtook another runs
+    rebuild() turns the design slot into a new pending slot; the audio thread takes it over at the
+    next block boundary (takeOverPending): a ramp's step in place, anything else as a hand-over
+    from what is heard then (current -> previous, pending -> current, under handoverMutex), and
+    cross-fades over networkFade.
 
     Threads: the setters and the take-over run on the audio thread and only ever wait for the short
     snapshot or install of a rebuild, never for its transforms. rebuild() runs on the "eq" thread,
@@ -121,14 +130,17 @@ public:
 
     /** The EQ model (0 to 4) and that model's custom text, empty when it has none: the custom
         model when the text compiles, else the built-in one, whose parse error then waits for
-        takeExpressionError(). The three bands are designed again from their stored values. */
+        takeExpressionError(). The three bands are designed again from their stored values,
+        as they stand when the design is next read (designWaitingBands): a band set meanwhile
+        is designed once, under the new model, with its new values. */
     void setModelExpression (int model, const juce::String& text);
 
     void setHighPass (bool on, int mode, double f);
     void setLowPass (bool on, int mode, double f);
     void setTilt (bool on, int type, double f, double gain);
 
-    /** The low band's lag switch; the low band is designed again from its stored values. */
+    /** The low band's lag switch; the low band is designed again from its stored values, as
+        after a model. */
     void setLagOn (bool on);
 
     /** The saturation settings of the design network: EQ saturation on or off, the output stage's
@@ -143,23 +155,46 @@ public:
 
     /** The design network's expression error, which is then cleared; empty when none. */
     juce::String takeExpressionError();
+    ExpressionError takeExpressionErrorRecord();
+
+    /** Designs the bands a model or lag switch left to be designed again (under designMutex):
+        before anything reads the design network. */
+    void designWaitingBands();
 
     //==============================================================================================
     // Processing and reset (dsp/engine/LivePathProcessing.cpp). Processing runs on the audio
     // thread only and allocates nothing.
 
-    /** One block of the "Live" quality, in place. At its start, when no cross-fade runs and a
-        rebuild is ready, the pending slot is taken over (takeOverPending); during the 20 ms
-        cross-fade that follows, the current and the previous slot both run and the output moves
-        linearly from the previous slot's to the current one's, the first frame being the
-        previous slot's alone. */
+    /** One block of the "Live" quality, in place. At its start, when a rebuild is ready, the
+        pending slot is taken over (takeOverPending); during the 20 ms cross-fade that follows a
+        hand-over, the current and the previous slot (and the older one, when the hand-over
+        overtook another) both run and the output moves from what went out to the current slot's,
+        the first frame being what went out alone. */
     void process (SampleBlock<T>& block) noexcept;
 
-    /** The take-over: the previous slot becomes a copy of the current one (design, filter states,
-        kernel with its history), the current slot takes the pending design and kernel and keeps
-        its states, the cross-fade restarts and `ready` is cleared, all under handoverMutex. The
-        lock is only tried: while a rebuild installs its result, false, and nothing changes. */
+    /** The take-over, under handoverMutex, `ready` cleared:
+        - a ramp's step (isRampStep): the current slot takes the pending design and kernel in
+          place and keeps its states, whether or not a cross-fade runs; with none running, the
+          previous slot goes on with the design left for a cross-fade of rampStepSeconds;
+        - else with no cross-fade running, a hand-over: the previous slot becomes a copy of the
+          current one (design, filter states, kernel with its history), the current slot takes
+          the pending design and kernel and keeps its states, the cross-fade restarts;
+        - else, while nothing of the current slot has been heard yet (it settles), the pending
+          design takes its place;
+        - else a hand-over from what is heard now: the previous slot goes on as the older one,
+          the current as the previous, both at the weights they were heard at, and the
+          cross-fade restarts towards the pending design. A further far design while such a
+          hand-over runs waits for its end (false, nothing changes).
+        The lock is only tried: while a rebuild installs its result, false, and nothing changes. */
     bool takeOverPending() noexcept;
+
+    /** No more than one step of a host's ramp from `from` to `to`: every band, the tilt and both
+        filters as they were or moved by at most a quarter dB and a 24th of an octave in the same
+        shape, mode and model (EQFilterNetwork::isRampStep), a band staying on the same side of
+        the frequency from which the kernel alone plays it, the output drive by at most a quarter
+        dB, nothing else changed. Such a step needs no hand-over: it follows at once, its state
+        carried. */
+    static bool isRampStep (const LiveDesignValues& from, const LiveDesignValues& to) noexcept;
 
     /** Back to rest: a waiting design rebuilt now and installed at once as the current slot
         (no cross-fade, `ready` cleared), the current and pending slots' states and kernel
@@ -188,6 +223,7 @@ public:
     LiveParameterRecord snapshot; // the values the last rebuild took over
     LiveParameterRecord stored;   // the values the setters stored since
     std::atomic<bool> dirty { false }; // the design network changed since the last snapshot
+    uint32_t bandsToDesign = 0;        // bands to design again before the design is read (designMutex)
 
     EQFilterNetwork<T> designNetwork;
     KernelBuffer<T> designKernel;
@@ -203,7 +239,21 @@ public:
     EQFilterNetwork<T> previousNetwork;
     KernelBuffer<T> previousKernel;
 
-    SwitchFade networkFade; // from the previous slot to the current one: 20 ms, set by prepare
+    // The values of the pending slot's design (under handoverMutex) and of the current slot's
+    // (the audio thread's).
+    LiveDesignValues pendingValues, currentValues;
+
+    // What went out when a hand-over was overtaken: the previous slot at olderShare beside this
+    // one at 1 - olderShare, while olderRuns.
+    EQFilterNetwork<T> olderNetwork;
+    KernelBuffer<T> olderKernel;
+    double olderShare = 1.0;
+    bool olderRuns = false;
+
+    SwitchFade networkFade; // from the previous slot to the current one: 20 ms, set by prepare,
+                            // or rampStepSeconds for a ramp's step
+    static constexpr double rampStepSeconds = 0.0005;
+    uint32_t handOverFrames = 1, rampStepFrames = 1; // the two lengths at the prepared rate
 
     uint32_t halfFftSize = 0;  // N = M / 2, M the kernel FFT size
     FrequencyGrid kernelGrid;  // N + 1 points at k fs / M, k = 0 ... N
@@ -224,7 +274,7 @@ public:
         BiquadCascade<T> up, feed, down;
     };
 
-    OversamplingCascades previousCascades;
+    OversamplingCascades previousCascades, olderCascades;
 
     /** Held by each rebuild, and by prepare() while it replaces what rebuilds use. */
     RecursiveMutex rebuildMutex;
@@ -247,6 +297,21 @@ private:
                                    BiquadCascade<T>& up,
                                    BiquadCascade<T>& feedCascade,
                                    BiquadCascade<T>& down) noexcept;
+    /** Installs the pending design and kernel in the current slot, the bands, tilt and high-pass
+        that start from rest cleared (noted in settlingParts); the frames they take to settle. */
+    uint32_t installPending() noexcept;
+
+    /** The current slot's bands (bits 0 to 2), tilt (tiltPart) and high-pass (highPassPart)
+        that are on. */
+    uint32_t partsOn() const noexcept;
+
+    static constexpr uint32_t tiltPart = 8u, highPassPart = 16u;
+    uint32_t settlingParts = 0; // the parts the last take-over started from rest
+
+    /** The previous slot takes the current one's place with its states (and the older slot the
+        previous one's, when `keepPrevious`). */
+    void shiftSlots (bool keepPrevious) noexcept;
+
     void designStoredBand (int band);
     void leaveUnplayableCustomBandsToKernel() noexcept;
     void rebuildNow();
@@ -264,6 +329,7 @@ private:
     struct ProcessingBuffers
     {
         SampleBlock<T> previousSlotOutput; // the cross-fade's other copy
+        SampleBlock<T> olderSlotOutput;    // the older slot's copy while it runs
         SampleBlock<T> feed;               // the saturation feed of the bands
         OversampledBlock<T> upsampled, added, feedStream;
     };

@@ -1,5 +1,7 @@
 #include "dsp/design/LiveEngine.h"
 
+#include <cmath>
+
 /*  The "Live" design setters: store, design into the design network, mark dirty. */
 
 namespace
@@ -67,6 +69,7 @@ void LiveEngine<T>::setBand (int band, int type, bool off, double f, double gain
     const RecursiveMutex::ScopedLock designing (designMutex);
     stored.bands[band] = { off, type, f, gain };
     designStoredBand (band);
+    bandsToDesign &= ~(1u << band);
     dirty = true;
 }
 
@@ -75,13 +78,29 @@ void LiveEngine<T>::setModelExpression (int model, const juce::String& text)
 {
     const RecursiveMutex::ScopedLock designing (designMutex);
     stored.model = model;
+
+    if (text != stored.expression)
+        ++stored.expressionSerial;
+
     stored.expression = text;
     designNetwork.selectModel (model, text);
 
-    for (int band = 0; band < 3; ++band)
-        designStoredBand (band);
-
+    // Designed with the values they have when the design is next read: band values that come
+    // with the model (a restored state, a host's block) must not meet it at their former ones.
+    // A custom model refuses a filter by keeping what the band had, and the band would have a
+    // filter its new values refuse.
+    bandsToDesign = 7u;
     dirty = true;
+}
+
+template <typename T>
+void LiveEngine<T>::designWaitingBands()
+{
+    for (int band = 0; band < 3; ++band)
+        if ((bandsToDesign & (1u << band)) != 0)
+            designStoredBand (band);
+
+    bandsToDesign = 0;
 }
 
 template <typename T>
@@ -129,7 +148,7 @@ void LiveEngine<T>::setLagOn (bool on)
     const RecursiveMutex::ScopedLock designing (designMutex);
     stored.lagOn = on;
     designNetwork.lagOn = on;
-    designStoredBand (0);
+    bandsToDesign |= 1u;
     dirty = true;
 }
 
@@ -174,13 +193,64 @@ void LiveEngine<T>::setAutoGain (bool on)
 }
 
 template <typename T>
+bool LiveEngine<T>::isRampStep (const LiveDesignValues& from, const LiveDesignValues& to) noexcept
+{
+    using Network = EQFilterNetwork<T>;
+    const auto nearBy = [] (double a, double b, double decibels) { return std::abs (20.0 * std::log10 (b / a)) <= decibels; };
+    const auto filterStep = [] (double a, double b) { return std::abs (std::log2 (b / a)) <= 1.0 / 24.0; };
+
+    if (from.model != to.model || from.expressionSerial != to.expressionSerial || from.lagOn != to.lagOn
+        || from.eqSaturationOn != to.eqSaturationOn || from.outputModel != to.outputModel || from.autoGainOn != to.autoGainOn
+        || ! nearBy (from.outputDrive, to.outputDrive, 0.25))
+        return false;
+
+    for (int band = 0; band < 3; ++band)
+    {
+        const auto& a = from.bands[band];
+        const auto& b = to.bands[band];
+
+        if (a.off != b.off)
+            return false;
+
+        if (! a.off
+            && (! Network::isRampStep ({ a.type, a.frequency, a.gain }, { b.type, b.frequency, b.gain })
+                || (a.frequency >= kernelOnlyFrequency) != (b.frequency >= kernelOnlyFrequency)))
+            return false;
+    }
+
+    // A tilt at 0 dB is left out: leaving it, it starts from rest as one switched on.
+    if (from.tiltOn != to.tiltOn
+        || (to.tiltOn
+            && ((from.tiltGain == 1.0) != (to.tiltGain == 1.0)
+                || ! Network::isRampStep ({ from.tiltType, from.tiltFrequency, from.tiltGain }, { to.tiltType, to.tiltFrequency, to.tiltGain }))))
+        return false;
+
+    if (from.highPassOn != to.highPassOn || (to.highPassOn && (from.highPassMode != to.highPassMode || ! filterStep (from.highPassFrequency, to.highPassFrequency))))
+        return false;
+
+    return from.lowPassOn == to.lowPassOn && (! to.lowPassOn || (from.lowPassMode == to.lowPassMode && filterStep (from.lowPassFrequency, to.lowPassFrequency)));
+}
+
+template <typename T>
 juce::String LiveEngine<T>::takeExpressionError()
 {
+    const RecursiveMutex::ScopedLock designing (designMutex);
+    designWaitingBands();
     return designNetwork.scope.takeError();
+}
+
+template <typename T>
+ExpressionError LiveEngine<T>::takeExpressionErrorRecord()
+{
+    const RecursiveMutex::ScopedLock designing (designMutex);
+    designWaitingBands();
+    return designNetwork.scope.takeErrorRecord();
 }
 
 // The class itself is instantiated with the rest of LiveEngine; these members are defined here.
 template void LiveEngine<double>::designStoredBand (int);
+template void LiveEngine<double>::designWaitingBands();
+template ExpressionError LiveEngine<double>::takeExpressionErrorRecord();
 template void LiveEngine<double>::leaveUnplayableCustomBandsToKernel() noexcept;
 template void LiveEngine<double>::setBand (int, int, bool, double, double);
 template void LiveEngine<double>::setModelExpression (int, const juce::String&);
@@ -193,7 +263,11 @@ template void LiveEngine<double>::setOutputStage (int);
 template void LiveEngine<double>::setOutputDrive (double);
 template void LiveEngine<double>::setAutoGain (bool);
 template juce::String LiveEngine<double>::takeExpressionError ();
+template bool LiveEngine<double>::isRampStep (const LiveDesignValues&, const LiveDesignValues&) noexcept;
+template bool LiveEngine<S_Sample>::isRampStep (const LiveDesignValues&, const LiveDesignValues&) noexcept;
 template void LiveEngine<S_Sample>::designStoredBand (int);
+template void LiveEngine<S_Sample>::designWaitingBands();
+template ExpressionError LiveEngine<S_Sample>::takeExpressionErrorRecord();
 template void LiveEngine<S_Sample>::leaveUnplayableCustomBandsToKernel() noexcept;
 template void LiveEngine<S_Sample>::setBand (int, int, bool, double, double);
 template void LiveEngine<S_Sample>::setModelExpression (int, const juce::String&);

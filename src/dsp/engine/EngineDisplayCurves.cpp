@@ -28,6 +28,7 @@ size_t EQEngine<T>::evaluateDesign (const FrequencyGrid& grid, size_t maxPoints,
     if (quality == qualityLive)
     {
         const RecursiveMutex::ScopedLock designing (liveEngine.designMutex);
+        liveEngine.designWaitingBands();
         liveEngine.designNetwork.computeResponse (grid, curves.response.data(), second, n, false, true);
     }
     else
@@ -83,7 +84,7 @@ template <typename T>
 ExpressionError EQEngine<T>::takeExpressionErrorRecord() noexcept
 {
     if (quality == qualityLive)
-        return liveEngine.designNetwork.scope.takeErrorRecord();
+        return liveEngine.takeExpressionErrorRecord();
 
     return mainDesign.scope.takeErrorRecord();
 }
@@ -117,6 +118,7 @@ void EQDsp::updateDisplayResponse()
 
         auto& live = engine.liveEngine;
         const RecursiveMutex::ScopedLock designing (live.designMutex);
+        live.designWaitingBands();
         live.designNetwork.updateResponse();
     });
 }

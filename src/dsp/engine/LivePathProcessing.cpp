@@ -3,6 +3,7 @@
 #include "dsp/engine/OversampledBlock.h"
 
 #include <algorithm>
+#include <cmath>
 
 /*  The "Live" path on the audio thread: the take-over of a new slot, the cross-fade between the
     previous and the current slot, and one slot over a block at the host rate; and its reset. */
@@ -25,7 +26,7 @@ void copyCascade (BiquadCascade<T>& to, const BiquadCascade<T>& from) noexcept
 template <typename T>
 void LiveEngine<T>::process (SampleBlock<T>& block) noexcept
 {
-    if (networkFade.restsAt (true) && ready.load (std::memory_order_acquire))
+    if (ready.load (std::memory_order_acquire))
         takeOverPending();
 
     if (networkFade.restsAt (true))
@@ -34,13 +35,32 @@ void LiveEngine<T>::process (SampleBlock<T>& block) noexcept
         return;
     }
 
-    // Each slot runs through its own oversampling cascades, the previous one's taken over with
-    // their states at the take-over.
+    // Each slot runs through its own oversampling cascades, taken over with their states at the
+    // take-over.
     auto& previous = buffers.previousSlotOutput;
+    auto& older = buffers.olderSlotOutput;
     previous.copyFrom (block);
+
+    if (olderRuns)
+        older.copyFrom (block);
+
     processNetwork (currentNetwork, currentKernel, block);
     processNetworkWith (previousNetwork, previousKernel, previous, previousCascades.up, previousCascades.feed, previousCascades.down);
+
+    if (olderRuns)
+    {
+        // What went out when the hand-over was overtaken, at the weights it was heard at.
+        processNetworkWith (olderNetwork, olderKernel, older, olderCascades.up, olderCascades.feed, olderCascades.down);
+        const T share = (T) olderShare, rest = (T) (1.0 - olderShare);
+
+        for (int i = 0; i < block.count; ++i)
+            previous[i] = previous[i] * share + older[i] * rest;
+    }
+
     networkFade.mix (block, previous, true);
+
+    if (networkFade.restsAt (true))
+        olderRuns = false;
 }
 
 template <typename T>
@@ -53,6 +73,82 @@ bool LiveEngine<T>::takeOverPending() noexcept
     if (! handingOver.isLocked() || ! ready.load (std::memory_order_acquire))
         return false;
 
+    if (isRampStep (currentValues, pendingValues))
+    {
+        // A ramp's step follows at once, its states carried: a hand-over for each would be
+        // heard late and in steps. At rest the design it leaves runs on beside it, with the
+        // same states, for half a millisecond, so that the output moves from the one to the
+        // other without the step of a coefficient change under a deep cut; a hand-over running
+        // meanwhile goes on towards it.
+        if (networkFade.restsAt (true))
+        {
+            shiftSlots (false);
+            networkFade.setLength (rampStepFrames, false);
+        }
+
+        currentNetwork.copyFrom (pendingNetwork);
+        currentKernel.copyFrom (pendingKernel);
+    }
+    else if (networkFade.restsAt (true))
+    {
+        shiftSlots (false);
+        const uint32_t settle = installPending();
+        networkFade.setLength (handOverFrames, false);
+        networkFade.holdFor (settle);
+    }
+    else if (networkFade.getPosition() == 0)
+    {
+        // Nothing of the design coming in has been heard yet (it settles): this one takes its
+        // place, and settles on as long as what it carries on from it still needs.
+        const uint32_t held = networkFade.framesHeld();
+        const uint32_t settling = settlingParts;
+        const uint32_t settle = installPending();
+        const uint32_t carried = settling & ~settlingParts & partsOn();
+        settlingParts |= carried;
+        networkFade.setLength (handOverFrames, false);
+        networkFade.holdFor (carried != 0 ? std::max (held, settle) : settle);
+    }
+    else if (! olderRuns)
+    {
+        // A new hand-over from what is heard now: the running mix goes out as it stands.
+        olderShare = networkFade.weight();
+        shiftSlots (true);
+        olderRuns = true;
+        const uint32_t settle = installPending();
+        networkFade.setLength (handOverFrames, false);
+        networkFade.holdFor (settle);
+    }
+    else
+    {
+        return false; // a third far design while an overtaken hand-over runs: after it
+    }
+
+    currentValues = pendingValues;
+    ready.store (false, std::memory_order_release);
+    return true;
+}
+
+template <typename T>
+uint32_t LiveEngine<T>::partsOn() const noexcept
+{
+    const auto& n = currentNetwork;
+    return (n.bandAnalogMask & 7u) | (n.tiltOn && ! n.tiltUnity ? tiltPart : 0u) | (n.hpOff ? 0u : highPassPart);
+}
+
+template <typename T>
+void LiveEngine<T>::shiftSlots (bool keepPrevious) noexcept
+{
+    if (keepPrevious)
+    {
+        olderNetwork.copyFrom (previousNetwork);
+        olderNetwork.copyStateFrom (previousNetwork);
+        olderKernel.copyFrom (previousKernel);
+        olderKernel.copyHistoryFrom (previousKernel);
+        copyCascade (olderCascades.up, previousCascades.up);
+        copyCascade (olderCascades.feed, previousCascades.feed);
+        copyCascade (olderCascades.down, previousCascades.down);
+    }
+
     // The previous slot goes on exactly where the current one stands; the current slot takes the
     // new design and kernel and keeps its own filter states and kernel history.
     previousNetwork.copyFrom (currentNetwork);
@@ -62,17 +158,28 @@ bool LiveEngine<T>::takeOverPending() noexcept
     copyCascade (previousCascades.up, upFilter);
     copyCascade (previousCascades.feed, feedFilter);
     copyCascade (previousCascades.down, downFilter);
+}
+
+template <typename T>
+uint32_t LiveEngine<T>::installPending() noexcept
+{
     const uint32_t restarting = currentNetwork.bandsToRestart (pendingNetwork);
     // A tilt at 0 dB was left out: leaving it, it starts from rest as one switched on.
     const bool tiltSwitchedOn = pendingNetwork.tiltOn && ! pendingNetwork.tiltUnity && (! currentNetwork.tiltOn || currentNetwork.tiltUnity);
+    // The high-pass moved more than an octave in its mode: the state of the former design would
+    // ring in the new one. (The low-pass is the kernel's alone.)
+    const bool highPassRestarts = ! pendingNetwork.hpOff && ! currentNetwork.hpOff
+                                  && currentNetwork.hpNormalMode == pendingNetwork.hpNormalMode
+                                  && std::abs (std::log2 (pendingNetwork.hpMove.frequency / currentNetwork.hpMove.frequency)) > 1.0;
     currentNetwork.copyFrom (pendingNetwork);
     currentKernel.copyFrom (pendingKernel);
 
     // A band switched on or moved far, and a tilt switched on, start from rest rather than from
-    // a state of long ago or of another design; the cross-fade from the previous slot covers it.
+    // a state of long ago or of another design; the cross-fade from what went out covers it.
     // Whatever starts from rest settles unheard before the cross-fade begins.
     uint32_t settle = 0;
     const uint32_t limit = currentNetwork.settleLimit();
+    settlingParts = restarting | (tiltSwitchedOn ? tiltPart : 0u) | (highPassRestarts ? highPassPart : 0u);
 
     for (int band = 0; band < 3; ++band)
     {
@@ -92,10 +199,19 @@ bool LiveEngine<T>::takeOverPending() noexcept
             settle = std::max (settle, currentNetwork.tiltSections.sections[(size_t) j].framesToSettle (limit));
     }
 
-    networkFade.restart();
-    networkFade.holdFor (settle);
-    ready.store (false, std::memory_order_release);
-    return true;
+    if (highPassRestarts)
+    {
+        // Judged against the pass band the filter lets through.
+        auto& normal = currentNetwork.hpThirdOrder;
+        auto& bump = currentNetwork.hpBumpSection;
+        normal.clearState();
+        bump.clearState();
+        settle = std::max (settle, currentNetwork.hpNormalMode ? std::max (normal.firstOrder.framesToSettle (limit, 1.0),
+                                                                           normal.secondOrder.framesToSettle (limit, 1.0))
+                                                               : bump.framesToSettle (limit, 1.0));
+    }
+
+    return settle;
 }
 
 template <typename T>
@@ -113,6 +229,7 @@ void LiveEngine<T>::reset()
         {
             currentNetwork.copyFrom (pendingNetwork);
             currentKernel.copyFrom (pendingKernel);
+            currentValues = pendingValues;
             ready.store (false, std::memory_order_release);
         }
 
@@ -135,6 +252,7 @@ void LiveEngine<T>::clearRunningState() noexcept
     currentKernel.clearHistory();
     previousKernel.clearHistory();
     networkFade.restAt (true);
+    olderRuns = false;
 
     for (auto* cascade : { &upFilter, &feedFilter, &downFilter, &previousCascades.up, &previousCascades.feed, &previousCascades.down })
         cascade->clearState();
@@ -240,6 +358,12 @@ template void LiveEngine<double>::process (SampleBlock<double>&) noexcept;
 template void LiveEngine<S_Sample>::process (SampleBlock<S_Sample>&) noexcept;
 template bool LiveEngine<double>::takeOverPending() noexcept;
 template bool LiveEngine<S_Sample>::takeOverPending() noexcept;
+template uint32_t LiveEngine<double>::partsOn() const noexcept;
+template uint32_t LiveEngine<S_Sample>::partsOn() const noexcept;
+template void LiveEngine<double>::shiftSlots (bool) noexcept;
+template void LiveEngine<S_Sample>::shiftSlots (bool) noexcept;
+template uint32_t LiveEngine<double>::installPending() noexcept;
+template uint32_t LiveEngine<S_Sample>::installPending() noexcept;
 template void LiveEngine<double>::reset();
 template void LiveEngine<S_Sample>::reset();
 template void LiveEngine<double>::clearRunningState() noexcept;

@@ -100,7 +100,9 @@ TEST (LiveSetters, ModelChangeRedesignsTheStoredBands)
     // A custom model applies to every band. Its bands keep their sections wherever they are set:
     // the filters of a text need not lie near the band's frequency, and the kernel cannot draw a
     // narrow one.
+    // The bands are designed again before the design is next read.
     live->setModelExpression (eqModelAmerican, "filter(band, peak(gain, 1, freq))");
+    live->designWaitingBands();
     EXPECT_EQ (live->designNetwork.model, eqModelCustom);
     EXPECT_EQ (live->stored.expression, "filter(band, peak(gain, 1, freq))");
 
@@ -113,6 +115,7 @@ TEST (LiveSetters, ModelChangeRedesignsTheStoredBands)
 
     // A text that does not parse: the built-in model designs the bands, its error waits.
     live->setModelExpression (eqModelBritish, "peak(");
+    live->designWaitingBands();
     EXPECT_EQ (live->designNetwork.model, eqModelBritish);
     EXPECT_EQ (live->stored.model, eqModelBritish);
 
@@ -169,6 +172,29 @@ TEST (LiveSetters, ACustomFilterMadeAtOrAboveHalfTheRateIsLeftToTheKernel)
     }
 }
 
+TEST (LiveSetters, ABandSetAfterTheModelIsDesignedWithItsNewValuesOnly)
+{
+    // The text passes the band's 0 dB (+59.9 dB) and refuses its +6 dB (+65.9 dB): set with the
+    // model before the next read, the +6 dB is refused and the band keeps its British 0 dB bell,
+    // as "Full" and "Eco" do; the text never installs its filter at the value the band left.
+    auto live = liveAt (48000.0);
+    live->setModelExpression (eqModelBritish, {});
+    live->setBand (1, 0, false, 0.02, 1.0);
+    live->rebuild();
+
+    live->setModelExpression (eqModelAmerican, "filter(band, peak(988.55 * gain, 0.7, freq))");
+    live->setBand (1, 0, false, 0.02, gainOf (6.0));
+    live->rebuild();
+    auto british = network (48000.0);
+    british->model = eqModelBritish;
+    british->designBand (1, 0, false, 0.02, 1.0);
+    const auto& kept = live->pendingNetwork.bandSections.sections[1];
+    EXPECT_EQ (kept.b0, british->bandSections.sections[1].b0);
+    EXPECT_EQ (kept.b1, british->bandSections.sections[1].b1);
+    EXPECT_EQ (kept.minusA1, british->bandSections.sections[1].minusA1);
+    EXPECT_TRUE (live->takeExpressionError().isNotEmpty());
+}
+
 TEST (LiveSetters, LagSwitchRedesignsTheLowBand)
 {
     auto live = liveAt (48000.0);
@@ -176,6 +202,7 @@ TEST (LiveSetters, LagSwitchRedesignsTheLowBand)
     EXPECT_TRUE (live->designNetwork.lagInactive);
 
     live->setLagOn (true);
+    live->designWaitingBands();
     EXPECT_TRUE (live->stored.lagOn);
     EXPECT_TRUE (live->designNetwork.lagOn);
     EXPECT_FALSE (live->designNetwork.lagInactive);

@@ -416,6 +416,44 @@ TYPED_TEST (LiveEngineOnEachSampleType, RebuildAndTakeOverAllocateNothingAfterPr
     }
 }
 
+TYPED_TEST (LiveEngineOnEachSampleType, OvertakingHandOversAndRampStepsAllocateNothing)
+{
+    // A band switched on, another while that hand-over is heard (the running mix goes on beside
+    // the new design), then a ramp's step, each taken over by the audio thread's blocks.
+    auto live = preparedEngine<TypeParam> (48000.0);
+    SampleBlock<TypeParam> block;
+    block.count = 32;
+    const auto play = [&] {
+        for (int i = 0; i < block.count; ++i)
+            block[i] = TypeParam (0.1 * std::sin (0.3 * i));
+
+        live->process (block);
+    };
+
+    live->setBand (0, 0, false, 200.0 / 48000.0, linear (6.0));
+    live->rebuild();
+
+    play();
+
+    for (int b = 0; b < 200 && live->networkFade.getPosition() == 0; ++b)
+        play();
+
+    ASSERT_GT (live->networkFade.getPosition(), 0u);
+    ASSERT_FALSE (live->networkFade.restsAt (true));
+
+    testenv::ScopedAllocationCounter counter;
+    live->setBand (1, 0, false, 1000.0 / 48000.0, linear (9.0));
+    live->rebuild();
+    play();
+    EXPECT_TRUE (live->olderRuns);
+
+    live->setBand (1, 0, false, 1000.0 / 48000.0, linear (9.2));
+    live->rebuild();
+    play();
+    EXPECT_FALSE (live->ready);
+    EXPECT_EQ (counter.count(), 0u);
+}
+
 TEST (LiveEngineSampleTypes, MonoAndStereoEnginesBuildTheSameKernel)
 {
     auto mono = preparedEngine<double> (44100.0);

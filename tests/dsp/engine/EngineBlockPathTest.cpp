@@ -261,11 +261,13 @@ TEST (EngineBlockPath, FullyBypassedWithoutLatencyPassesTheBlockUnchanged)
     }
 }
 
-TEST (EngineBlockPath, LiveTakesANewDesignOverOnlyAfterTheRunningCrossFade)
+TEST (EngineBlockPath, LiveTakesANewDesignOverAtOnceDuringTheRunningCrossFade)
 {
-    // Two engines with the same history: both take a first design over at the first block; only
-    // the first receives a further design while the cross-fade that follows runs. The band the
-    // first design switches on starts from rest, so the cross-fade waits while it settles.
+    // Two engines with the same history take a first design over at the first block; only the
+    // first receives further designs while the cross-fade that follows runs. A far one (a band
+    // switched on) starts a new cross-fade at once from what is heard, its first frame what the
+    // twin plays; a ramp's step after it moves the design coming in at once and the cross-fade
+    // runs on. Neither waits for the running cross-fade to end.
     auto engine = activeEngine<double> (qualityLive, 48000.0);
     auto twin = activeEngine<double> (qualityLive, 48000.0);
     auto& live = engine->liveEngine;
@@ -279,8 +281,8 @@ TEST (EngineBlockPath, LiveTakesANewDesignOverOnlyAfterTheRunningCrossFade)
         return block;
     };
 
-    uint32_t firstHold = 0, secondHold = 0;
-    int takeOver = -1; // the block at whose start the second design is taken over
+    constexpr int farAt = 16, stepAt = 20;
+    uint32_t secondHold = 0, positionBeforeStep = 0;
 
     for (int b = 0; b < 80; ++b)
     {
@@ -293,13 +295,11 @@ TEST (EngineBlockPath, LiveTakesANewDesignOverOnlyAfterTheRunningCrossFade)
             }
 
             const auto& pending = live.pendingNetwork;
-            firstHold = pending.bandSections.sections[0].framesToSettle (pending.settleLimit());
-            ASSERT_GT (firstHold, 0u);
-            takeOver = (int) ((960 + firstHold + 31) / 32);
-            ASSERT_LT (takeOver, 70);
+            ASSERT_LT (pending.bandSections.sections[0].framesToSettle (pending.settleLimit()), (uint32_t) (farAt * 32))
+                << "the first cross-fade must be under way when the far design comes";
         }
 
-        if (b == 5)
+        if (b == farAt)
         {
             live.setBand (1, 0, false, 1000.0 / 48000.0, gainOf (9.0));
             live.rebuild();
@@ -307,32 +307,39 @@ TEST (EngineBlockPath, LiveTakesANewDesignOverOnlyAfterTheRunningCrossFade)
             secondHold = live.pendingNetwork.bandSections.sections[1].framesToSettle (live.pendingNetwork.settleLimit());
         }
 
+        if (b == stepAt)
+        {
+            positionBeforeStep = live.networkFade.getPosition();
+            live.setBand (1, 0, false, 1000.0 / 48000.0, gainOf (9.2));
+            live.rebuild();
+            ASSERT_TRUE (live.ready);
+        }
+
         auto x = blockAt (b);
         auto y = blockAt (b);
         engine->process (x, false, analyserFeedNothing);
         twin->process (y, false, analyserFeedNothing);
+        EXPECT_FALSE (live.ready) << b; // taken over at once
 
-        if (b < takeOver)
+        if (b < farAt)
         {
-            const int moved = (b + 1) * 32 - (int) firstHold;
-            EXPECT_EQ (live.networkFade.getPosition(), (uint32_t) std::clamp (moved, 0, 960)) << b;
-            EXPECT_EQ (live.ready.load(), b >= 5) << b; // waits for the fade
             EXPECT_TRUE (sameFrames (x, y)) << b;
         }
-        else if (b == takeOver)
+        else if (b == farAt)
         {
-            // The take-over at this block's start: its first frame is the previous slot's alone,
-            // and so is every frame while the new slot's band settles.
-            EXPECT_FALSE (live.ready);
+            // Its first frame, and every frame while the new band settles, is what was heard.
             EXPECT_EQ (live.networkFade.getPosition(), (uint32_t) std::max (0, 32 - (int) secondHold));
-            EXPECT_EQ (x[0], y[0]);
+            EXPECT_NEAR (x[0], y[0], 1e-12);
         }
-        else if (b > takeOver && (b - takeOver) * 32 > (int) secondHold + 32)
+        else if (b == stepAt)
         {
-            EXPECT_FALSE (sameFrames (x, y)) << b; // the new slot is heard
-            break;
+            EXPECT_EQ (live.networkFade.getPosition(), std::min (960u, positionBeforeStep + 32));
+            EXPECT_NEAR (live.currentNetwork.scope.bandParams[1].gain, gainOf (9.2), 1e-12);
         }
     }
+
+    EXPECT_TRUE (live.networkFade.restsAt (true));
+    EXPECT_FALSE (live.olderRuns);
 }
 
 TEST (EngineBlockPath, AnalyserFeedAndLearnAccumulation)

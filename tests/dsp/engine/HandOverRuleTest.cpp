@@ -176,7 +176,7 @@ TEST (HandOverRule, ABandOrTheTiltSwitchedOffDuringItsFarMoveFadesOutFromWhatIsH
             const int offAt = moveAt + (int) (0.01 * rate) / engineBlock * engineBlock;
             const size_t arrived = (size_t) offAt + (size_t) (0.025 * rate);
 
-            for (int quality : { qualityFull, qualityEco })
+            for (int quality : { qualityFull, qualityEco, qualityLive })
             {
                 EQEngine<double> engine;
                 startPlain (engine, quality, rate);
@@ -234,7 +234,7 @@ TEST (HandOverRule, AMoveDuringAHandOverIsHeardAloneOneHandOverLater)
 
         for (const auto& c : cases)
         {
-            for (int quality : { qualityFull, qualityEco })
+            for (int quality : { qualityFull, qualityEco, qualityLive })
             {
                 for (double gapMs : { 2.0, 10.0, 17.0 })
                 {
@@ -322,7 +322,7 @@ TEST (HandOverRule, AHostRampIsHeardAsItIsAsked)
         const int rampEnd = rampStart + steps * hostBlock;
         const size_t length = (size_t) rampEnd + (size_t) (0.05 * rate);
 
-        for (int quality : { qualityFull, qualityEco })
+        for (int quality : { qualityFull, qualityEco, qualityLive })
         {
             for (const auto& ramp : ramps())
             {
@@ -514,7 +514,135 @@ TEST (HandOverRule, AFarFilterMoveIsHeardOnlyOnceSettled)
                                } });
 
     for (double rate : { 44100.0, 96000.0, 192000.0 })
-        for (int quality : { qualityFull, qualityEco })
+        for (int quality : { qualityFull, qualityEco, qualityLive })
             for (const auto& move : moves)
                 expectHeardOnlyOnceSettled (move, quality, rate);
+}
+
+namespace handoverrule
+{
+/** Changes one after another under the strong setting, heard on a sustained low tone: setting 0
+    is where it starts, `apply` puts the engine at setting k (1 to last) at `intervalMs` after the
+    one before. With `rampOnly`, the settings between the ends are steps of a host's ramp, and
+    only the ends are held as references. */
+struct Sequence
+{
+    std::string name;
+    double toneHz;
+    int last;
+    double intervalMs;
+    bool rampOnly;
+    std::function<void (EQEngine<double>&, int setting)> apply;
+};
+
+std::vector<Sequence> sequencesUnderTheStrongSetting()
+{
+    const auto strong = [] (EQEngine<double>& e) { strongSetting (e, eqModelBritish); };
+    const auto at = [] (EQEngine<double>& e, double hz) { return hz / e.sampleRate; };
+    std::vector<Sequence> list;
+
+    for (double toneHz : { 30.0, 100.0 })
+        list.push_back ({ "LOW +18 to -18 dB at 30 Hz, off 5 ms later, tone at " + std::to_string ((int) toneHz) + " Hz", toneHz, 2, 5.0, false,
+                          [=] (EQEngine<double>& e, int s) {
+                              strong (e);
+                              if (s > 0)
+                                  e.setBand (0, 0, s == 2, at (e, 30.0), gainOf (-18.0));
+                          } });
+
+    list.push_back ({ "MID -18 to -6 dB at 100 Hz, back to -18 dB 10 ms later", 100.0, 2, 10.0, false,
+                      [=] (EQEngine<double>& e, int s) {
+                          strong (e);
+                          e.setBand (1, 0, false, at (e, 100.0), gainOf (s == 1 ? -6.0 : -18.0));
+                      } });
+
+    for (double toneHz : { 100.0, 300.0 })
+        list.push_back ({ "MID -18 dB at 100 to 400 Hz, a ramp's step on 5 ms later, tone at " + std::to_string ((int) toneHz) + " Hz", toneHz, 2, 5.0,
+                          false, [=] (EQEngine<double>& e, int s) {
+                              strong (e);
+                              e.setBand (1, 0, false, at (e, s == 0 ? 100.0 : (s == 1 ? 400.0 : 408.0)), gainOf (s == 2 ? -17.8 : -18.0));
+                          } });
+
+    list.push_back ({ "HIGH +18 to +6 dB at 500 Hz, off 5 ms later", 300.0, 2, 5.0, false,
+                      [=] (EQEngine<double>& e, int s) {
+                          strong (e);
+                          e.setBand (2, 0, s == 2, at (e, 500.0), gainOf (s == 0 ? 18.0 : 6.0));
+                      } });
+
+    // 200 ms host ramps, a value every 64 frames at 48 kHz (1.33 ms).
+    constexpr int steps = 150;
+    constexpr double every = 1000.0 * 64.0 / 48000.0;
+
+    list.push_back ({ "MID -18 to -12 dB at 100 Hz in a host's ramp", 100.0, steps, every, true,
+                      [=] (EQEngine<double>& e, int s) {
+                          strong (e);
+                          e.setBand (1, 0, false, at (e, 100.0), gainOf (-18.0 + 6.0 * s / steps));
+                      } });
+    list.push_back ({ "LOW +18 dB from 30 to 60 Hz in a host's ramp", 30.0, steps, every, true,
+                      [=] (EQEngine<double>& e, int s) {
+                          strong (e);
+                          e.setBand (0, 0, false, at (e, 30.0 * std::pow (2.0, (double) s / steps)), gainOf (18.0));
+                      } });
+    list.push_back ({ "HIGH +18 dB from 500 Hz to 1 kHz in a host's ramp", 300.0, steps, every, true,
+                      [=] (EQEngine<double>& e, int s) {
+                          strong (e);
+                          e.setBand (2, 0, false, at (e, 500.0 * std::pow (2.0, (double) s / steps)), gainOf (18.0));
+                      } });
+    return list;
+}
+
+/** The tone at -6 dBFS through `sequence` from 0.15 s on: never above 1.12 times the largest
+    steady peak of the settings held, never a step above 1.5 times their largest steady step. */
+void expectCleanOnATone (const Sequence& sequence, int quality, double rate)
+{
+    const auto input = testenv::sineTone ((size_t) (0.55 * rate), sequence.toneHz, rate, 0.5);
+    const int at = (int) (0.15 * rate) / engineBlock * engineBlock;
+    const auto frameOf = [&] (int k) {
+        return at + (int) ((k - 1) * sequence.intervalMs * 0.001 * rate) / engineBlock * engineBlock;
+    };
+
+    const auto runFrom = [&] (int first, bool changing) {
+        EQEngine<double> engine;
+        startPlain (engine, quality, rate);
+        sequence.apply (engine, first);
+        engine.reset();
+        int next = 1;
+        return run (engine, input, [&] (int start) {
+            while (changing && next <= sequence.last && start >= frameOf (next))
+                sequence.apply (engine, next++);
+        });
+    };
+
+    std::vector<std::vector<double>> held;
+
+    for (int k = 0; k <= sequence.last; ++k)
+        if (! sequence.rampOnly || k == 0 || k == sequence.last)
+            held.push_back (runFrom (k, false));
+
+    std::vector<const std::vector<double>*> steady;
+
+    for (const auto& h : held)
+        steady.push_back (&h);
+
+    const auto changed = runFrom (0, true);
+    testenv::TransitionVerdict v;
+    v.rate = rate;
+    testenv::judgeSide (v, testenv::Side::peakOnNoise, changed, steady, (size_t) at, input.size());
+    testenv::judgeSide (v, testenv::Side::stepOnTone, changed, steady, (size_t) at, input.size());
+
+    const auto where = sequence.name + " at " + std::to_string ((int) rate) + " Hz in " + qualityName (quality) + ": " + v.describe();
+    EXPECT_LE (v.peakRatio(), 1.12) << where;
+    EXPECT_LE (v.stepRatio(), 1.5) << where;
+}
+} // namespace handoverrule
+
+TEST (HandOverRule, ChangesDuringAHandOverAndHostRampsAreCleanUnderTheStrongSetting)
+{
+    // A far move, then another or a switch while its hand-over runs; a far move, then a ramp's
+    // step; host ramps of a gain and of frequencies: each heard on a sustained low tone under deep
+    // cuts and boosts, where a design heard before it settles, or a step back to a setting left,
+    // shows at once.
+    for (double rate : { 44100.0, 96000.0, 192000.0 })
+        for (int quality : { qualityLive })
+            for (const auto& sequence : handoverrule::sequencesUnderTheStrongSetting())
+                handoverrule::expectCleanOnATone (sequence, quality, rate);
 }

@@ -198,4 +198,67 @@ TEST (LiveCustomModel, PlaysWhatFullPlays)
         }
     }
 }
+
+TEST (LiveCustomModel, RefusesWhatFullRefusesWhicheverComesFirst)
+{
+    // A text over the +60 dB bound with the band gains a change brings (+65.9 dB at +6 dB, +59.9
+    // dB at the 0 dB the bands had), given with those gains before one block: every quality
+    // refuses it and plays what the bands had, whether the model comes first (as a restored state
+    // or a host hands them over: 0 dB bells, the signal itself) or the gains (+6 dB bells).
+    const juce::String text = "filter(band, peak(988.55 * gain, 0.7, freq))";
+    constexpr double rate = 48000.0;
+    const auto noise = noiseSignal<double> ((size_t) (rate / 5.0), 17);
+    double input = 0.0;
+
+    for (double v : noise)
+        input = std::max (input, std::abs (v));
+
+    struct Order
+    {
+        bool modelFirst;
+        double heardDb; // the peak over the input's, as the bands had it
+        double toleranceDb;
+    };
+
+    const Order orders[] = { { true, 0.0, 0.1 }, { false, 7.5, 1.0 } };
+
+    for (const auto& order : orders)
+    {
+        for (QualityMode quality : { qualityFull, qualityEco, qualityLive })
+        {
+            SCOPED_TRACE (testing::Message() << (order.modelFirst ? "model first" : "gains first") << ", quality " << (int) quality);
+            EQEngine<double> engine;
+            engine.quality = quality;
+            engine.bypassState = false;
+            engine.prepare (rate);
+            engine.setModel (eqModelBritish, {});
+
+            for (int band = 0; band < 3; ++band)
+                engine.setBand (band, 0, false, (100.0 + 1000.0 * band) / rate, 1.0);
+
+            engine.reset();
+
+            const auto setBands = [&engine] {
+                for (int band = 0; band < 3; ++band)
+                    engine.setBand (band, 0, false, (100.0 + 1000.0 * band) / rate, testenv::gainOf (6.0));
+            };
+
+            if (! order.modelFirst)
+                setBands();
+
+            engine.setModel (eqModelAmerican, text);
+
+            if (order.modelFirst)
+                setBands();
+
+            engine.reset();
+            double largest = 0.0;
+
+            for (double v : run (noise, engine))
+                largest = std::max (largest, std::abs (v));
+
+            EXPECT_NEAR (decibels (largest / input), order.heardDb, order.toleranceDb);
+        }
+    }
+}
 } // namespace liveexpression
