@@ -187,6 +187,49 @@ void judgeStep (TransitionVerdict& v, const Output& change, const Output& steady
     judgeSide (v, Side::stepOnTone, change, std::vector<const Output*> { &steadyA, &steadyB }, from, to);
 }
 
+/** The step of a change against the steady steps of the same channel at the same moment: at
+    each sample of [from, to) the change's step over the larger of the steady outputs' steps
+    within `reach` samples either side (an eighth of a low tone's period: a click near the tone's
+    crest, or on a quieter channel, cannot hide behind the tone's larger steps elsewhere). The
+    largest such ratio, where (sample index) and on which channel. */
+struct LocalStep
+{
+    double ratio = 0.0;
+    size_t at = 0;
+    size_t channel = 0;
+};
+
+template <typename T>
+LocalStep largestLocalStep (const std::vector<std::vector<T>>& change, const std::vector<const std::vector<std::vector<T>>*>& steady,
+                            size_t from, size_t to, size_t reach)
+{
+    LocalStep worst;
+
+    for (size_t ch = 0; ch < change.size(); ++ch)
+    {
+        const auto& x = change[ch];
+        const size_t end = std::min (to, x.size());
+        const auto stepOf = [] (const std::vector<T>& y, size_t i) { return i > 0 && i < y.size() ? std::abs ((double) y[i] - (double) y[i - 1]) : 0.0; };
+
+        for (size_t i = std::max<size_t> (from, 1); i < end; ++i)
+        {
+            double allowed = 0.0;
+
+            for (const auto* output : steady)
+                for (size_t j = i > reach ? i - reach : 1; j <= i + reach && j < end; ++j)
+                    allowed = std::max (allowed, stepOf ((*output)[ch], j));
+
+            const double step = stepOf (x, i);
+            const double ratio = allowed > 0.0 ? step / allowed : (step > 0.0 ? INFINITY : 0.0);
+
+            if (ratio > worst.ratio || std::isnan (step))
+                worst = { std::isnan (step) ? INFINITY : ratio, i, ch };
+        }
+    }
+
+    return worst;
+}
+
 /** A hard cut from one steady output to the other at `at`, with no hand-over at all: what each
     table must flag. */
 template <typename Samples>
