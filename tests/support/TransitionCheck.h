@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <deque>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -205,20 +206,43 @@ LocalStep largestLocalStep (const std::vector<std::vector<T>>& change, const std
 {
     LocalStep worst;
 
+    const auto stepOf = [] (const std::vector<T>& y, size_t i) { return i > 0 && i < y.size() ? std::abs ((double) y[i] - (double) y[i - 1]) : 0.0; };
+
     for (size_t ch = 0; ch < change.size(); ++ch)
     {
         const auto& x = change[ch];
         const size_t end = std::min (to, x.size());
-        const auto stepOf = [] (const std::vector<T>& y, size_t i) { return i > 0 && i < y.size() ? std::abs ((double) y[i] - (double) y[i - 1]) : 0.0; };
+        const size_t first = std::max<size_t> (from, 1);
 
-        for (size_t i = std::max<size_t> (from, 1); i < end; ++i)
-        {
-            double allowed = 0.0;
+        if (first >= end)
+            continue;
 
+        // The larger steady step at each sample of the window and `reach` either side of it, then
+        // their maximum over each sample's neighbourhood (a sliding maximum).
+        const size_t lo = first > reach ? first - reach : 1, hi = std::min (end + reach, x.size());
+        std::vector<double> steadyStep (hi - lo);
+
+        for (size_t j = lo; j < hi; ++j)
             for (const auto* output : steady)
-                for (size_t j = i > reach ? i - reach : 1; j <= i + reach && j < end; ++j)
-                    allowed = std::max (allowed, stepOf ((*output)[ch], j));
+                steadyStep[j - lo] = std::max (steadyStep[j - lo], stepOf ((*output)[ch], j));
 
+        std::deque<size_t> window; // indices into steadyStep, their steps decreasing
+        size_t next = lo;
+
+        for (size_t i = first; i < end; ++i)
+        {
+            for (; next < hi && next <= i + reach; ++next)
+            {
+                while (! window.empty() && steadyStep[window.back()] <= steadyStep[next - lo])
+                    window.pop_back();
+
+                window.push_back (next - lo);
+            }
+
+            while (window.front() + lo + reach < i)
+                window.pop_front();
+
+            const double allowed = steadyStep[window.front()];
             const double step = stepOf (x, i);
             const double ratio = allowed > 0.0 ? step / allowed : (step > 0.0 ? INFINITY : 0.0);
 

@@ -485,6 +485,12 @@ void expectHeardOnlyOnceSettled (const Change& change, int quality, double rate)
 
     EXPECT_LE (v.peakRatio(), 1.12) << change.name << " at " << rate << " Hz in " << qualityName (quality) << ": " << v.describe();
     EXPECT_LE (v.stepRatio(), 1.5) << change.name << " at " << rate << " Hz in " << qualityName (quality) << ": " << v.describe();
+
+    // And at each moment against the steady steps of the same moment.
+    const std::vector<std::vector<double>> changedOnce { changed }, beforeOnce { before }, afterOnce { after };
+    const auto local = testenv::largestLocalStep (changedOnce, { &beforeOnce, &afterOnce }, (size_t) at, input.size(), (size_t) (rate / change.toneHz / 8.0));
+    EXPECT_LE (local.ratio, 1.5) << change.name << " at " << rate << " Hz in " << qualityName (quality) << ": step x" << local.ratio << " at "
+                                 << 1000.0 * ((double) local.at - at) / rate << " ms against the steady steps of that moment";
 }
 } // namespace
 
