@@ -460,7 +460,8 @@ TEST_F (ProcessorChangeTest, TheTiltSwitchedOnOrOffNeverStepsOnATone)
 
     switches.push_back ({ 300.0, 4.0, 100.0, false });
 
-    const std::pair<double, int> ratesAndBlocks[] = { { 44100.0, 64 }, { 48000.0, 64 }, { 48000.0, 512 }, { 96000.0, 64 }, { 96000.0, 512 }, { 192000.0, 512 } };
+    const std::pair<double, int> ratesAndBlocks[] = { { 44100.0, 64 },  { 48000.0, 64 },  { 48000.0, 512 },
+                                                      { 96000.0, 64 },  { 96000.0, 512 }, { 192000.0, 512 } };
     int failed = 0, cases = 0;
 
     for (const auto& [rate, block] : ratesAndBlocks)
