@@ -97,7 +97,10 @@ Timing timingOf (double rate, double loudSeconds, double settleSeconds, double w
 class ProcessorBench
 {
 public:
-    ProcessorBench (int qualityToUse, double rateToUse) : quality (qualityToUse), rate (rateToUse)
+    /** With throughHost, values reach the processor as a host gives them (its parameters'
+        normalised values, within the callback) at host blocks of `block` frames. */
+    ProcessorBench (int qualityToUse, double rateToUse, int blockToUse = hostBlock, bool throughHostToUse = false)
+        : quality (qualityToUse), rate (rateToUse), block (blockToUse), throughHost (throughHostToUse)
     {
         processor.refreshThread.stop();
         processor.dualMonoSeed = 1234567;
@@ -107,7 +110,7 @@ public:
             initialValues.push_back (manager.getParameter (i).getValue());
 
         manager.getParameter (qualityParam).setValue (false, quality);
-        processor.setPlayConfigDetails (2, 2, rate, hostBlock);
+        processor.setPlayConfigDetails (2, 2, rate, block);
     }
 
     ~ProcessorBench() { processor.releaseResources(); }
@@ -126,7 +129,17 @@ public:
                 processor.setCurrentProgram (s.program);
 
             for (const auto& [index, value] : s.values)
-                manager.getParameter (index).setValue (false, value);
+            {
+                if (throughHost)
+                {
+                    const juce::ScopedLock inCallback (processor.getCallbackLock());
+                    processor.getParameters()[index]->setValue ((float) manager.getParameter (index).convertToNormalised (value));
+                }
+                else
+                {
+                    manager.getParameter (index).setValue (false, value);
+                }
+            }
 
             if (s.hostStopped && ! hostStopped)
                 processor.reset();
@@ -168,10 +181,10 @@ public:
 
         const int length = (int) input[0].size();
         Stereo output (2, std::vector<double> ((size_t) length));
-        juce::AudioBuffer<double> buffer (2, hostBlock);
+        juce::AudioBuffer<double> buffer (2, block);
         juce::MidiBuffer midi;
 
-        for (int start = 0; start < length; start += hostBlock)
+        for (int start = 0; start < length; start += block)
         {
             for (const auto& [at, state] : changes)
                 if (at == start)
@@ -181,21 +194,21 @@ public:
             // faster.
             processor.refreshThread.refresh (true);
 
-            const int n = std::min (hostBlock, length - start);
-            juce::AudioBuffer<double> block (buffer.getArrayOfWritePointers(), 2, n);
+            const int n = std::min (block, length - start);
+            juce::AudioBuffer<double> part (buffer.getArrayOfWritePointers(), 2, n);
 
             for (int ch = 0; ch < 2; ++ch)
-                std::copy (input[(size_t) ch].begin() + start, input[(size_t) ch].begin() + start + n, block.getWritePointer (ch));
+                std::copy (input[(size_t) ch].begin() + start, input[(size_t) ch].begin() + start + n, part.getWritePointer (ch));
 
             if (hostStopped)
                 ; // the input passes as it is
             else if (hostBypassed)
-                processor.processBlockBypassed (block, midi);
+                processor.processBlockBypassed (part, midi);
             else
-                processor.processBlock (block, midi);
+                processor.processBlock (part, midi);
 
             for (int ch = 0; ch < 2; ++ch)
-                std::copy (block.getReadPointer (ch), block.getReadPointer (ch) + n, output[(size_t) ch].begin() + start);
+                std::copy (part.getReadPointer (ch), part.getReadPointer (ch) + n, output[(size_t) ch].begin() + start);
         }
 
         // The next preparation puts the engines at rest in the bypass state of the last block.
@@ -210,6 +223,8 @@ public:
 
     const int quality;
     const double rate;
+    const int block;
+    const bool throughHost;
 
 private:
     SarnivoTemplateAudioProcessor processor;
@@ -336,6 +351,44 @@ protected:
 
     static const char* qualityName (int q) { return q == qualityFull ? "Full" : (q == qualityEco ? "Eco" : "Live"); }
 
+    /** A sustained tone at -6 dBFS on the left; on the right at 0.3 and a third of a period
+        later, so each channel carries it and one more quietly. */
+    static Stereo sustainedTone (size_t n, double hz, double rate)
+    {
+        Stereo x { testenv::sineTone (n, hz, rate, 0.5), std::vector<double> (n) };
+
+        for (size_t i = 0; i < n; ++i)
+            x[1][i] = 0.3 * std::sin (6.283185307179586 * (hz * (double) i / rate - 1.0 / 3.0));
+
+        return x;
+    }
+
+    /** The row's change on a sustained tone at toneHz, `settleSeconds` after the preparation: over
+        the next 0.15 s the output peaks at most 1.12 times the larger of the two states' own
+        peaks, and steps at most 1.5 times their larger step on the same channel at the same
+        moment (testenv::largestLocalStep). Returns whether it holds. */
+    static bool holdsOnTone (ProcessorBench& bench, const Row& r, double toneHz, double settleSeconds)
+    {
+        const double rate = bench.rate;
+        const int at = (int) (settleSeconds * rate) / bench.block * bench.block;
+        const int length = at + (int) (0.15 * rate);
+        const auto input = sustainedTone ((size_t) length, toneHz, rate);
+        const auto from = bench.run (r.from, {}, input), to = bench.run (r.to, {}, input);
+        const auto changed = bench.run (r.from, { { at, &r.to } }, input);
+
+        testenv::TransitionVerdict v;
+        v.rate = rate;
+        testenv::judgePeak (v, changed, from, to, (size_t) at, (size_t) length);
+        const auto local = testenv::largestLocalStep (changed, { &from, &to }, (size_t) at, (size_t) length, (size_t) (rate / toneHz / 8.0));
+
+        const std::string where = r.name + ", tone at " + std::to_string ((int) toneHz) + " Hz, at " + std::to_string ((int) rate) + " Hz in "
+                                + qualityName (bench.quality) + ", host blocks of " + std::to_string (bench.block);
+        EXPECT_LE (v.peakRatio(), 1.12) << where << ": peak x" << v.peakRatio() << " at " << 1000.0 * ((double) v.peak.peakAt - at) / rate << " ms";
+        EXPECT_LE (local.ratio, 1.5) << where << ": step x" << local.ratio << " on channel " << local.channel << " at "
+                                     << 1000.0 * ((double) local.at - at) / rate << " ms";
+        return v.peakRatio() <= 1.12 && local.ratio <= 1.5;
+    }
+
     /** A state by what it is made of: its program, its values and the host's part. */
     static std::string describe (const State& s)
     {
@@ -412,6 +465,59 @@ TEST_F (ProcessorChangeTest, FactoryProgramChangesNeverOvershoot)
     const int cases = 3 * (int) rows.size() + (int) named.size();
 
     std::printf ("%d of %d program changes overshot\n", failed, cases);
+}
+
+TEST_F (ProcessorChangeTest, TheTiltSwitchedOnOrOffNeverStepsOnATone)
+{
+    FERROWIN_SKIP_SIGNAL_TABLE_UNDER_THREAD_SANITIZER();
+
+    // At +-4 dB, on a tone at its own pivot and, switched off from +4 dB at 300 Hz, on a tone
+    // below it: values as a host gives them, at its block sizes.
+    struct TiltSwitch
+    {
+        double pivot, db, toneHz;
+        bool on;
+    };
+
+    std::vector<TiltSwitch> switches;
+
+    for (const double pivot : { 300.0, 3000.0 })
+        for (const double db : { 4.0, -4.0 })
+            for (const bool on : { true, false })
+                switches.push_back ({ pivot, db, pivot, on });
+
+    switches.push_back ({ 300.0, 4.0, 100.0, false });
+
+    const std::pair<double, int> ratesAndBlocks[] = { { 44100.0, 64 },  { 48000.0, 64 },  { 48000.0, 512 },
+                                                      { 96000.0, 64 },  { 96000.0, 512 }, { 192000.0, 512 } };
+    int failed = 0, cases = 0;
+
+    for (const auto& [rate, block] : ratesAndBlocks)
+    {
+        for (const int quality : { qualityFull, qualityEco, qualityLive })
+        {
+            ProcessorBench bench (quality, rate, block, true);
+
+            for (const auto& t : switches)
+            {
+                if (! testenv::takesCase (visited++))
+                    continue;
+
+                const Values tilt { { tiltFreqParam, t.pivot }, { tiltValueParam, t.db } };
+                State off { -1, tilt }, on { -1, tilt };
+                off.values.push_back ({ tiltBypassParam, 1.0 });
+                on.values.push_back ({ tiltBypassParam, 0.0 });
+
+                const Row r { std::string ("Tilt ") + (t.db > 0.0 ? "+4" : "-4") + " dB at " + std::to_string ((int) t.pivot) + " Hz switched "
+                                  + (t.on ? "on" : "off"),
+                              t.on ? off : on, t.on ? on : off };
+                ++cases;
+                failed += holdsOnTone (bench, r, t.toneHz, 0.15) ? 0 : 1;
+            }
+        }
+    }
+
+    std::printf ("%d of %d tilt switches on a tone overshot or stepped\n", failed, cases);
 }
 
 TEST_F (ProcessorChangeTest, TheHostsBypassLetGoOfAfterALoudPassageNeverPlaysItNorSteps)

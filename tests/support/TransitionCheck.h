@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <deque>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -288,6 +289,72 @@ inline MomentVerdict judgeMoments (const std::vector<double>& change, const std:
         list.push_back (&k);
 
     return judgeMoments (one, list, from, to, stretch, rate);
+}
+
+/** The step of a change against the steady steps of the same channel at the same moment: at
+    each sample of [from, to) the change's step over the larger of the steady outputs' steps
+    within `reach` samples either side (an eighth of a low tone's period: a click near the tone's
+    crest, or on a quieter channel, cannot hide behind the tone's larger steps elsewhere). The
+    largest such ratio, where (sample index) and on which channel. */
+struct LocalStep
+{
+    double ratio = 0.0;
+    size_t at = 0;
+    size_t channel = 0;
+};
+
+template <typename T>
+LocalStep largestLocalStep (const std::vector<std::vector<T>>& change, const std::vector<const std::vector<std::vector<T>>*>& steady,
+                            size_t from, size_t to, size_t reach)
+{
+    LocalStep worst;
+
+    const auto stepOf = [] (const std::vector<T>& y, size_t i) { return i > 0 && i < y.size() ? std::abs ((double) y[i] - (double) y[i - 1]) : 0.0; };
+
+    for (size_t ch = 0; ch < change.size(); ++ch)
+    {
+        const auto& x = change[ch];
+        const size_t end = std::min (to, x.size());
+        const size_t first = std::max<size_t> (from, 1);
+
+        if (first >= end)
+            continue;
+
+        // The larger steady step at each sample of the window and `reach` either side of it, then
+        // their maximum over each sample's neighbourhood (a sliding maximum).
+        const size_t lo = first > reach ? first - reach : 1, hi = std::min (end + reach, x.size());
+        std::vector<double> steadyStep (hi - lo);
+
+        for (size_t j = lo; j < hi; ++j)
+            for (const auto* output : steady)
+                steadyStep[j - lo] = std::max (steadyStep[j - lo], stepOf ((*output)[ch], j));
+
+        std::deque<size_t> window; // indices into steadyStep, their steps decreasing
+        size_t next = lo;
+
+        for (size_t i = first; i < end; ++i)
+        {
+            for (; next < hi && next <= i + reach; ++next)
+            {
+                while (! window.empty() && steadyStep[window.back()] <= steadyStep[next - lo])
+                    window.pop_back();
+
+                window.push_back (next - lo);
+            }
+
+            while (window.front() + lo + reach < i)
+                window.pop_front();
+
+            const double allowed = steadyStep[window.front()];
+            const double step = stepOf (x, i);
+            const double ratio = allowed > 0.0 ? step / allowed : (step > 0.0 ? INFINITY : 0.0);
+
+            if (ratio > worst.ratio || std::isnan (step))
+                worst = { std::isnan (step) ? INFINITY : ratio, i, ch };
+        }
+    }
+
+    return worst;
 }
 
 /** A hard cut from one steady output to the other at `at`, with no hand-over at all: what each

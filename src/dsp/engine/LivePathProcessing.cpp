@@ -294,6 +294,12 @@ void LiveEngine<T>::processNetworkWith (EQFilterNetwork<T>& network,
             addOversampledSaturation (network, block, feed, feedMade, up, feedCascade, down);
         }
     }
+    else if (linear)
+    {
+        // As the stages would have noted: a model switched in later is a hand-over, not the
+        // network's start.
+        network.saturation.passLinearBlock();
+    }
 
     network.processFilters (block);
 }

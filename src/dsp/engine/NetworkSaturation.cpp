@@ -167,6 +167,13 @@ void NetworkSaturation<T>::copyStateFrom (const NetworkSaturation& other) noexce
 }
 
 template <typename T>
+void NetworkSaturation<T>::passLinearBlock() noexcept
+{
+    runningModel = saturationLinear;
+    modelFade.restAt (true);
+}
+
+template <typename T>
 void NetworkSaturation<T>::reset() noexcept
 {
     forEachFixedFilter ([] (auto& section) { section.clearState(); }, *this);

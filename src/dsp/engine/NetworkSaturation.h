@@ -195,6 +195,16 @@ struct NetworkSaturation
         them (at their gain for a level of 1), every other history at zero. */
     void restModel (int32_t model) noexcept;
 
+    /** A block the stages were left out of, the network being linear: "Linear" is the model
+        heard from here, and no former model fades out any more. */
+    void passLinearBlock() noexcept;
+
+    /** The "Funky" drive smoother settled at outputDrive, as after a long run at that drive. */
+    void settleFunkyDrive() noexcept
+    {
+        funkyDriveSmoother.x1 = funkyDriveSmoother.y1 = outputDrive;
+    }
+
     /** Calls visit (section) on every fixed filter of each given record in turn, the same filter of
         every record in one call: visit (a.silkyDetector, b.silkyDetector) and so on. */
     template <typename Visit, typename... Records>

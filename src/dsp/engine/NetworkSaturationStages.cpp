@@ -544,7 +544,9 @@ int32_t takeModelAndDrive (NetworkSaturation<T>& s, bool withOutputModel) noexce
     // drive it was heard at.
     if (withOutputModel && model != s.runningModel)
     {
-        if (s.runningModel >= 0)
+        const bool handOver = s.runningModel >= 0;
+
+        if (handOver)
         {
             s.fadingModel = s.runningModel;
             s.fadingDrive = s.heardDrive();
@@ -553,6 +555,14 @@ int32_t takeModelAndDrive (NetworkSaturation<T>& s, bool withOutputModel) noexce
 
         s.restModel (model);
         s.runningModel = model;
+
+        // "Funky" switched in is heard at its drive from its first block. Its smoother, climbing
+        // from where it last stood one step a block, would rescale the hysteresis every block,
+        // and while the hysteresis, started from rest, is still off its loop (for several periods
+        // of a low tone) each rescaling is a step in the output. As the network starts after a
+        // reset it climbs from 0.
+        if (handOver && model == saturationFunky)
+            s.settleFunkyDrive();
     }
 
     if (model == saturationFunky)

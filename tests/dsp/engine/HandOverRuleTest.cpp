@@ -1,6 +1,7 @@
 #include "dsp/engine/EQEngine.h"
 
 #include "dsp/engine/EngineTestBlocks.h"
+#include "support/Sanitizers.h"
 #include "support/TestMath.h"
 #include "support/TestSignals.h"
 #include "support/TransitionCheck.h"
@@ -396,6 +397,7 @@ struct Change
     std::string name;
     double toneHz;
     std::function<void (EQEngine<double>&, int setting)> apply;
+    bool takenWhilePlaying = false; // the first setting taken at the second block after a reset, as in a session
 };
 
 /** The strong setting: LOW +18 dB at 30 Hz, MID -18 dB at 100 Hz, HIGH +18 dB at 500 Hz. */
@@ -448,7 +450,8 @@ std::vector<Change> changesFromRest()
 
 /** A sustained tone at -6 dBFS through `change` from its setting 0 to 1 at 0.15 s: the change
     never peaks above 1.12 times the larger of the two settings' own peaks, nor steps more than
-    1.5 times the larger of their steps. */
+    1.5 times the larger of their steps. Each setting is given before the reset, or with
+    takenWhilePlaying in the second block after it. */
 void expectHeardOnlyOnceSettled (const Change& change, int quality, double rate)
 {
     const auto input = testenv::sineTone ((size_t) (0.35 * rate), change.toneHz, rate, 0.5);
@@ -458,9 +461,15 @@ void expectHeardOnlyOnceSettled (const Change& change, int quality, double rate)
 
     const auto runFrom = [&] (int first, int second) {
         startPlain (engine, quality, rate);
-        change.apply (engine, first);
+
+        if (! change.takenWhilePlaying)
+            change.apply (engine, first);
+
         engine.reset();
         return run (engine, input, [&] (int start) {
+            if (start == engineBlock && change.takenWhilePlaying)
+                change.apply (engine, first);
+
             if (start == at && second != first)
                 change.apply (engine, second);
         });
@@ -476,6 +485,12 @@ void expectHeardOnlyOnceSettled (const Change& change, int quality, double rate)
 
     EXPECT_LE (v.peakRatio(), 1.12) << change.name << " at " << rate << " Hz in " << qualityName (quality) << ": " << v.describe();
     EXPECT_LE (v.stepRatio(), 1.5) << change.name << " at " << rate << " Hz in " << qualityName (quality) << ": " << v.describe();
+
+    // And at each moment against the steady steps of the same moment.
+    const std::vector<std::vector<double>> changedOnce { changed }, beforeOnce { before }, afterOnce { after };
+    const auto local = testenv::largestLocalStep (changedOnce, { &beforeOnce, &afterOnce }, (size_t) at, input.size(), (size_t) (rate / change.toneHz / 8.0));
+    EXPECT_LE (local.ratio, 1.5) << change.name << " at " << rate << " Hz in " << qualityName (quality) << ": step x" << local.ratio << " at "
+                                 << 1000.0 * ((double) local.at - at) / rate << " ms against the steady steps of that moment";
 }
 } // namespace
 
@@ -645,4 +660,47 @@ TEST (HandOverRule, ChangesDuringAHandOverAndHostRampsAreCleanUnderTheStrongSett
         for (int quality : { qualityLive })
             for (const auto& sequence : handoverrule::sequencesUnderTheStrongSetting())
                 handoverrule::expectCleanOnATone (sequence, quality, rate);
+}
+
+TEST (HandOverRule, AnOutputModelSwitchedOnALowToneIsHeardOnlyOnceSettled)
+{
+    // "Funky" switched in from every other model and out to every other one on a 30 Hz tone, at
+    // the default and the largest drive; on 100 and 300 Hz from and to "Linear" and "Toasted" at
+    // the largest. Each model is taken up while playing, a block after a reset, as in a session.
+    // The hysteresis starts from rest, off its loop for several periods of a low tone: a drive
+    // that still climbed there, one step a block, turned each step into a click.
+    const char* names[] = { "Linear", "Silky", "Mellow", "Deep", "Excited", "Toasted", "Funky", "Seven" };
+    std::vector<Change> switches;
+
+    const auto add = [&] (int other, double driveDb, double toneHz) {
+        for (bool toFunky : { true, false })
+        {
+            const int from = toFunky ? other : (int) saturationFunky, to = toFunky ? (int) saturationFunky : other;
+            const auto set = [from, to, driveDb] (EQEngine<double>& e, int setting) {
+                e.setOutputDrive (NetworkSaturation<double>::driveForDecibels (driveDb));
+                e.setOutputStage (setting == 0 ? from : to);
+            };
+            switches.push_back ({ std::string ("OUT ") + names[from] + " to " + names[to] + " at drive " + std::to_string ((int) driveDb)
+                                      + " dB, tone at " + std::to_string ((int) toneHz) + " Hz",
+                                  toneHz, set, true });
+        }
+    };
+
+    for (int other = saturationLinear; other <= saturationSeven; ++other)
+        if (other != saturationFunky)
+            for (double driveDb : { 6.0, 18.0 })
+                add (other, driveDb, 30.0);
+
+    for (double toneHz : { 100.0, 300.0 })
+        for (int other : { saturationLinear, saturationToasted })
+            add (other, 18.0, toneHz);
+
+    unsigned long visited = 0;
+
+    // "Eco" has no output stage.
+    for (double rate : { 44100.0, 96000.0, 192000.0 })
+        for (int quality : { qualityFull, qualityLive })
+            for (const auto& change : switches)
+                if (testenv::takesCase (visited++))
+                    expectHeardOnlyOnceSettled (change, quality, rate);
 }
