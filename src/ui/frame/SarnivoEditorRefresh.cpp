@@ -287,7 +287,7 @@ void SarnivoEditor::remindOfUpdate()
     if (leadingInteger (lastShown) >= now - updateReminderIntervalMs)
         return;
 
-    paramController->setSetting ("last_update_check", "last_popup_time", juce::String (now));
+    changeSetting ("last_update_check", "last_popup_time", juce::String (now));
     showUpdateBanner (latestVersion);
     updateAvailable = false;
 }

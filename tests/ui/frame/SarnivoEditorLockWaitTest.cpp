@@ -1,0 +1,211 @@
+#include "core/ProductSettings.h"
+#include "support/Screenshots.h"
+#include "ui/frame/EditorTestSupport.h"
+#include "ui/overlays/AddUserPresetOverlay.h"
+#include "ui/overlays/InfoBanner.h"
+#include "ui/overlays/SettingsOverlay.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace editortest;
+
+namespace
+{
+/** Another program's hold on a settings file's lock: its own opening of the lock file, locked. */
+class OtherProgramsLock
+{
+public:
+    explicit OtherProgramsLock (const juce::File& settingsFile)
+        : path (InterProcessFileLock::lockFileFor (settingsFile.getFullPathName()))
+    {
+        settingsFile.getParentDirectory().createDirectory();
+        descriptor = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+
+        if (descriptor >= 0 && ::flock (descriptor, LOCK_EX) != 0)
+            release();
+    }
+
+    ~OtherProgramsLock() { release(); }
+
+    bool isHeld() const noexcept { return descriptor >= 0; }
+
+    void release()
+    {
+        if (descriptor < 0)
+            return;
+
+        ::unlink (path.toRawUTF8());
+        ::close (descriptor);
+        descriptor = -1;
+    }
+
+private:
+    juce::String path;
+    int descriptor = -1;
+};
+
+/** The product's editor on the screen, refreshing from its own clock, whose changes of the settings meet a
+    lock another program holds. */
+class EditorLockWaitTest : public SarnivoEditorTest
+{
+public:
+    EditorLockWaitTest()
+    {
+        editor = std::make_unique<ProductEditor> (processor);
+        editor->addToDesktop (0);
+        editor->setTopLeftPosition (100, 100);
+        editor->setVisible (true);
+        editor->onTick = [this]
+        {
+            editor->repaint();
+            noteNotice();
+        };
+    }
+
+    ~EditorLockWaitTest() override
+    {
+        editor->stopTimerThread();
+        editor.reset();
+    }
+
+    juce::File settingsFile() const { return juce::File (processor.paramController.getSettingsFilePath()); }
+
+    /** Asks for a setting, a new user preset and the default preset's save as the settings
+        dialog and the preset dialogs do; true when all returned at once. */
+    bool askForASettingAndPresetSaves()
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        editor->settingsButton.setToggleState (true, juce::dontSendNotification);
+        editor->buttonClicked (&editor->settingsButton);
+        auto* settings = dynamic_cast<SettingsOverlay*> (editor->getCurrentOverlay());
+
+        if (settings == nullptr)
+            return false;
+
+        settings->highestQualityToggle.setToggleState (true, juce::dontSendNotification);
+        editor->actionListenerCallback ("changeSettings_useHighestQualityRendering");
+        editor->closeDialog();
+
+        editor->showOverlay (new AddUserPresetOverlay ("CREATE USER PRESET", processor.paramController));
+        auto* add = dynamic_cast<AddUserPresetOverlay*> (editor->getCurrentOverlay());
+
+        if (add == nullptr)
+            return false;
+
+        add->presetName = newPresetName;
+        editor->actionListenerCallback ("addUserPresetOverlay_add");
+        editor->closeDialog();
+
+        editor->actionListenerCallback ("overwriteDefaultPresetOverlay_overwrite");
+
+        return juce::Time::getMillisecondCounterHiRes() - start < 250.0;
+    }
+
+    /** Handles messages until no change waits any more, at most the given time; the refreshes
+        made meanwhile. */
+    int pumpWhileWaiting (int milliseconds)
+    {
+        const int before = editor->ticks;
+        testenv::pumpMessagesUntil ([this]
+        {
+            noteNotice();
+            return editor->getNumSettingsChangesWaiting() == 0;
+        }, milliseconds);
+        return editor->ticks - before;
+    }
+
+    /** Notes the notice shown now; a new one is pictured when pictures are asked for. */
+    void noteNotice()
+    {
+        if (editor->banner == nullptr || ! noticesShown.addIfNotAlreadyThere (editor->banner->getText()))
+            return;
+
+        if (const auto folder = screenshots::folder(); folder != juce::File())
+        {
+            folder.createDirectory();
+            const auto name = "notice-while-locked-" + juce::String (noticesShown.size()) + ".png";
+            EXPECT_TRUE (screenshots::writePng (editor->createComponentSnapshot (editor->getLocalBounds()), folder.getChildFile (name)));
+        }
+    }
+
+    const juce::String newPresetName { "Asked while locked" };
+    std::unique_ptr<ProductEditor> editor;
+    /** Every notice the refreshes saw. */
+    juce::StringArray noticesShown;
+};
+} // namespace
+
+TEST_F (EditorLockWaitTest, ChangesAskedWhileAnotherProgramHoldsTheLockAreMadeWhenItComesAndTheWindowDrawsMeanwhile)
+{
+    editor->restartTimerThread();
+    OtherProgramsLock other (settingsFile());
+    ASSERT_TRUE (other.isHeld());
+    const auto before = settingsFile().loadFileAsString();
+
+    ASSERT_TRUE (askForASettingAndPresetSaves()) << "the message thread waited for the lock";
+    EXPECT_GE (editor->getNumSettingsChangesWaiting(), 3u);
+
+    // The other program keeps the lock for most of the wait: the window refreshes all along.
+    const int ticksWhileHeld = pumpWhileWaiting (1500);
+    EXPECT_GE (ticksWhileHeld, 15) << "the refresh stopped while the lock was held";
+    EXPECT_GE (editor->getNumSettingsChangesWaiting(), 3u);
+    EXPECT_EQ (settingsFile().loadFileAsString(), before);
+    EXPECT_FALSE (processor.paramController.getParamManager().defaultStored);
+
+    other.release();
+    pumpWhileWaiting (1000);
+    EXPECT_EQ (editor->getNumSettingsChangesWaiting(), 0u);
+
+    // All made, in the file, and nothing told of.
+    juce::String stored;
+    processor.paramController.getSetting ("rendering", "always_highest_quality", {}, stored);
+    EXPECT_EQ (stored, "yes");
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("always_highest_quality=\"yes\""));
+    EXPECT_TRUE (processor.paramController.getParamManager().defaultStored);
+    EXPECT_TRUE (processor.paramController.presetNameExists (newPresetName, false));
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains (newPresetName));
+    pump (100);
+    EXPECT_EQ (editor->banner, nullptr) << editor->banner->getText();
+}
+
+TEST_F (EditorLockWaitTest, ChangesStillLockedOutAfterTheWaitAreRefusedWithTheNoticeWhileTheWindowDraws)
+{
+    editor->restartTimerThread();
+    OtherProgramsLock other (settingsFile());
+    ASSERT_TRUE (other.isHeld());
+    const auto before = settingsFile().loadFileAsString();
+
+    ASSERT_TRUE (askForASettingAndPresetSaves()) << "the message thread waited for the lock";
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const int ticksWhileHeld = pumpWhileWaiting (3000);
+    const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
+    EXPECT_EQ (editor->getNumSettingsChangesWaiting(), 0u);
+    EXPECT_GE (waited, settingsFileLockTimeoutMs - 300);
+    EXPECT_GE (ticksWhileHeld, 25) << "the refresh stopped while the lock was held";
+
+    // Each refusal is told, the one after the other once the first is closed.
+    ASSERT_NE (editor->banner, nullptr);
+    pump (200);
+
+    for (int closed = 0; closed < 2 && editor->banner != nullptr; ++closed)
+    {
+        editor->banner->getCloseButton().triggerClick();
+        pump (300);
+        noteNotice();
+    }
+
+    noticesShown.sort (false);
+    EXPECT_EQ (noticesShown.joinIntoString ("\n"),
+               "Preset not saved: \"Ferrowin.conf\" stayed locked by another program for 2 seconds. Nothing has been changed.\n"
+               "Setting not saved: \"Ferrowin.conf\" stayed locked by another program for 2 seconds.");
+
+    EXPECT_FALSE (processor.paramController.getParamManager().defaultStored);
+    EXPECT_FALSE (processor.paramController.presetNameExists (newPresetName, false));
+    EXPECT_EQ (settingsFile().loadFileAsString(), before);
+}
