@@ -130,6 +130,10 @@ SarnivoEditor::~SarnivoEditor()
     while (ticksInProgress.load() > 0 && ! juce::MessageManager::existsAndIsCurrentThread())
         juce::Thread::sleep (10);
 
+    // Changes still waiting for another program's lock are made now, waiting for it as any
+    // change away from the editor does; a setting refused even then is told by the next editor.
+    settingsChanges.flush();
+
     {
         const RecursiveMutex::ScopedLock sl (liveEditorRegistryLock);
         liveEditorRegistry.erase (this);

@@ -21,6 +21,28 @@ bool SettingsChangeQueue::attempt (const Change& change, bool lastTry)
     return change (lastTry);
 }
 
+void SettingsChangeQueue::flush()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    stopTimer();
+    const juce::ScopedValueSetter<bool> nested (trying, true);
+
+    // One wait in all: once the first change's wait is over, the others only try.
+    const double deadlineMs = waiting.empty() ? 0.0 : waiting.front().deadlineMs;
+
+    while (! waiting.empty())
+    {
+        const auto change = std::move (waiting.front().change);
+        waiting.pop_front();
+
+        if (juce::Time::getMillisecondCounterHiRes() < deadlineMs)
+            change (true);
+        else
+            attempt (change, true);
+    }
+}
+
 void SettingsChangeQueue::timerCallback()
 {
     tryWaiting();

@@ -24,6 +24,12 @@ public:
     /** Makes the change now, or after the changes still waiting. Message thread only. */
     void submit (Change change);
 
+    /** Makes the changes still waiting now, waiting for the locks as a change made away from the
+        editor does, one wait for them all: the editor closes, and what the user asked for is not
+        dropped. A setting refused even then stays to be told by the next editor. Message thread
+        only. */
+    void flush();
+
     /** The number of changes waiting for a lock. */
     size_t getNumWaiting() const noexcept { return waiting.size(); }
 

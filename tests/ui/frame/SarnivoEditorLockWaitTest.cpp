@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -68,7 +70,9 @@ public:
 
     ~EditorLockWaitTest() override
     {
-        editor->stopTimerThread();
+        if (editor != nullptr)
+            editor->stopTimerThread();
+
         editor.reset();
     }
 
@@ -208,4 +212,28 @@ TEST_F (EditorLockWaitTest, ChangesStillLockedOutAfterTheWaitAreRefusedWithTheNo
     EXPECT_FALSE (processor.paramController.getParamManager().defaultStored);
     EXPECT_FALSE (processor.paramController.presetNameExists (newPresetName, false));
     EXPECT_EQ (settingsFile().loadFileAsString(), before);
+}
+
+TEST_F (EditorLockWaitTest, ChangesStillWaitingWhenTheEditorClosesAreMadeWhenTheLockComes)
+{
+    // The editor closed while its changes wait: they wait on, as a change away from the editor
+    // does, and are made once the other program lets go.
+    OtherProgramsLock other (settingsFile());
+    ASSERT_TRUE (other.isHeld());
+    ASSERT_TRUE (askForASettingAndPresetSaves()) << "the message thread waited for the lock";
+    ASSERT_GE (editor->getNumSettingsChangesWaiting(), 3u);
+
+    std::thread letGo ([&other] {
+        juce::Thread::sleep (500);
+        other.release();
+    });
+
+    editor.reset();
+    letGo.join();
+
+    juce::String stored;
+    processor.paramController.getSetting ("rendering", "always_highest_quality", {}, stored);
+    EXPECT_EQ (stored, "yes");
+    EXPECT_TRUE (processor.paramController.getParamManager().defaultStored);
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains (newPresetName));
 }
