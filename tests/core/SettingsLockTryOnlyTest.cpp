@@ -6,47 +6,13 @@
 #include "core/PluginFactory.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
 #include "platform/InterProcessFileLock.h"
+#include "support/OtherProgramsLock.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace
 {
-/** Another program's hold on a file's lock: its own opening of the lock file, locked. */
-class OtherProgramsLock
-{
-public:
-    explicit OtherProgramsLock (const juce::String& filePath) : path (InterProcessFileLock::lockFileFor (filePath))
-    {
-        juce::File (filePath).getParentDirectory().createDirectory();
-        descriptor = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-
-        if (descriptor >= 0 && ::flock (descriptor, LOCK_EX) != 0)
-            release();
-    }
-
-    ~OtherProgramsLock() { release(); }
-
-    bool isHeld() const noexcept { return descriptor >= 0; }
-
-    void release()
-    {
-        if (descriptor < 0)
-            return;
-
-        ::unlink (path.toRawUTF8());
-        ::close (descriptor);
-        descriptor = -1;
-    }
-
-private:
-    juce::String path;
-    int descriptor = -1;
-};
-
 class SettingsLockTryOnlyTest : public FreshSettingsTest
 {
 protected:

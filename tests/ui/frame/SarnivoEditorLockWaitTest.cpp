@@ -1,4 +1,5 @@
 #include "core/ProductSettings.h"
+#include "support/OtherProgramsLock.h"
 #include "support/Screenshots.h"
 #include "ui/frame/EditorTestSupport.h"
 #include "ui/overlays/AddUserPresetOverlay.h"
@@ -9,47 +10,11 @@
 
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 using namespace editortest;
 
 namespace
 {
-/** Another program's hold on a settings file's lock: its own opening of the lock file, locked. */
-class OtherProgramsLock
-{
-public:
-    explicit OtherProgramsLock (const juce::File& settingsFile)
-        : path (InterProcessFileLock::lockFileFor (settingsFile.getFullPathName()))
-    {
-        settingsFile.getParentDirectory().createDirectory();
-        descriptor = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-
-        if (descriptor >= 0 && ::flock (descriptor, LOCK_EX) != 0)
-            release();
-    }
-
-    ~OtherProgramsLock() { release(); }
-
-    bool isHeld() const noexcept { return descriptor >= 0; }
-
-    void release()
-    {
-        if (descriptor < 0)
-            return;
-
-        ::unlink (path.toRawUTF8());
-        ::close (descriptor);
-        descriptor = -1;
-    }
-
-private:
-    juce::String path;
-    int descriptor = -1;
-};
-
 /** The product's editor on the screen, refreshing from its own clock, whose changes of the settings meet a
     lock another program holds. */
 class EditorLockWaitTest : public SarnivoEditorTest
