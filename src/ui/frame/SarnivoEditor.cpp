@@ -131,7 +131,8 @@ SarnivoEditor::~SarnivoEditor()
         juce::Thread::sleep (10);
 
     // Changes still waiting for another program's lock are made now, waiting for it as any
-    // change away from the editor does; a setting refused even then is told by the next editor.
+    // change away from the editor does; one refused even then is told by the next editor.
+    closing = true;
     settingsChanges.flush();
 
     {

@@ -145,7 +145,7 @@ public:
         meanwhile); one still locked out after the usual wait is told of as refused. */
     void changeSetting (const juce::String& section, const juce::String& key, const juce::String& value);
     /** The changes of the settings files still waiting for a lock. */
-    size_t getNumSettingsChangesWaiting() const noexcept { return settingsChanges.getNumWaiting(); }
+    size_t getNumSettingsChangesWaiting() const { return settingsChanges.getNumWaiting(); }
 
     /** The address the banner of a link that did not open copies. */
     const juce::String& getUnopenedLink() const noexcept { return unopenedLink; }
@@ -341,6 +341,8 @@ protected:
     bool settingsNoticeShown = false;
     /** The same for the maker-wide settings file. */
     bool globalSettingsNoticeShown = false;
+    /** The editor is being closed: a notice raised now is left for the next editor. */
+    bool closing = false;
     ParamController* paramController;
     int startupTicks = 0;
     int tickCounter = 0;
@@ -360,6 +362,8 @@ private:
     /** Custom model settings refused because the state would outgrow what it carries, in a banner. */
     void tellOfRefusedCustomSettings();
     void tellOfUnsavedStatePreset();
+    /** A notice an editor closed before it could show it, in a banner, one at a time. */
+    void tellOfNoticeLeftByLastEditor();
 
     int presetSlotAsked = -1;
     juce::String presetNameAsked;

@@ -447,6 +447,15 @@ juce::Rectangle<int> SarnivoEditor::bannerArea() const
 void SarnivoEditor::showInfoBanner (juce::Colour colour, const juce::String& text, const juce::String& action,
                                     int timeoutMs, bool closeOnPrepare)
 {
+    // A change made as the editor closes that failed: nobody would see the notice here.
+    if (closing)
+    {
+        if (timeoutMs == 0)
+            sarnivoProcessor.leaveNoticeForNextEditor ({ colour.getARGB(), text, action });
+
+        return;
+    }
+
     auto newBanner = std::make_unique<InfoBanner> (colour, text, action, timeoutMs);
     newBanner->setBounds (bannerArea());
 

@@ -120,6 +120,7 @@ void SarnivoEditor::onTimerTick()
     tellOfRefusedSetting();
     tellOfRefusedCustomSettings();
     tellOfUnsavedStatePreset();
+    tellOfNoticeLeftByLastEditor();
     tellOfUnreadableSettings();
 
     if (helpOverlay != nullptr)
@@ -354,6 +355,18 @@ void SarnivoEditor::tellOfUnsavedStatePreset()
                         + whyNotSaved (unsaved.fault, paramController->getSettingsFileName(), juce::File (paramController->getSettingsFilePath()))
                         + ".",
                     {}, 0, false);
+}
+
+void SarnivoEditor::tellOfNoticeLeftByLastEditor()
+{
+    // Waits for another notice to close.
+    if (banner != nullptr)
+        return;
+
+    const auto notice = sarnivoProcessor.takeNoticeForNextEditor();
+
+    if (notice.text.isNotEmpty())
+        showInfoBanner (juce::Colour (notice.colour), notice.text, notice.action, 0, false);
 }
 
 void SarnivoEditor::tellOfRefusedCustomSettings()

@@ -4,15 +4,27 @@
 
 SettingsChangeQueue::~SettingsChangeQueue()
 {
+    // A change another thread makes this moment ends before the queue goes.
+    std::unique_lock<std::mutex> lock (mutex);
     stopTimer();
+    retrying = false;
+    released.wait (lock, [this] { return maker == std::thread::id() || maker == std::this_thread::get_id(); });
 }
 
 void SettingsChangeQueue::submit (Change change)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        waiting.push_back ({ std::move (change), juce::Time::getMillisecondCounterHiRes() + settingsFileLockTimeoutMs });
+    }
 
-    waiting.push_back ({ std::move (change), juce::Time::getMillisecondCounterHiRes() + settingsFileLockTimeoutMs });
     tryWaiting();
+}
+
+size_t SettingsChangeQueue::getNumWaiting() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return waiting.size();
 }
 
 bool SettingsChangeQueue::attempt (const Change& change, bool lastTry)
@@ -21,12 +33,43 @@ bool SettingsChangeQueue::attempt (const Change& change, bool lastTry)
     return change (lastTry);
 }
 
+bool SettingsChangeQueue::claim (std::unique_lock<std::mutex>& lock)
+{
+    jassert (lock.owns_lock());
+
+    if (maker != std::thread::id())
+        return false;
+
+    maker = std::this_thread::get_id();
+    return true;
+}
+
+void SettingsChangeQueue::release (std::unique_lock<std::mutex>& lock, bool retry)
+{
+    jassert (lock.owns_lock());
+
+    maker = {};
+
+    if (retry && ! retrying)
+        startTimer (retryIntervalMs);
+    else if (! retry && retrying)
+        stopTimer();
+
+    retrying = retry;
+    released.notify_all();
+}
+
 void SettingsChangeQueue::flush()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    std::unique_lock<std::mutex> lock (mutex);
 
-    stopTimer();
-    const juce::ScopedValueSetter<bool> nested (trying, true);
+    // Within a change this thread makes, the outer call goes on with the rest.
+    if (maker == std::this_thread::get_id())
+        return;
+
+    // A change another thread makes this moment is left to end: its thread never waits for a lock.
+    released.wait (lock, [this] { return maker == std::thread::id(); });
+    claim (lock);
 
     // One wait in all: once the first change's wait is over, the others only try.
     const double deadlineMs = waiting.empty() ? 0.0 : waiting.front().deadlineMs;
@@ -35,12 +78,17 @@ void SettingsChangeQueue::flush()
     {
         const auto change = std::move (waiting.front().change);
         waiting.pop_front();
+        lock.unlock();
 
         if (juce::Time::getMillisecondCounterHiRes() < deadlineMs)
             change (true);
         else
             attempt (change, true);
+
+        lock.lock();
     }
+
+    release (lock, false);
 }
 
 void SettingsChangeQueue::timerCallback()
@@ -50,28 +98,30 @@ void SettingsChangeQueue::timerCallback()
 
 void SettingsChangeQueue::tryWaiting()
 {
-    // A change may open a notice, which can deliver messages: a nested call leaves the queue to
-    // the outer one.
-    if (trying)
-        return;
+    std::unique_lock<std::mutex> lock (mutex);
 
-    const juce::ScopedValueSetter<bool> nested (trying, true);
+    // A change may open a notice, which can deliver messages: a nested call, or one on another
+    // thread, leaves the queue to the call making it, which takes what was added meanwhile too.
+    if (! claim (lock))
+        return;
 
     while (! waiting.empty())
     {
         const auto change = waiting.front().change;
         const bool lastTry = juce::Time::getMillisecondCounterHiRes() >= waiting.front().deadlineMs;
+        lock.unlock();
 
-        if (attempt (change, lastTry))
+        const bool again = attempt (change, lastTry);
+        lock.lock();
+
+        if (again)
         {
-            if (! isTimerRunning())
-                startTimer (retryIntervalMs);
-
+            release (lock, true);
             return;
         }
 
         waiting.pop_front();
     }
 
-    stopTimer();
+    release (lock, false);
 }

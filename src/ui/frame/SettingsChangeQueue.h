@@ -2,14 +2,21 @@
 
 #include <juce_events/juce_events.h>
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 /** The editor's changes of the settings files, made without ever waiting on the message thread
     for a lock another program holds. Each change is tried at once, taking the locks only if they
     are free this moment; one refused because a lock was taken is kept and tried again from a
     timer until the lock comes or settingsFileLockTimeoutMs has passed since it was asked for.
-    Changes are made in the order they were asked for: while one waits, those after it wait too. */
+    Changes are made in the order they were asked for: while one waits, those after it wait too.
+
+    A host can make and close the editor on a thread of its own while the timer runs on the
+    plug-in's message thread: the queue keeps its own lock, held only to take or put back a change,
+    never while one is made, and one thread at a time makes the changes. */
 class SettingsChangeQueue : private juce::Timer
 {
 public:
@@ -21,17 +28,17 @@ public:
     SettingsChangeQueue() = default;
     ~SettingsChangeQueue() override;
 
-    /** Makes the change now, or after the changes still waiting. Message thread only. */
+    /** Makes the change now, or after the changes still waiting (at once where another thread is
+        making them: that thread makes this one too). */
     void submit (Change change);
 
     /** Makes the changes still waiting now, waiting for the locks as a change made away from the
         editor does, one wait for them all: the editor closes, and what the user asked for is not
-        dropped. A setting refused even then stays to be told by the next editor. Message thread
-        only. */
+        dropped. A change refused even then tells of it as on its last try. */
     void flush();
 
     /** The number of changes waiting for a lock. */
-    size_t getNumWaiting() const noexcept { return waiting.size(); }
+    size_t getNumWaiting() const;
 
     /** How often a waiting change is tried again. */
     static constexpr int retryIntervalMs = 50;
@@ -46,11 +53,19 @@ private:
     void timerCallback() override;
     /** Tries the waiting changes in order; stops at the first that must wait further. */
     void tryWaiting();
+    /** Claims the making of the changes for this thread; false when another call makes them (an
+        outer one on this thread, where a change delivered messages, or another thread). */
+    bool claim (std::unique_lock<std::mutex>& lock);
+    /** Lets go of the claim; with retry, the timer tries again. */
+    void release (std::unique_lock<std::mutex>& lock, bool retry);
     /** True when the change must be tried again. */
     static bool attempt (const Change& change, bool lastTry);
 
-    std::deque<Waiting> waiting;
-    bool trying = false;
+    mutable std::mutex mutex;
+    std::condition_variable released;
+    std::deque<Waiting> waiting;       // guarded by mutex
+    std::thread::id maker;             // guarded by mutex: the thread making the changes, if any
+    bool retrying = false;             // guarded by mutex: the timer runs
 
     JUCE_DECLARE_NON_COPYABLE (SettingsChangeQueue)
 };

@@ -1,5 +1,6 @@
 #include "core/ProductSettings.h"
 #include "support/OtherProgramsLock.h"
+#include "support/Sanitizers.h"
 #include "support/Screenshots.h"
 #include "ui/frame/EditorTestSupport.h"
 #include "ui/overlays/AddUserPresetOverlay.h"
@@ -44,7 +45,8 @@ public:
     juce::File settingsFile() const { return juce::File (processor.paramController.getSettingsFilePath()); }
 
     /** Asks for a setting, a new user preset and the default preset's save as the settings
-        dialog and the preset dialogs do; true when all returned at once. */
+        dialog and the preset dialogs do; true when all returned without waiting for the lock
+        (one wait alone would take settingsFileLockTimeoutMs; the sanitizers slow the dialogs). */
     bool askForASettingAndPresetSaves()
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -72,7 +74,7 @@ public:
 
         editor->actionListenerCallback ("overwriteDefaultPresetOverlay_overwrite");
 
-        return juce::Time::getMillisecondCounterHiRes() - start < 250.0;
+        return juce::Time::getMillisecondCounterHiRes() - start < (FERROWIN_ANY_SANITIZER ? settingsFileLockTimeoutMs / 2 : 250);
     }
 
     /** Handles messages until no change waits any more, at most the given time; the refreshes
@@ -102,6 +104,13 @@ public:
         }
     }
 
+    /** The fewest refreshes that show the window drew on over the given time: a third of what the
+        clock asks for, a sixth under the sanitizers. */
+    int fewestTicksFor (int milliseconds) const
+    {
+        return milliseconds * editor->getFramesPerSecond() / 1000 / (FERROWIN_ANY_SANITIZER ? 6 : 3);
+    }
+
     const juce::String newPresetName { "Asked while locked" };
     std::unique_ptr<ProductEditor> editor;
     /** Every notice the refreshes saw. */
@@ -121,7 +130,7 @@ TEST_F (EditorLockWaitTest, ChangesAskedWhileAnotherProgramHoldsTheLockAreMadeWh
 
     // The other program keeps the lock for most of the wait: the window refreshes all along.
     const int ticksWhileHeld = pumpWhileWaiting (1500);
-    EXPECT_GE (ticksWhileHeld, 15) << "the refresh stopped while the lock was held";
+    EXPECT_GE (ticksWhileHeld, fewestTicksFor (1500)) << "the refresh stopped while the lock was held";
     EXPECT_GE (editor->getNumSettingsChangesWaiting(), 3u);
     EXPECT_EQ (settingsFile().loadFileAsString(), before);
     EXPECT_FALSE (processor.paramController.getParamManager().defaultStored);
@@ -156,7 +165,7 @@ TEST_F (EditorLockWaitTest, ChangesStillLockedOutAfterTheWaitAreRefusedWithTheNo
     const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
     EXPECT_EQ (editor->getNumSettingsChangesWaiting(), 0u);
     EXPECT_GE (waited, settingsFileLockTimeoutMs - 300);
-    EXPECT_GE (ticksWhileHeld, 25) << "the refresh stopped while the lock was held";
+    EXPECT_GE (ticksWhileHeld, fewestTicksFor ((int) waited)) << "the refresh stopped while the lock was held";
 
     // Each refusal is told, the one after the other once the first is closed.
     ASSERT_NE (editor->banner, nullptr);
@@ -201,4 +210,41 @@ TEST_F (EditorLockWaitTest, ChangesStillWaitingWhenTheEditorClosesAreMadeWhenThe
     EXPECT_EQ (stored, "yes");
     EXPECT_TRUE (processor.paramController.getParamManager().defaultStored);
     EXPECT_TRUE (settingsFile().loadFileAsString().contains (newPresetName));
+}
+
+TEST_F (EditorLockWaitTest, ChangesStillLockedOutAfterTheWaitAsTheEditorClosesAreToldByTheNextEditor)
+{
+    // The other program keeps the lock beyond the wait the closing editor gives its changes: none
+    // is made, and none vanishes untold.
+    OtherProgramsLock other (settingsFile());
+    ASSERT_TRUE (other.isHeld());
+    const auto before = settingsFile().loadFileAsString();
+    ASSERT_TRUE (askForASettingAndPresetSaves()) << "the message thread waited for the lock";
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    editor.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2 * settingsFileLockTimeoutMs) << "more than one wait";
+    EXPECT_EQ (settingsFile().loadFileAsString(), before);
+    other.release();
+
+    editor = std::make_unique<ProductEditor> (processor);
+    editor->stopTimerThread();
+
+    for (int shown = 0; shown < 4; ++shown)
+    {
+        editor->onTimerTick();
+        noteNotice();
+
+        if (editor->banner != nullptr)
+            editor->banner->getCloseButton().triggerClick();
+
+        pump (100);
+    }
+
+    noticesShown.sort (false);
+    EXPECT_EQ (noticesShown.joinIntoString ("\n"),
+               "Preset not saved: \"Ferrowin.conf\" stayed locked by another program for 2 seconds. Nothing has been changed.\n"
+               "Setting not saved: \"Ferrowin.conf\" stayed locked by another program for 2 seconds.");
+    EXPECT_FALSE (processor.paramController.getParamManager().defaultStored);
+    EXPECT_FALSE (processor.paramController.presetNameExists (newPresetName, false));
 }
