@@ -21,7 +21,10 @@ namespace
 class EditorLockWaitTest : public SarnivoEditorTest
 {
 public:
-    EditorLockWaitTest()
+    EditorLockWaitTest() { openEditor(); }
+
+    /** Opens the editor on the screen, noting each notice its refreshes see. */
+    void openEditor()
     {
         editor = std::make_unique<ProductEditor> (processor);
         editor->addToDesktop (0);
@@ -93,13 +96,17 @@ public:
     /** Notes the notice shown now; a new one is pictured when pictures are asked for. */
     void noteNotice()
     {
-        if (editor->banner == nullptr || ! noticesShown.addIfNotAlreadyThere (editor->banner->getText()))
+        // A notice under the opening's curtain is noted once the curtain is gone.
+        if (editor->banner == nullptr || editor->curtain.getParentComponent() != nullptr
+            || ! noticesShown.addIfNotAlreadyThere (editor->banner->getText()))
             return;
 
         if (const auto folder = screenshots::folder(); folder != juce::File())
         {
             folder.createDirectory();
-            const auto name = "notice-while-locked-" + juce::String (noticesShown.size()) + ".png";
+            const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            const auto name = "notice-while-locked-" + juce::String (test != nullptr ? test->name() : "") + "-"
+                            + juce::String (noticesShown.size()) + ".png";
             EXPECT_TRUE (screenshots::writePng (editor->createComponentSnapshot (editor->getLocalBounds()), folder.getChildFile (name)));
         }
     }
@@ -227,18 +234,19 @@ TEST_F (EditorLockWaitTest, ChangesStillLockedOutAfterTheWaitAsTheEditorClosesAr
     EXPECT_EQ (settingsFile().loadFileAsString(), before);
     other.release();
 
-    editor = std::make_unique<ProductEditor> (processor);
-    editor->stopTimerThread();
+    // The next editor tells each refusal once its opening is over, the one after the other.
+    openEditor();
 
-    for (int shown = 0; shown < 4; ++shown)
+    for (int shown = 0; shown < 3; ++shown)
     {
-        editor->onTimerTick();
+        testenv::pumpMessagesUntil ([this] { return editor->banner != nullptr && editor->curtain.getParentComponent() == nullptr; }, 1000);
+
+        if (editor->banner == nullptr)
+            break;
+
         noteNotice();
-
-        if (editor->banner != nullptr)
-            editor->banner->getCloseButton().triggerClick();
-
-        pump (100);
+        editor->banner->getCloseButton().triggerClick();
+        pump (200);
     }
 
     noticesShown.sort (false);
