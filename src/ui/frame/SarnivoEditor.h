@@ -343,6 +343,9 @@ protected:
     bool globalSettingsNoticeShown = false;
     /** The editor is being closed: a notice raised now is left for the next editor. */
     bool closing = false;
+    /** The banner tells of a change refused after waiting for a lock: a setting refused in the
+        same round is told once it is closed, not over it. */
+    bool bannerAwaitsClose = false;
     ParamController* paramController;
     int startupTicks = 0;
     int tickCounter = 0;

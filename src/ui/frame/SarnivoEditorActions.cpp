@@ -465,6 +465,7 @@ void SarnivoEditor::showInfoBanner (juce::Colour colour, const juce::String& tex
     banner->addChangeListener (this);
     banner->addActionListener (this);
     bannerFlag = closeOnPrepare;
+    bannerAwaitsClose = settingsChanges.isMakingWaitedChanges();
 
     banner->setScale (uiScale);
     banner->resized();

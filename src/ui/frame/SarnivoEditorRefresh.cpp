@@ -295,6 +295,10 @@ void SarnivoEditor::remindOfUpdate()
 
 void SarnivoEditor::tellOfRefusedSetting()
 {
+    // A change refused in the same round after waiting for the lock is told first.
+    if (banner != nullptr && bannerAwaitsClose)
+        return;
+
     // The product's settings first; a failure of the shared file is told at a later refresh.
     auto fault = paramController->takeSettingFault();
     auto fileName = paramController->getSettingsFileName();

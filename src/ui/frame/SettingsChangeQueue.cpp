@@ -18,13 +18,19 @@ void SettingsChangeQueue::submit (Change change)
         waiting.push_back ({ std::move (change), juce::Time::getMillisecondCounterHiRes() + settingsFileLockTimeoutMs });
     }
 
-    tryWaiting();
+    tryWaiting (false);
 }
 
 size_t SettingsChangeQueue::getNumWaiting() const
 {
     const std::lock_guard<std::mutex> lock (mutex);
     return waiting.size();
+}
+
+bool SettingsChangeQueue::isMakingWaitedChanges() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return makingWaited && maker == std::this_thread::get_id();
 }
 
 bool SettingsChangeQueue::attempt (const Change& change, bool lastTry)
@@ -49,6 +55,7 @@ void SettingsChangeQueue::release (std::unique_lock<std::mutex>& lock, bool retr
     jassert (lock.owns_lock());
 
     maker = {};
+    makingWaited = false;
 
     if (retry && ! retrying)
         startTimer (retryIntervalMs);
@@ -70,6 +77,7 @@ void SettingsChangeQueue::flush()
     // A change another thread makes this moment is left to end: its thread never waits for a lock.
     released.wait (lock, [this] { return maker == std::thread::id(); });
     claim (lock);
+    makingWaited = true;
 
     // One wait in all: once the first change's wait is over, the others only try.
     const double deadlineMs = waiting.empty() ? 0.0 : waiting.front().deadlineMs;
@@ -93,10 +101,10 @@ void SettingsChangeQueue::flush()
 
 void SettingsChangeQueue::timerCallback()
 {
-    tryWaiting();
+    tryWaiting (true);
 }
 
-void SettingsChangeQueue::tryWaiting()
+void SettingsChangeQueue::tryWaiting (bool waited)
 {
     std::unique_lock<std::mutex> lock (mutex);
 
@@ -104,6 +112,8 @@ void SettingsChangeQueue::tryWaiting()
     // thread, leaves the queue to the call making it, which takes what was added meanwhile too.
     if (! claim (lock))
         return;
+
+    makingWaited = waited;
 
     while (! waiting.empty())
     {

@@ -40,6 +40,10 @@ public:
     /** The number of changes waiting for a lock. */
     size_t getNumWaiting() const;
 
+    /** True while this thread makes changes that waited for a lock (from the timer): what they
+        tell of comes late, perhaps beside the notice of another change refused in the same round. */
+    bool isMakingWaitedChanges() const;
+
     /** How often a waiting change is tried again. */
     static constexpr int retryIntervalMs = 50;
 
@@ -51,8 +55,9 @@ private:
     };
 
     void timerCallback() override;
-    /** Tries the waiting changes in order; stops at the first that must wait further. */
-    void tryWaiting();
+    /** Tries the waiting changes in order; stops at the first that must wait further. waited:
+        called by the timer, for changes that waited. */
+    void tryWaiting (bool waited);
     /** Claims the making of the changes for this thread; false when another call makes them (an
         outer one on this thread, where a change delivered messages, or another thread). */
     bool claim (std::unique_lock<std::mutex>& lock);
@@ -66,6 +71,7 @@ private:
     std::deque<Waiting> waiting;       // guarded by mutex
     std::thread::id maker;             // guarded by mutex: the thread making the changes, if any
     bool retrying = false;             // guarded by mutex: the timer runs
+    bool makingWaited = false;         // guarded by mutex: the maker makes changes that waited
 
     JUCE_DECLARE_NON_COPYABLE (SettingsChangeQueue)
 };

@@ -48,12 +48,10 @@ public:
     juce::File settingsFile() const { return juce::File (processor.paramController.getSettingsFilePath()); }
 
     /** Asks for a setting, a new user preset and the default preset's save as the settings
-        dialog and the preset dialogs do; true when all returned without waiting for the lock
-        (one wait alone would take settingsFileLockTimeoutMs; the sanitizers slow the dialogs). */
+        dialog and the preset dialogs do; true when each was asked and all three still wait: had
+        the message thread waited for the lock, each would have been refused by then. */
     bool askForASettingAndPresetSaves()
     {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-
         editor->settingsButton.setToggleState (true, juce::dontSendNotification);
         editor->buttonClicked (&editor->settingsButton);
         auto* settings = dynamic_cast<SettingsOverlay*> (editor->getCurrentOverlay());
@@ -77,7 +75,7 @@ public:
 
         editor->actionListenerCallback ("overwriteDefaultPresetOverlay_overwrite");
 
-        return juce::Time::getMillisecondCounterHiRes() - start < (FERROWIN_ANY_SANITIZER ? settingsFileLockTimeoutMs / 2 : 250);
+        return editor->getNumSettingsChangesWaiting() >= 3;
     }
 
     /** Handles messages until no change waits any more, at most the given time; the refreshes
