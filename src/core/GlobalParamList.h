@@ -45,6 +45,11 @@ public:
     /** Why the last write of a setting that failed did (not for a file that cannot be read),
         once: the user is to be told. none when every write since the last call succeeded. */
     SettingsFileFault takeWriteFault() noexcept { return writeFault.exchange (SettingsFileFault::none); }
+    /** writeSettings, but true, keeping no fault, when a lock that was taken refused it. */
+    bool writeSettingsUnlessLocked (const std::vector<int>& indices)
+    {
+        return refusedForLockAlone (writeFault, [&] { writeSettings (indices); });
+    }
 
     /** True when the file was there but could not be read (it does not parse, is too large, or
         has another root) at the last read or write: nothing is read from it or written over it

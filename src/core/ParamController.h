@@ -272,6 +272,11 @@ public:
         be told. none when every setting since the last call was written. A file that cannot be
         read is told of by isSettingsFileUnreadable instead. */
     SettingsFileFault takeSettingFault() noexcept { return settingFault.exchange (SettingsFileFault::none); }
+    /** setSetting, but true, keeping no fault, when a lock that was taken refused it. */
+    bool setSettingUnlessLocked (const juce::String& section, const juce::String& key, const juce::String& value)
+    {
+        return refusedForLockAlone (settingFault, [&] { setSetting (section, key, value); });
+    }
 
     //==============================================================================
     /** The parameters, slots and records; take getLock() around any direct use. */

@@ -275,3 +275,21 @@ juce::pointer_sized_int SarnivoAudioProcessor::handleVstManufacturerSpecific (ju
 
     return reaperHandled;
 }
+
+void SarnivoAudioProcessor::leaveNoticeForNextEditor (NoticeForNextEditor notice)
+{
+    const std::lock_guard<std::mutex> lock (noticesForNextEditorLock);
+    noticesForNextEditor.push_back (std::move (notice));
+}
+
+SarnivoAudioProcessor::NoticeForNextEditor SarnivoAudioProcessor::takeNoticeForNextEditor()
+{
+    const std::lock_guard<std::mutex> lock (noticesForNextEditorLock);
+
+    if (noticesForNextEditor.empty())
+        return {};
+
+    auto notice = std::move (noticesForNextEditor.front());
+    noticesForNextEditor.erase (noticesForNextEditor.begin());
+    return notice;
+}

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 /** The processor base the host's plug-in wrapper talks to. The product processor builds its
@@ -244,6 +245,21 @@ public:
     /** The product setting "rendering"/"always_highest_quality" is "yes". */
     std::atomic<bool> alwaysHighestQuality { false };
 
+    /** A notice of a failed change that an editor closing could no longer show (a change it made
+        as it closed, after the usual wait for another program's lock): the next editor shows it. */
+    struct NoticeForNextEditor
+    {
+        juce::uint32 colour = 0;
+        juce::String text;
+        /** What a click on the notice does, as the editor's notices name it; empty for none. */
+        juce::String action;
+    };
+
+    /** Keeps a notice for the next editor, after any kept before. Any thread. */
+    void leaveNoticeForNextEditor (NoticeForNextEditor notice);
+    /** The oldest notice kept for the next editor, taken; an empty text when none is. Any thread. */
+    NoticeForNextEditor takeNoticeForNextEditor();
+
     /** Extra attributes exchanged between the product and the host state ("seed"). */
     juce::XmlElement extraStateElement { "param" };
 
@@ -296,6 +312,9 @@ private:
 
     /** The audio thread's part of announceLatency, at the start of each block. */
     void takeAnnouncedLatency() noexcept;
+
+    std::mutex noticesForNextEditorLock;
+    std::vector<NoticeForNextEditor> noticesForNextEditor; // guarded by noticesForNextEditorLock
 
     std::atomic<int32_t> announcedLatency { 0 };
     /** A latency waiting for the audio thread; negative when none waits. */

@@ -6,6 +6,8 @@ ScopedSettingsFileChange::ScopedSettingsFileChange (RecursiveMutex& threadsOfThi
                                                     bool waitForOthers)
     : threads (threadsOfThisProcess), processes (otherProcesses)
 {
+    waitForOthers = waitForOthers && ! ScopedSettingsLockTryOnly::isActive();
+
     if (waitForOthers)
     {
         threads.lock();

@@ -130,6 +130,11 @@ SarnivoEditor::~SarnivoEditor()
     while (ticksInProgress.load() > 0 && ! juce::MessageManager::existsAndIsCurrentThread())
         juce::Thread::sleep (10);
 
+    // Changes still waiting for another program's lock are made now, waiting for it as any
+    // change away from the editor does; one refused even then is told by the next editor.
+    closing = true;
+    settingsChanges.flush();
+
     {
         const RecursiveMutex::ScopedLock sl (liveEditorRegistryLock);
         liveEditorRegistry.erase (this);
@@ -180,8 +185,8 @@ void SarnivoEditor::readVersionSettings()
     // check starts again from the running one.
     if (current != runningVersion)
     {
-        paramController->setSetting ("current_version", "version", runningVersion);
-        paramController->setSetting ("last_update_check", "version", runningVersion);
+        changeSetting ("current_version", "version", runningVersion);
+        changeSetting ("last_update_check", "version", runningVersion);
         lastChecked = runningVersion;
     }
 
@@ -206,7 +211,7 @@ void SarnivoEditor::readStoredScale()
     if (paramController->getSetting ("ui_scale", "scale", {}, text) && text.isNotEmpty())
         uiScale = parseStoredScale (text);
     else
-        paramController->setSetting ("ui_scale", "scale", "1.0");
+        changeSetting ("ui_scale", "scale", "1.0");
 }
 
 int SarnivoEditor::parseRefreshRate (const juce::String& text)
@@ -229,7 +234,7 @@ void SarnivoEditor::readRefreshRate()
     }
     else
     {
-        paramController->setSetting ("refreshRate", "fps", "25");
+        changeSetting ("refreshRate", "fps", "25");
         framesPerSecond = 25;
     }
 }
@@ -367,7 +372,7 @@ void SarnivoEditor::setUIScale (float newScale)
     applyUIScale();
     updateEditorSize();
 
-    paramController->setSetting ("ui_scale", "scale", juce::String (uiScale, 2));
+    changeSetting ("ui_scale", "scale", juce::String (uiScale, 2));
 
     if (helpOverlay != nullptr)
         helpOverlay->setScale (uiScale);

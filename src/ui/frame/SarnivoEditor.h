@@ -7,6 +7,7 @@
 #include "ui/frame/LookAndFeelOverlay.h"
 #include "ui/frame/LookAndFeelToolbar.h"
 #include "ui/frame/PresetComboBox.h"
+#include "ui/frame/SettingsChangeQueue.h"
 #include "ui/frame/WindowEventWake.h"
 #include "ui/overlays/AsyncUrl.h"
 #include "ui/overlays/SarnivoDialog.h"
@@ -138,6 +139,13 @@ public:
     /** Opens a web page or mail link with the desktop's opener; when none could be started, a
         banner says so, and a click on it copies the address to the clipboard. */
     void openLink (const juce::String& address);
+
+    /** Stores a setting of the product's settings file the user changed. Made at once, or, while
+        another program holds the file's lock, when the lock comes (the window keeps drawing
+        meanwhile); one still locked out after the usual wait is told of as refused. */
+    void changeSetting (const juce::String& section, const juce::String& key, const juce::String& value);
+    /** The changes of the settings files still waiting for a lock. */
+    size_t getNumSettingsChangesWaiting() const { return settingsChanges.getNumWaiting(); }
 
     /** The address the banner of a link that did not open copies. */
     const juce::String& getUnopenedLink() const noexcept { return unopenedLink; }
@@ -333,6 +341,11 @@ protected:
     bool settingsNoticeShown = false;
     /** The same for the maker-wide settings file. */
     bool globalSettingsNoticeShown = false;
+    /** The editor is being closed: a notice raised now is left for the next editor. */
+    bool closing = false;
+    /** The banner tells of a change refused after waiting for a lock: a setting refused in the
+        same round is told once it is closed, not over it. */
+    bool bannerAwaitsClose = false;
     ParamController* paramController;
     int startupTicks = 0;
     int tickCounter = 0;
@@ -352,6 +365,8 @@ private:
     /** Custom model settings refused because the state would outgrow what it carries, in a banner. */
     void tellOfRefusedCustomSettings();
     void tellOfUnsavedStatePreset();
+    /** A notice an editor closed before it could show it, in a banner, one at a time. */
+    void tellOfNoticeLeftByLastEditor();
 
     int presetSlotAsked = -1;
     juce::String presetNameAsked;
@@ -397,6 +412,9 @@ private:
 
     // Uncovered parts of the window are repainted at once, not when the pointer next moves.
     juce::SharedResourcePointer<WindowEventWake> windowEventWake;
+
+    /** Last, so gone first: a change waiting for a lock never runs in an editor half taken down. */
+    SettingsChangeQueue settingsChanges;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SarnivoEditor)
 };

@@ -147,7 +147,7 @@ bool SarnivoEditor::handleSettingsAction (const juce::String& message)
     }
     else if (message == "changeSettings_sliderIncrementMode")
     {
-        paramController->setSetting ("sliderIncrement", "mode", settings->mouseButtonsPicture.getToggleState() ? "0" : "1");
+        changeSetting ("sliderIncrement", "mode", settings->mouseButtonsPicture.getToggleState() ? "0" : "1");
         sliderSettingsPending = true;
     }
     else if (message == "changeSettings_mouseSensitivity")
@@ -166,7 +166,7 @@ bool SarnivoEditor::handleSettingsAction (const juce::String& message)
     {
         const bool on = settings->highestQualityToggle.getToggleState();
         sarnivoProcessor.alwaysHighestQuality = on;
-        paramController->setSetting ("rendering", "always_highest_quality", on ? "yes" : "no");
+        changeSetting ("rendering", "always_highest_quality", on ? "yes" : "no");
     }
 
     return true;
@@ -174,6 +174,12 @@ bool SarnivoEditor::handleSettingsAction (const juce::String& message)
 
 bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
 {
+    // Each change is made through the queue: while another program holds the settings file's
+    // lock it waits there, the window drawing on, and is made when the lock comes. A change
+    // refused for the lock alone left everything as it was and is asked again.
+    const auto lockedOut = [this] (bool lastTry)
+    { return ! lastTry && paramController->getParamManager().storeFault == SettingsFileFault::locked; };
+
     if (message == "addUserPresetOverlay_add")
     {
         auto* add = dynamic_cast<AddUserPresetOverlay*> (currentOverlay);
@@ -181,21 +187,28 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
         if (add == nullptr)
             return true;
 
-        int slot = -1;
+        settingsChanges.submit ([this, lockedOut, name = add->presetName] (bool lastTry)
         {
-            const RecursiveMutex::ScopedLock sl (productSettingsAccessLock);
-            slot = paramController->findFreeUserPresetSlot();
-        }
+            int slot = -1;
+            {
+                const RecursiveMutex::ScopedLock sl (productSettingsAccessLock);
+                slot = paramController->findFreeUserPresetSlot();
+            }
 
-        // Every slot filled since the dialog opened (by another instance or program): the save
-        // looks again under the file's lock, and says so when none is free then either.
-        if (slot < 0)
-            slot = paramController->getParamManager().factoryCount;
+            // Every slot filled since the dialog opened (by another instance or program): the save
+            // looks again under the file's lock, and says so when none is free then either.
+            if (slot < 0)
+                slot = paramController->getParamManager().factoryCount;
 
-        if (paramController->saveAsUserPreset (slot, add->presetName))
-            sarnivoProcessor.dispatchAndUpdateHostDisplay();
-        else
-            reportPresetFileFailure ("Preset not saved");
+            if (paramController->saveAsUserPreset (slot, name))
+                sarnivoProcessor.dispatchAndUpdateHostDisplay();
+            else if (lockedOut (lastTry))
+                return true;
+            else
+                reportPresetFileFailure ("Preset not saved");
+
+            return false;
+        });
 
         return true;
     }
@@ -207,28 +220,36 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
         if (overwrite == nullptr)
             return true;
 
-        bool saved = false;
-        bool renamed = false;
+        settingsChanges.submit ([this, lockedOut, name = overwrite->presetName] (bool lastTry)
         {
-            const RecursiveMutex::ScopedLock sl (paramController->getLock());
-            const int current = paramController->getParamManager().currentSlot.load();
+            bool saved = false;
+            bool renamed = false;
+            {
+                const RecursiveMutex::ScopedLock sl (paramController->getLock());
+                const int current = paramController->getParamManager().currentSlot.load();
 
-            // A factory preset selected meanwhile (by the host, say) is never renamed or saved over,
-            // nor another instance's preset that took the place of the one the dialog named.
-            if (current < paramController->getParamManager().factoryCount || presetReplacedSinceAsked ("Preset not saved"))
+                // A factory preset selected meanwhile (by the host, say) is never renamed or saved
+                // over, nor another instance's preset that took the place of the one the dialog named.
+                if (current < paramController->getParamManager().factoryCount || presetReplacedSinceAsked ("Preset not saved"))
+                    return false;
+
+                // A new name stays only when the preset is saved under it.
+                const auto oldName = paramController->getPresetName (current);
+                saved = paramController->overwriteUserPreset (current, name);
+                renamed = saved && paramController->getPresetName (current) != oldName;
+            }
+
+            if (! saved && lockedOut (lastTry))
                 return true;
 
-            // A new name stays only when the preset is saved under it.
-            const auto oldName = paramController->getPresetName (current);
-            saved = paramController->overwriteUserPreset (current, overwrite->presetName);
-            renamed = saved && paramController->getPresetName (current) != oldName;
-        }
+            if (! saved)
+                reportPresetFileFailure ("Preset not saved");
 
-        if (! saved)
-            reportPresetFileFailure ("Preset not saved");
+            if (renamed)
+                sarnivoProcessor.dispatchAndUpdateHostDisplay();
 
-        if (renamed)
-            sarnivoProcessor.dispatchAndUpdateHostDisplay();
+            return false;
+        });
 
         return true;
     }
@@ -240,47 +261,86 @@ bool SarnivoEditor::handlePresetDialogAction (const juce::String& message)
         if (remove == nullptr)
             return true;
 
-        // The user agreed to delete the preset the question named; one selected since (by the
-        // host, another editor or a paste) is not deleted in its place.
+        settingsChanges.submit ([this, lockedOut, name = remove->presetName] (bool lastTry)
         {
-            const RecursiveMutex::ScopedLock sl (paramController->getLock());
-            const auto& manager = paramController->getParamManager();
-
-            if (presetReplacedSinceAsked ("Preset not deleted") || getCurrentPresetName() != remove->presetName
-                || manager.currentSlot < manager.factoryCount)
-                return true;
-
-            if (! paramController->deleteUserPreset())
+            // The user agreed to delete the preset the question named; one selected since (by the
+            // host, another editor or a paste) is not deleted in its place.
             {
-                reportPresetFileFailure ("Preset not deleted");
-                return true;
-            }
-        }
+                const RecursiveMutex::ScopedLock sl (paramController->getLock());
+                const auto& manager = paramController->getParamManager();
 
-        sarnivoProcessor.notifyHostOfChangedParameters();
-        sarnivoProcessor.dispatchAndUpdateHostDisplay();
+                if (presetReplacedSinceAsked ("Preset not deleted") || getCurrentPresetName() != name
+                    || manager.currentSlot < manager.factoryCount)
+                    return false;
+
+                if (! paramController->deleteUserPreset())
+                {
+                    if (lockedOut (lastTry))
+                        return true;
+
+                    reportPresetFileFailure ("Preset not deleted");
+                    return false;
+                }
+            }
+
+            sarnivoProcessor.notifyHostOfChangedParameters();
+            sarnivoProcessor.dispatchAndUpdateHostDisplay();
+            return false;
+        });
+
         return true;
     }
 
     if (message == "revertDefaultPresetOverlay_revert")
     {
-        if (paramController->revertFactoryPreset())
-            sarnivoProcessor.notifyHostOfChangedParameters();
-        else
-            reportPresetFileFailure ("Default preset not reverted");
+        settingsChanges.submit ([this, lockedOut] (bool lastTry)
+        {
+            if (paramController->revertFactoryPreset())
+                sarnivoProcessor.notifyHostOfChangedParameters();
+            else if (lockedOut (lastTry))
+                return true;
+            else
+                reportPresetFileFailure ("Default preset not reverted");
+
+            return false;
+        });
 
         return true;
     }
 
     if (message == "overwriteDefaultPresetOverlay_overwrite")
     {
-        if (! paramController->overwriteFactoryPreset())
+        settingsChanges.submit ([this, lockedOut] (bool lastTry)
+        {
+            if (paramController->overwriteFactoryPreset())
+                return false;
+
+            if (lockedOut (lastTry))
+                return true;
+
             reportPresetFileFailure ("Preset not saved");
+            return false;
+        });
 
         return true;
     }
 
     return false;
+}
+
+void SarnivoEditor::changeSetting (const juce::String& section, const juce::String& key, const juce::String& value)
+{
+    // A refusal for the lock alone is asked again; any other is told at the next refresh.
+    settingsChanges.submit ([this, section, key, value] (bool lastTry)
+    {
+        if (lastTry)
+        {
+            paramController->setSetting (section, key, value);
+            return false;
+        }
+
+        return paramController->setSettingUnlessLocked (section, key, value);
+    });
 }
 
 juce::String SarnivoEditor::whyNotSaved (SettingsFileFault fault, const juce::String& fileName, const juce::File& file)
@@ -346,7 +406,18 @@ void SarnivoEditor::writeGlobalSettings (const std::vector<int>& indices)
 {
     // A file that cannot be read is not written, and the refresh tells of it; so it does of a
     // write that failed.
-    sarnivoProcessor.globalParamList.writeSettings (indices);
+    settingsChanges.submit ([this, indices] (bool lastTry)
+    {
+        auto& globals = sarnivoProcessor.globalParamList;
+
+        if (lastTry)
+        {
+            globals.writeSettings (indices);
+            return false;
+        }
+
+        return globals.writeSettingsUnlessLocked (indices);
+    });
 }
 
 //==============================================================================
@@ -376,6 +447,15 @@ juce::Rectangle<int> SarnivoEditor::bannerArea() const
 void SarnivoEditor::showInfoBanner (juce::Colour colour, const juce::String& text, const juce::String& action,
                                     int timeoutMs, bool closeOnPrepare)
 {
+    // A change made as the editor closes that failed: nobody would see the notice here.
+    if (closing)
+    {
+        if (timeoutMs == 0)
+            sarnivoProcessor.leaveNoticeForNextEditor ({ colour.getARGB(), text, action });
+
+        return;
+    }
+
     auto newBanner = std::make_unique<InfoBanner> (colour, text, action, timeoutMs);
     newBanner->setBounds (bannerArea());
 
@@ -385,6 +465,7 @@ void SarnivoEditor::showInfoBanner (juce::Colour colour, const juce::String& tex
     banner->addChangeListener (this);
     banner->addActionListener (this);
     bannerFlag = closeOnPrepare;
+    bannerAwaitsClose = settingsChanges.isMakingWaitedChanges();
 
     banner->setScale (uiScale);
     banner->resized();

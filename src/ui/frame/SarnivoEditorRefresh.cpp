@@ -120,6 +120,7 @@ void SarnivoEditor::onTimerTick()
     tellOfRefusedSetting();
     tellOfRefusedCustomSettings();
     tellOfUnsavedStatePreset();
+    tellOfNoticeLeftByLastEditor();
     tellOfUnreadableSettings();
 
     if (helpOverlay != nullptr)
@@ -287,13 +288,17 @@ void SarnivoEditor::remindOfUpdate()
     if (leadingInteger (lastShown) >= now - updateReminderIntervalMs)
         return;
 
-    paramController->setSetting ("last_update_check", "last_popup_time", juce::String (now));
+    changeSetting ("last_update_check", "last_popup_time", juce::String (now));
     showUpdateBanner (latestVersion);
     updateAvailable = false;
 }
 
 void SarnivoEditor::tellOfRefusedSetting()
 {
+    // A change refused in the same round after waiting for the lock is told first.
+    if (banner != nullptr && bannerAwaitsClose)
+        return;
+
     // The product's settings first; a failure of the shared file is told at a later refresh.
     auto fault = paramController->takeSettingFault();
     auto fileName = paramController->getSettingsFileName();
@@ -354,6 +359,18 @@ void SarnivoEditor::tellOfUnsavedStatePreset()
                         + whyNotSaved (unsaved.fault, paramController->getSettingsFileName(), juce::File (paramController->getSettingsFilePath()))
                         + ".",
                     {}, 0, false);
+}
+
+void SarnivoEditor::tellOfNoticeLeftByLastEditor()
+{
+    // Waits for another notice to close.
+    if (banner != nullptr)
+        return;
+
+    const auto notice = sarnivoProcessor.takeNoticeForNextEditor();
+
+    if (notice.text.isNotEmpty())
+        showInfoBanner (juce::Colour (notice.colour), notice.text, notice.action, 0, false);
 }
 
 void SarnivoEditor::tellOfRefusedCustomSettings()

@@ -473,7 +473,9 @@ void SettingsOverlay::setLegacyPluginId (bool on)
 {
     const juce::String value (on ? "1" : "0");
 
-    if (controller != nullptr)
+    if (editor != nullptr)
+        editor->changeSetting ("on_load", "AAX_useLegacyPluginID", value);
+    else if (controller != nullptr)
         controller->setSetting ("on_load", "AAX_useLegacyPluginID", value);
 
     // The host's cache of installed plug-ins would keep the old identity; a failed deletion
@@ -599,8 +601,12 @@ void SettingsOverlay::sliderValueChanged (juce::Slider* slider)
     else if (slider == &framerateSlider)
     {
         // Whole steps: stored as a plain integer ("25").
-        if (controller != nullptr)
-            controller->setSetting ("refreshRate", "fps", juce::String ((int) framerateSlider.getValue()));
+        const juce::String rate ((int) framerateSlider.getValue());
+
+        if (editor != nullptr)
+            editor->changeSetting ("refreshRate", "fps", rate);
+        else if (controller != nullptr)
+            controller->setSetting ("refreshRate", "fps", rate);
 
         sendActionMessage ("changeSettings_framerate");
     }

@@ -1067,13 +1067,23 @@ TEST_F (EditorBehaviourTest, ASettingsFileLockedByAnotherProgramIsToldForASettin
     ASSERT_GE (other, 0);
     ASSERT_EQ (::flock (other, LOCK_EX), 0);
 
+    // Each change waits for the lock without holding the message thread, and is refused after
+    // the usual wait.
+    const auto waitForTheLock = [&]
+    {
+        testenv::pumpMessagesUntil ([&] { return editor->getNumSettingsChangesWaiting() == 0; }, 3000);
+        ASSERT_EQ (editor->getNumSettingsChangesWaiting(), 0u);
+    };
+
     flipSetting (&SettingsOverlay::highestQualityToggle, "changeSettings_useHighestQualityRendering");
+    waitForTheLock();
     refresh();
     ASSERT_NE (editor->banner, nullptr);
     EXPECT_EQ (editor->banner->getText(), "Setting not saved: \"Ferrowin.conf\" stayed locked by another program for 2 seconds.");
     editor->closeDialog();
 
     editor->actionListenerCallback ("overwriteDefaultPresetOverlay_overwrite");
+    waitForTheLock();
     ASSERT_NE (editor->banner, nullptr);
     EXPECT_EQ (editor->banner->getText(),
                "Preset not saved: \"Ferrowin.conf\" stayed locked by another program for 2 seconds. Nothing has been changed.");
