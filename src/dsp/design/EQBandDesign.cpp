@@ -148,6 +148,10 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
             running.carryGain (level, true);
     }
 
+    // A ramp's short blend that a larger change meets becomes a whole hand-over.
+    if (meets == Meets::replaces || meets == Meets::overtakes)
+        fade.fade.setLengthFromStart (SwitchFade::handOverFrames (sampleRate));
+
     if (off)
     {
         // The section keeps its coefficients; switching the band on again redesigns it. Switched
@@ -193,13 +197,16 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
         const bool moved = ! switchedOn
                            && (otherModel || before.type != type || before.frequency != f || before.gain != gain);
         // A ramp's step follows at once, its state carried, as every step of a ramp in the
-        // middle of a hand-over does: a hand-over for each would be heard late.
+        // middle of a hand-over does: a hand-over for each would be heard late. Under a deep cut
+        // the state is many times the output, so the output of the new coefficients on it still
+        // jumps: the design it leaves runs on beside it, on the same state, for a millisecond.
         const bool rampStep = moved && ! otherModel && isRampStep (before, asked);
         const bool fades = fadeFarMoves && ! wasFading && (switchedOn || (moved && ! rampStep));
+        const bool blends = fadeFarMoves && ! wasFading && rampStep;
         const bool restarts = switchedOn || (moved && isFarMove (before, asked, otherModel));
         bool sectionKeptState = false;
 
-        if (fades)
+        if (fades || blends)
         {
             fade.outgoing = switchedOn ? StateVariableSection<T>() : section;
             fade.outgoingParams = before;
@@ -272,11 +279,12 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
             bandPrototypeOnlyMask &= ~bit;
         }
 
-        if (fades)
+        if (fades || blends)
         {
             if (restarts)
                 section.clearState();
 
+            fade.fade.setLength (blends ? SwitchFade::framesFor (rampBlendSeconds, sampleRate) : SwitchFade::handOverFrames (sampleRate), false);
             fade.fade.restart();
             bandFadeMask |= bit;
         }

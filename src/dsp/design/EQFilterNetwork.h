@@ -139,6 +139,9 @@ public:
         model, more than an octave, more than 6 dB. */
     static bool isFarMove (const BandParams& from, const BandParams& to, bool otherModel) noexcept;
 
+    /** How long the design a host's ramp leaves runs on beside the new one (bands). */
+    static constexpr double rampBlendSeconds = 0.001;
+
     /** The longest a design from rest runs unheard before its hand-over begins: 150 ms, what
         the slowest band (a shelf at 10 Hz) takes. */
     uint32_t settleLimit() const noexcept { return (uint32_t) (0.15 * sampleRate); }

@@ -65,6 +65,14 @@ public:
         restAt (atBlock);
     }
 
+    /** Another length for a fade that stands at its start (just restarted, or nothing of it
+        heard yet): its place and gains stay. */
+    void setLengthFromStart (uint32_t frames) noexcept
+    {
+        length = std::max (1u, frames);
+        position = std::min (position, length);
+    }
+
     /** Holds the position where it stands for the next `frames` frames the fade is run for (a
         design from rest settling unheard before its hand-over), then moves on as before. */
     void holdFor (uint32_t frames) noexcept { held = frames; }
