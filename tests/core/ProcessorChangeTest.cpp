@@ -738,7 +738,8 @@ TEST_F (ProcessorChangeTest, UnderTheStrongSettingQualityModeProgramAndHostResta
 
             for (size_t k = 0; k < signals.size(); ++k)
             {
-                const auto& [hz, input] = signals[k];
+                const double hz = signals[k].first;
+                const auto& input = signals[k].second;
                 const auto steadyOf = [&] (const State& s) -> const Stereo& {
                     auto& kept = steady[describe (s) + " " + std::to_string (k)];
 
