@@ -213,7 +213,8 @@ TEST (SarnivoDialog, AMoveThatIsNotTheUsersGoesBackWhereTheDialogWasPlaced)
         {
             const auto now = juce::Time::getCurrentTime();
             auto& source = *juce::Desktop::getInstance().getMouseSource (0);
-            const juce::MouseEvent press (source, { 10.0f, 10.0f }, {}, juce::MouseInputSource::defaultPressure, 0.0f,
+            const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
+            const juce::MouseEvent press (source, { 10.0f, 10.0f }, leftButton, juce::MouseInputSource::defaultPressure, 0.0f,
                                           0.0f, 0.0f, 0.0f, dialog.get(), dialog.get(), now, { 10.0f, 10.0f }, now, 1, false);
             dialog->mouseDown (press);
         }
