@@ -220,7 +220,11 @@ juce::StringArray SarnivoTemplateAudioProcessor::namedExtraStateAttributes() con
 
 void SarnivoTemplateAudioProcessor::applyLegacyAutoGain (bool legacy)
 {
-    engineExtras.legacyAutoGain = legacy;
+    // A restore runs on the host's thread while the message thread may be building a quality's
+    // engines from these extras: the switch is written only when it changes, which this build's
+    // states never make it do.
+    if (engineExtras.legacyAutoGain != legacy)
+        engineExtras.legacyAutoGain = legacy;
 
     const auto differs = [legacy] (const auto& engine)
     {
