@@ -109,6 +109,17 @@ public:
         }
     }
 
+    /** Both refusals were told, and neither the default nor the new preset was stored. */
+    void expectBothRefusedAndNothingStored()
+    {
+        noticesShown.sort (false);
+        EXPECT_EQ (noticesShown.joinIntoString ("\n"),
+                   "Preset not saved: \"Ferrowin.conf\" stayed locked by another program for 2 seconds. Nothing has been changed.\n"
+                   "Setting not saved: \"Ferrowin.conf\" stayed locked by another program for 2 seconds.");
+        EXPECT_FALSE (processor.paramController.getParamManager().defaultStored);
+        EXPECT_FALSE (processor.paramController.presetNameExists (newPresetName, false));
+    }
+
     /** The fewest refreshes that show the window drew on over the given time: a third of what the
         clock asks for, a sixth under the sanitizers. */
     int fewestTicksFor (int milliseconds) const
@@ -183,13 +194,7 @@ TEST_F (EditorLockWaitTest, ChangesStillLockedOutAfterTheWaitAreRefusedWithTheNo
         noteNotice();
     }
 
-    noticesShown.sort (false);
-    EXPECT_EQ (noticesShown.joinIntoString ("\n"),
-               "Preset not saved: \"Ferrowin.conf\" stayed locked by another program for 2 seconds. Nothing has been changed.\n"
-               "Setting not saved: \"Ferrowin.conf\" stayed locked by another program for 2 seconds.");
-
-    EXPECT_FALSE (processor.paramController.getParamManager().defaultStored);
-    EXPECT_FALSE (processor.paramController.presetNameExists (newPresetName, false));
+    expectBothRefusedAndNothingStored();
     EXPECT_EQ (settingsFile().loadFileAsString(), before);
 }
 
@@ -247,10 +252,5 @@ TEST_F (EditorLockWaitTest, ChangesStillLockedOutAfterTheWaitAsTheEditorClosesAr
         pump (200);
     }
 
-    noticesShown.sort (false);
-    EXPECT_EQ (noticesShown.joinIntoString ("\n"),
-               "Preset not saved: \"Ferrowin.conf\" stayed locked by another program for 2 seconds. Nothing has been changed.\n"
-               "Setting not saved: \"Ferrowin.conf\" stayed locked by another program for 2 seconds.");
-    EXPECT_FALSE (processor.paramController.getParamManager().defaultStored);
-    EXPECT_FALSE (processor.paramController.presetNameExists (newPresetName, false));
+    expectBothRefusedAndNothingStored();
 }
