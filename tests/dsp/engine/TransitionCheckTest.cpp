@@ -100,6 +100,11 @@ TEST (TransitionCheck, ASplicedCutPassesThePeakOnNoiseAndFailsTheStepOnALowTone)
         EXPECT_GT (cutVerdict.stepRatio(), 10.0) << cutVerdict.describe();
         EXPECT_EQ (cutVerdict.step.stepAt, cut) << "the step is found where the cut is";
 
+        // The judge per channel and per stretch of the tone sees it too.
+        const auto moments = testenv::judgeMoments (testenv::splice (toneFrom, toneTo, cut), { &toneFrom, &toneTo }, settle, settle + window,
+                                                    (size_t) (rate / 100.0), rate);
+        EXPECT_FALSE (moments.holds()) << moments.describe();
+
         // A hand-over of 20 ms between the same outputs passes both.
         const size_t fade = (size_t) (0.02 * rate);
         testenv::TransitionVerdict fadeVerdict;
@@ -108,6 +113,9 @@ TEST (TransitionCheck, ASplicedCutPassesThePeakOnNoiseAndFailsTheStepOnALowTone)
         testenv::judgeStep (fadeVerdict, crossFade (toneFrom, toneTo, cut, fade), toneFrom, toneTo, settle, settle + window);
 
         EXPECT_TRUE (fadeVerdict.holds()) << fadeVerdict.describe();
+        const auto fadeMoments = testenv::judgeMoments (crossFade (toneFrom, toneTo, cut, fade), { &toneFrom, &toneTo }, settle,
+                                                        settle + window, (size_t) (rate / 100.0), rate);
+        EXPECT_TRUE (fadeMoments.holds()) << fadeMoments.describe();
     }
 }
 
