@@ -832,7 +832,6 @@ struct Row
     Setting start;
     std::vector<Given> changes;
     bool allRates = false; // also at 44.1, 96 and 192 kHz
-    bool liveOnly = false; // see fadingInsideTheCascade
 };
 
 using Edit = std::function<void (Setting&)>;
@@ -950,21 +949,6 @@ std::vector<Row> rows()
     const auto tiltCut = edited (withTilt, [] (Setting& s) { s.tiltDb = -4.0; });
     list.push_back ({ "Tilt +4 to -4 dB, then off", withTilt, { { 0, tiltCut }, { 8, edited (tiltCut, [] (Setting& s) { s.tiltOn = false; }) } } });
 
-    // Still open in "Full" and "Eco": there each band and the tilt hands over on its own, inside
-    // the cascade, so a far move of one element fades ahead of MID's deep cut at 100 Hz, which
-    // lets through what the fade itself adds beside the tone (the 100 Hz tone rises to 1.2-2x),
-    // and several elements fading at once pass through settings that are neither the old nor the
-    // new one (noise +3 dB). "Live" fades the whole network and holds: these rows are judged there.
-    const char* const fadingInsideTheCascade[] = { "EQ model British to German far, back", "HIGH freq far", "HIGH gain far", "HIGH shape far",
-                                                   "HIGH switched off far", "LOW +18 to -18 dB, then off", "LOW freq far", "LOW freq near",
-                                                   "LOW gain far", "LOW gain far, back", "LOW shape far", "LOW switched off far",
-                                                   "LOW switched off far, back", "Tilt +4 dB at 300 Hz switched off", "Tilt -4 dB at 300 Hz freq far",
-                                                   "every band freq then gain in one block", "every band gain then freq in one block" };
-
-    for (auto& r : list)
-        for (const char* name : fadingInsideTheCascade)
-            r.liveOnly = r.liveOnly || r.name == name;
-
     return list;
 }
 
@@ -1034,7 +1018,7 @@ TEST (ControlChange, UnderTheStrongSettingEveryElementChangesCleanlyOnLowTonesAn
 
             for (const auto& r : table)
             {
-                if ((rate != 48000.0 && ! r.allRates) || (r.liveOnly && quality != qualityLive) || ! testenv::takesCase (visited++))
+                if ((rate != 48000.0 && ! r.allRates) || ! testenv::takesCase (visited++))
                     continue;
 
                 // Judged against the start, the end, and any setting heard on the way.

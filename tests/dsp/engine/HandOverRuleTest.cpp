@@ -605,15 +605,6 @@ std::vector<Sequence> sequencesUnderTheStrongSetting()
     return list;
 }
 
-/** Still open in "Full" and "Eco": there a band hands over inside the cascade, so LOW's far move
-    fades ahead of MID's deep cut at 100 Hz, which lets through what the fade adds beside the tone
-    (1.24-1.29x); and in "Eco" at 44.1 kHz a gain ramp under that cut still steps 2.5x. */
-bool stillOpenOutsideLive (const std::string& name, double rate, int quality)
-{
-    return name.rfind ("LOW +18 to -18 dB at 30 Hz, off", 0) == 0
-           || (quality == qualityEco && rate == 44100.0 && name.rfind ("MID -18 to -12 dB", 0) == 0);
-}
-
 /** The tone at -6 dBFS through `sequence` from 0.15 s on: never above 1.12 times the largest
     steady peak of the settings held, never a step above 1.5 times their largest steady step. */
 void expectCleanOnATone (const Sequence& sequence, int quality, double rate)
@@ -668,8 +659,7 @@ TEST (HandOverRule, ChangesDuringAHandOverAndHostRampsAreCleanUnderTheStrongSett
     for (double rate : { 44100.0, 96000.0, 192000.0 })
         for (int quality : { qualityFull, qualityEco, qualityLive })
             for (const auto& sequence : handoverrule::sequencesUnderTheStrongSetting())
-                if (quality == qualityLive || ! handoverrule::stillOpenOutsideLive (sequence.name, rate, quality))
-                    handoverrule::expectCleanOnATone (sequence, quality, rate);
+                handoverrule::expectCleanOnATone (sequence, quality, rate);
 }
 
 TEST (HandOverRule, AnOutputModelSwitchedOnALowToneIsHeardOnlyOnceSettled)
