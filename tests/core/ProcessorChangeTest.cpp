@@ -712,6 +712,17 @@ TEST_F (ProcessorChangeTest, UnderTheStrongSettingQualityModeProgramAndHostResta
         programs.push_back (r);
     }
 
+    // A program whose model change moves one band far while the others move near: the far one
+    // used to hand over on its own, inside the cascade, and stepped at the high rates. Left out,
+    // still open: 5 to 6 peaks 1.13-1.15 times on the 100 Hz tone while "Toasted" at +18 dB hands
+    // over to "Excited" as the low-pass changes its mode and the tilt comes on (any two of the
+    // three hold): the output stage saturates the mix of the two chains' outputs.
+    std::vector<Row> farBesideNear;
+    Row farBand { programName (12) + " to " + programName (13), {}, {} };
+    farBand.from.program = 12;
+    farBand.to.program = 13;
+    farBesideNear.push_back (farBand);
+
     // Settled at the start (the 30 Hz shelf at +18 dB takes long), then long enough for a new
     // design that settles unheard for up to 150 ms and its hand-over.
     int failed = 0, cases = 0;
@@ -782,6 +793,10 @@ TEST_F (ProcessorChangeTest, UnderTheStrongSettingQualityModeProgramAndHostResta
 
     judge (qualities, qualityFull, 48000.0, true);
     judge (programs, qualityFull, 48000.0, false);
+
+    for (const double rate : { 48000.0, 192000.0, 384000.0 })
+        if (rate == 48000.0 || ! FERROWIN_ANY_SANITIZER)
+            judge (farBesideNear, qualityFull, rate, false);
 
     // The host restarts and the quality hand-overs at the other rates.
     for (const double rate : { 44100.0, 96000.0, 192000.0 })
