@@ -251,6 +251,9 @@ handOver::Meets EQFilterNetwork<T>::meetChain (int element, bool on, const BandP
     handOver::Asked rule;
     rule.running = chainFading();
     rule.turnsBack = rule.running && chainFade.frozenWeight == 0.0 && chainReturnsTo (chainFade.outgoing, element, on, asked);
+    // A ramp's next step waits for the blend of the one before: taken in place while the two
+    // designs mix, its own change of coefficients would be heard.
+    rule.joinable = ! (rampStep && chainFade.fade.getPosition() != 0 && chainFade.fade.getLength() < SwitchFade::handOverFrames (sampleRate));
     rule.rampStep = rampStep;
     rule.nearMove = nearMove;
     rule.nothingHeardYet = chainFade.fade.getPosition() == 0;

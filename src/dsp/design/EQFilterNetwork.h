@@ -156,6 +156,9 @@ public:
         the same shape): a design in the middle of its hand-over follows it in place. */
     static bool isRampStep (const BandParams& from, const BandParams& to) noexcept;
 
+    /** The host's rate, where the lag and the "Eco" tilt run. */
+    double hostSampleRate() const noexcept { return sampleRate / (double) std::max<uint32_t> (1, baseRateDivisor); }
+
     /** The bell quality of a built-in model at a linear gain. */
     static double bellQ (int model, double gain);
     void designHighPass (bool on, int mode, double f);

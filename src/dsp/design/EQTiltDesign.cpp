@@ -74,6 +74,7 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
         rule.running = true;
         rule.turnsBack = (! on && ! tiltOn) || (! on && plain && tilt.outgoingIsDry) || (on && ! tiltOn && plain && sameDesign);
         rule.rampStep = on && tiltOn && isRampStep (tilt.params, asked);
+        rule.joinable = ! (rule.rampStep && tilt.fade.getPosition() != 0 && tilt.fade.getLength() < SwitchFade::handOverFrames (hostSampleRate()));
         rule.nearMove = rule.rampStep;
         rule.nothingHeardYet = tiltFadeTowardsBlock() && tilt.fade.getPosition() == 0;
         rule.overtaken = tilt.frozenWeight != 0.0;
@@ -87,6 +88,10 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
             waitingTilt = { true, on, type, f, gain };
             return;
         }
+
+        // A ramp's short blend that a larger change meets becomes a whole hand-over.
+        if (replaces || overtakes)
+            tilt.fade.setLengthFromStart (SwitchFade::handOverFrames (hostSampleRate()));
 
         const auto eachSection = [this] (auto&& visit) {
             if (ecoMode)
@@ -178,8 +183,12 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
         // A ramp's step follows at once, its state carried.
         const bool rampStep = moved && ! fromUnity && isRampStep (before, { type, f, gain });
 
-        if (on != tiltOn || (moved && ! rampStep))
+        if (on != tiltOn || moved)
         {
+            // A ramp's step goes on from the state, the section it leaves running on beside it
+            // for a millisecond: under a deep cut the new coefficients on that state would step.
+            tilt.fade.setLength (rampStep ? SwitchFade::framesFor (rampBlendSeconds, hostSampleRate()) : SwitchFade::handOverFrames (hostSampleRate()), true);
+
             tilt.outgoingIsDry = ! moved || fromUnity;
             tilt.outgoingParams = before;
             tilt.outgoingBoostMask = tilt.outgoingIsDry ? 0u : tiltBoostMask;
