@@ -202,8 +202,13 @@ public:
     void processAutoGain (SampleBlock<T>& block) noexcept;
 
     /** The "Full" chain on one block at the processing rate: bands and tilt, output stage, EQ
-        saturation, high-/low-pass and auto gain. */
+        saturation, high-/low-pass and auto gain. A new output model or drive waits for the bands'
+        and the tilt's hand-overs to end (NetworkSaturation::framesUntilInputSettles). */
     void processChain (SampleBlock<T>& block) noexcept;
+
+    /** Frames until the hand-overs of the bands and the tilt, what feeds the output stage, have
+        ended, their holds included; 0 while none runs. */
+    uint32_t framesUntilBandsAndTiltRest() const noexcept;
 
     //==============================================================================================
     int32_t model = eqModelAmerican; // EQModel
