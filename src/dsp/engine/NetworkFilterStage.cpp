@@ -3,8 +3,6 @@
 #include "dsp/engine/SectionProcessing.h"
 #include "dsp/engine/SwitchFade.h"
 
-#include <algorithm>
-
 /*  The high-/low-pass and auto-gain stage, the low band's lag, the "Eco" direct path and the
     "Full" chain of a filter network. */
 
@@ -342,29 +340,9 @@ void EQFilterNetwork<T>::processAutoGain (SampleBlock<T>& block) noexcept
 }
 
 template <typename T>
-uint32_t EQFilterNetwork<T>::framesUntilBandsAndTiltRest() const noexcept
+bool EQFilterNetwork<T>::bandsOrTiltHandOver() const noexcept
 {
-    if (! fadeFarMoves)
-        return 0;
-
-    const auto framesLeft = [] (const SwitchFade& fade, bool towardsBlock) {
-        return fade.framesHeld() + (towardsBlock ? fade.getLength() - fade.getPosition() : fade.getPosition());
-    };
-
-    uint32_t frames = 0;
-
-    for (int i = 0; i < 3; ++i)
-    {
-        const uint32_t bit = 1u << i;
-
-        if ((bandFadeMask & bit) != 0)
-            frames = std::max (frames, framesLeft (bandFades[i].fade, (bandEnableMask & bit) != 0 || bandFades[i].towardsDry));
-    }
-
-    if (tiltFading())
-        frames = std::max (frames, framesLeft (tiltFade.fade, tiltFadeTowardsBlock()));
-
-    return frames;
+    return fadeFarMoves && (bandFadeMask != 0 || tiltFading());
 }
 
 template <typename T>
@@ -373,9 +351,9 @@ void EQFilterNetwork<T>::processChain (SampleBlock<T>& block) noexcept
     auto& boostDifference = buffers.boostDifference;
     bool splitMade = false;
 
-    // Taken before the bands move on by this block: a hand-over of the output stage that starts
-    // in it then begins on the frame after theirs ends.
-    saturation.framesUntilInputSettles = framesUntilBandsAndTiltRest();
+    // As the block starts: an output model asked for in it waits while the bands or the tilt
+    // hand over.
+    saturation.inputHandsOver = bandsOrTiltHandOver();
     processBands (block, boostDifference, splitMade);
 
     // The residue is computed from the boost taken before the output stage and added after it.
@@ -391,7 +369,7 @@ template void EQFilterNetwork<double>::processBandsDirect (SampleBlock<double>&)
 template void EQFilterNetwork<S_Sample>::processBandsDirect (SampleBlock<S_Sample>&) noexcept;
 template void EQFilterNetwork<double>::processAutoGain (SampleBlock<double>&) noexcept;
 template void EQFilterNetwork<S_Sample>::processAutoGain (SampleBlock<S_Sample>&) noexcept;
-template uint32_t EQFilterNetwork<double>::framesUntilBandsAndTiltRest() const noexcept;
-template uint32_t EQFilterNetwork<S_Sample>::framesUntilBandsAndTiltRest() const noexcept;
+template bool EQFilterNetwork<double>::bandsOrTiltHandOver() const noexcept;
+template bool EQFilterNetwork<S_Sample>::bandsOrTiltHandOver() const noexcept;
 template void EQFilterNetwork<double>::processChain (SampleBlock<double>&) noexcept;
 template void EQFilterNetwork<S_Sample>::processChain (SampleBlock<S_Sample>&) noexcept;

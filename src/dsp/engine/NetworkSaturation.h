@@ -120,15 +120,12 @@ struct NetworkSaturation
 
     // A new drive glides from the drive heard to outputDrive over driveGlide (20 ms).
     SwitchFade driveGlide;
-
-    // Frames until the hand-overs of the stages that feed the output stage (the bands and the
-    // tilt of a "Full" network) have ended: set before each block's stages. A new model's fade
-    // and a new drive's glide wait that long. The models saturate what those stages give them,
-    // and a model handed over while they still mix the designs they leave (or hold a new one
-    // back while it settles) is heard on a setting that is neither the old nor the new one: a
-    // hard model clicks on it on a low tone.
-    uint32_t framesUntilInputSettles = 0;
     double driveFrom = 1.0, driveTo = 1.0;
+
+    // The stages that feed the output stage (the bands and the tilt of a "Full" network) hand
+    // over: set before each block's stages. A new model waits meanwhile, "Linear" standing in
+    // (takeModelAndDrive).
+    bool inputHandsOver = false;
 
     /** The drive heard now: within a glide, where it stands. */
     double heardDrive() const noexcept { return driveAlong (driveGlide, driveFrom, driveTo); }

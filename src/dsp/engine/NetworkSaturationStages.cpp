@@ -528,7 +528,7 @@ int32_t takeModelAndDrive (NetworkSaturation<T>& s, bool withOutputModel) noexce
     // they have ended, on the settings it will be heard with. Each model hears only its own
     // equalisation: a model that saturates hard, heard on the other setting or on the mix of the
     // two, clicks on a low tone where neither setting does.
-    if (withOutputModel && model != s.runningModel && s.runningModel >= 0 && s.framesUntilInputSettles > 0)
+    if (withOutputModel && model != s.runningModel && s.runningModel >= 0 && s.inputHandsOver)
         model = saturationLinear;
 
     // A new drive glides there from where it stands ("Funky" smooths its drive itself): at once,
