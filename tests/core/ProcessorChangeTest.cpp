@@ -698,18 +698,22 @@ TEST_F (ProcessorChangeTest, UnderTheStrongSettingQualityModeProgramAndHostResta
                                     std::pair (qualityLive, qualityFull), std::pair (qualityEco, qualityLive), std::pair (qualityLive, qualityEco) })
         qualities.push_back ({ std::string ("strong, ") + qualityName (from) + " to " + qualityName (to), withStrong ({}, from), withStrong ({}, to) });
 
-    // Factory programs (each sets "Full"), among them two that bring "Toasted" in with its drive
-    // going up to +18 dB at once. Left out, still open: 17 to 18 and 16 to 20 step 1.6 times the
-    // steady step on the 30 Hz tone, one of them well after the drive's glide.
-    std::vector<Row> programs;
+    // Factory programs (each sets "Full"), among them four that bring "Toasted" in with its drive
+    // going up to +18 dB at once, and two that take it out. 17 to 18 and 16 to 20 change the
+    // bands and the tilt as well: with the output model handed over beside them, "Toasted" was
+    // heard on the other program's equalisation (or the mix of both) and stepped 1.6 times.
+    std::vector<Row> programs, toastedPrograms;
 
     for (const auto& [from, to] : { std::pair (19, 4), std::pair (4, 17), std::pair (18, 17), std::pair (20, 16), std::pair (21, 14),
-                                    std::pair (13, 20), std::pair (14, 21) })
+                                    std::pair (13, 20), std::pair (14, 21), std::pair (17, 18), std::pair (16, 20) })
     {
         Row r { programName (from) + " to " + programName (to), {}, {} };
         r.from.program = from;
         r.to.program = to;
         programs.push_back (r);
+
+        if (to == 18 || to == 20)
+            toastedPrograms.push_back (r);
     }
 
     // A program whose model change moves one band far while the others move near: the far one
@@ -718,10 +722,14 @@ TEST_F (ProcessorChangeTest, UnderTheStrongSettingQualityModeProgramAndHostResta
     // over to "Excited" as the low-pass changes its mode and the tilt comes on (any two of the
     // three hold): the output stage saturates the mix of the two chains' outputs.
     std::vector<Row> farBesideNear;
-    Row farBand { programName (12) + " to " + programName (13), {}, {} };
-    farBand.from.program = 12;
-    farBand.to.program = 13;
-    farBesideNear.push_back (farBand);
+
+    for (const auto& [from, to] : { std::pair (12, 13), std::pair (5, 6) })
+    {
+        Row r { programName (from) + " to " + programName (to), {}, {} };
+        r.from.program = from;
+        r.to.program = to;
+        farBesideNear.push_back (r);
+    }
 
     // Settled at the start (the 30 Hz shelf at +18 dB takes long), then long enough for a new
     // design that settles unheard for up to 150 ms and its hand-over.
@@ -798,13 +806,15 @@ TEST_F (ProcessorChangeTest, UnderTheStrongSettingQualityModeProgramAndHostResta
         if (rate == 48000.0 || ! FERROWIN_ANY_SANITIZER)
             judge (farBesideNear, qualityFull, rate, false);
 
-    // The host restarts and the quality hand-overs at the other rates.
+    // The host restarts, the quality hand-overs and the programs that bring "Toasted" in at the
+    // other rates.
     for (const double rate : { 44100.0, 96000.0, 192000.0 })
     {
         if (! FERROWIN_ANY_SANITIZER)
             judge (restarts, qualityFull, rate, false);
 
         judge ({ qualities.begin(), qualities.begin() + 2 }, qualityFull, rate, false);
+        judge (toastedPrograms, qualityFull, rate, false);
     }
 
     std::printf ("%d of %d processor changes under the strong setting failed on a low tone or noise\n", failed, cases);

@@ -206,8 +206,13 @@ public:
     void processAutoGain (SampleBlock<T>& block) noexcept;
 
     /** The "Full" chain on one block at the processing rate: bands and tilt, output stage, EQ
-        saturation, high-/low-pass and auto gain. */
+        saturation, high-/low-pass and auto gain. A new output model waits for the bands' and the
+        tilt's hand-overs to end (NetworkSaturation::inputHandsOver). */
     void processChain (SampleBlock<T>& block) noexcept;
+
+    /** A hand-over of a band or of the tilt runs (or holds a design back while it settles): what
+        feeds the output stage is neither the old setting nor the new one. */
+    bool bandsOrTiltHandOver() const noexcept;
 
     //==============================================================================================
     int32_t model = eqModelAmerican; // EQModel

@@ -832,6 +832,7 @@ struct Row
     Setting start;
     std::vector<Given> changes;
     bool allRates = false; // also at 44.1, 96 and 192 kHz
+    bool notInEco = false; // an output stage's row: "Eco" has none
 };
 
 using Edit = std::function<void (Setting&)>;
@@ -912,6 +913,15 @@ std::vector<Row> rows()
     const auto toasted = edited (strong, [] (Setting& s) { s.outputModel = saturationToasted; });
     list.push_back ({ "OUT Toasted drive far 0 to +12 dB", toasted, { { 0, edited (toasted, [] (Setting& s) { s.driveDb = 12.0; }) } }, true });
     list.push_back ({ "OUT Linear to Toasted at +12 dB", strong, { { 0, edited (toasted, [] (Setting& s) { s.driveDb = 12.0; }) } } });
+
+    // The output model with the EQ model in the same block, which moves every band far: each
+    // output model is to be heard on its own bands only. "Toasted" at +18 dB heard at once over
+    // the bands the program leaves (held while the new ones settle) stepped 1.5-2.3 times. "Eco"
+    // has no output stage: there these rows are the EQ model's own change, judged above.
+    const auto excited = edited (strong, [] (Setting& s) { s.outputModel = saturationExcited; s.driveDb = 6.0; });
+    const auto toastedGerman = edited (strong, [] (Setting& s) { s.model = eqModelGerman; s.outputModel = saturationToasted; s.driveDb = 18.0; });
+    list.push_back ({ "OUT Excited +6 dB to Toasted +18 dB with the EQ model to German", excited, { { 0, toastedGerman } }, true, false, true });
+    list.push_back ({ "OUT Toasted +18 dB to Excited +6 dB with the EQ model to British", toastedGerman, { { 0, excited } }, true, false, true });
 
     // Several values in one block, in both orders: MID -18 dB at 100 Hz to +18 dB at 1 kHz, and
     // every band to the other sign and a decade up.
@@ -1018,7 +1028,7 @@ TEST (ControlChange, UnderTheStrongSettingEveryElementChangesCleanlyOnLowTonesAn
 
             for (const auto& r : table)
             {
-                if ((rate != 48000.0 && ! r.allRates) || ! testenv::takesCase (visited++))
+                if ((rate != 48000.0 && ! r.allRates) || (r.notInEco && quality == qualityEco) || ! testenv::takesCase (visited++))
                     continue;
 
                 // Judged against the start, the end, and any setting heard on the way.
