@@ -716,11 +716,10 @@ TEST_F (ProcessorChangeTest, UnderTheStrongSettingQualityModeProgramAndHostResta
             toastedPrograms.push_back (r);
     }
 
-    // A program whose model change moves one band far while the others move near: the far one
-    // used to hand over on its own, inside the cascade, and stepped at the high rates. Left out,
-    // still open: 5 to 6 peaks 1.13-1.15 times on the 100 Hz tone while "Toasted" at +18 dB hands
-    // over to "Excited" as the low-pass changes its mode and the tilt comes on (any two of the
-    // three hold): the output stage saturates the mix of the two chains' outputs.
+    // Programs whose model change moves one band far while the others move near: the far one
+    // used to hand over on its own, inside the cascade, and stepped at the high rates. 5 to 6
+    // also hands "Toasted" at +18 dB over to "Excited" as the low-pass changes its mode and the
+    // tilt comes on: saturating the mix of the two chains, it peaked 1.15 times on 100 Hz.
     std::vector<Row> farBesideNear;
 
     for (const auto& [from, to] : { std::pair (12, 13), std::pair (5, 6) })

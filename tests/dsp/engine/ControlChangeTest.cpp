@@ -920,8 +920,8 @@ std::vector<Row> rows()
     // has no output stage: there these rows are the EQ model's own change, judged above.
     const auto excited = edited (strong, [] (Setting& s) { s.outputModel = saturationExcited; s.driveDb = 6.0; });
     const auto toastedGerman = edited (strong, [] (Setting& s) { s.model = eqModelGerman; s.outputModel = saturationToasted; s.driveDb = 18.0; });
-    list.push_back ({ "OUT Excited +6 dB to Toasted +18 dB with the EQ model to German", excited, { { 0, toastedGerman } }, true, false, true });
-    list.push_back ({ "OUT Toasted +18 dB to Excited +6 dB with the EQ model to British", toastedGerman, { { 0, excited } }, true, false, true });
+    list.push_back ({ "OUT Excited +6 dB to Toasted +18 dB with the EQ model to German", excited, { { 0, toastedGerman } }, true, true });
+    list.push_back ({ "OUT Toasted +18 dB to Excited +6 dB with the EQ model to British", toastedGerman, { { 0, excited } }, true, true });
 
     // Several values in one block, in both orders: MID -18 dB at 100 Hz to +18 dB at 1 kHz, and
     // every band to the other sign and a decade up.
