@@ -592,6 +592,29 @@ std::vector<Sequence> sequencesUnderTheStrongSetting()
                           e.setBand (2, 0, s == 2, at (e, 500.0), gainOf (s == 0 ? 18.0 : 6.0));
                       } });
 
+    // A ramp's step, its blend over, then the element switched off: the switch's own fade.
+    for (double toneHz : { 30.0, 100.0 })
+        list.push_back ({ "MID -18 dB at 100 Hz, a ramp's step, off 5 ms later, tone at " + std::to_string ((int) toneHz) + " Hz", toneHz, 2, 5.0,
+                          false, [=] (EQEngine<double>& e, int s) {
+                              e.setModel (eqModelBritish, {});
+                              e.setBand (0, 0, false, at (e, 30.0), gainOf (18.0));
+                              e.setBand (1, 0, s == 2, at (e, 100.0), gainOf (s == 0 ? -18.0 : -17.9));
+                              e.setBand (2, 0, false, at (e, 500.0), gainOf (18.0));
+                          } });
+
+    list.push_back ({ "LOW +18 dB at 30 Hz, a ramp's step, off 5 ms later", 30.0, 2, 5.0, false,
+                      [=] (EQEngine<double>& e, int s) {
+                          e.setModel (eqModelBritish, {});
+                          e.setBand (0, 0, s == 2, at (e, 30.0), gainOf (s == 0 ? 18.0 : 17.9));
+                          e.setBand (1, 0, false, at (e, 100.0), gainOf (-18.0));
+                          e.setBand (2, 0, false, at (e, 500.0), gainOf (18.0));
+                      } });
+    list.push_back ({ "HP Normal at 100 Hz, a ramp's step, off 5 ms later", 30.0, 2, 5.0, false,
+                      [=] (EQEngine<double>& e, int s) {
+                          strong (e);
+                          e.setHighPass (s != 2, highPassNormal, at (e, s == 0 ? 100.0 : 101.0));
+                      } });
+
     // 200 ms host ramps, a value every 64 frames at 48 kHz (1.33 ms).
     constexpr int steps = 150;
     constexpr double every = 1000.0 * 64.0 / 48000.0;
@@ -616,10 +639,14 @@ std::vector<Sequence> sequencesUnderTheStrongSetting()
 
 /** Still open in "Full" and "Eco": there a band hands over inside the cascade, so LOW's far move
     fades ahead of MID's deep cut at 100 Hz, which lets through what the fade adds beside the tone
-    (1.24-1.29x); and in "Eco" at 44.1 kHz a gain ramp under that cut still steps 2.5x. */
+    (1.24-1.29x); in "Eco" at 44.1 kHz a gain ramp under that cut still steps 2.5x; and a band
+    switched off after a ramp's step fades out over the step's 1 ms blend rather than a whole
+    hand-over (2.2-15x). */
 bool stillOpenOutsideLive (const std::string& name, double rate, int quality)
 {
-    return name.rfind ("LOW +18 to -18 dB at 30 Hz, off", 0) == 0
+    const bool bandOffAfterARampStep = name.find ("a ramp's step, off") != std::string::npos && name.rfind ("HP", 0) != 0;
+
+    return name.rfind ("LOW +18 to -18 dB at 30 Hz, off", 0) == 0 || bandOffAfterARampStep
            || (quality == qualityEco && rate == 44100.0 && name.rfind ("MID -18 to -12 dB", 0) == 0);
 }
 
@@ -781,10 +808,15 @@ TEST (HandOverRule, AHostRampUnderTheStrongSettingFollowsWithoutAStep)
     // within a millisecond), under the strong setting, on a sustained low tone: judged at each
     // moment against the ends held, and heard within 0.5 dB of the values asked, the last within
     // 5 ms.
+    unsigned long visited = 0;
+
     for (double rate : { 44100.0, 96000.0, 192000.0 })
         for (int quality : { qualityFull, qualityEco, qualityLive })
             for (const auto& ramp : handoverrule::rampsUnderTheStrongSetting())
             {
+                if (! testenv::takesCase (visited++))
+                    continue;
+
                 // Still open: in "Eco" a band's ramp step that comes within the blend of the one
                 // before moves the band in place, and steps 3.1-3.9x there.
                 if (quality == qualityEco && rate > 48000.0 && ramp.name.rfind ("MID", 0) == 0)
