@@ -559,6 +559,18 @@ struct Sequence
     int intervalFrames = 0;
 };
 
+/** The strong setting with one band given otherwise: each band given once, as a host gives a
+    value (a band given twice in one block is one change from the first value to the second). */
+void strongSettingWith (EQEngine<double>& e, int band, bool off, double hz, double db)
+{
+    const double rate = e.sampleRate;
+    const double strongHz[] = { 30.0, 100.0, 500.0 }, strongDb[] = { 18.0, -18.0, 18.0 };
+    e.setModel (eqModelBritish, {});
+
+    for (int b = 0; b < 3; ++b)
+        e.setBand (b, 0, b == band && off, (b == band ? hz : strongHz[b]) / rate, gainOf (b == band ? db : strongDb[b]));
+}
+
 std::vector<Sequence> sequencesUnderTheStrongSetting()
 {
     const auto strong = [] (EQEngine<double>& e) { strongSetting (e, eqModelBritish); };
@@ -567,48 +579,27 @@ std::vector<Sequence> sequencesUnderTheStrongSetting()
 
     for (double toneHz : { 30.0, 100.0 })
         list.push_back ({ "LOW +18 to -18 dB at 30 Hz, off 5 ms later, tone at " + std::to_string ((int) toneHz) + " Hz", toneHz, 2, 5.0, false,
-                          [=] (EQEngine<double>& e, int s) {
-                              strong (e);
-                              if (s > 0)
-                                  e.setBand (0, 0, s == 2, at (e, 30.0), gainOf (-18.0));
-                          } });
+                          [=] (EQEngine<double>& e, int s) { strongSettingWith (e, 0, s == 2, 30.0, s > 0 ? -18.0 : 18.0); } });
 
     list.push_back ({ "MID -18 to -6 dB at 100 Hz, back to -18 dB 10 ms later", 100.0, 2, 10.0, false,
-                      [=] (EQEngine<double>& e, int s) {
-                          strong (e);
-                          e.setBand (1, 0, false, at (e, 100.0), gainOf (s == 1 ? -6.0 : -18.0));
-                      } });
+                      [=] (EQEngine<double>& e, int s) { strongSettingWith (e, 1, false, 100.0, s == 1 ? -6.0 : -18.0); } });
 
     for (double toneHz : { 100.0, 300.0 })
         list.push_back ({ "MID -18 dB at 100 to 400 Hz, a ramp's step on 5 ms later, tone at " + std::to_string ((int) toneHz) + " Hz", toneHz, 2, 5.0,
                           false, [=] (EQEngine<double>& e, int s) {
-                              strong (e);
-                              e.setBand (1, 0, false, at (e, s == 0 ? 100.0 : (s == 1 ? 400.0 : 408.0)), gainOf (s == 2 ? -17.8 : -18.0));
+                              strongSettingWith (e, 1, false, s == 0 ? 100.0 : (s == 1 ? 400.0 : 408.0), s == 2 ? -17.8 : -18.0);
                           } });
 
     list.push_back ({ "HIGH +18 to +6 dB at 500 Hz, off 5 ms later", 300.0, 2, 5.0, false,
-                      [=] (EQEngine<double>& e, int s) {
-                          strong (e);
-                          e.setBand (2, 0, s == 2, at (e, 500.0), gainOf (s == 0 ? 18.0 : 6.0));
-                      } });
+                      [=] (EQEngine<double>& e, int s) { strongSettingWith (e, 2, s == 2, 500.0, s == 0 ? 18.0 : 6.0); } });
 
     // A ramp's step, its blend over, then the element switched off: the switch's own fade.
     for (double toneHz : { 30.0, 100.0 })
         list.push_back ({ "MID -18 dB at 100 Hz, a ramp's step, off 5 ms later, tone at " + std::to_string ((int) toneHz) + " Hz", toneHz, 2, 5.0,
-                          false, [=] (EQEngine<double>& e, int s) {
-                              e.setModel (eqModelBritish, {});
-                              e.setBand (0, 0, false, at (e, 30.0), gainOf (18.0));
-                              e.setBand (1, 0, s == 2, at (e, 100.0), gainOf (s == 0 ? -18.0 : -17.9));
-                              e.setBand (2, 0, false, at (e, 500.0), gainOf (18.0));
-                          } });
+                          false, [=] (EQEngine<double>& e, int s) { strongSettingWith (e, 1, s == 2, 100.0, s == 0 ? -18.0 : -17.9); } });
 
     list.push_back ({ "LOW +18 dB at 30 Hz, a ramp's step, off 5 ms later", 30.0, 2, 5.0, false,
-                      [=] (EQEngine<double>& e, int s) {
-                          e.setModel (eqModelBritish, {});
-                          e.setBand (0, 0, s == 2, at (e, 30.0), gainOf (s == 0 ? 18.0 : 17.9));
-                          e.setBand (1, 0, false, at (e, 100.0), gainOf (-18.0));
-                          e.setBand (2, 0, false, at (e, 500.0), gainOf (18.0));
-                      } });
+                      [=] (EQEngine<double>& e, int s) { strongSettingWith (e, 0, s == 2, 30.0, s == 0 ? 18.0 : 17.9); } });
     list.push_back ({ "HP Normal at 100 Hz, a ramp's step, off 5 ms later", 30.0, 2, 5.0, false,
                       [=] (EQEngine<double>& e, int s) {
                           strong (e);
@@ -620,28 +611,20 @@ std::vector<Sequence> sequencesUnderTheStrongSetting()
     constexpr double every = 1000.0 * 64.0 / 48000.0;
 
     list.push_back ({ "MID -18 to -12 dB at 100 Hz in a host's ramp", 100.0, steps, every, true,
-                      [=] (EQEngine<double>& e, int s) {
-                          strong (e);
-                          e.setBand (1, 0, false, at (e, 100.0), gainOf (-18.0 + 6.0 * s / steps));
-                      } });
+                      [=] (EQEngine<double>& e, int s) { strongSettingWith (e, 1, false, 100.0, -18.0 + 6.0 * s / steps); } });
     list.push_back ({ "LOW +18 dB from 30 to 60 Hz in a host's ramp", 30.0, steps, every, true,
-                      [=] (EQEngine<double>& e, int s) {
-                          strong (e);
-                          e.setBand (0, 0, false, at (e, 30.0 * std::pow (2.0, (double) s / steps)), gainOf (18.0));
-                      } });
+                      [=] (EQEngine<double>& e, int s) { strongSettingWith (e, 0, false, 30.0 * std::pow (2.0, (double) s / steps), 18.0); } });
     list.push_back ({ "HIGH +18 dB from 500 Hz to 1 kHz in a host's ramp", 300.0, steps, every, true,
-                      [=] (EQEngine<double>& e, int s) {
-                          strong (e);
-                          e.setBand (2, 0, false, at (e, 500.0 * std::pow (2.0, (double) s / steps)), gainOf (18.0));
-                      } });
+                      [=] (EQEngine<double>& e, int s) { strongSettingWith (e, 2, false, 500.0 * std::pow (2.0, (double) s / steps), 18.0); } });
     return list;
 }
 
 /** Still open in "Full" and "Eco": there a band hands over inside the cascade, so LOW's far move
     fades ahead of MID's deep cut at 100 Hz, which lets through what the fade adds beside the tone
-    (1.24-1.29x); in "Eco" at 44.1 kHz a gain ramp under that cut still steps 2.5x; and a band
-    switched off after a ramp's step fades out over the step's 1 ms blend rather than a whole
-    hand-over (2.2-15x). */
+    (1.24-1.29x); in "Eco" at 44.1 kHz a gain ramp under that cut still steps 2.6x (its steps land
+    32 or 64 frames apart there, and one within the 1 ms blend of the step before moves the band
+    in place); and a band switched off after a ramp's step fades out over the step's 1 ms blend
+    rather than a whole hand-over (2.2-15x). */
 bool stillOpenOutsideLive (const std::string& name, double rate, int quality)
 {
     const bool bandOffAfterARampStep = name.find ("a ramp's step, off") != std::string::npos && name.rfind ("HP", 0) != 0;
@@ -761,20 +744,11 @@ std::vector<Ramp> rampsUnderTheStrongSetting()
         for (const auto& span : lowPassSpans)
             add (false, mode, span);
 
-    // Beside them, a band's: its gain under the cut, and LOW's frequency under its boost. Each
-    // step gives the band alone, as a host's ramp does.
-    list.push_back ({ "MID -18 to -12 dB at 100 Hz", 100.0, [] (EQEngine<double>& e, double x) {
-                         e.setModel (eqModelBritish, {});
-                         e.setBand (0, 0, false, 30.0 / e.sampleRate, gainOf (18.0));
-                         e.setBand (1, 0, false, 100.0 / e.sampleRate, gainOf (-18.0 + 6.0 * x));
-                         e.setBand (2, 0, false, 500.0 / e.sampleRate, gainOf (18.0));
-                     } });
-    list.push_back ({ "LOW +18 dB from 30 to 60 Hz", 30.0, [=] (EQEngine<double>& e, double x) {
-                         e.setModel (eqModelBritish, {});
-                         e.setBand (0, 0, false, between (30.0, 60.0, x) / e.sampleRate, gainOf (18.0));
-                         e.setBand (1, 0, false, 100.0 / e.sampleRate, gainOf (-18.0));
-                         e.setBand (2, 0, false, 500.0 / e.sampleRate, gainOf (18.0));
-                     } });
+    // Beside them, a band's: its gain under the cut, and LOW's frequency under its boost.
+    list.push_back ({ "MID -18 to -12 dB at 100 Hz", 100.0,
+                      [] (EQEngine<double>& e, double x) { strongSettingWith (e, 1, false, 100.0, -18.0 + 6.0 * x); } });
+    list.push_back ({ "LOW +18 dB from 30 to 60 Hz", 30.0,
+                      [=] (EQEngine<double>& e, double x) { strongSettingWith (e, 0, false, between (30.0, 60.0, x), 18.0); } });
 
     return list;
 }
@@ -818,7 +792,7 @@ TEST (HandOverRule, AHostRampUnderTheStrongSettingFollowsWithoutAStep)
                     continue;
 
                 // Still open: in "Eco" a band's ramp step that comes within the blend of the one
-                // before moves the band in place, and steps 3.1-3.9x there.
+                // before moves the band in place, and steps 3.1-3.9x there (the filters' waits).
                 if (quality == qualityEco && rate > 48000.0 && ramp.name.rfind ("MID", 0) == 0)
                     continue;
 
