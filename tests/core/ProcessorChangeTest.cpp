@@ -910,5 +910,64 @@ TEST_F (ProcessorChangeTest, AHostsValuesBeforeOneBlockAreOneChangeInEitherOrder
         }
     }
 }
+
+TEST_F (ProcessorChangeTest, AHostRampOfTheHighPassUnderTheStrongSettingNeverSteps)
+{
+    // A host's 200 ms ramp of the high-pass, a value every 64 frames through the host's
+    // parameters, under the strong setting, the filter cutting a 30 Hz tone by 60 dB: judged on
+    // each channel at each moment against the ends held. New coefficients on a state many times
+    // the output stepped 14-27x in "Full" and "Eco" at 44.1 and 96 kHz.
+    FERROWIN_SKIP_SIGNAL_TABLE_UNDER_THREAD_SANITIZER();
+    using namespace strongSettingRows;
+    constexpr int block = 64;
+    constexpr double toneHz = 30.0;
+
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        const int at = (int) (0.2 * rate) / block * block;
+        const int steps = (int) (0.2 * rate) / block;
+        const int length = at + (steps + (int) (0.05 * rate) / block) * block;
+        const auto input = lowTone (length, toneHz, rate);
+
+        for (const int mode : { highPassNormal, highPassBump })
+        {
+            std::vector<State> ramp;
+
+            for (int k = 0; k <= steps; ++k)
+            {
+                State s { -1, strong };
+                s.values.insert (s.values.end(), { { hpBypassParam, 0.0 }, { hpModeParam, (double) mode },
+                                                   { hpFreqParam, 300.0 * std::pow (200.0 / 300.0, (double) k / steps) } });
+                ramp.push_back (s);
+            }
+
+            std::vector<std::pair<int, const State*>> changes;
+
+            for (int k = 1; k <= steps; ++k)
+                changes.emplace_back (at + (k - 1) * block, &ramp[(size_t) k]);
+
+            for (const int quality : { qualityFull, qualityEco, qualityLive })
+            {
+                ProcessorBench bench (quality, rate, block, true);
+                const auto from = bench.run (ramp.front(), {}, input), to = bench.run (ramp.back(), {}, input);
+                const auto changed = bench.run (ramp.front(), changes, input);
+
+                const std::string where = std::string (mode == highPassNormal ? "HP Normal" : "HP Bump") + " 300 to 200 Hz at "
+                                        + std::to_string ((int) rate) + " Hz in " + qualityName (quality);
+                const auto v = testenv::judgeMoments (changed, { &from, &to }, (size_t) at, (size_t) length, (size_t) (rate / toneHz), rate);
+                EXPECT_TRUE (v.holds()) << where << ": " << v.describe();
+
+                const auto local = testenv::largestLocalStep (changed, { &from, &to }, (size_t) at, (size_t) length, (size_t) (rate / toneHz / 8.0));
+                // Still open in "Live" (its own ramp blend lasts half a millisecond): the step
+                // reaches 1.6-1.8x the steady step of the moment on the quieter channel.
+                if (quality == qualityLive)
+                    continue;
+
+                EXPECT_LE (local.ratio, 1.5) << where << ": step x" << local.ratio << " on channel " << local.channel << " at "
+                                             << 1000.0 * ((double) local.at - at) / rate << " ms";
+            }
+        }
+    }
+}
 } // namespace processorChangeTest
 

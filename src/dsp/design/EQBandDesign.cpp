@@ -251,9 +251,9 @@ handOver::Meets EQFilterNetwork<T>::meetChain (int element, bool on, const BandP
     handOver::Asked rule;
     rule.running = chainFading();
     rule.turnsBack = rule.running && chainFade.frozenWeight == 0.0 && chainReturnsTo (chainFade.outgoing, element, on, asked);
-    // A ramp's next step waits for the blend of the one before: taken in place while the two
-    // designs mix, its own change of coefficients would be heard.
-    rule.joinable = ! (rampStep && chainFade.fade.getPosition() != 0 && chainFade.fade.getLength() < SwitchFade::handOverFrames (sampleRate));
+    // A ramp's next step waits for the blend of the one before, once heard: taken in place while
+    // the two designs mix, its own change of coefficients would be heard.
+    rule.blending = chainFade.fade.getPosition() != 0 && chainFade.fade.getLength() < SwitchFade::handOverFrames (sampleRate);
     rule.rampStep = rampStep;
     rule.nearMove = nearMove;
     rule.nothingHeardYet = chainFade.fade.getPosition() == 0;
@@ -329,9 +329,10 @@ void EQFilterNetwork<T>::beginChainChange (handOver::Meets meets, bool rampStep)
     using handOver::Meets;
     auto& running = chainFade.fade;
 
-    if (meets == Meets::none)
+    if (meets == Meets::none || (meets == Meets::followsInPlace && ! chainFading()))
     {
-        // The chain as heard goes out, beside the chain designed from now on.
+        // The chain as heard goes out, beside the chain designed from now on (for a ramp's step,
+        // for a moment, on the same states).
         takeChainInto (chainFade.outgoing);
         chainFade.frozenWeight = 0.0;
         chainFade.clock = 0;

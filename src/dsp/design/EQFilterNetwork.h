@@ -140,7 +140,7 @@ public:
         model, more than an octave, more than 6 dB. */
     static bool isFarMove (const BandParams& from, const BandParams& to, bool otherModel) noexcept;
 
-    /** How long the design a host's ramp leaves runs on beside the new one (bands). */
+    /** How long the design a host's ramp leaves runs on beside the new one (bands, filters). */
     static constexpr double rampBlendSeconds = 0.001;
 
     /** The longest a design from rest runs unheard before its hand-over begins: 150 ms, what
@@ -267,9 +267,15 @@ public:
         little that stirs up. A design from rest runs unheard until its start has died away
         (SwitchFade::holdFor), then fades in.
 
+        One step of a host's ramp (a 24th of an octave) while no hand-over runs goes on from the
+        former design's state at once, and the former design runs on beside it, on that same
+        state, for rampBlendSeconds: under a deep cut the state is many times the output, and the
+        new coefficients on it alone would step.
+
         A move asked for while the hand-over runs meets it as a band's does (BandFade): it
         replaces a design nothing of which has been heard yet, moves one a ramp's step away in
-        place, and otherwise overtakes: the path coming in, with its state, is frozen beside the
+        place, and otherwise overtakes (a ramp's blend that a larger move meets becomes a whole
+        hand-over): the path coming in, with its state, is frozen beside the
         outgoing one at the weight it reached, the two go out together, and the fade starts over
         towards the newest design (from the frozen path's state within an octave, else from rest).
         Only a move far from the newest design while a frozen path still fades out waits. */

@@ -74,7 +74,7 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
         rule.running = true;
         rule.turnsBack = (! on && ! tiltOn) || (! on && plain && tilt.outgoingIsDry) || (on && ! tiltOn && plain && sameDesign);
         rule.rampStep = on && tiltOn && isRampStep (tilt.params, asked);
-        rule.joinable = ! (rule.rampStep && tilt.fade.getPosition() != 0 && tilt.fade.getLength() < SwitchFade::handOverFrames (hostSampleRate()));
+        rule.blending = tilt.fade.getPosition() != 0 && tilt.fade.getLength() < SwitchFade::handOverFrames (hostSampleRate());
         rule.nearMove = rule.rampStep;
         rule.nothingHeardYet = tiltFadeTowardsBlock() && tilt.fade.getPosition() == 0;
         rule.overtaken = tilt.frozenWeight != 0.0;
