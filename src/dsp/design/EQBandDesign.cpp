@@ -102,6 +102,9 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
     // How the design meets the band's hand-over in progress (BandFade).
     using handOver::Meets;
     Meets meets = Meets::none;
+    const uint32_t blendFrames = SwitchFade::framesFor (rampBlendSeconds, sampleRate);
+    const bool blending = wasFading && fade.fade.getLength() == blendFrames;
+    bool rampStepInBlend = false;
 
     if (wasFading)
     {
@@ -113,6 +116,8 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
         rule.running = true;
         rule.turnsBack = (off && ! wasOn) || (plain && ! wasOn && sameDesign) || (plain && wasOn && off && fade.outgoing.isIdentity());
         rule.rampStep = staysOn && ! otherModel && isRampStep (before, asked);
+        rule.blending = blending;
+        rampStepInBlend = rule.rampStep && blending;
         rule.nearMove = staysOn && ! isFarMove (before, asked, otherModel);
         rule.nothingHeardYet = (wasOn || fade.towardsDry) && fade.fade.getPosition() == 0;
         rule.overtaken = fade.frozenWeight != 0.0;
@@ -148,9 +153,12 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
             running.carryGain (level, true);
     }
 
-    // A ramp's short blend that a larger change meets becomes a whole hand-over.
+    // A ramp's short blend that a larger change meets becomes a whole hand-over; one that the
+    // ramp's next step meets starts again as a blend.
+    const bool blendsAgain = rampStepInBlend && meets == Meets::overtakes;
+
     if (meets == Meets::replaces || meets == Meets::overtakes)
-        fade.fade.setLengthFromStart (SwitchFade::handOverFrames (sampleRate));
+        fade.fade.setLengthFromStart (blendsAgain ? blendFrames : SwitchFade::handOverFrames (sampleRate));
 
     if (off)
     {

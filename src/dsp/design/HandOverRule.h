@@ -12,6 +12,7 @@ enum class Meets
     goesOn,         // switched off again, or a switch turned back as designed: the fade runs on or back
     followsInPlace, // one step of a host's ramp (or a near move while an overtaken hand-over goes
                     // out): the design coming in moves, its state carried, and the fade goes on
+                    // (not during a ramp's own short blend: see Asked::blending)
     replaces,       // nothing of the design coming in has been heard yet: this one takes its place
     overtakes,      // anything else: a new hand-over from what is heard now, the running mix going out
     waits           // a far design while an overtaken hand-over still goes out, or a hand-over the
@@ -25,6 +26,7 @@ struct Asked
     bool turnsBack = false;       // switches the element off again, or turns a switch back as designed
     bool joinable = true;         // the running hand-over is one a new design can join
     bool rampStep = false;        // stays on, one step of a host's ramp from the design coming in
+    bool blending = false;        // the running fade is the short blend of a ramp's step, not a hand-over
     bool nearMove = false;        // stays on, a near move from the design coming in
     bool nothingHeardYet = false; // the fade stands at its start, towards a design (not the signal)
     bool overtaken = false;       // the running hand-over overtook another, which still goes out
@@ -42,8 +44,17 @@ constexpr Meets meet (const Asked& a) noexcept
         return Meets::waits;
 
     // A ramp's step before all: a design held while it settles keeps settling as it moves.
+    // During the short blend of the step before, the blend is what hides the step of new
+    // coefficients on a carried state, so a step moved in place under it would be heard at the
+    // blend's weight: it starts a blend of its own from what is heard, or, while one such blend
+    // still goes out, is taken when it ends (a millisecond at most).
     if (a.rampStep)
-        return Meets::followsInPlace;
+    {
+        if (! a.blending || a.nothingHeardYet)
+            return Meets::followsInPlace;
+
+        return a.overtaken ? Meets::waits : Meets::overtakes;
+    }
 
     if (a.nothingHeardYet)
         return Meets::replaces;

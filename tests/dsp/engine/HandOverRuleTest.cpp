@@ -587,11 +587,15 @@ std::vector<Sequence> sequencesUnderTheStrongSetting()
     constexpr int steps = 150;
     constexpr double every = 1000.0 * 64.0 / 48000.0;
 
-    list.push_back ({ "MID -18 to -12 dB at 100 Hz in a host's ramp", 100.0, steps, every, true,
-                      [=] (EQEngine<double>& e, int s) {
-                          strong (e);
-                          e.setBand (1, 0, false, at (e, 100.0), gainOf (-18.0 + 6.0 * s / steps));
-                      } });
+    const auto midGainRamp = [=] (EQEngine<double>& e, int s) {
+        strong (e);
+        e.setBand (1, 0, false, at (e, 100.0), gainOf (-18.0 + 6.0 * s / steps));
+    };
+    list.push_back ({ "MID -18 to -12 dB at 100 Hz in a host's ramp", 100.0, steps, every, true, midGainRamp });
+
+    // A value every 0.7 ms: each step meets the short blend of the step before, which alone hides
+    // the step of new coefficients on the carried state under the cut.
+    list.push_back ({ "MID -18 to -12 dB at 100 Hz in a host's ramp, a value every 0.7 ms", 100.0, steps, 0.7, true, midGainRamp });
     list.push_back ({ "LOW +18 dB from 30 to 60 Hz in a host's ramp", 30.0, steps, every, true,
                       [=] (EQEngine<double>& e, int s) {
                           strong (e);
@@ -607,11 +611,10 @@ std::vector<Sequence> sequencesUnderTheStrongSetting()
 
 /** Still open in "Full" and "Eco": there a band hands over inside the cascade, so LOW's far move
     fades ahead of MID's deep cut at 100 Hz, which lets through what the fade adds beside the tone
-    (1.24-1.29x); and in "Eco" at 44.1 kHz a gain ramp under that cut still steps 2.5x. */
-bool stillOpenOutsideLive (const std::string& name, double rate, int quality)
+    (1.24-1.29x). */
+bool stillOpenOutsideLive (const std::string& name)
 {
-    return name.rfind ("LOW +18 to -18 dB at 30 Hz, off", 0) == 0
-           || (quality == qualityEco && rate == 44100.0 && name.rfind ("MID -18 to -12 dB", 0) == 0);
+    return name.rfind ("LOW +18 to -18 dB at 30 Hz, off", 0) == 0;
 }
 
 /** The tone at -6 dBFS through `sequence` from 0.15 s on: never above 1.12 times the largest
@@ -668,7 +671,7 @@ TEST (HandOverRule, ChangesDuringAHandOverAndHostRampsAreCleanUnderTheStrongSett
     for (double rate : { 44100.0, 96000.0, 192000.0 })
         for (int quality : { qualityFull, qualityEco, qualityLive })
             for (const auto& sequence : handoverrule::sequencesUnderTheStrongSetting())
-                if (quality == qualityLive || ! handoverrule::stillOpenOutsideLive (sequence.name, rate, quality))
+                if (quality == qualityLive || ! handoverrule::stillOpenOutsideLive (sequence.name))
                     handoverrule::expectCleanOnATone (sequence, quality, rate);
 }
 
