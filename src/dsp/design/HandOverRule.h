@@ -12,11 +12,13 @@ enum class Meets
     goesOn,         // switched off again, or a switch turned back as designed: the fade runs on or back
     followsInPlace, // one step of a host's ramp (or a near move while an overtaken hand-over goes
                     // out): the design coming in moves, its state carried, and the fade goes on
-                    // (not during a ramp's own short blend: see Asked::blending)
+                    // (not under the heard blend of a ramp's step before: see Asked::blending)
     replaces,       // nothing of the design coming in has been heard yet: this one takes its place
-    overtakes,      // anything else: a new hand-over from what is heard now, the running mix going out
-    waits           // a far design while an overtaken hand-over still goes out, or a hand-over the
-                    // element cannot take a design into: taken when it ends
+    overtakes,      // anything else: a new hand-over from what is heard now, the running mix going
+                    // out (for a ramp's step meeting the blend of the one before, a blend again)
+    waits           // a far design while an overtaken hand-over still goes out, anything while an
+                    // overtaken blend does, or a hand-over the element cannot take a design into:
+                    // taken when it ends
 };
 
 /** What the element knows of the design asked for and of the hand-over that runs. */
@@ -43,21 +45,20 @@ constexpr Meets meet (const Asked& a) noexcept
     if (! a.joinable)
         return Meets::waits;
 
-    // A ramp's step before all: a design held while it settles keeps settling as it moves.
-    // During the short blend of the step before, the blend is what hides the step of new
-    // coefficients on a carried state, so a step moved in place under it would be heard at the
-    // blend's weight: it starts a blend of its own from what is heard, or, while one such blend
-    // still goes out, is taken when it ends (a millisecond at most).
-    if (a.rampStep)
-    {
-        if (! a.blending || a.nothingHeardYet)
-            return Meets::followsInPlace;
-
-        return a.overtaken ? Meets::waits : Meets::overtakes;
-    }
+    // A ramp's step before all: a design held while it settles keeps settling as it moves. Not
+    // under the short blend of the step before, once heard: the blend is what hides the step of
+    // new coefficients on a carried state, so a step moved in place under it would be heard at
+    // the blend's weight. It starts a blend of its own from what is heard (overtakes).
+    if (a.rampStep && (! a.blending || a.nothingHeardYet))
+        return Meets::followsInPlace;
 
     if (a.nothingHeardYet)
         return Meets::replaces;
+
+    // A blend overtaken by a ramp's step goes out within a millisecond: whatever comes meanwhile
+    // is taken at its end.
+    if (a.blending && a.overtaken)
+        return Meets::waits;
 
     if (! a.overtaken)
         return Meets::overtakes;
