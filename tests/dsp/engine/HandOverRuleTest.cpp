@@ -400,14 +400,21 @@ struct Change
     bool takenWhilePlaying = false; // the first setting taken at the second block after a reset, as in a session
 };
 
-/** The strong setting: LOW +18 dB at 30 Hz, MID -18 dB at 100 Hz, HIGH +18 dB at 500 Hz. */
-void strongSetting (EQEngine<double>& e, int model, int midShape = 0)
+/** The strong setting: LOW +18 dB at 30 Hz, MID -18 dB at 100 Hz, HIGH +18 dB at 500 Hz; all but
+    band `leftOut`, which the caller sets itself. */
+void strongSetting (EQEngine<double>& e, int model, int midShape = 0, int leftOut = -1)
 {
     const double rate = e.sampleRate;
     e.setModel (model, {});
-    e.setBand (0, 0, false, 30.0 / rate, gainOf (18.0));
-    e.setBand (1, midShape, false, 100.0 / rate, gainOf (-18.0));
-    e.setBand (2, 0, false, 500.0 / rate, gainOf (18.0));
+
+    if (leftOut != 0)
+        e.setBand (0, 0, false, 30.0 / rate, gainOf (18.0));
+
+    if (leftOut != 1)
+        e.setBand (1, midShape, false, 100.0 / rate, gainOf (-18.0));
+
+    if (leftOut != 2)
+        e.setBand (2, 0, false, 500.0 / rate, gainOf (18.0));
 }
 
 std::vector<Change> changesFromRest()
@@ -552,34 +559,36 @@ struct Sequence
 
 std::vector<Sequence> sequencesUnderTheStrongSetting()
 {
-    const auto strong = [] (EQEngine<double>& e) { strongSetting (e, eqModelBritish); };
+    // The band a row moves is given its value alone: set to the strong setting's first, each new
+    // value would be two designs in one block, and a ramp's step a move from -18 dB.
+    const auto strong = [] (EQEngine<double>& e, int movedBand) { strongSetting (e, eqModelBritish, 0, movedBand); };
     const auto at = [] (EQEngine<double>& e, double hz) { return hz / e.sampleRate; };
     std::vector<Sequence> list;
 
     for (double toneHz : { 30.0, 100.0 })
         list.push_back ({ "LOW +18 to -18 dB at 30 Hz, off 5 ms later, tone at " + std::to_string ((int) toneHz) + " Hz", toneHz, 2, 5.0, false,
                           [=] (EQEngine<double>& e, int s) {
-                              strong (e);
+                              strong (e, 0);
                               if (s > 0)
                                   e.setBand (0, 0, s == 2, at (e, 30.0), gainOf (-18.0));
                           } });
 
     list.push_back ({ "MID -18 to -6 dB at 100 Hz, back to -18 dB 10 ms later", 100.0, 2, 10.0, false,
                       [=] (EQEngine<double>& e, int s) {
-                          strong (e);
+                          strong (e, 1);
                           e.setBand (1, 0, false, at (e, 100.0), gainOf (s == 1 ? -6.0 : -18.0));
                       } });
 
     for (double toneHz : { 100.0, 300.0 })
         list.push_back ({ "MID -18 dB at 100 to 400 Hz, a ramp's step on 5 ms later, tone at " + std::to_string ((int) toneHz) + " Hz", toneHz, 2, 5.0,
                           false, [=] (EQEngine<double>& e, int s) {
-                              strong (e);
+                              strong (e, 1);
                               e.setBand (1, 0, false, at (e, s == 0 ? 100.0 : (s == 1 ? 400.0 : 408.0)), gainOf (s == 2 ? -17.8 : -18.0));
                           } });
 
     list.push_back ({ "HIGH +18 to +6 dB at 500 Hz, off 5 ms later", 300.0, 2, 5.0, false,
                       [=] (EQEngine<double>& e, int s) {
-                          strong (e);
+                          strong (e, 2);
                           e.setBand (2, 0, s == 2, at (e, 500.0), gainOf (s == 0 ? 18.0 : 6.0));
                       } });
 
@@ -588,7 +597,7 @@ std::vector<Sequence> sequencesUnderTheStrongSetting()
     constexpr double every = 1000.0 * 64.0 / 48000.0;
 
     const auto midGainRamp = [=] (EQEngine<double>& e, int s) {
-        strong (e);
+        strong (e, 1);
         e.setBand (1, 0, false, at (e, 100.0), gainOf (-18.0 + 6.0 * s / steps));
     };
     list.push_back ({ "MID -18 to -12 dB at 100 Hz in a host's ramp", 100.0, steps, every, true, midGainRamp });
@@ -598,12 +607,12 @@ std::vector<Sequence> sequencesUnderTheStrongSetting()
     list.push_back ({ "MID -18 to -12 dB at 100 Hz in a host's ramp, a value every 0.7 ms", 100.0, steps, 0.7, true, midGainRamp });
     list.push_back ({ "LOW +18 dB from 30 to 60 Hz in a host's ramp", 30.0, steps, every, true,
                       [=] (EQEngine<double>& e, int s) {
-                          strong (e);
+                          strong (e, 0);
                           e.setBand (0, 0, false, at (e, 30.0 * std::pow (2.0, (double) s / steps)), gainOf (18.0));
                       } });
     list.push_back ({ "HIGH +18 dB from 500 Hz to 1 kHz in a host's ramp", 300.0, steps, every, true,
                       [=] (EQEngine<double>& e, int s) {
-                          strong (e);
+                          strong (e, 2);
                           e.setBand (2, 0, false, at (e, 500.0 * std::pow (2.0, (double) s / steps)), gainOf (18.0));
                       } });
     return list;
