@@ -846,12 +846,11 @@ void hostWrite (SarnivoTemplateAudioProcessor& processor, int index, double valu
 
 namespace hostRamp
 {
-/** Still open: values a host sends faster than about one each 0.3 ms (32 frames at 192 kHz)
-    pile up behind a step's blend, and the "Live" network's own half-millisecond blend steps at
-    96 and 192 kHz (2.3-4.7x, the same before the blend of "Full" and "Eco" was mended). */
+/** Still open: the "Live" network's own half-millisecond blend steps at 96 and 192 kHz
+    (2.3-4.7x, the same before the blend of "Full" and "Eco" was mended). */
 bool stillOpen (int block, double rate, int quality)
 {
-    return (block == 32 && rate == 192000.0) || (quality == qualityLive && (rate == 192000.0 || (rate == 96000.0 && block == 32)));
+    return quality == qualityLive && (rate == 192000.0 || (rate == 96000.0 && block == 32));
 }
 } // namespace hostRamp
 

@@ -116,8 +116,9 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
         rule.running = true;
         rule.turnsBack = (off && ! wasOn) || (plain && ! wasOn && sameDesign) || (plain && wasOn && off && fade.outgoing.isIdentity());
         rule.rampStep = staysOn && ! otherModel && isRampStep (before, asked);
-        rule.blending = blending;
-        rampStepInBlend = rule.rampStep && blending;
+        // The same design again (a host's value that did not move the design) changes nothing.
+        rule.blending = blending && ! sameDesign;
+        rampStepInBlend = rule.rampStep && rule.blending;
         rule.nearMove = staysOn && ! isFarMove (before, asked, otherModel);
         rule.nothingHeardYet = (wasOn || fade.towardsDry) && fade.fade.getPosition() == 0;
         rule.overtaken = fade.frozenWeight != 0.0;
