@@ -844,16 +844,6 @@ void hostWrite (SarnivoTemplateAudioProcessor& processor, int index, double valu
 }
 } // namespace hostValues
 
-namespace hostRamp
-{
-/** Still open: the "Live" network's own half-millisecond blend steps at 96 and 192 kHz
-    (2.3-4.7x, the same before the blend of "Full" and "Eco" was mended). */
-bool stillOpen (int block, double rate, int quality)
-{
-    return quality == qualityLive && (rate == 192000.0 || (rate == 96000.0 && block == 32));
-}
-} // namespace hostRamp
-
 TEST_F (ProcessorChangeTest, AHostsRampUnderTheStrongSettingHoldsOnALowTone)
 {
     FERROWIN_SKIP_SIGNAL_TABLE_UNDER_THREAD_SANITIZER();
@@ -863,8 +853,8 @@ TEST_F (ProcessorChangeTest, AHostsRampUnderTheStrongSettingHoldsOnALowTone)
     // 64 frames, as a host sends them. Under the cut a band's state is many times its output, so
     // each step's new coefficients on it need their short blend, and a step often comes while the
     // blend of the one before still runs. In "Eco" the HIGH shelf after MID boosted what such a
-    // step let through about eight times (before: "Eco" 14-49x, "Full" 1.8-5.9x at 96 and
-    // 192 kHz).
+    // step let through about eight times (before: "Eco" 14-49x, "Full" 1.8-5.9x, "Live"
+    // 2.3-4.7x at 96 and 192 kHz).
     int failed = 0, cases = 0;
 
     for (int block : { 32, 64 })
@@ -873,9 +863,6 @@ TEST_F (ProcessorChangeTest, AHostsRampUnderTheStrongSettingHoldsOnALowTone)
         {
             for (int quality : { qualityFull, qualityEco, qualityLive })
             {
-                if (hostRamp::stillOpen (block, rate, quality))
-                    continue;
-
                 ProcessorBench bench (quality, rate, block, true);
                 const int steps = 150;
                 const int settle = (int) (0.2 * rate) / block * block;

@@ -602,9 +602,12 @@ std::vector<Sequence> sequencesUnderTheStrongSetting()
     };
     list.push_back ({ "MID -18 to -12 dB at 100 Hz in a host's ramp", 100.0, steps, every, true, midGainRamp });
 
-    // A value every 0.7 ms: each step meets the short blend of the step before, which alone hides
-    // the step of new coefficients on the carried state under the cut.
-    list.push_back ({ "MID -18 to -12 dB at 100 Hz in a host's ramp, a value every 0.7 ms", 100.0, steps, 0.7, true, midGainRamp });
+    // A value every 0.7 or 0.3 ms: each step meets the short blend of the step before, which
+    // alone hides the step of new coefficients on the carried state under the cut; at 0.3 ms a
+    // step meets one such blend that overtook another.
+    for (double ms : { 0.7, 0.3 })
+        list.push_back ({ "MID -18 to -12 dB at 100 Hz in a host's ramp, a value every " + std::to_string (ms).substr (0, 3) + " ms", 100.0, steps,
+                          ms, true, midGainRamp });
     list.push_back ({ "LOW +18 dB from 30 to 60 Hz in a host's ramp", 30.0, steps, every, true,
                       [=] (EQEngine<double>& e, int s) {
                           strong (e, 0);
