@@ -868,6 +868,55 @@ void hostWrite (SarnivoTemplateAudioProcessor& processor, int index, double valu
 }
 } // namespace hostValues
 
+TEST_F (ProcessorChangeTest, AHostsRampUnderTheStrongSettingHoldsOnALowTone)
+{
+    FERROWIN_SKIP_SIGNAL_TABLE_UNDER_THREAD_SANITIZER();
+    using namespace strongSettingRows;
+
+    // MID from -18 to -12 dB in 150 values on a 100 Hz tone, a value at each host block of 32 or
+    // 64 frames, as a host sends them. Under the cut a band's state is many times its output, so
+    // each step's new coefficients on it need their short blend, and a step often comes while the
+    // blend of the one before still runs. In "Eco" the HIGH shelf after MID boosted what such a
+    // step let through about eight times (before: "Eco" 14-49x, "Full" 1.8-5.9x, "Live"
+    // 2.3-4.7x at 96 and 192 kHz).
+    int failed = 0, cases = 0;
+
+    for (int block : { 32, 64 })
+    {
+        for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        {
+            for (int quality : { qualityFull, qualityEco, qualityLive })
+            {
+                ProcessorBench bench (quality, rate, block, true);
+                const int steps = 150;
+                const int settle = (int) (0.2 * rate) / block * block;
+                const int length = settle + (steps + 1) * block + (int) (0.05 * rate);
+                const auto input = lowTone (length, 100.0, rate);
+
+                State from { -1, strong }, to = from;
+                to.values.push_back ({ midBandGainParam, -12.0 });
+                std::vector<State> ramp ((size_t) steps);
+                std::vector<std::pair<int, const State*>> changes;
+
+                for (int k = 0; k < steps; ++k)
+                {
+                    ramp[(size_t) k].values = { { midBandGainParam, -18.0 + 6.0 * (k + 1) / steps } };
+                    changes.emplace_back (settle + k * block, &ramp[(size_t) k]);
+                }
+
+                const auto a = bench.run (from, {}, input), b = bench.run (to, {}, input);
+                const auto v = testenv::judgeMoments (bench.run (from, changes, input), { &a, &b }, (size_t) settle, (size_t) length, (size_t) (rate / 100.0), rate);
+
+                ++cases;
+                failed += v.holds() ? 0 : 1;
+                EXPECT_TRUE (v.holds()) << "a value every " << block << " frames at " << rate << " Hz in " << qualityName (quality) << ": " << v.describe();
+            }
+        }
+    }
+
+    std::printf ("%d of %d host ramps under the strong setting stepped or overshot\n", failed, cases);
+}
+
 TEST_F (ProcessorChangeTest, AHostsValuesBeforeOneBlockAreOneChangeInEitherOrder)
 {
     using namespace hostValues;

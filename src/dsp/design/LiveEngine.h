@@ -175,7 +175,9 @@ public:
     /** The take-over, under handoverMutex, `ready` cleared:
         - a ramp's step (isRampStep): the current slot takes the pending design and kernel in
           place and keeps its states, whether or not a cross-fade runs; with none running, the
-          previous slot goes on with the design left for a cross-fade of rampStepSeconds;
+          previous slot goes on with the design left for a cross-fade of rampStepSeconds; while
+          such a cross-fade of a step before is heard, what is heard goes out (as below) and it
+          starts again, and a further step while that one goes out waits for its end;
         - else with no cross-fade running, a hand-over: the previous slot becomes a copy of the
           current one (design, filter states, kernel with its history), the current slot takes
           the pending design and kernel and keeps its states, the cross-fade restarts;

@@ -21,6 +21,25 @@ void copyCascade (BiquadCascade<T>& to, const BiquadCascade<T>& from) noexcept
     for (size_t i = 0; i < n; ++i)
         to.sections[i] = from.sections[i];
 }
+
+/** Every value the same: a rebuild that changed nothing (a host's value that did not move the
+    design). */
+bool sameLiveDesignValues (const LiveDesignValues& a, const LiveDesignValues& b) noexcept
+{
+    for (int band = 0; band < 3; ++band)
+    {
+        const auto &x = a.bands[band], &y = b.bands[band];
+
+        if (x.off != y.off || x.type != y.type || x.frequency != y.frequency || x.gain != y.gain)
+            return false;
+    }
+
+    return a.tiltOn == b.tiltOn && a.tiltType == b.tiltType && a.tiltFrequency == b.tiltFrequency && a.tiltGain == b.tiltGain
+           && a.lowPassOn == b.lowPassOn && a.lowPassMode == b.lowPassMode && a.lowPassFrequency == b.lowPassFrequency
+           && a.highPassOn == b.highPassOn && a.highPassMode == b.highPassMode && a.highPassFrequency == b.highPassFrequency
+           && a.model == b.model && a.expressionSerial == b.expressionSerial && a.lagOn == b.lagOn && a.eqSaturationOn == b.eqSaturationOn
+           && a.outputModel == b.outputModel && a.outputDrive == b.outputDrive && a.autoGainOn == b.autoGainOn;
+}
 } // namespace
 
 template <typename T>
@@ -79,10 +98,24 @@ bool LiveEngine<T>::takeOverPending() noexcept
         // heard late and in steps. At rest the design it leaves runs on beside it, with the
         // same states, for half a millisecond, so that the output moves from the one to the
         // other without the step of a coefficient change under a deep cut; a hand-over running
-        // meanwhile goes on towards it.
+        // meanwhile goes on towards it. A step that comes while the blend of the one before is
+        // heard would be heard at the blend's weight: it starts a blend of its own from what is
+        // heard, the running mix going out; one more while that goes out waits for its end.
+        const bool blendHeard = networkFade.getLength() == rampStepFrames && networkFade.getPosition() > 0;
+
         if (networkFade.restsAt (true))
         {
             shiftSlots (false);
+            networkFade.setLength (rampStepFrames, false);
+        }
+        else if (blendHeard && ! sameLiveDesignValues (currentValues, pendingValues))
+        {
+            if (olderRuns)
+                return false;
+
+            olderShare = networkFade.weight();
+            shiftSlots (true);
+            olderRuns = true;
             networkFade.setLength (rampStepFrames, false);
         }
 

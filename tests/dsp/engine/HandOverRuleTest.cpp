@@ -621,8 +621,14 @@ std::vector<Sequence> sequencesUnderTheStrongSetting()
                           strong (e);
                           e.setTilt (true, tiltNormal, at (e, 300.0), gainOf (1.0 + 3.0 * s / steps));
                       } });
-    list.push_back ({ "MID -18 to -12 dB at 100 Hz in a host's ramp", 100.0, steps, every, true,
-                      [=] (EQEngine<double>& e, int s) { strongSettingWith (e, 1, false, 100.0, -18.0 + 6.0 * s / steps); } });
+    const auto midGainRamp = [=] (EQEngine<double>& e, int s) { strongSettingWith (e, 1, false, 100.0, -18.0 + 6.0 * s / steps); };
+    list.push_back ({ "MID -18 to -12 dB at 100 Hz in a host's ramp", 100.0, steps, every, true, midGainRamp });
+
+    // A value every 0.7 or 0.3 ms: each step meets the short blend of the step before, which
+    // alone hides the step of new coefficients on the carried state under the cut.
+    for (double ms : { 0.7, 0.3 })
+        list.push_back ({ "MID -18 to -12 dB at 100 Hz in a host's ramp, a value every " + std::to_string (ms).substr (0, 3) + " ms", 100.0, steps,
+                          ms, true, midGainRamp });
     list.push_back ({ "LOW +18 dB from 30 to 60 Hz in a host's ramp", 30.0, steps, every, true,
                       [=] (EQEngine<double>& e, int s) { strongSettingWith (e, 0, false, 30.0 * std::pow (2.0, (double) s / steps), 18.0); } });
     list.push_back ({ "HIGH +18 dB from 500 Hz to 1 kHz in a host's ramp", 300.0, steps, every, true,
