@@ -251,9 +251,10 @@ handOver::Meets EQFilterNetwork<T>::meetChain (int element, bool on, const BandP
     handOver::Asked rule;
     rule.running = chainFading();
     rule.turnsBack = rule.running && chainFade.frozenWeight == 0.0 && chainReturnsTo (chainFade.outgoing, element, on, asked);
-    // A ramp's next step waits for the blend of the one before, once heard: taken in place while
-    // the two designs mix, its own change of coefficients would be heard.
+    // A ramp's next step meets the blend of the one before, once heard: taken in place while the
+    // two designs mix, its own change of coefficients would be heard.
     rule.blending = chainFade.fade.getPosition() != 0 && chainFade.fade.getLength() < SwitchFade::handOverFrames (sampleRate);
+    rule.blendsAgain = true;
     rule.rampStep = rampStep;
     rule.nearMove = nearMove;
     rule.nothingHeardYet = chainFade.fade.getPosition() == 0;
@@ -358,9 +359,11 @@ void EQFilterNetwork<T>::beginChainChange (handOver::Meets meets, bool rampStep)
             running.carryGain (level, true);
     }
 
-    // A ramp's short blend that a larger change meets becomes a whole hand-over.
+    // A ramp's short blend that a larger change meets becomes a whole hand-over; a ramp's step
+    // that meets it blends again.
     if (meets == Meets::replaces || meets == Meets::overtakes)
-        running.setLengthFromStart (SwitchFade::handOverFrames (sampleRate));
+        running.setLengthFromStart (meets == Meets::overtakes && rampStep ? SwitchFade::framesFor (rampBlendSeconds, sampleRate)
+                                                                          : SwitchFade::handOverFrames (sampleRate));
 }
 
 template <typename T>

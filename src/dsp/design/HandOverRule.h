@@ -16,7 +16,8 @@ enum class Meets
                     // leaves runs on beside it, on the same state, for a moment: under a deep cut
                     // the state is many times the output, so new coefficients on it alone step
     replaces,       // nothing of the design coming in has been heard yet: this one takes its place
-    overtakes,      // anything else: a new hand-over from what is heard now, the running mix going out
+    overtakes,      // anything else: a new hand-over from what is heard now, the running mix going
+                    // out (for a ramp's step meeting the heard blend of the one before, a blend)
     waits           // a far design while an overtaken hand-over still goes out, a hand-over the
                     // element cannot take a design into, or a ramp's step while the short blend
                     // of the step before still runs: taken when it ends
@@ -34,6 +35,7 @@ struct Asked
     bool nothingHeardYet = false; // the fade stands at its start, towards a design (not the signal)
     bool overtaken = false;       // the running hand-over overtook another, which still goes out
     bool blending = false;        // the running hand-over is a ramp step's short blend
+    bool blendsAgain = false;     // the element can take a ramp's step from a heard blend into a blend of its own
 };
 
 constexpr Meets meet (const Asked& a) noexcept
@@ -48,12 +50,22 @@ constexpr Meets meet (const Asked& a) noexcept
         return Meets::waits;
 
     // A ramp's step before all: a design held while it settles keeps settling as it moves.
-    // Within a blend the step would be heard as it is; the blend is over in a moment.
+    // Within a blend the step would be heard as it is: an element that can starts a blend of its
+    // own from what is heard; any other waits, the blend being over in a moment.
     if (a.rampStep)
-        return a.blending ? Meets::waits : Meets::followsInPlace;
+    {
+        if (! a.blending)
+            return Meets::followsInPlace;
+
+        return a.blendsAgain && ! a.overtaken ? Meets::overtakes : Meets::waits;
+    }
 
     if (a.nothingHeardYet)
         return Meets::replaces;
+
+    // A blend that overtook another goes out within a millisecond: anything else waits for it.
+    if (a.blending && a.overtaken)
+        return Meets::waits;
 
     if (! a.overtaken)
         return Meets::overtakes;
