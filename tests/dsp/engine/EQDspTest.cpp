@@ -383,6 +383,42 @@ TEST (DspReset, ZerosGiveZerosInEveryQualityModeAndRate)
     }
 }
 
+TEST (DspReset, AnInstanceGivenAnothersDepartingOutputFadesItOutAsThatOneWouldAfterItsOwnRestart)
+{
+    // A host that replaces an instance while it plays: the new one is handed the old one's last
+    // output and fades it out, sample for sample, as the old one would have after a restart.
+    const auto noise = testenv::noiseSignal<S_Sample> (4096, 37);
+    const std::vector<S_Sample> zeros (2048);
+    const auto restartOnZeros = [&zeros] (EQDsp& dsp) {
+        dsp.restartFromRest (false);
+        dsp.fadeInFromSilence();
+        return runDsp (dsp, zeros);
+    };
+
+    for (auto quality : { qualityFull, qualityLive })
+    {
+        SCOPED_TRACE (testing::Message() << "quality " << quality);
+        auto replaced = activeDsp (quality, 48000.0);
+        runDsp (*replaced, noise);
+        const auto left = replaced->departingOutput();
+
+        auto successor = activeDsp (quality, 48000.0);
+        ASSERT_TRUE (successor->takeDepartingOutput (left));
+        const auto expected = restartOnZeros (*replaced);
+        const auto got = restartOnZeros (*successor);
+        EXPECT_NE (expected.front().left(), 0.0); // what played last is heard going
+        EXPECT_EQ (largestDifference (got, expected), 0.0);
+
+        // Prepared for another rate, the output does not fit; forgotten, the restart is silent.
+        auto otherRate = activeDsp (quality, 96000.0);
+        EXPECT_FALSE (otherRate->takeDepartingOutput (left));
+        auto forgetting = activeDsp (quality, 48000.0);
+        ASSERT_TRUE (forgetting->takeDepartingOutput (left));
+        forgetting->forgetDepartingOutput();
+        EXPECT_EQ (largestDifference (restartOnZeros (*forgetting), zeros), 0.0);
+    }
+}
+
 TEST (DspReset, KeepsTheLearnAccumulatorAndInstallsAWaitingDesignAtOnce)
 {
     auto dsp = activeDsp (qualityLive, 48000.0);
