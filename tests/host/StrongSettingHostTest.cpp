@@ -297,7 +297,9 @@ TEST_P (StrongSettingHostTest, EveryQualityChangesCleanlyOnLowTonesAtHostBlocksO
         // The quality to the next one, under the strong setting, each change starting in the
         // quality the one before ended in: "Live" to "Full", "Full" to "Eco", "Eco" to "Live".
         // Judged against each quality's own output above.
+        // (Where a row is left out, the next one starts from its own quality.)
         std::string worst[3];
+        size_t inQuality = 2;
 
         for (size_t k = 0; k < inputs.size(); ++k)
         {
@@ -306,7 +308,11 @@ TEST_P (StrongSettingHostTest, EveryQualityChangesCleanlyOnLowTonesAtHostBlocksO
                 if (! testenv::takesCase (visited++))
                     continue;
 
+                if (q != inQuality)
+                    useQuality (*plugin, hostBlock, qualities[q]);
+
                 const size_t next = (q + 1) % 3;
+                inQuality = next;
                 const auto change = run (*plugin, hostBlock, q == 2, strong, {}, qualities[next], inputs[k].first, inputs[k].second);
                 EXPECT_EQ (plugin->getLatencySamples(), latencyOf (qualities[next], rate())) << qualities[next] << " was not heard in time";
                 worst[q] += judge (change, steadyOf (q, strong, k), steadyOf (next, strong, k), k);
