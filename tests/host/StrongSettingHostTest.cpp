@@ -283,6 +283,14 @@ TEST_P (StrongSettingHostTest, EveryQualityChangesCleanlyOnLowTonesAtHostBlocksO
                     worst += judge (change, steadyOf (q, start, k), steadyOf (q, end, k), k);
                 }
 
+                // The sanitizers stretch the time "Live" takes to design against the blocks' own:
+                // there its rows look for memory and thread faults, and the main tree judges them.
+                if (FERROWIN_ANY_SANITIZER && quality == "Live")
+                {
+                    std::printf ("%s in Live, not judged under the sanitizers:%s\n", r.name.c_str(), worst.c_str());
+                    continue;
+                }
+
                 if (r.fadesInsideTheCascade && quality != "Live")
                 {
                     std::printf ("%s %s in %s at %d Hz, host blocks of %d:%s\n", worst.empty() ? "now holds:" : "still fades inside the cascade:",
