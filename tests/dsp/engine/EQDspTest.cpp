@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <memory>
 #include <thread>
 #include <tuple>
@@ -324,6 +326,39 @@ TEST (DspRefresh, RebuildsOnlyTheLivePathsInUse)
         EXPECT_EQ (dsp->mono2().liveEngine.ready.load(), c.mono2);
         EXPECT_EQ (dsp->mono1().liveEngine.dirty.load(), ! c.mono1);
     }
+}
+
+TEST (DspRefresh, AHandOverToLiveWaitsForARebuildUnderWay)
+{
+    // The rebuild clears the dirty mark as it takes its snapshot, long before its kernel is
+    // there to take: the engines must not count as designed meanwhile, or a quality or mode
+    // hand-over brings them in with their old design.
+    auto dsp = activeDsp (qualityLive, 48000.0);
+    auto& engine = dsp->stereoEngine();
+    engine.setBand (0, 0, false, 200.0 / 48000.0, gainOf (9.0));
+    ASSERT_TRUE (engine.liveEngine.dirty);
+
+    std::promise<void> locked, release;
+    auto holder = std::thread ([&] {
+        RecursiveMutex::ScopedLock lock (engine.liveEngine.handoverMutex);
+        locked.set_value();
+        release.get_future().wait();
+    });
+    locked.get_future().wait();
+
+    auto rebuild = std::async (std::launch::async, [&] { engine.liveEngine.rebuild(); });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+    while (engine.liveEngine.dirty && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+
+    EXPECT_FALSE (engine.liveEngine.dirty);
+    EXPECT_FALSE (engine.takeCurrentDesign());
+
+    release.set_value();
+    holder.join();
+    rebuild.wait();
+    EXPECT_TRUE (engine.takeCurrentDesign());
 }
 
 TEST (DspRefresh, TheAudioThreadSkipsARebuildThatWouldWait)
