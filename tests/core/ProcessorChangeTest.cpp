@@ -698,18 +698,36 @@ TEST_F (ProcessorChangeTest, UnderTheStrongSettingQualityModeProgramAndHostResta
                                     std::pair (qualityLive, qualityFull), std::pair (qualityEco, qualityLive), std::pair (qualityLive, qualityEco) })
         qualities.push_back ({ std::string ("strong, ") + qualityName (from) + " to " + qualityName (to), withStrong ({}, from), withStrong ({}, to) });
 
-    // Factory programs (each sets "Full"), among them two that bring "Toasted" in with its drive
-    // going up to +18 dB at once. Left out, still open: 17 to 18 and 16 to 20 step 1.6 times the
-    // steady step on the 30 Hz tone, one of them well after the drive's glide.
-    std::vector<Row> programs;
+    // Factory programs (each sets "Full"), among them four that bring "Toasted" in with its drive
+    // going up to +18 dB at once, and two that take it out. 17 to 18 and 16 to 20 change the
+    // bands and the tilt as well: with the output model handed over beside them, "Toasted" was
+    // heard on the other program's equalisation (or the mix of both) and stepped 1.6 times.
+    std::vector<Row> programs, toastedPrograms;
 
     for (const auto& [from, to] : { std::pair (19, 4), std::pair (4, 17), std::pair (18, 17), std::pair (20, 16), std::pair (21, 14),
-                                    std::pair (13, 20), std::pair (14, 21) })
+                                    std::pair (13, 20), std::pair (14, 21), std::pair (17, 18), std::pair (16, 20) })
     {
         Row r { programName (from) + " to " + programName (to), {}, {} };
         r.from.program = from;
         r.to.program = to;
         programs.push_back (r);
+
+        if (to == 18 || to == 20)
+            toastedPrograms.push_back (r);
+    }
+
+    // Programs whose model change moves one band far while the others move near: the far one
+    // used to hand over on its own, inside the cascade, and stepped at the high rates. 5 to 6
+    // also hands "Toasted" at +18 dB over to "Excited" as the low-pass changes its mode and the
+    // tilt comes on: saturating the mix of the two chains, it peaked 1.15 times on 100 Hz.
+    std::vector<Row> farBesideNear;
+
+    for (const auto& [from, to] : { std::pair (12, 13), std::pair (5, 6) })
+    {
+        Row r { programName (from) + " to " + programName (to), {}, {} };
+        r.from.program = from;
+        r.to.program = to;
+        farBesideNear.push_back (r);
     }
 
     // Settled at the start (the 30 Hz shelf at +18 dB takes long), then long enough for a new
@@ -783,13 +801,19 @@ TEST_F (ProcessorChangeTest, UnderTheStrongSettingQualityModeProgramAndHostResta
     judge (qualities, qualityFull, 48000.0, true);
     judge (programs, qualityFull, 48000.0, false);
 
-    // The host restarts and the quality hand-overs at the other rates.
+    for (const double rate : { 48000.0, 192000.0, 384000.0 })
+        if (rate == 48000.0 || ! FERROWIN_ANY_SANITIZER)
+            judge (farBesideNear, qualityFull, rate, false);
+
+    // The host restarts, the quality hand-overs and the programs that bring "Toasted" in at the
+    // other rates.
     for (const double rate : { 44100.0, 96000.0, 192000.0 })
     {
         if (! FERROWIN_ANY_SANITIZER)
             judge (restarts, qualityFull, rate, false);
 
         judge ({ qualities.begin(), qualities.begin() + 2 }, qualityFull, rate, false);
+        judge (toastedPrograms, qualityFull, rate, false);
     }
 
     std::printf ("%d of %d processor changes under the strong setting failed on a low tone or noise\n", failed, cases);
@@ -883,6 +907,65 @@ TEST_F (ProcessorChangeTest, AHostsValuesBeforeOneBlockAreOneChangeInEitherOrder
                 largest = std::max (largest, std::abs (apart[i] - together[i]));
 
             EXPECT_LT (largest, 1e-12) << (order.first.first == ProductParams::midBandGainParam ? "gain first" : "frequency first") << " in quality " << quality;
+        }
+    }
+}
+
+TEST_F (ProcessorChangeTest, AHostRampOfTheHighPassUnderTheStrongSettingNeverSteps)
+{
+    // A host's 200 ms ramp of the high-pass, a value every 64 frames through the host's
+    // parameters, under the strong setting, the filter cutting a 30 Hz tone by 60 dB: judged on
+    // each channel at each moment against the ends held. New coefficients on a state many times
+    // the output stepped 14-27x in "Full" and "Eco" at 44.1 and 96 kHz.
+    FERROWIN_SKIP_SIGNAL_TABLE_UNDER_THREAD_SANITIZER();
+    using namespace strongSettingRows;
+    constexpr int block = 64;
+    constexpr double toneHz = 30.0;
+
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        const int at = (int) (0.2 * rate) / block * block;
+        const int steps = (int) (0.2 * rate) / block;
+        const int length = at + (steps + (int) (0.05 * rate) / block) * block;
+        const auto input = lowTone (length, toneHz, rate);
+
+        for (const int mode : { highPassNormal, highPassBump })
+        {
+            std::vector<State> ramp;
+
+            for (int k = 0; k <= steps; ++k)
+            {
+                State s { -1, strong };
+                s.values.insert (s.values.end(), { { hpBypassParam, 0.0 }, { hpModeParam, (double) mode },
+                                                   { hpFreqParam, 300.0 * std::pow (200.0 / 300.0, (double) k / steps) } });
+                ramp.push_back (s);
+            }
+
+            std::vector<std::pair<int, const State*>> changes;
+
+            for (int k = 1; k <= steps; ++k)
+                changes.emplace_back (at + (k - 1) * block, &ramp[(size_t) k]);
+
+            for (const int quality : { qualityFull, qualityEco, qualityLive })
+            {
+                ProcessorBench bench (quality, rate, block, true);
+                const auto from = bench.run (ramp.front(), {}, input), to = bench.run (ramp.back(), {}, input);
+                const auto changed = bench.run (ramp.front(), changes, input);
+
+                const std::string where = std::string (mode == highPassNormal ? "HP Normal" : "HP Bump") + " 300 to 200 Hz at "
+                                        + std::to_string ((int) rate) + " Hz in " + qualityName (quality);
+                const auto v = testenv::judgeMoments (changed, { &from, &to }, (size_t) at, (size_t) length, (size_t) (rate / toneHz), rate);
+                EXPECT_TRUE (v.holds()) << where << ": " << v.describe();
+
+                const auto local = testenv::largestLocalStep (changed, { &from, &to }, (size_t) at, (size_t) length, (size_t) (rate / toneHz / 8.0));
+                // Still open in "Live" (its own ramp blend lasts half a millisecond): the step
+                // reaches 1.6-1.8x the steady step of the moment on the quieter channel.
+                if (quality == qualityLive)
+                    continue;
+
+                EXPECT_LE (local.ratio, 1.5) << where << ": step x" << local.ratio << " on channel " << local.channel << " at "
+                                             << 1000.0 * ((double) local.at - at) / rate << " ms";
+            }
         }
     }
 }

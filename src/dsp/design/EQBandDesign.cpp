@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 /*  The three bands under the network's EQ model, and the low band's lag. */
 
@@ -90,157 +91,59 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
 
     const uint32_t bit = 1u << band;
     const bool wasOn = (bandAnalogMask & bit) != 0;
-    const bool wasFading = (bandFadeMask & bit) != 0;
     auto& waiting = waitingBands[band];
-    auto& fade = bandFades[band];
     auto& section = bandSections.sections[(size_t) band];
     f = operatingLimits::atLowestDesignFrequency (f);
     const BandParams asked { type, f, gain };
     const BandParams before = scope.bandParams[band];
-    const bool otherModel = fade.model != model;
+    const bool otherModel = bandModels[band] != model;
 
-    // How the design meets the band's hand-over in progress (BandFade).
+    // What the design changes, and how that meets the chain's hand-over in progress (ChainFade).
+    const bool switchedOn = ! wasOn && ! off;
+    const bool moved = wasOn && ! off
+                       && (otherModel || before.type != type || before.frequency != f || before.gain != gain);
+    const bool changes = fadeFarMoves && (switchedOn || (wasOn && off) || moved);
+    const bool rampStep = moved && ! otherModel && isRampStep (before, asked);
+    const bool restarts = switchedOn || (moved && isFarMove (before, asked, otherModel));
     using handOver::Meets;
     Meets meets = Meets::none;
 
-    if (wasFading)
+    if (changes)
     {
-        const bool plain = fade.frozenWeight == 0.0 && ! fade.towardsDry;
-        const bool sameDesign = ! otherModel && before.type == type && before.frequency == f && before.gain == gain;
-        const bool staysOn = wasOn && ! off;
+        meets = meetChain (band, ! off, asked, rampStep, ! restarts);
 
-        handOver::Asked rule;
-        rule.running = true;
-        rule.turnsBack = (off && ! wasOn) || (plain && ! wasOn && sameDesign) || (plain && wasOn && off && fade.outgoing.isIdentity());
-        rule.rampStep = staysOn && ! otherModel && isRampStep (before, asked);
-        rule.nearMove = staysOn && ! isFarMove (before, asked, otherModel);
-        rule.nothingHeardYet = (wasOn || fade.towardsDry) && fade.fade.getPosition() == 0;
-        rule.overtaken = fade.frozenWeight != 0.0;
-        meets = handOver::meet (rule);
-    }
-
-    if (meets == Meets::waits)
-    {
-        waiting = { true, ! off, type, f, gain };
-        return;
+        if (meets == Meets::waits)
+        {
+            waiting = { true, ! off, type, f, gain };
+            return;
+        }
     }
 
     waiting.waiting = false;
     const double heardBefore = heardGain(), targetBefore = autoGainTarget();
-    const uint32_t boostedBefore = bandBoostMask & bit;
-    const bool sectionWasDry = fade.towardsDry;
+    ChainSide leaving;
 
-    if (meets == Meets::overtakes)
-    {
-        // What is heard now goes out as it is: the design that was coming in, at the weight it
-        // reached (and the gain it was heard at), frozen beside the one it was replacing.
-        auto& running = fade.fade;
-        const double r = running.weight();
-        const double toSection = r * running.getBlockGain(), toOutgoing = (1.0 - r) * running.getOtherGain();
-        const double level = toSection + toOutgoing;
-
-        fade.frozen = sectionWasDry ? StateVariableSection<T>() : section;
-        fade.frozenWeight = level > 0.0 ? toSection / level : 0.0;
-        fade.outgoingBoosts = fade.outgoingBoosts || (! sectionWasDry && fade.sectionBoosts);
-        running.restart();
-
-        if (level != 1.0 && std::isfinite (level) && level > 0.0)
-            running.carryGain (level, true);
-    }
-
-    // A ramp's short blend that a larger change meets becomes a whole hand-over.
-    if (meets == Meets::replaces || meets == Meets::overtakes)
-        fade.fade.setLengthFromStart (SwitchFade::handOverFrames (sampleRate));
+    if (meets == Meets::goesOn)
+        takeChainInto (leaving);
+    else if (changes)
+        beginChainChange (meets, rampStep);
 
     if (off)
     {
-        // The section keeps its coefficients; switching the band on again redesigns it. Switched
-        // off, it fades out against the signal as it passes by, unless it passed it unchanged;
-        // then it rests at zero. A band in the middle of a fade heads for the signal from what is
-        // heard; one switched on a moment ago turns back where it stands.
+        // The section keeps its coefficients; switching the band on again redesigns it.
         bandAnalogMask &= ~bit;
         bandEnableMask &= ~bit;
 
-        if (meets == Meets::replaces || meets == Meets::overtakes)
+        // Out of the chain (its state goes out with the chain that is leaving), it rests at zero.
+        if (changes)
         {
-            // The signal itself needs no settling.
-            fade.towardsDry = true;
-            fade.sectionBoosts = false;
-            fade.fade.holdFor (0);
             section.clearState();
-        }
-        else if (fadeFarMoves && wasOn && ! wasFading)
-        {
-            if ((bandIdentityMask & bit) == 0)
-            {
-                fade.outgoing = StateVariableSection<T>();
-                fade.fade.restAt (true);
-                fade.sectionBoosts = boostedBefore != 0;
-                fade.outgoingBoosts = false;
-                fade.frozenWeight = 0.0;
-                fade.towardsDry = false;
-                bandFadeMask |= bit;
-                bandFadeBoostMask = (bandFadeBoostMask & ~bit) | boostedBefore;
-            }
-            else
-            {
-                section.clearState();
-            }
+            chainFade.settledAt[band] = chainFade.clock;
         }
     }
     else
     {
-        // Switched on, the band fades in from the signal as it passed by; moved, from its old
-        // design, which runs on meanwhile. A near move carries the state over to the new design
-        // (the fade hides what little the change stirs up); a far one starts it from rest.
-        const bool switchedOn = ! wasOn;
-        const bool moved = ! switchedOn
-                           && (otherModel || before.type != type || before.frequency != f || before.gain != gain);
-        // A ramp's step follows at once, its state carried, as every step of a ramp in the
-        // middle of a hand-over does: a hand-over for each would be heard late. Under a deep cut
-        // the state is many times the output, so the output of the new coefficients on it still
-        // jumps: the design it leaves runs on beside it, on the same state, for a millisecond.
-        const bool rampStep = moved && ! otherModel && isRampStep (before, asked);
-        const bool fades = fadeFarMoves && ! wasFading && (switchedOn || (moved && ! rampStep));
-        const bool blends = fadeFarMoves && ! wasFading && rampStep;
-        const bool restarts = switchedOn || (moved && isFarMove (before, asked, otherModel));
-        bool sectionKeptState = false;
-
-        if (fades || blends)
-        {
-            fade.outgoing = switchedOn ? StateVariableSection<T>() : section;
-            fade.outgoingParams = before;
-            fade.outgoingModel = fade.model;
-            fade.outgoingBoosts = ! switchedOn && boostedBefore != 0;
-            fade.frozenWeight = 0.0;
-            fade.towardsDry = false;
-            bandFadeBoostMask = (bandFadeBoostMask & ~bit) | (switchedOn ? 0u : boostedBefore);
-        }
-        else if (meets == Meets::replaces)
-        {
-            // Nothing of the design this replaces has been heard: the new one goes on from the
-            // design still heard, when that is a near one, else from rest.
-            const bool fromOutgoing = ! sectionWasDry && fade.frozenWeight == 0.0 && ! fade.outgoing.isIdentity()
-                                      && ! isFarMove (fade.outgoingParams, asked, fade.outgoingModel != model);
-
-            if (fromOutgoing)
-                section.copyStateFrom (fade.outgoing);
-            else
-                section.clearState();
-
-            sectionKeptState = fromOutgoing;
-
-            fade.towardsDry = false;
-        }
-        else if (meets == Meets::overtakes)
-        {
-            if (sectionWasDry || restarts)
-                section.clearState();
-
-            fade.towardsDry = false;
-        }
-
-        fade.model = model;
+        bandModels[band] = model;
         bandAnalogMask |= bit;
         bandEnableMask |= bit;
         scope.currentBand = band;
@@ -279,24 +182,24 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
             bandPrototypeOnlyMask &= ~bit;
         }
 
-        if (fades || blends)
+        if (changes && meets != Meets::goesOn)
         {
-            if (restarts)
+            // Far, the band starts from rest; near, it goes on from its state. Replacing a design
+            // nothing has been heard of, it goes on from the design still heard when that is near.
+            const auto& out = chainFade.outgoing;
+            const bool nearOutgoing = chainFade.frozenWeight == 0.0 && (out.bandOn & bit) != 0 && ! out.bands[band].isIdentity()
+                                      && ! isFarMove (out.bandParams[band], asked, out.bandModel[band] != model);
+            const bool fromOutgoing = meets == Meets::replaces && nearOutgoing;
+            const bool fromRest = meets == Meets::replaces ? ! nearOutgoing : (meets != Meets::followsInPlace && restarts);
+
+            if (fromOutgoing)
+                section.copyStateFrom (out.bands[band]);
+            else if (fromRest)
                 section.clearState();
 
-            fade.fade.setLength (blends ? SwitchFade::framesFor (rampBlendSeconds, sampleRate) : SwitchFade::handOverFrames (sampleRate), false);
-            fade.fade.restart();
-            bandFadeMask |= bit;
+            if (fromRest || fromOutgoing)
+                chainFade.settledAt[band] = chainFade.clock + (fromRest ? section.framesToSettle (settleLimit()) : 0u);
         }
-
-        // Any start from rest settles unheard before the fade begins.
-        const bool fromRest = (fades && restarts) || (meets == Meets::replaces && ! sectionKeptState)
-                              || (meets == Meets::overtakes && (sectionWasDry || restarts));
-
-        if (fromRest)
-            fade.fade.holdFor (section.framesToSettle (settleLimit()));
-        else if (meets == Meets::replaces)
-            fade.fade.holdFor (0);
 
         // The lag runs at the host rate: sampleRate / baseRateDivisor.
         if (band == 0 && ! ecoMode && lagOn)
@@ -322,14 +225,6 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
     else
         bandBoostMask &= ~bit;
 
-    if ((bandFadeMask & bit) != 0)
-    {
-        if (! off)
-            fade.sectionBoosts = (bandBoostMask & bit) != 0;
-
-        bandFadeBoostMask = (bandFadeBoostMask & ~bit) | (fade.sectionBoosts || fade.outgoingBoosts ? bit : 0u);
-    }
-
     // A custom model may install into any band, so every band's mark is taken anew.
     bandIdentityMask = 0;
 
@@ -337,11 +232,168 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
         if (bandSections.sections[(size_t) k].isIdentity() && (bandPrototypeOnlyMask & (1u << k)) == 0)
             bandIdentityMask |= 1u << k;
 
+    if (meets == Meets::goesOn)
+        turnChainBack (leaving);
+    else if (changes && meets != Meets::followsInPlace)
+        holdChainUntilSettled();
+
     if (! deferResponseUpdate)
         updateResponse();
 
-    carryAutoGain ((Stage) band, heardBefore, targetBefore, (bandFadeMask & bit) != 0 ? &fade.fade : nullptr,
-                   (bandEnableMask & bit) != 0 || fade.towardsDry);
+    // The chain's fade mixes at its end: in "Eco" only the stages after the bands hold what the
+    // former factor was heard at.
+    carryAutoGain (chainFading() ? Stage::band2 : (Stage) band, heardBefore, targetBefore, chainFading() ? &chainFade.fade : nullptr, true);
+}
+
+template <typename T>
+handOver::Meets EQFilterNetwork<T>::meetChain (int element, bool on, const BandParams& asked, bool rampStep, bool nearMove) const noexcept
+{
+    handOver::Asked rule;
+    rule.running = chainFading();
+    rule.turnsBack = rule.running && chainFade.frozenWeight == 0.0 && chainReturnsTo (chainFade.outgoing, element, on, asked);
+    // A ramp's next step waits for the blend of the one before, once heard: taken in place while
+    // the two designs mix, its own change of coefficients would be heard.
+    rule.blending = chainFade.fade.getPosition() != 0 && chainFade.fade.getLength() < SwitchFade::handOverFrames (sampleRate);
+    rule.rampStep = rampStep;
+    rule.nearMove = nearMove;
+    rule.nothingHeardYet = chainFade.fade.getPosition() == 0;
+    rule.overtaken = chainFade.frozenWeight != 0.0;
+    return handOver::meet (rule);
+}
+
+template <typename T>
+bool EQFilterNetwork<T>::chainReturnsTo (const ChainSide& side, int element, bool on, const BandParams& asked) const noexcept
+{
+    for (int k = 0; k < (ecoMode ? 3 : 4); ++k)
+    {
+        const bool band = k < 3;
+        bool isOn = band ? ((bandAnalogMask >> k) & 1u) != 0 : tiltOn;
+        BandParams p = band ? scope.bandParams[k] : tiltFade.params;
+        int32_t m = band ? bandModels[k] : 0;
+
+        if (k == element)
+        {
+            isOn = on;
+            p = asked;
+            m = band ? model : 0;
+        }
+
+        const bool sideOn = band ? ((side.bandOn >> k) & 1u) != 0 : side.tiltOn;
+
+        if (isOn != sideOn)
+            return false;
+
+        if (! isOn)
+            continue;
+
+        const BandParams& q = band ? side.bandParams[k] : side.tiltParams;
+
+        if (p.type != q.type || p.frequency != q.frequency || p.gain != q.gain || (band && m != side.bandModel[k]))
+            return false;
+    }
+
+    return true;
+}
+
+template <typename T>
+void EQFilterNetwork<T>::takeChainInto (ChainSide& side) const noexcept
+{
+    for (int k = 0; k < 3; ++k)
+        side.bands[k] = k < bandSections.count ? bandSections.sections[(size_t) k] : StateVariableSection<T>();
+
+    for (int j = 0; j < 3; ++j)
+        side.tilt[j] = j < tiltSections.count ? tiltSections.sections[(size_t) j] : StateVariableSection<T>();
+
+    const uint32_t on = bandEnableMask & 7u;
+    side.bandRun = on & ~bandIdentityMask;
+    side.bandFollow = on & bandIdentityMask;
+    side.bandBoost = side.bandRun & bandBoostMask;
+    side.tiltRun = ! ecoMode && tiltOn && ! tiltUnity && tiltSections.count >= 3 ? 7u : 0u;
+    side.tiltBoost = side.tiltRun & tiltBoostMask;
+
+    for (int k = 0; k < 3; ++k)
+    {
+        side.bandParams[k] = scope.bandParams[k];
+        side.bandModel[k] = bandModels[k];
+    }
+
+    side.bandOn = bandAnalogMask & 7u;
+    side.tiltParams = tiltFade.params;
+    side.tiltOn = tiltOn;
+    side.tiltFlat = tiltUnity;
+}
+
+template <typename T>
+void EQFilterNetwork<T>::beginChainChange (handOver::Meets meets, bool rampStep) noexcept
+{
+    using handOver::Meets;
+    auto& running = chainFade.fade;
+
+    if (meets == Meets::none || (meets == Meets::followsInPlace && ! chainFading()))
+    {
+        // The chain as heard goes out, beside the chain designed from now on (for a ramp's step,
+        // for a moment, on the same states).
+        takeChainInto (chainFade.outgoing);
+        chainFade.frozenWeight = 0.0;
+        chainFade.clock = 0;
+        std::fill (std::begin (chainFade.settledAt), std::end (chainFade.settledAt), 0u);
+        running.setLength (rampStep ? SwitchFade::framesFor (rampBlendSeconds, sampleRate) : SwitchFade::handOverFrames (sampleRate), true);
+        running.restart();
+        return;
+    }
+
+    if (meets == Meets::overtakes)
+    {
+        // What is heard now goes out as it is: the chain that was coming in, at the weight it
+        // reached (and the gain it was heard at), frozen beside the one it was replacing.
+        const double r = running.weight();
+        const double toChain = r * running.getBlockGain(), toOutgoing = (1.0 - r) * running.getOtherGain();
+        const double level = toChain + toOutgoing;
+
+        takeChainInto (chainFade.frozen);
+        chainFade.frozenWeight = level > 0.0 ? toChain / level : 0.0;
+        running.restart();
+
+        if (level != 1.0 && std::isfinite (level) && level > 0.0)
+            running.carryGain (level, true);
+    }
+
+    // A ramp's short blend that a larger change meets becomes a whole hand-over.
+    if (meets == Meets::replaces || meets == Meets::overtakes)
+        running.setLengthFromStart (SwitchFade::handOverFrames (sampleRate));
+}
+
+template <typename T>
+void EQFilterNetwork<T>::holdChainUntilSettled() noexcept
+{
+    auto& c = chainFade;
+
+    if (c.fade.getPosition() != 0)
+        return;
+
+    const uint32_t until = *std::max_element (std::begin (c.settledAt), std::end (c.settledAt));
+    c.fade.holdFor (until > c.clock ? until - c.clock : 0u);
+}
+
+template <typename T>
+void EQFilterNetwork<T>::turnChainBack (ChainSide& leaving) noexcept
+{
+    // Every element is back at the design on its way out: that chain, with its states, runs on
+    // as the one designed, and the fade runs back from where it stands.
+    auto& c = chainFade;
+
+    for (int k = 0; k < 3 && k < bandSections.count; ++k)
+        bandSections.sections[(size_t) k] = c.outgoing.bands[k];
+
+    if (! ecoMode)
+        for (int j = 0; j < 3 && j < tiltSections.count; ++j)
+            tiltSections.sections[(size_t) j] = c.outgoing.tilt[j];
+
+    c.outgoing = leaving;
+    c.fade.reverse();
+
+    for (auto& at : c.settledAt)
+        at = c.clock;
 }
 
 template <typename T>
@@ -407,6 +459,16 @@ template bool EQFilterNetwork<S_Sample>::selectModel (int, const juce::String&);
 template void EQFilterNetwork<double>::selectModelOf (const EQFilterNetwork<double>&);
 template void EQFilterNetwork<S_Sample>::selectModelOf (const EQFilterNetwork<S_Sample>&);
 template void EQFilterNetwork<double>::designBand (int, int, bool, double, double);
+template void EQFilterNetwork<double>::takeChainInto (ChainSide&) const noexcept;
+template void EQFilterNetwork<S_Sample>::takeChainInto (ChainSide&) const noexcept;
+template handOver::Meets EQFilterNetwork<double>::meetChain (int, bool, const BandParams&, bool, bool) const noexcept;
+template void EQFilterNetwork<double>::beginChainChange (handOver::Meets, bool) noexcept;
+template void EQFilterNetwork<double>::holdChainUntilSettled() noexcept;
+template void EQFilterNetwork<double>::turnChainBack (ChainSide&) noexcept;
+template handOver::Meets EQFilterNetwork<S_Sample>::meetChain (int, bool, const BandParams&, bool, bool) const noexcept;
+template void EQFilterNetwork<S_Sample>::beginChainChange (handOver::Meets, bool) noexcept;
+template void EQFilterNetwork<S_Sample>::holdChainUntilSettled() noexcept;
+template void EQFilterNetwork<S_Sample>::turnChainBack (ChainSide&) noexcept;
 template void EQFilterNetwork<S_Sample>::designBand (int, int, bool, double, double);
 template uint32_t EQFilterNetwork<double>::bandsToRestart (const EQFilterNetwork<double>&) const noexcept;
 template uint32_t EQFilterNetwork<S_Sample>::bandsToRestart (const EQFilterNetwork<S_Sample>&) const noexcept;

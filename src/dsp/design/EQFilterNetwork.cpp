@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -99,6 +100,7 @@ EQFilterNetwork<T>& EQFilterNetwork<T>::copyFrom (const EQFilterNetwork& other)
     autoGainOn = other.autoGainOn;
     autoGainFactor = other.autoGainFactor;
     tiltFade.params = other.tiltFade.params;
+    std::copy (std::begin (other.bandModels), std::end (other.bandModels), std::begin (bandModels));
     hpMove.frequency = other.hpMove.frequency;
     lpMove.frequency = other.lpMove.frequency;
 
@@ -130,9 +132,7 @@ void EQFilterNetwork<T>::prepare (uint32_t newBaseRateDivisor, uint32_t newStage
     hpMove.fade.setLength (handOverLength, true);
     lpMove.fade.setLength (handOverLength, true);
     tiltFade.fade.setLength (ecoMode ? SwitchFade::handOverFrames (hostRate) : handOverLength, true);
-
-    for (auto& band : bandFades)
-        band.fade.setLength (handOverLength, true);
+    chainFade.fade.setLength (handOverLength, true);
 
     putFadesAtRest();
     saturation.prepare (stageOversampling * rate);
@@ -150,14 +150,14 @@ bool EQFilterNetwork<T>::applyWaitingDesigns()
     {
         const auto w = waitingBands[band];
 
-        if (w.waiting && (bandFadeMask & (1u << band)) == 0)
+        if (w.waiting && ! chainFading())
         {
             designBand (band, w.type, ! w.on, w.f, w.gain);
             designed = true;
         }
     }
 
-    if (waitingTilt.waiting && ! tiltFading())
+    if (waitingTilt.waiting && ! (ecoMode ? tiltFading() : chainFading()))
     {
         const auto w = waitingTilt;
         designTilt (w.on, w.type, w.f, w.gain);
@@ -201,15 +201,10 @@ void EQFilterNetwork<T>::putFadesAtRest() noexcept
     lpMove.fade.restAt (true);
     hpMove.frozenWeight = lpMove.frozenWeight = 0.0;
 
-    // A band or the tilt on its way out is gone; its state, if any, is cleared by the reset.
-    for (auto& band : bandFades)
-    {
-        band.fade.restAt (true);
-        band.frozenWeight = 0.0;
-        band.towardsDry = false;
-    }
-
-    bandFadeMask = bandFadeBoostMask = 0;
+    // A chain or the "Eco" tilt on its way out is gone.
+    chainFade.fade.restAt (true);
+    chainFade.frozenWeight = 0.0;
+    chainFade.clock = 0;
     tiltFade.fade.restAt (tiltOn);
     tiltFade.outgoingIsDry = true;
     tiltFade.frozenWeight = 0.0;
@@ -405,8 +400,6 @@ void EQFilterNetwork<T>::scaleStatesAfter (Stage stage, double ratio) noexcept
         if (after ((Stage) band))
         {
             bandSections.sections[(size_t) band].scaleState (ratio);
-            bandFades[band].outgoing.scaleState (ratio);
-            bandFades[band].frozen.scaleState (ratio);
         }
     }
 

@@ -5,6 +5,7 @@
 #include "dsp/design/EQTypes.h"
 #include "dsp/design/FilterSections.h"
 #include "dsp/design/FrequencyResponse.h"
+#include "dsp/design/HandOverRule.h"
 #include "dsp/engine/NetworkSaturation.h"
 #include "dsp/engine/SwitchFade.h"
 
@@ -139,7 +140,7 @@ public:
         model, more than an octave, more than 6 dB. */
     static bool isFarMove (const BandParams& from, const BandParams& to, bool otherModel) noexcept;
 
-    /** How long the design a host's ramp leaves runs on beside the new one (bands). */
+    /** How long the design a host's ramp leaves runs on beside the new one (bands, filters). */
     static constexpr double rampBlendSeconds = 0.001;
 
     /** The longest a design from rest runs unheard before its hand-over begins: 150 ms, what
@@ -154,6 +155,9 @@ public:
     /** A move no larger than one step of a host's ramp (a quarter of a dB, a 24th of an octave,
         the same shape): a design in the middle of its hand-over follows it in place. */
     static bool isRampStep (const BandParams& from, const BandParams& to) noexcept;
+
+    /** The host's rate, where the lag and the "Eco" tilt run. */
+    double hostSampleRate() const noexcept { return sampleRate / (double) std::max<uint32_t> (1, baseRateDivisor); }
 
     /** The bell quality of a built-in model at a linear gain. */
     static double bellQ (int model, double gain);
@@ -202,8 +206,13 @@ public:
     void processAutoGain (SampleBlock<T>& block) noexcept;
 
     /** The "Full" chain on one block at the processing rate: bands and tilt, output stage, EQ
-        saturation, high-/low-pass and auto gain. */
+        saturation, high-/low-pass and auto gain. A new output model waits for the bands' and the
+        tilt's hand-overs to end (NetworkSaturation::inputHandsOver). */
     void processChain (SampleBlock<T>& block) noexcept;
+
+    /** A hand-over of a band or of the tilt runs (or holds a design back while it settles): what
+        feeds the output stage is neither the old setting nor the new one. */
+    bool bandsOrTiltHandOver() const noexcept;
 
     //==============================================================================================
     int32_t model = eqModelAmerican; // EQModel
@@ -258,9 +267,15 @@ public:
         little that stirs up. A design from rest runs unheard until its start has died away
         (SwitchFade::holdFor), then fades in.
 
+        One step of a host's ramp (a 24th of an octave) while no hand-over runs goes on from the
+        former design's state at once, and the former design runs on beside it, on that same
+        state, for rampBlendSeconds: under a deep cut the state is many times the output, and the
+        new coefficients on it alone would step.
+
         A move asked for while the hand-over runs meets it as a band's does (BandFade): it
         replaces a design nothing of which has been heard yet, moves one a ramp's step away in
-        place, and otherwise overtakes: the path coming in, with its state, is frozen beside the
+        place, and otherwise overtakes (a ramp's blend that a larger move meets becomes a whole
+        hand-over): the path coming in, with its state, is frozen beside the
         outgoing one at the weight it reached, the two go out together, and the fade starts over
         towards the newest design (from the frozen path's state within an octave, else from rest).
         Only a move far from the newest design while a frozen path still fades out waits. */
@@ -298,48 +313,63 @@ public:
     uint32_t bandPrototypeOnlyMask = 0; // bell at or above half the rate: its section passes the
                                         // signal through, its prototype stays in the analog target
 
-    /** A band's hand-over from one design to another: the new design fades in against the old
-        one, which runs on meanwhile. After a far move (more than an octave or 6 dB, another shape
-        or another model) the new design starts from rest: the old design's state, taken over,
-        would drain through it as a thump. After a nearer move it goes on from the old state, the
-        fade hiding the little that stirs up. A band switched on starts from rest too and fades in
-        against the identity (its state from when it went off would replay a passage of long ago);
-        a band switched off fades out against the identity and then rests at zero. The tilt fades
-        the same way.
-
-        A design that starts from rest runs unheard on the signal until its start has died away
-        (SwitchFade::holdFor); only then does the fade begin. Heard at once, the first
-        milliseconds of a deep cut would let through what it cuts.
-
-        A change asked for while the hand-over runs never waits for it and never goes back to a
-        design the user left: one that nothing of the new design has been heard of yet simply
-        replaces it; a step as small as a host ramp's moves the new design in place, its state
-        carried; anything else starts a new hand-over from what is heard now. That mix (the new
-        design at the weight it had reached, the old one at the rest) is frozen and becomes the
-        side on its way out, and the fade starts again towards the latest design, or towards the
-        signal itself when the band was switched off. */
-    struct BandFade
+    /** The band and tilt chain as it runs on one side of a hand-over: its sections with their
+        states, which of them run, and the designs they hold (to judge how far a new one moves). */
+    struct ChainSide
     {
-        StateVariableSection<T> outgoing; // the former design, or the identity
-        SwitchFade fade = SwitchFade::curvedFade (882, true); // towards the band's section while it is on, else towards `outgoing`
-        int32_t model = -1;               // the model the band was last designed under
-        BandParams outgoingParams;        // the former design's settings, when `outgoing` holds one,
-        int32_t outgoingModel = -1;       // and its model
+        StateVariableSection<T> bands[3];
+        StateVariableSection<T> tilt[3]; // the tilt cascade; "Eco" runs its tilt apart (TiltFade)
+        uint32_t bandRun = 0;    // bands that filter
+        uint32_t bandFollow = 0; // bands on at the identity: their state follows the signal
+        uint32_t bandBoost = 0;  // filtering bands that boost
+        uint32_t tiltRun = 0;    // tilt sections that filter (none while off or at 0 dB)
+        uint32_t tiltBoost = 0;  // filtering tilt sections that boost
 
-        // A hand-over overtaken by another: the design it was bringing in runs on beside
-        // `outgoing`, the two mixed at the weights they were heard at (frozenWeight: the share of
-        // `frozen`; 0 while there is none).
-        StateVariableSection<T> frozen;
-        double frozenWeight = 0.0;
-
-        // The band was switched off while a hand-over ran: the fade runs towards the signal as
-        // it passes (the section is not run), and the band rests at zero at its end.
-        bool towardsDry = false;
-
-        // Whether each side runs with the boosts when it stands alone: while only one does, each
-        // side's half of the fade runs where that side runs (with the boosts or with the cuts).
-        bool sectionBoosts = false, outgoingBoosts = false;
+        BandParams bandParams[3];
+        int32_t bandModel[3] { -1, -1, -1 };
+        uint32_t bandOn = 0;
+        BandParams tiltParams;
+        bool tiltOn = false, tiltFlat = false; // on; at 0 dB, where its sections are left out
     };
+
+    /** The hand-over of the whole band and tilt chain from one design to another: the chain as
+        it was heard runs on, with its states, beside the chain as designed now, and one fade mixes
+        the two at the end of the chain. A fade inside the chain would be heard through whatever
+        follows it there: an element fading ahead of a deep cut lets through, around the cut tone,
+        what its fade adds beside it.
+
+        An element that moves far (more than an octave or 6 dB, another shape or model), is
+        switched on or leaves 0 dB starts from rest: the former state, taken over, would drain
+        through it as a thump. After a nearer move it goes on from its state, and the fade hides
+        the little that stirs up. A chain with an element from rest runs unheard on the signal until
+        that start has died away (SwitchFade::holdFor); only then does the fade begin. A host
+        ramp's step at rest blends over a millisecond only: under a deep cut the state is many
+        times the output, and the new coefficients on it would still step.
+
+        A change asked for while the hand-over runs meets it by one rule (handOver::meet): one
+        that nothing of the new chain has been heard of yet simply changes it; a ramp's step moves
+        it in place; a change that brings every element back to the chain on its way out turns
+        the fade back where it stands; anything else starts a new hand-over from what is heard
+        now. That mix (the new chain at the weight it had reached, the old one at the rest) is
+        frozen and becomes the side on its way out, and the fade starts again towards the latest
+        design. A far change while a frozen mix still goes out waits for the fade's end. */
+    struct ChainFade
+    {
+        ChainSide outgoing, frozen;
+        double frozenWeight = 0.0; // the share of `frozen` in the side on its way out (0: none)
+        SwitchFade fade = SwitchFade::curvedFade (882, true); // towards the chain as designed; at rest there
+        uint32_t clock = 0;        // frames run since the hand-over began
+        uint32_t settledAt[4] {};  // when each element's start from rest has died away (bands, tilt)
+    };
+
+    ChainFade chainFade;
+    int32_t bandModels[3] { -1, -1, -1 }; // the model each band was last designed under
+
+    /** The chain's hand-over runs. */
+    bool chainFading() const noexcept { return fadeFarMoves && ! chainFade.fade.restsAt (true); }
+
+    /** The chain as it runs now, its states included, as a side of a hand-over. */
+    void takeChainInto (ChainSide& side) const noexcept;
 
     bool fadeFarMoves = false;      // the engines' main networks ("Live" cross-fades whole networks)
 
@@ -360,12 +390,10 @@ public:
     /** Designs the waiting designs whose fades have ended, at a block start. True when one was
         designed (the curves are then out of date). Allocates nothing. */
     bool applyWaitingDesigns();
-    uint32_t bandFadeMask = 0;      // bands whose fade runs, in or out
-    uint32_t bandFadeBoostMask = 0; // fading bands of which either design boosts: they run with the boosts
-    BandFade bandFades[3];
 
-    /** The tilt's hand-over, as a band's (BandFade), for its whole cascade: a change during it
-        starts from what is heard, the cascade that was coming in frozen beside the former one. */
+    /** The hand-over of the "Eco" tilt, which runs apart from the bands at the host rate, as the
+        chain's (ChainFade): a change during it starts from what is heard, the section that was
+        coming in frozen beside the former one. */
     struct TiltFade
     {
         StateVariableSection<T> outgoing[3]; // the former cascade (the "Eco" tilt's in outgoing[0]),
@@ -388,8 +416,8 @@ public:
         while it fades to the signal itself. */
     bool tiltFadeTowardsBlock() const noexcept { return tiltOn || tiltFade.towardsDry; }
 
-    /** The tilt's hand-over runs. */
-    bool tiltFading() const noexcept { return fadeFarMoves && ! tiltFade.fade.restsAt (tiltFadeTowardsBlock()); }
+    /** The "Eco" tilt's hand-over runs. */
+    bool tiltFading() const noexcept { return fadeFarMoves && ecoMode && ! tiltFade.fade.restsAt (tiltFadeTowardsBlock()); }
 
     bool lagOn = false;
     SwitchFade lagFade { 1600, false }; // towards the lag while it is in effect
@@ -439,6 +467,25 @@ public:
     double decimatorScale = 1.0;
 
 private:
+    /** How a change of one element of the band and tilt chain (0-2 the bands, 3 the tilt), which
+        leaves it on or off with the design `asked`, meets the chain's hand-over (ChainFade). */
+    handOver::Meets meetChain (int element, bool on, const BandParams& asked, bool rampStep, bool nearMove) const noexcept;
+
+    /** Every element of the chain, with `element` changed so, is at the design `side` holds. */
+    bool chainReturnsTo (const ChainSide& side, int element, bool on, const BandParams& asked) const noexcept;
+
+    /** Before a change of the chain's design: a new hand-over (a ramp's step blends briefly), an
+        overtake of the running one, or a replacement of a chain nothing has been heard of. */
+    void beginChainChange (handOver::Meets meets, bool rampStep) noexcept;
+
+    /** A hand-over that stands at its start holds there until every element from rest has
+        settled. */
+    void holdChainUntilSettled() noexcept;
+
+    /** The chain on its way out becomes the one designed (`leaving` goes out), the fade running
+        back from where it stands. */
+    void turnChainBack (ChainSide& leaving) noexcept;
+
     /** Every fade at the end its switch selects (the low-pass's as its on flag says), the
         auto-gain ramp ended. */
     void putFadesAtRest() noexcept;

@@ -50,24 +50,41 @@ bool isFilterRampStep (double from, double to) noexcept
 enum class FilterMoveKind
 {
     none,    // not moved, or in the middle of a fade: the design changes in place
+    blend,   // one step of a host's ramp: the new design goes on from the former one's state, and
+             // the former runs on beside it, on that same state, for a moment
     nearBy,  // an octave or less: the new design goes on from the former one's state
     far      // further: the new design starts from rest
 };
 
 /** A filter on and at rest in its mode, designed again in that mode at another frequency: its
-    former design is to hand over to the new one. When the move starts (its fade restarted, the
-    path it keeps noted), the caller keeps that path and, for a far move, clears the filter's own. */
+    former design is to hand over to the new one, over `handOverFrames`, or over `blendFrames`
+    for a ramp's step (`blends`, as the rule answered it). When the move starts (its fade
+    restarted at that length, the path it keeps noted), the caller keeps that path and, for a far
+    move, clears the filter's own. */
 template <typename Move>
-FilterMoveKind startsMove (Move& move, bool fades, bool staysInMode, const SwitchFade& onOff, const SwitchFade& modeFade, bool secondPath, double f) noexcept
+FilterMoveKind startsMove (Move& move,
+                           bool blends,
+                           bool fades,
+                           bool staysInMode,
+                           const SwitchFade& onOff,
+                           const SwitchFade& modeFade,
+                           bool secondPath,
+                           double f,
+                           uint32_t handOverFrames,
+                           uint32_t blendFrames) noexcept
 {
-    // A ramp's step follows at once, its state carried.
-    if (! fades || ! staysInMode || ! onOff.restsAt (true) || ! modeFade.restsAt (secondPath) || ! move.fade.restsAt (true)
-        || isFilterRampStep (move.frequency, f))
+    if (! blends
+        && (! fades || ! staysInMode || ! onOff.restsAt (true) || ! modeFade.restsAt (secondPath) || ! move.fade.restsAt (true)
+            || isFilterRampStep (move.frequency, f)))
         return FilterMoveKind::none;
 
     move.secondPath = secondPath;
     move.outgoingFrequency = move.frequency;
-    move.fade.restart();
+    move.fade.setLength (blends ? blendFrames : handOverFrames, false);
+
+    if (blends)
+        return FilterMoveKind::blend;
+
     return isFarFilterMove (move.frequency, f) ? FilterMoveKind::far : FilterMoveKind::nearBy;
 }
 
@@ -75,6 +92,8 @@ FilterMoveKind startsMove (Move& move, bool fades, bool staysInMode, const Switc
 enum class FilterJoin
 {
     now,       // no fade runs, or the design switches the filter off or turns a switch back
+    blends,    // no fade runs, and this is one step of a host's ramp: the new design goes on from
+               // the state heard, the one it leaves beside it for a moment (FilterMoveKind::blend)
     replaces,  // a move hands over, and nothing of its new design has been heard yet: this one takes its place
     inPlace,   // a move hands over, and this is one step of a host's ramp (or a near move while an
                // overtaken hand-over goes out): the new design moves, its state carried
@@ -85,7 +104,7 @@ enum class FilterJoin
 /** A filter's design meets a move's hand-over by the rule every element follows. A switch's or a
     mode's fade takes no new design: one asked for meanwhile waits for its end, unless it switches
     the filter off or turns a switch back (on, at the frequency designed, in another mode only
-    while no move hands over). */
+    while no move hands over). A move's fade shorter than `handOverFrames` is a ramp step's blend. */
 template <typename Waiting, typename Move>
 FilterJoin joinsFades (bool fades,
                        Waiting& waiting,
@@ -97,7 +116,8 @@ FilterJoin joinsFades (bool fades,
                        bool on,
                        int mode,
                        bool modeChanged,
-                       double f) noexcept
+                       double f,
+                       uint32_t handOverFrames) noexcept
 {
     const bool moving = ! move.fade.restsAt (true);
 
@@ -105,10 +125,12 @@ FilterJoin joinsFades (bool fades,
     rule.running = fades && (! onOff.restsAt (onEnd) || ! modeFade.restsAt (modeEnd) || moving);
     rule.turnsBack = ! on || (f == move.frequency && (! modeChanged || ! moving));
     rule.joinable = moving && ! modeChanged && onEnd && onOff.restsAt (onEnd) && modeFade.restsAt (modeEnd);
-    rule.rampStep = isFilterRampStep (move.frequency, f);
+    // A ramp's step keeps the filter on in its mode; with no fade running, it moves the design heard.
+    rule.rampStep = fades && on && onEnd && ! modeChanged && f != move.frequency && isFilterRampStep (move.frequency, f);
     rule.nearMove = ! isFarFilterMove (move.frequency, f);
     rule.nothingHeardYet = move.fade.getPosition() == 0;
     rule.overtaken = move.frozenWeight != 0.0;
+    rule.blending = moving && move.fade.getLength() < handOverFrames;
 
     FilterJoin join = FilterJoin::waits;
 
@@ -116,7 +138,7 @@ FilterJoin joinsFades (bool fades,
     {
         case handOver::Meets::none:
         case handOver::Meets::goesOn: join = FilterJoin::now; break;
-        case handOver::Meets::followsInPlace: join = FilterJoin::inPlace; break;
+        case handOver::Meets::followsInPlace: join = rule.running ? FilterJoin::inPlace : FilterJoin::blends; break;
         case handOver::Meets::replaces: join = FilterJoin::replaces; break;
         case handOver::Meets::overtakes: join = FilterJoin::overtakes; break;
         case handOver::Meets::waits: join = FilterJoin::waits; break;
@@ -169,7 +191,8 @@ void EQFilterNetwork<T>::designHighPass (bool on, int mode, double f)
     const bool normal = mode != highPassBump;
     const bool switched = on == hpOff, modeChanged = normal != hpNormalMode;
 
-    const auto join = joinsFades (fadeFarMoves, waitingHighPass, hpFade, ! hpOff, hpModeFade, ! hpNormalMode, hpMove, on, mode, modeChanged, f);
+    const auto join = joinsFades (fadeFarMoves, waitingHighPass, hpFade, ! hpOff, hpModeFade, ! hpNormalMode, hpMove, on, mode, modeChanged, f,
+                                  SwitchFade::handOverFrames (sampleRate));
 
     if (join == FilterJoin::waits)
         return;
@@ -225,7 +248,13 @@ void EQFilterNetwork<T>::designHighPass (bool on, int mode, double f)
         }
     }
 
-    const auto hpMoveKind = startsMove (hpMove, fadeFarMoves, on && ! switched && ! modeChanged, hpFade, hpModeFade, ! normal, f);
+    // A ramp's short blend that a larger change meets becomes a whole hand-over (from its start:
+    // an overtaken one has just started over).
+    if (join == FilterJoin::replaces || join == FilterJoin::overtakes)
+        hpMove.fade.setLengthFromStart (SwitchFade::handOverFrames (sampleRate));
+
+    const auto hpMoveKind = startsMove (hpMove, join == FilterJoin::blends, fadeFarMoves, on && ! switched && ! modeChanged, hpFade, hpModeFade,
+                                        ! normal, f, SwitchFade::handOverFrames (sampleRate), SwitchFade::framesFor (rampBlendSeconds, sampleRate));
 
     if (hpMoveKind != FilterMoveKind::none)
     {
@@ -294,7 +323,7 @@ void EQFilterNetwork<T>::designLowPass (bool on, int mode, double f)
     const bool switched = on != lpDigitalOn, modeChanged = smooth != lpSmoothMode;
 
     const auto join = joinsFades (fadeFarMoves, waitingLowPass, lpFade, lpDigitalOn, lpModeFade, ! lpSmoothMode, lpMove, on, mode,
-                                  modeChanged, operatingLimits::atLowestDesignFrequency (f));
+                                  modeChanged, operatingLimits::atLowestDesignFrequency (f), SwitchFade::handOverFrames (sampleRate));
 
     if (join == FilterJoin::waits)
         return;
@@ -357,7 +386,11 @@ void EQFilterNetwork<T>::designLowPass (bool on, int mode, double f)
         }
     }
 
-    const auto lpMoveKind = startsMove (lpMove, fadeFarMoves, on && ! switched && ! modeChanged, lpFade, lpModeFade, ! smooth, f);
+    if (join == FilterJoin::replaces || join == FilterJoin::overtakes)
+        lpMove.fade.setLengthFromStart (SwitchFade::handOverFrames (sampleRate));
+
+    const auto lpMoveKind = startsMove (lpMove, join == FilterJoin::blends, fadeFarMoves, on && ! switched && ! modeChanged, lpFade, lpModeFade,
+                                        ! smooth, f, SwitchFade::handOverFrames (sampleRate), SwitchFade::framesFor (rampBlendSeconds, sampleRate));
 
     if (lpMoveKind != FilterMoveKind::none)
     {

@@ -35,6 +35,29 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
     auto& tilt = tiltFade;
     bool startsFromRest = false;
 
+    // Outside "Eco" the tilt hands over with the bands, as one chain (ChainFade).
+    const bool chained = fadeFarMoves && ! ecoMode;
+    const BandParams asked { type, f, gain };
+    const bool moved = on && tiltOn && (tilt.params.type != type || tilt.params.frequency != f || tilt.params.gain != gain);
+    const bool fromUnity = moved && tiltUnity;
+    const bool chainChanges = chained && (on != tiltOn || moved);
+    const bool rampStep = moved && ! fromUnity && isRampStep (tilt.params, asked);
+    const bool restarts = on && (! tiltOn || fromUnity || (moved && isFarMove (tilt.params, asked, false)));
+    using handOver::Meets;
+    Meets meets = Meets::none;
+    ChainSide leaving;
+
+    if (chainChanges)
+    {
+        meets = meetChain (3, on, asked, rampStep, ! restarts);
+
+        if (meets == Meets::waits)
+        {
+            waitingTilt = { true, on, type, f, gain };
+            return;
+        }
+    }
+
     if (tiltFading())
     {
         // As a band's design meets its hand-over (BandFade): a switch turned back, as designed,
@@ -51,6 +74,7 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
         rule.running = true;
         rule.turnsBack = (! on && ! tiltOn) || (! on && plain && tilt.outgoingIsDry) || (on && ! tiltOn && plain && sameDesign);
         rule.rampStep = on && tiltOn && isRampStep (tilt.params, asked);
+        rule.blending = tilt.fade.getPosition() != 0 && tilt.fade.getLength() < SwitchFade::handOverFrames (hostSampleRate());
         rule.nearMove = rule.rampStep;
         rule.nothingHeardYet = tiltFadeTowardsBlock() && tilt.fade.getPosition() == 0;
         rule.overtaken = tilt.frozenWeight != 0.0;
@@ -64,6 +88,10 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
             waitingTilt = { true, on, type, f, gain };
             return;
         }
+
+        // A ramp's short blend that a larger change meets becomes a whole hand-over.
+        if (replaces || overtakes)
+            tilt.fade.setLengthFromStart (SwitchFade::handOverFrames (hostSampleRate()));
 
         const auto eachSection = [this] (auto&& visit) {
             if (ecoMode)
@@ -133,11 +161,16 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
     waitingTilt.waiting = false;
     const double heardBefore = heardGain(), targetBefore = autoGainTarget();
 
+    if (meets == Meets::goesOn)
+        takeChainInto (leaving);
+    else if (chainChanges)
+        beginChainChange (meets, rampStep);
+
     // As a band's (see BandFade): back on, from rest against the dry signal; moved, against the
     // former design, from rest when far, with the state carried over when near; off, out
     // against the dry signal. In the middle of a fade a switch turns it back where it stands,
     // and a move carries the state over.
-    if (fadeFarMoves && ! tiltFading())
+    if (fadeFarMoves && ecoMode && ! tiltFading())
     {
         const auto& before = tilt.params;
         const bool moved = on && tiltOn && (before.type != type || before.frequency != f || before.gain != gain);
@@ -150,8 +183,12 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
         // A ramp's step follows at once, its state carried.
         const bool rampStep = moved && ! fromUnity && isRampStep (before, { type, f, gain });
 
-        if (on != tiltOn || (moved && ! rampStep))
+        if (on != tiltOn || moved)
         {
+            // A ramp's step goes on from the state, the section it leaves running on beside it
+            // for a millisecond: under a deep cut the new coefficients on that state would step.
+            tilt.fade.setLength (rampStep ? SwitchFade::framesFor (rampBlendSeconds, hostSampleRate()) : SwitchFade::handOverFrames (hostSampleRate()), true);
+
             tilt.outgoingIsDry = ! moved || fromUnity;
             tilt.outgoingParams = before;
             tilt.outgoingBoostMask = tilt.outgoingIsDry ? 0u : tiltBoostMask;
@@ -253,6 +290,39 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
     if (on)
         tilt.params = { type, f, gain };
 
+    if (chainChanges && meets != Meets::goesOn)
+    {
+        // Far, switched on or leaving 0 dB, the cascade starts from rest; near, it goes on from
+        // its state. Replacing a cascade nothing has been heard of, it goes on from the cascade
+        // still heard when that is near.
+        const auto& out = chainFade.outgoing;
+        const bool nearOutgoing = chainFade.frozenWeight == 0.0 && on && out.tiltOn && ! out.tiltFlat && ! isFarMove (out.tiltParams, asked, false);
+        const bool fromOutgoing = meets == Meets::replaces && nearOutgoing;
+        const bool fromRest = on && (meets == Meets::replaces ? ! nearOutgoing : (meets != Meets::followsInPlace && restarts));
+        uint32_t settle = 0;
+
+        for (int j = 0; j < 3 && j < tiltSections.count; ++j)
+        {
+            auto& section = tiltSections.sections[(size_t) j];
+
+            if (fromOutgoing)
+                section.copyStateFrom (out.tilt[j]);
+            else if (fromRest || ! on)
+                section.clearState();
+
+            if (fromRest && ! tiltUnity)
+                settle = std::max (settle, section.framesToSettle (settleLimit()));
+        }
+
+        if (fromRest || fromOutgoing || ! on)
+            chainFade.settledAt[3] = chainFade.clock + settle;
+    }
+
+    if (meets == Meets::goesOn)
+        turnChainBack (leaving);
+    else if (chainChanges && meets != Meets::followsInPlace)
+        holdChainUntilSettled();
+
     // As a band's: a cascade from rest settles unheard before its fade begins (at 0 dB nothing
     // runs, so nothing settles).
     if (startsFromRest)
@@ -272,7 +342,10 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
     if (! deferResponseUpdate)
         updateResponse();
 
-    carryAutoGain (Stage::tilt, heardBefore, targetBefore, tiltFading() ? &tilt.fade : nullptr, tiltFadeTowardsBlock());
+    if (chained)
+        carryAutoGain (Stage::tilt, heardBefore, targetBefore, chainFading() ? &chainFade.fade : nullptr, true);
+    else
+        carryAutoGain (Stage::tilt, heardBefore, targetBefore, tiltFading() ? &tilt.fade : nullptr, tiltFadeTowardsBlock());
 }
 
 template void EQFilterNetwork<double>::designTilt (bool, int, double, double);

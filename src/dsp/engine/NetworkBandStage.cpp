@@ -6,176 +6,191 @@
 
 namespace
 {
-/** Which part of a fading band runs at a place in the chain: the whole mix, or, in the EQ
-    saturation's passes for a band of which only one side boosts, the boosting side's half (in the
-    boost pass) or the other side's half (with the cuts). */
-enum class FadePart
-{
-    whole,
-    boostingHalf,
-    otherHalf
-};
-
-/** The side of a band's hand-over on its way out, on `block` in place: the former design (the
-    identity: the block as it is), mixed, when a hand-over was overtaken, with the design that
-    one was bringing in, at the weight it had reached. */
-template <typename Arith, typename T>
-void runOutgoingSide (typename EQFilterNetwork<T>::BandFade& fade, SampleBlock<T>& block) noexcept
-{
-    if (fade.frozenWeight == 0.0)
-    {
-        if (! fade.outgoing.isIdentity())
-            runSection<Arith> (fade.outgoing, block);
-
-        return;
-    }
-
-    SampleBlock<T> frozen;
-    frozen.copyFrom (block);
-
-    if (! fade.frozen.isIdentity())
-        runSection<Arith> (fade.frozen, frozen);
-
-    if (! fade.outgoing.isIdentity())
-        runSection<Arith> (fade.outgoing, block);
-
-    const double w = fade.frozenWeight;
-
-    for (int i = 0; i < block.count; ++i)
-        block[i] = block[i] * (1.0 - w) + frozen[i] * w;
-}
-
-/** Band i's section (run, or following the signal when passThrough) fading against its outgoing
-    side, which runs on a copy of the same input (runOutgoingSide): towards the section while the
-    band is on, towards the outgoing side while it is off, and towards the signal itself when the
-    band was switched off during a hand-over. A band that has faded out rests at zero.
-
-    Of a band whose boost turns into a cut or back, each side's half runs where that side runs
-    when it stands alone (SwitchFade::mixHalf): the EQ saturation hears the boost fade in or out,
-    and no other section hears another signal when the fade ends. The fade moves on with the
-    other half. */
-template <typename Arith, typename T>
-void fadeBand (EQFilterNetwork<T>& n, int i, bool passThrough, SampleBlock<T>& block, FadePart part = FadePart::whole) noexcept
-{
-    const uint32_t bit = 1u << i;
-    auto& fade = n.bandFades[i];
-    const bool towardsSection = (n.bandEnableMask & bit) != 0 || fade.towardsDry;
-    auto& section = n.bandSections.sections[(size_t) i];
-
-    const auto runSectionSide = [&] (SampleBlock<T>& b) {
-        if (fade.towardsDry)
-            return;
-
-        if (passThrough)
-            followSignal<Arith> (section, b.frames, b.count);
-        else
-            runSection<Arith> (section, b);
-    };
-
-
-    if (part == FadePart::whole)
-    {
-        SampleBlock<T> outgoing;
-        outgoing.copyFrom (block);
-        runOutgoingSide<Arith> (fade, outgoing);
-        runSectionSide (block);
-        fade.fade.mix (block, outgoing, towardsSection, n.gainTrackFor (fade.fade, block.count));
-    }
-    else
-    {
-        const bool sectionHalf = (part == FadePart::boostingHalf) == fade.sectionBoosts;
-        SampleBlock<T> input;
-        input.copyFrom (block);
-
-        if (sectionHalf)
-            runSectionSide (block);
-        else
-            runOutgoingSide<Arith> (fade, block);
-
-        if (part == FadePart::boostingHalf)
-        {
-            SwitchFade same = fade.fade;
-            same.mixHalf (block, input, sectionHalf, towardsSection, ! n.ecoMode && fade.fade.carriesGain());
-            return;
-        }
-
-        double* const track = n.gainTrackFor (fade.fade, block.count);
-        fade.fade.mixHalf (block, input, sectionHalf, towardsSection, track != nullptr, track);
-    }
-
-    if (! fade.fade.restsAt (towardsSection))
-        return;
-
-    // Arrived: a band switched off rests at zero, one on goes on with its section alone.
-    if (fade.towardsDry || (n.bandEnableMask & bit) == 0)
-    {
-        section.clearState();
-        fade.outgoing = StateVariableSection<T>();
-        fade.towardsDry = false;
-    }
-
-    fade.frozenWeight = 0.0;
-    n.bandFadeMask &= ~bit;
-    n.bandFadeBoostMask &= ~bit;
-}
-
 /** Walks the sections of a cascade of at most 32: a section whose bit is in passThrough leaves
     the samples as they are and follows them with its state; one whose bit is in run filters the
-    block; the others rest. Sections that run with no pass-through between them run in one pass.
-    With `bands` given, the cascade is its band sections, and a band in its fade mask fades. */
+    block; the others rest. Sections that run with no pass-through between them run in one pass. */
 template <typename Arith, typename T>
-void runSections (BiquadCascade<T>& cascade, uint32_t run, uint32_t passThrough, SampleBlock<T>& block,
-                  EQFilterNetwork<T>* bands = nullptr, uint32_t halves = 0u, FadePart half = FadePart::whole) noexcept
+void runSections (StateVariableSection<T>* sections, int count, uint32_t run, uint32_t passThrough, SampleBlock<T>& block) noexcept
 {
     StateVariableSection<T>* series[32];
     int inSeries = 0;
-    const uint32_t fading = bands != nullptr ? bands->bandFadeMask & (run | passThrough) : 0u;
 
-    for (int i = 0; i < cascade.count && i < 32; ++i)
+    for (int i = 0; i < count && i < 32; ++i)
     {
         const uint32_t bit = 1u << i;
-        auto& section = cascade.sections[(size_t) i];
 
-        if ((fading & bit) != 0)
+        if ((passThrough & bit) != 0)
         {
             runSectionsInSeries<Arith> (series, inSeries, block.frames, block.count);
             inSeries = 0;
-            fadeBand<Arith> (*bands, i, (passThrough & bit) != 0, block, (halves & bit) != 0 ? half : FadePart::whole);
-        }
-        else if ((passThrough & bit) != 0)
-        {
-            runSectionsInSeries<Arith> (series, inSeries, block.frames, block.count);
-            inSeries = 0;
-            followSignal<Arith> (section, block.frames, block.count);
+            followSignal<Arith> (sections[i], block.frames, block.count);
         }
         else if ((run & bit) != 0)
         {
-            series[inSeries++] = &section;
+            series[inSeries++] = &sections[i];
         }
     }
 
     runSectionsInSeries<Arith> (series, inSeries, block.frames, block.count);
 }
 
+/** The sections of one side of the band and tilt chain, and which of them run. */
 template <typename T>
-uint32_t everySection (const BiquadCascade<T>& cascade) noexcept
+struct ChainView
 {
-    return cascade.count >= 32 ? ~0u : (1u << cascade.count) - 1u;
+    StateVariableSection<T>* bands;
+    StateVariableSection<T>* tilt;
+    uint32_t bandRun, bandFollow, bandBoost, tiltRun, tiltBoost;
+
+    bool boosts() const noexcept { return (bandBoost & bandRun) != 0 || (tiltBoost & tiltRun) != 0; }
+    bool runs() const noexcept { return (bandRun | bandFollow | tiltRun) != 0; }
+};
+
+template <typename T>
+ChainView<T> viewOf (typename EQFilterNetwork<T>::ChainSide& side) noexcept
+{
+    return { side.bands, side.tilt, side.bandRun, side.bandFollow, side.bandBoost, side.tiltRun, side.tiltBoost };
 }
 
-/** The bands switched on, and those fading out. */
+/** The chain as designed now. */
 template <typename T>
-uint32_t bandsToRun (const EQFilterNetwork<T>& n) noexcept
+ChainView<T> liveView (EQFilterNetwork<T>& n) noexcept
 {
-    return (n.bandEnableMask | n.bandFadeMask) & everySection (n.bandSections);
+    const uint32_t on = n.bandEnableMask & 7u & (n.bandSections.count >= 3 ? 7u : (1u << n.bandSections.count) - 1u);
+    const uint32_t bandRun = on & ~n.bandIdentityMask;
+    const uint32_t tiltRun = ! n.ecoMode && n.tiltOn && ! n.tiltUnity && n.tiltSections.count >= 3 ? 7u : 0u;
+    return { n.bandSections.sections.data(), n.tiltSections.sections.data(), bandRun, on & n.bandIdentityMask,
+             bandRun & n.bandBoostMask, tiltRun, tiltRun & n.tiltBoostMask };
+}
+
+/** One side of the chain on `block` in place. Whenever a section boosts, the boosting ones run
+    first (bands, then tilt), and with `boostDifference` given what they added is written there
+    (nothing, with no boosting section); then the others. The sections are linear, so the order
+    changes nothing in the result; it only isolates what the boosts add, which is all the EQ
+    saturation acts on. They run first whether the saturation is on or not: a section that
+    changed places with another as the saturation came or went would go on from a history of
+    another signal. Without boostsFirst (the "Eco" bands, which have no EQ saturation) every
+    section runs in the chain's order. */
+template <typename Arith, typename T>
+void runChain (const ChainView<T>& c, bool boostsFirst, SampleBlock<T>& block, SampleBlock<T>* boostDifference, SampleBlock<T>& dry) noexcept
+{
+    const uint32_t bandBoost = boostsFirst ? c.bandBoost & c.bandRun : 0u, tiltBoost = boostsFirst ? c.tiltBoost & c.tiltRun : 0u;
+
+    if (boostDifference != nullptr)
+        dry.copyFrom (block);
+
+    if (bandBoost != 0 || tiltBoost != 0)
+    {
+        runSections<Arith> (c.bands, 3, bandBoost, 0u, block);
+        runSections<Arith> (c.tilt, 3, tiltBoost, 0u, block);
+    }
+
+    if (boostDifference != nullptr)
+    {
+        boostDifference->count = block.count;
+
+        for (int i = 0; i < block.count; ++i)
+            (*boostDifference)[i] = block[i] - dry[i];
+    }
+
+    runSections<Arith> (c.bands, 3, c.bandRun & ~bandBoost, c.bandFollow, block);
+    runSections<Arith> (c.tilt, 3, c.tiltRun & ~tiltBoost, 0u, block);
+}
+
+/** The band and tilt chain ("Eco": the bands alone), with the EQ saturation's split when
+    `boostDifference` is given; while the chain hands over, the chain on its way out (and a frozen
+    one) runs on a copy of the same input and one fade mixes the two at the end (ChainFade), what
+    the boosts add mixed alike. */
+template <typename Arith, typename T>
+void chain (EQFilterNetwork<T>& n, bool boostsFirst, SampleBlock<T>& block, SampleBlock<T>* boostDifference, SampleBlock<T>& dry) noexcept
+{
+    const auto live = liveView (n);
+    auto& c = n.chainFade;
+
+    if (! n.chainFading())
+    {
+        runChain<Arith> (live, boostsFirst, block, boostDifference, dry);
+        return;
+    }
+
+    SampleBlock<T> input, old, oldDifference, frozenDifference;
+    input.copyFrom (block);
+    runChain<Arith> (live, boostsFirst, block, boostDifference, dry);
+    old.copyFrom (input);
+    runChain<Arith> (viewOf<T> (c.outgoing), boostsFirst, old, boostDifference != nullptr ? &oldDifference : nullptr, dry);
+
+    if (c.frozenWeight > 0.0)
+    {
+        SampleBlock<T> frozen;
+        frozen.copyFrom (input);
+        runChain<Arith> (viewOf<T> (c.frozen), boostsFirst, frozen, boostDifference != nullptr ? &frozenDifference : nullptr, dry);
+        const double w = c.frozenWeight;
+
+        for (int i = 0; i < block.count; ++i)
+        {
+            old[i] = old[i] * (1.0 - w) + frozen[i] * w;
+
+            if (boostDifference != nullptr)
+                oldDifference[i] = oldDifference[i] * (1.0 - w) + frozenDifference[i] * w;
+        }
+    }
+
+    // In "Full" the level of the two sides' gains goes on to the auto-gain stage (GainTrack).
+    auto& fade = c.fade;
+    double* const track = n.gainTrackFor (fade, block.count);
+
+    for (int i = 0; i < block.count; ++i)
+    {
+        const double r = fade.weight();
+        const double toChain = r * fade.getBlockGain(), toOld = (1.0 - r) * fade.getOtherGain();
+        const double level = track != nullptr ? toChain + toOld : 1.0;
+        const double scale = 1.0 / level;
+        block[i] = (block[i] * toChain + old[i] * toOld) * scale;
+
+        if (boostDifference != nullptr)
+            (*boostDifference)[i] = ((*boostDifference)[i] * toChain + oldDifference[i] * toOld) * scale;
+
+        if (track != nullptr)
+            track[i] *= level;
+
+        fade.advance (1, true);
+    }
+
+    c.clock += (uint32_t) block.count;
+
+    if (fade.restsAt (true))
+        c.frozenWeight = 0.0;
 }
 
 template <typename Arith, typename T>
-void enabledBands (EQFilterNetwork<T>& n, SampleBlock<T>& block) noexcept
+void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostDifference, bool& splitMade, SampleBlock<T>& dry) noexcept
 {
-    const uint32_t bands = bandsToRun (n);
-    const uint32_t passThrough = bands & n.bandEnableMask & n.bandIdentityMask;
-    runSections<Arith> (n.bandSections, bands & ~passThrough, passThrough, block, &n);
+    splitMade = false;
+    const auto live = liveView (n);
+    const bool fading = n.chainFading();
+
+    // With every band and the tilt off, block and states stay untouched.
+    if (! live.runs() && ! fading)
+        return;
+
+    // The EQ saturation acts while it is on and a section boosts: its residue fades in and out
+    // with that (the last boost going away leaves no residue cut off in one sample). A network
+    // that switches at once has it where it is set; in the others, one coming back after it went
+    // quiet starts from rest.
+    auto& saturation = n.saturation;
+    saturation.eqSaturationBoosts = live.boosts()
+                                    || (fading && (viewOf<T> (n.chainFade.outgoing).boosts()
+                                                   || (n.chainFade.frozenWeight > 0.0 && viewOf<T> (n.chainFade.frozen).boosts())));
+    const bool acting = saturation.eqSaturationOn && saturation.eqSaturationBoosts;
+
+    if (n.instantSwitching)
+        saturation.eqFade.restAt (acting);
+    else if (acting && saturation.eqFade.restsAt (false))
+        saturation.clearEqSaturationState();
+
+    const bool split = acting || ! saturation.eqFade.restsAt (false);
+    chain<Arith> (n, true, block, split ? &boostDifference : nullptr, dry);
+    splitMade = split;
 }
 
 /** Ends the tilt's fade when it has arrived: what went out (a frozen cascade too) is gone;
@@ -201,16 +216,6 @@ void endTiltFade (EQFilterNetwork<T>& n, Sections&& sections) noexcept
         tilt.towardsDry = false;
         tilt.fade.restAt (false);
     }
-}
-
-/** Ends the fade after a block of tiltWithFade or tiltFadePart. */
-template <typename T>
-void endFullTiltFade (EQFilterNetwork<T>& n) noexcept
-{
-    endTiltFade (n, [&n] (auto&& visit) {
-        for (int j = 0; j < 3 && j < n.tiltSections.count; ++j)
-            visit (n.tiltSections.sections[(size_t) j]);
-    });
 }
 
 /** Runs the sections of a tilt cascade (at most three) whose bits are in `which` on the block. */
@@ -251,161 +256,12 @@ void tiltOutgoingSide (typename EQFilterNetwork<T>::TiltFade& tilt, int count, u
         side[i] = side[i] * (1.0 - w) + frozenSide[i] * w;
 }
 
-/** The whole tilt cascade (or its pass-through at 0 dB), fading against its former design (or
-    the dry signal) while it comes on, goes off or moves far. */
-template <typename Arith, typename T>
-void tiltWithFade (EQFilterNetwork<T>& n, uint32_t allTilt, SampleBlock<T>& block, SampleBlock<T>& dry) noexcept
-{
-    auto& tilt = n.tiltFade;
-    const bool fading = n.tiltFading();
-
-    if (fading)
-        dry.copyFrom (block);
-
-    // At 0 dB the tilt is the identity and is left out; leaving it, it starts from rest
-    // (designTilt). Heading for the signal itself, it is not run at all.
-    if (! n.tiltUnity && ! tilt.towardsDry)
-        runSections<Arith> (n.tiltSections, allTilt, 0u, block);
-
-    if (! fading)
-        return;
-
-    tiltOutgoingSide<Arith> (tilt, 3, 7u, 7u, dry);
-    tilt.fade.mix (block, dry, n.tiltFadeTowardsBlock(), n.gainTrackFor (tilt.fade, block.count));
-    endFullTiltFade (n);
-}
-
-/** A fading tilt in the EQ saturation's passes: each side's boosting sections run with the
-    boosts, its other sections after the bands, as a tilt that stands still runs there; the fade
-    mixes the two sides' parts at each place (SwitchFade::mixPart). The saturation hears the
-    tilt's boosts come and go with its fade, and no section hears another signal when it ends.
-    The fade moves on with the second part. */
-template <typename Arith, typename T>
-void tiltFadePart (EQFilterNetwork<T>& n, uint32_t allTilt, bool boostingPart, SampleBlock<T>& block, SampleBlock<T>& former) noexcept
-{
-    auto& tilt = n.tiltFade;
-    const uint32_t sectionBoosts = n.tiltBoostMask & allTilt, formerBoosts = tilt.outgoingBoostMask & allTilt;
-    const uint32_t frozenBoosts = tilt.frozenBoostMask & allTilt;
-    const auto part = [boostingPart, allTilt] (uint32_t boosts) { return boostingPart ? boosts : (allTilt & ~boosts); };
-    former.copyFrom (block);
-
-    if (! n.tiltUnity && ! tilt.towardsDry)
-        runTiltPart<Arith> (n.tiltSections.sections.data(), n.tiltSections.count, part (sectionBoosts), block);
-
-    tiltOutgoingSide<Arith> (tilt, 3, part (formerBoosts), part (frozenBoosts), former);
-
-    const bool normalised = ! n.ecoMode && tilt.fade.carriesGain();
-    const bool towards = n.tiltFadeTowardsBlock();
-
-    if (boostingPart)
-    {
-        SwitchFade same = tilt.fade;
-        same.mixPart (block, former, towards, normalised, true);
-        return;
-    }
-
-    tilt.fade.mixPart (block, former, towards, normalised, false, n.gainTrackFor (tilt.fade, block.count));
-    endFullTiltFade (n);
-}
-
-template <typename Arith, typename T>
-void bands (EQFilterNetwork<T>& n, SampleBlock<T>& block, SampleBlock<T>& boostDifference, bool& splitMade, SampleBlock<T>& dry) noexcept
-{
-    splitMade = false;
-
-    const uint32_t bandsRunning = bandsToRun (n);
-    const uint32_t allTilt = everySection (n.tiltSections);
-    const bool tiltFading = n.tiltFading();
-
-    // A tilt at 0 dB that is not fading adds nothing and is left out.
-    const bool tiltRuns = n.tiltOn && ! n.tiltUnity;
-
-    if (bandsRunning == 0 && ! tiltRuns && ! tiltFading)
-        return;
-
-    // An identity section adds nothing, so it never counts as boosting: every running section
-    // then runs exactly once, whichever pass it falls in. A fading band runs with the boosts when
-    // either of its designs boosts; when only one does, the other one's half runs with the cuts
-    // (fadeBand). A fading tilt's parts run where the tilt's sections run (tiltFadePart).
-    const uint32_t enabled = bandsRunning & n.bandEnableMask;
-    const uint32_t passThrough = enabled & n.bandIdentityMask;
-    const uint32_t bandBoost = ((enabled & n.bandBoostMask & ~n.bandIdentityMask) | (n.bandFadeMask & n.bandFadeBoostMask)) & bandsRunning;
-    const uint32_t tiltBoost = (n.tiltOn && ! n.tiltUnity && ! tiltFading) ? (n.tiltBoostMask & allTilt) : 0u;
-    const auto& tiltFade = n.tiltFade;
-    const uint32_t frozenTiltBoosts = tiltFade.frozenWeight > 0.0 ? tiltFade.frozenBoostMask : 0u;
-    const bool tiltFadeBoosts = tiltFading
-                                && (((n.tiltUnity || tiltFade.towardsDry ? 0u : n.tiltBoostMask) | tiltFade.outgoingBoostMask | frozenTiltBoosts) & allTilt) != 0;
-
-    // The EQ saturation acts while it is on and a section boosts: its residue fades in and out
-    // with that (the last boost going away leaves no residue cut off in one sample). A network
-    // that switches at once has it where it is set; in the others, one coming back after it went
-    // quiet starts from rest.
-    auto& saturation = n.saturation;
-    saturation.eqSaturationBoosts = bandBoost != 0 || tiltBoost != 0 || tiltFadeBoosts;
-    const bool acting = saturation.eqSaturationOn && saturation.eqSaturationBoosts;
-
-    if (n.instantSwitching)
-        saturation.eqFade.restAt (acting);
-    else if (acting && saturation.eqFade.restsAt (false))
-        saturation.clearEqSaturationState();
-
-    const bool split = acting || ! saturation.eqFade.restsAt (false);
-
-    if (! split && ! saturation.eqSaturationBoosts)
-    {
-        enabledBands<Arith> (n, block);
-
-        if (tiltRuns || tiltFading)
-            tiltWithFade<Arith> (n, allTilt, block, dry);
-
-        return;
-    }
-
-    // The sections are linear, so running the boosting ones first changes nothing in the result;
-    // it only isolates what they add, which is all the EQ saturation acts on. They run first
-    // whenever a section boosts, the EQ saturation on or not: a section that changed places with
-    // another as the saturation came or went would go on from a history of another signal.
-    if (split)
-        dry.copyFrom (block);
-
-    // Bands handing a boost over to a cut or back run a half in each pass.
-    uint32_t halves = 0;
-
-    for (int k = 0; k < 3; ++k)
-        if ((n.bandFadeMask & bandBoost & (1u << k)) != 0 && n.bandFades[k].sectionBoosts != n.bandFades[k].outgoingBoosts)
-            halves |= 1u << k;
-
-    runSections<Arith> (n.bandSections, bandBoost, 0u, block, &n, halves, FadePart::boostingHalf);
-
-    if (tiltFading)
-        tiltFadePart<Arith> (n, allTilt, true, block, boostDifference);
-    else
-        runSections<Arith> (n.tiltSections, tiltBoost, 0u, block);
-
-    if (split)
-    {
-        boostDifference.count = block.count;
-
-        for (int i = 0; i < block.count; ++i)
-            boostDifference[i] = block[i] - dry[i];
-
-        splitMade = true;
-    }
-
-    runSections<Arith> (n.bandSections, (bandsRunning & ~passThrough & ~bandBoost) | (halves & ~passThrough),
-                        (passThrough & ~bandBoost) | (halves & passThrough), block, &n, halves, FadePart::otherHalf);
-
-    if (tiltFading)
-        tiltFadePart<Arith> (n, allTilt, false, block, dry);
-    else if (tiltRuns)
-        runSections<Arith> (n.tiltSections, allTilt & ~tiltBoost, 0u, block);
-}
 } // namespace
 
 template <typename T>
 void EQFilterNetwork<T>::processEnabledBands (SampleBlock<T>& block) noexcept
 {
-    runInChosenForm ([&] (auto arithmetic) { enabledBands<decltype (arithmetic)> (*this, block); });
+    runInChosenForm ([&] (auto arithmetic) { chain<decltype (arithmetic)> (*this, false, block, static_cast<SampleBlock<T>*> (nullptr), buffers.dry); });
 }
 
 template <typename T>

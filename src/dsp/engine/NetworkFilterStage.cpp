@@ -340,11 +340,21 @@ void EQFilterNetwork<T>::processAutoGain (SampleBlock<T>& block) noexcept
 }
 
 template <typename T>
+bool EQFilterNetwork<T>::bandsOrTiltHandOver() const noexcept
+{
+    // A ramp's short blend is between two designs a step apart: not a hand-over.
+    return (chainFading() && chainFade.fade.getLength() >= SwitchFade::handOverFrames (sampleRate)) || tiltFading();
+}
+
+template <typename T>
 void EQFilterNetwork<T>::processChain (SampleBlock<T>& block) noexcept
 {
     auto& boostDifference = buffers.boostDifference;
     bool splitMade = false;
 
+    // As the block starts: an output model asked for in it waits while the bands or the tilt
+    // hand over.
+    saturation.inputHandsOver = bandsOrTiltHandOver();
     processBands (block, boostDifference, splitMade);
 
     // The residue is computed from the boost taken before the output stage and added after it.
@@ -360,5 +370,7 @@ template void EQFilterNetwork<double>::processBandsDirect (SampleBlock<double>&)
 template void EQFilterNetwork<S_Sample>::processBandsDirect (SampleBlock<S_Sample>&) noexcept;
 template void EQFilterNetwork<double>::processAutoGain (SampleBlock<double>&) noexcept;
 template void EQFilterNetwork<S_Sample>::processAutoGain (SampleBlock<S_Sample>&) noexcept;
+template bool EQFilterNetwork<double>::bandsOrTiltHandOver() const noexcept;
+template bool EQFilterNetwork<S_Sample>::bandsOrTiltHandOver() const noexcept;
 template void EQFilterNetwork<double>::processChain (SampleBlock<double>&) noexcept;
 template void EQFilterNetwork<S_Sample>::processChain (SampleBlock<S_Sample>&) noexcept;

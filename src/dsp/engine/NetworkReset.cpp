@@ -79,11 +79,7 @@ void EQFilterNetwork<T>::copyStateFrom (const EQFilterNetwork& other) noexcept
     hpMove = other.hpMove;
     lpMove = other.lpMove;
     tiltFade = other.tiltFade;
-    bandFadeMask = other.bandFadeMask;
-    bandFadeBoostMask = other.bandFadeBoostMask;
-
-    for (int band = 0; band < 3; ++band)
-        bandFades[band] = other.bandFades[band];
+    chainFade = other.chainFade;
 
     decimatorScale = other.decimatorScale;
 }

@@ -122,6 +122,11 @@ struct NetworkSaturation
     SwitchFade driveGlide;
     double driveFrom = 1.0, driveTo = 1.0;
 
+    // The stages that feed the output stage (the bands and the tilt of a "Full" network) hand
+    // over: set before each block's stages. A new model waits meanwhile, "Linear" standing in
+    // (takeModelAndDrive).
+    bool inputHandsOver = false;
+
     /** The drive heard now: within a glide, where it stands. */
     double heardDrive() const noexcept { return driveAlong (driveGlide, driveFrom, driveTo); }
 

@@ -509,17 +509,27 @@ template <typename Arith, typename T>
 }
 
 /** What comes before the stages run: the model to run (one asked for while the former one still
-    fades out waits), a new drive's glide and a new model's fade started. */
+    fades out, or while the stages before it hand over, waits), a new drive's glide and a new
+    model's fade started. */
 template <typename T>
 int32_t takeModelAndDrive (NetworkSaturation<T>& s, bool withOutputModel) noexcept
 {
     const auto isModel = [] (int32_t m) { return m > saturationLinear && m <= saturationSeven; };
-    int32_t model = withOutputModel && isModel (s.outputModel) ? s.outputModel : (int32_t) saturationLinear;
+    const int32_t asked = withOutputModel && isModel (s.outputModel) ? s.outputModel : (int32_t) saturationLinear;
+    int32_t model = asked;
 
     // A model asked for while the former one still fades out waits for the fade's end: started
     // now, it would drop what remains of the former model in one sample.
     if (withOutputModel && model != s.runningModel && s.runningModel >= 0 && ! s.modelFade.restsAt (true))
         model = s.runningModel;
+
+    // Another model while the bands or the tilt hand over goes by "Linear": the former model
+    // fades out at once, on the settings it was heard with, and the new one comes in only once
+    // they have ended, on the settings it will be heard with. Each model hears only its own
+    // equalisation: a model that saturates hard, heard on the other setting or on the mix of the
+    // two, clicks on a low tone where neither setting does.
+    if (withOutputModel && model != s.runningModel && s.runningModel >= 0 && s.inputHandsOver)
+        model = saturationLinear;
 
     // A new drive glides there from where it stands ("Funky" smooths its drive itself): at once,
     // a model that saturates an integral of the signal ("Toasted") turns the step into a click.
@@ -536,8 +546,9 @@ int32_t takeModelAndDrive (NetworkSaturation<T>& s, bool withOutputModel) noexce
 
         // "Toasted" takes its integration out again above, which turns a kink in the drive's
         // course into a step: its glide starts and ends flat. The others glide linearly, which
-        // keeps their level between the two drives'.
-        s.driveGlide.setCurved (model == saturationToasted);
+        // keeps their level between the two drives'. While "Linear" stands in, the glide is
+        // heard on the model asked for.
+        s.driveGlide.setCurved ((model == saturationLinear ? asked : model) == saturationToasted);
     }
 
     // A new model starts from rest and fades in while the former one runs on a copy, at the

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 /** A fade between two signals, carrying its own length and position.
 
@@ -113,6 +114,15 @@ public:
     {
         position = 0;
         blockGain = otherGain = 1.0;
+        held = 0;
+    }
+
+    /** The two sides change places (the block becomes the other signal): the fade runs back from
+        where it stands, each side heard as before. */
+    void reverse() noexcept
+    {
+        position = length - std::min (position, length);
+        std::swap (blockGain, otherGain);
         held = 0;
     }
 

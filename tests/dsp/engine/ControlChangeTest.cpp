@@ -832,7 +832,7 @@ struct Row
     Setting start;
     std::vector<Given> changes;
     bool allRates = false; // also at 44.1, 96 and 192 kHz
-    bool liveOnly = false; // see fadingInsideTheCascade
+    bool notInEco = false; // an output stage's row: "Eco" has none
 };
 
 using Edit = std::function<void (Setting&)>;
@@ -914,6 +914,15 @@ std::vector<Row> rows()
     list.push_back ({ "OUT Toasted drive far 0 to +12 dB", toasted, { { 0, edited (toasted, [] (Setting& s) { s.driveDb = 12.0; }) } }, true });
     list.push_back ({ "OUT Linear to Toasted at +12 dB", strong, { { 0, edited (toasted, [] (Setting& s) { s.driveDb = 12.0; }) } } });
 
+    // The output model with the EQ model in the same block, which moves every band far: each
+    // output model is to be heard on its own bands only. "Toasted" at +18 dB heard at once over
+    // the bands the program leaves (held while the new ones settle) stepped 1.5-2.3 times. "Eco"
+    // has no output stage: there these rows are the EQ model's own change, judged above.
+    const auto excited = edited (strong, [] (Setting& s) { s.outputModel = saturationExcited; s.driveDb = 6.0; });
+    const auto toastedGerman = edited (strong, [] (Setting& s) { s.model = eqModelGerman; s.outputModel = saturationToasted; s.driveDb = 18.0; });
+    list.push_back ({ "OUT Excited +6 dB to Toasted +18 dB with the EQ model to German", excited, { { 0, toastedGerman } }, true, true });
+    list.push_back ({ "OUT Toasted +18 dB to Excited +6 dB with the EQ model to British", toastedGerman, { { 0, excited } }, true, true });
+
     // Several values in one block, in both orders: MID -18 dB at 100 Hz to +18 dB at 1 kHz, and
     // every band to the other sign and a decade up.
     const auto midMoved = edited (strong, [] (Setting& s) { s.bands[1].db = 18.0; s.bands[1].hz = 1000.0; });
@@ -949,21 +958,6 @@ std::vector<Row> rows()
     const auto withTilt = edited (strong, [] (Setting& s) { s.tiltOn = true; s.tiltHz = 300.0; s.tiltDb = 4.0; });
     const auto tiltCut = edited (withTilt, [] (Setting& s) { s.tiltDb = -4.0; });
     list.push_back ({ "Tilt +4 to -4 dB, then off", withTilt, { { 0, tiltCut }, { 8, edited (tiltCut, [] (Setting& s) { s.tiltOn = false; }) } } });
-
-    // Still open in "Full" and "Eco": there each band and the tilt hands over on its own, inside
-    // the cascade, so a far move of one element fades ahead of MID's deep cut at 100 Hz, which
-    // lets through what the fade itself adds beside the tone (the 100 Hz tone rises to 1.2-2x),
-    // and several elements fading at once pass through settings that are neither the old nor the
-    // new one (noise +3 dB). "Live" fades the whole network and holds: these rows are judged there.
-    const char* const fadingInsideTheCascade[] = { "EQ model British to German far, back", "HIGH freq far", "HIGH gain far", "HIGH shape far",
-                                                   "HIGH switched off far", "LOW +18 to -18 dB, then off", "LOW freq far", "LOW freq near",
-                                                   "LOW gain far", "LOW gain far, back", "LOW shape far", "LOW switched off far",
-                                                   "LOW switched off far, back", "Tilt +4 dB at 300 Hz switched off", "Tilt -4 dB at 300 Hz freq far",
-                                                   "every band freq then gain in one block", "every band gain then freq in one block" };
-
-    for (auto& r : list)
-        for (const char* name : fadingInsideTheCascade)
-            r.liveOnly = r.liveOnly || r.name == name;
 
     return list;
 }
@@ -1034,7 +1028,7 @@ TEST (ControlChange, UnderTheStrongSettingEveryElementChangesCleanlyOnLowTonesAn
 
             for (const auto& r : table)
             {
-                if ((rate != 48000.0 && ! r.allRates) || (r.liveOnly && quality != qualityLive) || ! testenv::takesCase (visited++))
+                if ((rate != 48000.0 && ! r.allRates) || (r.notInEco && quality == qualityEco) || ! testenv::takesCase (visited++))
                     continue;
 
                 // Judged against the start, the end, and any setting heard on the way.

@@ -270,7 +270,7 @@ namespace
     geometrically), heard on a tone at `toneHz`. */
 struct Ramp
 {
-    const char* name;
+    std::string name;
     double toneHz;
     std::function<void (EQEngine<double>&, double fraction)> set;
 };
@@ -309,84 +309,91 @@ double amplitudeAt (const std::vector<double>& y, size_t to, size_t length, doub
 }
 } // namespace
 
+namespace handoverrule
+{
+/** `ramp` as a host gives it, over 200 ms from `preRollSeconds` on, a value every 64 frames: the
+    level heard stays within 0.5 dB of the one the values heard ask for, and the last value is
+    heard within 5 ms of being asked (the latency on). Each value's level is taken from the engine
+    held at it, at the moment the ramp starts. */
+void expectHeardAsAsked (const Ramp& ramp, int quality, double rate, double preRollSeconds)
+{
+    constexpr int hostBlock = 64;
+    constexpr double rampSeconds = 0.2;
+
+    const int rampStart = (int) (preRollSeconds * rate) / hostBlock * hostBlock;
+    const int steps = (int) (rampSeconds * rate) / hostBlock;
+    const int rampEnd = rampStart + steps * hostBlock;
+    // Long enough for the last check (40 ms after the ramp) and the last value's window.
+    const size_t window = (size_t) std::ceil (2.0 * rate / ramp.toneHz);
+    const size_t length = (size_t) rampEnd + (size_t) (0.05 * rate) + window;
+
+    const auto tone = testenv::sineTone (length, ramp.toneHz, rate, 0.5);
+    const auto fractionAt = [&] (int frame) {
+        return frame < rampStart ? 0.0 : std::min (1.0, (double) ((frame - rampStart) / hostBlock + 1) / steps);
+    };
+
+    EQEngine<double> engine;
+    startPlain (engine, quality, rate);
+    ramp.set (engine, 0.0);
+    engine.reset();
+    const auto output = run (engine, tone, [&] (int start) {
+        if (start >= rampStart && start <= rampEnd && (start - rampStart) % hostBlock == 0)
+            ramp.set (engine, fractionAt (start));
+    });
+
+    // The level each value asks for, held.
+    std::map<double, double> levels;
+    const auto askedLevel = [&] (double fraction) {
+        if (auto found = levels.find (fraction); found != levels.end())
+            return found->second;
+
+        EQEngine<double> held;
+        startPlain (held, quality, rate);
+        ramp.set (held, fraction);
+        held.reset();
+        const size_t n = (size_t) ((preRollSeconds + 0.01) * rate);
+        const auto y = run (held, std::vector<double> (tone.begin(), tone.begin() + (long) n), [] (int) {});
+        return levels[fraction] = amplitudeAt (y, n, window, ramp.toneHz, rate);
+    };
+
+    double worst = 0.0, worstAtMs = 0.0;
+    const int checkEvery = 8 * hostBlock;
+
+    for (int at = rampStart + checkEvery; at <= rampEnd + (int) (0.04 * rate); at += checkEvery)
+    {
+        // The values whose designs the window hears, the latency after they were set.
+        const int heardFrom = at - (int) window - (int) engine.latency;
+        const double f0 = fractionAt (heardFrom), f1 = fractionAt (at - (int) engine.latency);
+        const double heard = amplitudeAt (output, (size_t) at, window, ramp.toneHz, rate);
+        const double low = std::min (askedLevel (f0), askedLevel (f1)), high = std::max (askedLevel (f0), askedLevel (f1));
+        const double error = heard < low ? 20.0 * std::log10 (low / heard) : (heard > high ? 20.0 * std::log10 (heard / high) : 0.0);
+
+        if (error > worst)
+        {
+            worst = error;
+            worstAtMs = 1000.0 * (at - rampStart) / rate;
+        }
+    }
+
+    EXPECT_LE (worst, 0.5) << ramp.name << " at " << rate << " Hz in " << qualityName (quality) << ": " << worst
+                           << " dB off at " << worstAtMs << " ms into the ramp";
+
+    // The last value, 5 ms after it was set and the latency on.
+    const size_t arrival = (size_t) rampEnd + engine.latency + (size_t) (0.005 * rate) + window;
+    const double last = askedLevel (1.0), heardLast = amplitudeAt (output, arrival, window, ramp.toneHz, rate);
+    EXPECT_NEAR (20.0 * std::log10 (heardLast / last), 0.0, 0.25)
+        << ramp.name << ", the last value at " << rate << " Hz in " << qualityName (quality);
+}
+} // namespace handoverrule
+
 TEST (HandOverRule, AHostRampIsHeardAsItIsAsked)
 {
     // 200 ms ramps, a value every 64 frames: the level heard stays within 0.5 dB of the one the
     // value asked for, and the last value is heard within 5 ms of being asked.
-    constexpr int hostBlock = 64;
-    constexpr double rampSeconds = 0.2;
-
     for (double rate : { 44100.0, 96000.0, 192000.0 })
-    {
-        const int rampStart = (int) (0.05 * rate) / hostBlock * hostBlock;
-        const int steps = (int) (rampSeconds * rate) / hostBlock;
-        const int rampEnd = rampStart + steps * hostBlock;
-        const size_t length = (size_t) rampEnd + (size_t) (0.05 * rate);
-
         for (int quality : { qualityFull, qualityEco, qualityLive })
-        {
             for (const auto& ramp : ramps())
-            {
-                const auto tone = testenv::sineTone (length, ramp.toneHz, rate, 0.5);
-                const auto fractionAt = [&] (int frame) {
-                    return frame < rampStart ? 0.0 : std::min (1.0, (double) ((frame - rampStart) / hostBlock + 1) / steps);
-                };
-
-                EQEngine<double> engine;
-                startPlain (engine, quality, rate);
-                ramp.set (engine, 0.0);
-                engine.reset();
-                const auto output = run (engine, tone, [&] (int start) {
-                    if (start >= rampStart && start <= rampEnd && (start - rampStart) % hostBlock == 0)
-                        ramp.set (engine, fractionAt (start));
-                });
-
-                // The level each value asks for, held.
-                const size_t window = (size_t) std::ceil (2.0 * rate / ramp.toneHz);
-                std::map<double, double> levels;
-                const auto askedLevel = [&] (double fraction) {
-                    if (auto found = levels.find (fraction); found != levels.end())
-                        return found->second;
-
-                    EQEngine<double> held;
-                    startPlain (held, quality, rate);
-                    ramp.set (held, fraction);
-                    held.reset();
-                    const size_t n = (size_t) (0.06 * rate);
-                    const auto y = run (held, std::vector<double> (tone.begin(), tone.begin() + (long) n), [] (int) {});
-                    return levels[fraction] = amplitudeAt (y, n, window, ramp.toneHz, rate);
-                };
-
-                double worst = 0.0, worstAtMs = 0.0;
-                const int checkEvery = 8 * hostBlock;
-
-                for (int at = rampStart + checkEvery; at <= rampEnd + (int) (0.04 * rate); at += checkEvery)
-                {
-                    // The values whose designs the window hears, the latency after they were set.
-                    const int heardFrom = at - (int) window - (int) engine.latency;
-                    const double f0 = fractionAt (heardFrom), f1 = fractionAt (at - (int) engine.latency);
-                    const double heard = amplitudeAt (output, (size_t) at, window, ramp.toneHz, rate);
-                    const double low = std::min (askedLevel (f0), askedLevel (f1)), high = std::max (askedLevel (f0), askedLevel (f1));
-                    const double error = heard < low ? 20.0 * std::log10 (low / heard) : (heard > high ? 20.0 * std::log10 (heard / high) : 0.0);
-
-                    if (error > worst)
-                    {
-                        worst = error;
-                        worstAtMs = 1000.0 * (at - rampStart) / rate;
-                    }
-                }
-
-                EXPECT_LE (worst, 0.5) << ramp.name << " at " << rate << " Hz in " << qualityName (quality) << ": " << worst
-                                       << " dB off at " << worstAtMs << " ms into the ramp";
-
-                // The last value, 5 ms after it was set and the latency on.
-                const size_t arrival = (size_t) rampEnd + engine.latency + (size_t) (0.005 * rate) + window;
-                const double last = askedLevel (1.0), heardLast = amplitudeAt (output, arrival, window, ramp.toneHz, rate);
-                EXPECT_NEAR (20.0 * std::log10 (heardLast / last), 0.0, 0.25)
-                    << ramp.name << ", the last value at " << rate << " Hz in " << qualityName (quality);
-            }
-        }
-    }
+                handoverrule::expectHeardAsAsked (ramp, quality, rate, 0.05);
 }
 
 namespace
@@ -538,8 +545,9 @@ namespace handoverrule
 {
 /** Changes one after another under the strong setting, heard on a sustained low tone: setting 0
     is where it starts, `apply` puts the engine at setting k (1 to last) at `intervalMs` after the
-    one before. With `rampOnly`, the settings between the ends are steps of a host's ramp, and
-    only the ends are held as references. */
+    one before (or every `intervalFrames` frames at the engine's rate, when given). With
+    `rampOnly`, the settings between the ends are steps of a host's ramp, and only the ends are
+    held as references. */
 struct Sequence
 {
     std::string name;
@@ -548,7 +556,20 @@ struct Sequence
     double intervalMs;
     bool rampOnly;
     std::function<void (EQEngine<double>&, int setting)> apply;
+    int intervalFrames = 0;
 };
+
+/** The strong setting with one band given otherwise: each band given once, as a host gives a
+    value (a band given twice in one block is one change from the first value to the second). */
+void strongSettingWith (EQEngine<double>& e, int band, bool off, double hz, double db)
+{
+    const double rate = e.sampleRate;
+    const double strongHz[] = { 30.0, 100.0, 500.0 }, strongDb[] = { 18.0, -18.0, 18.0 };
+    e.setModel (eqModelBritish, {});
+
+    for (int b = 0; b < 3; ++b)
+        e.setBand (b, 0, b == band && off, (b == band ? hz : strongHz[b]) / rate, gainOf (b == band ? db : strongDb[b]));
+}
 
 std::vector<Sequence> sequencesUnderTheStrongSetting()
 {
@@ -558,70 +579,69 @@ std::vector<Sequence> sequencesUnderTheStrongSetting()
 
     for (double toneHz : { 30.0, 100.0 })
         list.push_back ({ "LOW +18 to -18 dB at 30 Hz, off 5 ms later, tone at " + std::to_string ((int) toneHz) + " Hz", toneHz, 2, 5.0, false,
-                          [=] (EQEngine<double>& e, int s) {
-                              strong (e);
-                              if (s > 0)
-                                  e.setBand (0, 0, s == 2, at (e, 30.0), gainOf (-18.0));
-                          } });
+                          [=] (EQEngine<double>& e, int s) { strongSettingWith (e, 0, s == 2, 30.0, s > 0 ? -18.0 : 18.0); } });
 
     list.push_back ({ "MID -18 to -6 dB at 100 Hz, back to -18 dB 10 ms later", 100.0, 2, 10.0, false,
-                      [=] (EQEngine<double>& e, int s) {
-                          strong (e);
-                          e.setBand (1, 0, false, at (e, 100.0), gainOf (s == 1 ? -6.0 : -18.0));
-                      } });
+                      [=] (EQEngine<double>& e, int s) { strongSettingWith (e, 1, false, 100.0, s == 1 ? -6.0 : -18.0); } });
 
     for (double toneHz : { 100.0, 300.0 })
         list.push_back ({ "MID -18 dB at 100 to 400 Hz, a ramp's step on 5 ms later, tone at " + std::to_string ((int) toneHz) + " Hz", toneHz, 2, 5.0,
                           false, [=] (EQEngine<double>& e, int s) {
-                              strong (e);
-                              e.setBand (1, 0, false, at (e, s == 0 ? 100.0 : (s == 1 ? 400.0 : 408.0)), gainOf (s == 2 ? -17.8 : -18.0));
+                              strongSettingWith (e, 1, false, s == 0 ? 100.0 : (s == 1 ? 400.0 : 408.0), s == 2 ? -17.8 : -18.0);
                           } });
 
     list.push_back ({ "HIGH +18 to +6 dB at 500 Hz, off 5 ms later", 300.0, 2, 5.0, false,
+                      [=] (EQEngine<double>& e, int s) { strongSettingWith (e, 2, s == 2, 500.0, s == 0 ? 18.0 : 6.0); } });
+
+    // A ramp's step, its blend over, then the element switched off: the switch's own fade.
+    for (double toneHz : { 30.0, 100.0 })
+        list.push_back ({ "MID -18 dB at 100 Hz, a ramp's step, off 5 ms later, tone at " + std::to_string ((int) toneHz) + " Hz", toneHz, 2, 5.0,
+                          false, [=] (EQEngine<double>& e, int s) { strongSettingWith (e, 1, s == 2, 100.0, s == 0 ? -18.0 : -17.9); } });
+
+    list.push_back ({ "LOW +18 dB at 30 Hz, a ramp's step, off 5 ms later", 30.0, 2, 5.0, false,
+                      [=] (EQEngine<double>& e, int s) { strongSettingWith (e, 0, s == 2, 30.0, s == 0 ? 18.0 : 17.9); } });
+    list.push_back ({ "HP Normal at 100 Hz, a ramp's step, off 5 ms later", 30.0, 2, 5.0, false,
                       [=] (EQEngine<double>& e, int s) {
                           strong (e);
-                          e.setBand (2, 0, s == 2, at (e, 500.0), gainOf (s == 0 ? 18.0 : 6.0));
+                          e.setHighPass (s != 2, highPassNormal, at (e, s == 0 ? 100.0 : 101.0));
                       } });
 
     // 200 ms host ramps, a value every 64 frames at 48 kHz (1.33 ms).
     constexpr int steps = 150;
     constexpr double every = 1000.0 * 64.0 / 48000.0;
 
+    // The tilt hands over with the bands' chain: its ramp's steps blend as theirs do.
+    list.push_back ({ "Tilt -4 dB from 300 to 600 Hz in a host's ramp", 100.0, steps, every, true,
+                      [=] (EQEngine<double>& e, int s) {
+                          strong (e);
+                          e.setTilt (true, tiltNormal, at (e, 300.0 * std::pow (2.0, (double) s / steps)), gainOf (-4.0));
+                      } });
+    list.push_back ({ "Tilt at 300 Hz from +1 to +4 dB in a host's ramp", 30.0, steps, every, true,
+                      [=] (EQEngine<double>& e, int s) {
+                          strong (e);
+                          e.setTilt (true, tiltNormal, at (e, 300.0), gainOf (1.0 + 3.0 * s / steps));
+                      } });
     list.push_back ({ "MID -18 to -12 dB at 100 Hz in a host's ramp", 100.0, steps, every, true,
-                      [=] (EQEngine<double>& e, int s) {
-                          strong (e);
-                          e.setBand (1, 0, false, at (e, 100.0), gainOf (-18.0 + 6.0 * s / steps));
-                      } });
+                      [=] (EQEngine<double>& e, int s) { strongSettingWith (e, 1, false, 100.0, -18.0 + 6.0 * s / steps); } });
     list.push_back ({ "LOW +18 dB from 30 to 60 Hz in a host's ramp", 30.0, steps, every, true,
-                      [=] (EQEngine<double>& e, int s) {
-                          strong (e);
-                          e.setBand (0, 0, false, at (e, 30.0 * std::pow (2.0, (double) s / steps)), gainOf (18.0));
-                      } });
+                      [=] (EQEngine<double>& e, int s) { strongSettingWith (e, 0, false, 30.0 * std::pow (2.0, (double) s / steps), 18.0); } });
     list.push_back ({ "HIGH +18 dB from 500 Hz to 1 kHz in a host's ramp", 300.0, steps, every, true,
-                      [=] (EQEngine<double>& e, int s) {
-                          strong (e);
-                          e.setBand (2, 0, false, at (e, 500.0 * std::pow (2.0, (double) s / steps)), gainOf (18.0));
-                      } });
+                      [=] (EQEngine<double>& e, int s) { strongSettingWith (e, 2, false, 500.0 * std::pow (2.0, (double) s / steps), 18.0); } });
     return list;
 }
 
-/** Still open in "Full" and "Eco": there a band hands over inside the cascade, so LOW's far move
-    fades ahead of MID's deep cut at 100 Hz, which lets through what the fade adds beside the tone
-    (1.24-1.29x); and in "Eco" at 44.1 kHz a gain ramp under that cut still steps 2.5x. */
-bool stillOpenOutsideLive (const std::string& name, double rate, int quality)
-{
-    return name.rfind ("LOW +18 to -18 dB at 30 Hz, off", 0) == 0
-           || (quality == qualityEco && rate == 44100.0 && name.rfind ("MID -18 to -12 dB", 0) == 0);
-}
-
 /** The tone at -6 dBFS through `sequence` from 0.15 s on: never above 1.12 times the largest
-    steady peak of the settings held, never a step above 1.5 times their largest steady step. */
-void expectCleanOnATone (const Sequence& sequence, int quality, double rate)
+    steady peak of the settings held, never a step above 1.5 times their largest steady step;
+    with `perMoment`, also at each moment against the steady outputs at that moment (a period of
+    the tone) and each step against the steady steps within an eighth of a period of it. */
+void expectCleanOnATone (const Sequence& sequence, int quality, double rate, bool perMoment = false)
 {
     const auto input = testenv::sineTone ((size_t) (0.55 * rate), sequence.toneHz, rate, 0.5);
     const int at = (int) (0.15 * rate) / engineBlock * engineBlock;
     const auto frameOf = [&] (int k) {
-        return at + (int) ((k - 1) * sequence.intervalMs * 0.001 * rate) / engineBlock * engineBlock;
+        const int after = sequence.intervalFrames > 0 ? (k - 1) * sequence.intervalFrames
+                                                      : (int) ((k - 1) * sequence.intervalMs * 0.001 * rate);
+        return at + after / engineBlock * engineBlock;
     };
 
     const auto runFrom = [&] (int first, bool changing) {
@@ -656,6 +676,87 @@ void expectCleanOnATone (const Sequence& sequence, int quality, double rate)
     const auto where = sequence.name + " at " + std::to_string ((int) rate) + " Hz in " + qualityName (quality) + ": " + v.describe();
     EXPECT_LE (v.peakRatio(), 1.12) << where;
     EXPECT_LE (v.stepRatio(), 1.5) << where;
+
+    if (! perMoment)
+        return;
+
+    const size_t period = (size_t) (rate / sequence.toneHz);
+    const auto moments = testenv::judgeMoments (changed, steady, (size_t) at, input.size(), period, rate);
+    EXPECT_TRUE (moments.holds()) << sequence.name << " at " << (int) rate << " Hz in " << qualityName (quality) << ": " << moments.describe();
+
+    const std::vector<std::vector<double>> changedOnce { changed };
+    std::vector<std::vector<std::vector<double>>> heldOnce;
+
+    for (const auto& h : held)
+        heldOnce.push_back ({ h });
+
+    std::vector<const std::vector<std::vector<double>>*> heldList;
+
+    for (const auto& h : heldOnce)
+        heldList.push_back (&h);
+
+    const auto local = testenv::largestLocalStep (changedOnce, heldList, (size_t) at, input.size(), period / 8);
+    EXPECT_LE (local.ratio, 1.5) << sequence.name << " at " << (int) rate << " Hz in " << qualityName (quality) << ": step x" << local.ratio
+                                 << " at " << 1000.0 * ((double) local.at - at) / rate << " ms against the steady steps of that moment";
+}
+
+/** Host ramps under the strong setting: of the high- and low-pass, each making a deep cut of the
+    tone or standing near it, and of two bands. Under a deep cut a filter's state is many times its
+    output, so new coefficients on that state step even for a ramp's small step. */
+std::vector<Ramp> rampsUnderTheStrongSetting()
+{
+    const auto between = [] (double a, double b, double x) { return a * std::pow (b / a, x); };
+    std::vector<Ramp> list;
+
+    // Each filter moved down and up a half octave or less, cutting the tone by 10 to 60 dB, and
+    // the low-pass near the tone it passes.
+    struct Span
+    {
+        double fromHz, toHz, toneHz;
+    };
+
+    const Span highPassSpans[] = { { 150.0, 120.0, 100.0 }, { 400.0, 300.0, 100.0 }, { 300.0, 200.0, 30.0 }, { 200.0, 300.0, 30.0 } };
+    const Span lowPassSpans[] = { { 120.0, 100.0, 300.0 }, { 60.0, 50.0, 300.0 }, { 400.0, 300.0, 300.0 } };
+
+    const auto add = [&] (bool highPass, int mode, const Span& span) {
+        const std::string name = std::string (highPass ? (mode == highPassNormal ? "HP Normal " : "HP Bump ") : (mode == lowPassSmooth ? "LP Smooth " : "LP Steep "))
+                                 + std::to_string ((int) span.fromHz) + " to " + std::to_string ((int) span.toHz) + " Hz, tone at "
+                                 + std::to_string ((int) span.toneHz) + " Hz";
+        list.push_back ({ name, span.toneHz, [=] (EQEngine<double>& e, double x) {
+                             strongSetting (e, eqModelBritish);
+                             const double f = between (span.fromHz, span.toHz, x) / e.sampleRate;
+
+                             if (highPass)
+                                 e.setHighPass (true, mode, f);
+                             else
+                                 e.setLowPass (true, mode, f);
+                         } });
+    };
+
+    for (int mode : { highPassNormal, highPassBump })
+        for (const auto& span : highPassSpans)
+            add (true, mode, span);
+
+    for (int mode : { lowPassSmooth, lowPassSteep })
+        for (const auto& span : lowPassSpans)
+            add (false, mode, span);
+
+    // Beside them, a band's: its gain under the cut, and LOW's frequency under its boost.
+    list.push_back ({ "MID -18 to -12 dB at 100 Hz", 100.0,
+                      [] (EQEngine<double>& e, double x) { strongSettingWith (e, 1, false, 100.0, -18.0 + 6.0 * x); } });
+    list.push_back ({ "LOW +18 dB from 30 to 60 Hz", 30.0,
+                      [=] (EQEngine<double>& e, double x) { strongSettingWith (e, 0, false, between (30.0, 60.0, x), 18.0); } });
+
+    return list;
+}
+
+/** `ramp` over 200 ms, a value every 64 frames at `rate`, as a sequence of its steps. */
+Sequence hostRampOf (const Ramp& ramp, double rate)
+{
+    constexpr int hostBlock = 64;
+    const int steps = (int) (0.2 * rate) / hostBlock;
+    auto set = ramp.set;
+    return { ramp.name, ramp.toneHz, steps, 0.0, true, [set, steps] (EQEngine<double>& e, int s) { set (e, (double) s / steps); }, hostBlock };
 }
 } // namespace handoverrule
 
@@ -668,8 +769,27 @@ TEST (HandOverRule, ChangesDuringAHandOverAndHostRampsAreCleanUnderTheStrongSett
     for (double rate : { 44100.0, 96000.0, 192000.0 })
         for (int quality : { qualityFull, qualityEco, qualityLive })
             for (const auto& sequence : handoverrule::sequencesUnderTheStrongSetting())
-                if (quality == qualityLive || ! handoverrule::stillOpenOutsideLive (sequence.name, rate, quality))
-                    handoverrule::expectCleanOnATone (sequence, quality, rate);
+                handoverrule::expectCleanOnATone (sequence, quality, rate);
+}
+
+TEST (HandOverRule, AHostRampUnderTheStrongSettingFollowsWithoutAStep)
+{
+    // 200 ms host ramps, a value every 64 frames at each rate (at 96 and 192 kHz more than one
+    // within a millisecond), under the strong setting, on a sustained low tone: judged at each
+    // moment against the ends held, and heard within 0.5 dB of the values asked, the last within
+    // 5 ms.
+    unsigned long visited = 0;
+
+    for (double rate : { 44100.0, 96000.0, 192000.0 })
+        for (int quality : { qualityFull, qualityEco, qualityLive })
+            for (const auto& ramp : handoverrule::rampsUnderTheStrongSetting())
+            {
+                if (! testenv::takesCase (visited++))
+                    continue;
+
+                handoverrule::expectCleanOnATone (handoverrule::hostRampOf (ramp, rate), quality, rate, true);
+                handoverrule::expectHeardAsAsked (ramp, quality, rate, 0.15);
+            }
 }
 
 TEST (HandOverRule, AnOutputModelSwitchedOnALowToneIsHeardOnlyOnceSettled)

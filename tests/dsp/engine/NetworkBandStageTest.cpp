@@ -456,9 +456,9 @@ std::vector<T> throughTilt (const TiltCopy<T>& tilt, std::vector<T> signal, uint
 
 TYPED_TEST (BandStageOnEachSampleType, ABandOrTheTiltSwitchedOffFadesOutAndRestsAtZeroUntilItComesBack)
 {
-    // As the engines' main networks design them: switched off, a band (and the tilt) fades out
-    // against the dry signal as it passes by and then rests at zero, so that, switched on again,
-    // it comes back from rest rather than replaying what it held.
+    // As the engines' main networks design them: switched off, a band (and the tilt) leaves the
+    // chain, the whole chain handing over to the chain without it, and then rests at zero, so
+    // that, switched on again, it comes back from rest rather than replaying what it held.
     auto network = std::make_unique<EQFilterNetwork<TypeParam>>();
     network->fadeFarMoves = true;
     network->prepare (1, 1, bandRate);
@@ -473,7 +473,7 @@ TYPED_TEST (BandStageOnEachSampleType, ABandOrTheTiltSwitchedOffFadesOutAndRests
     };
 
     run (noiseSignal<TypeParam> (2000, 40));
-    const uint32_t n = network->bandFades[0].fade.getLength();
+    const uint32_t n = network->chainFade.fade.getLength();
     ASSERT_EQ (n, 960u); // 20 ms
 
     const auto input = noiseSignal<TypeParam> (n + 100, 41);
@@ -485,23 +485,23 @@ TYPED_TEST (BandStageOnEachSampleType, ABandOrTheTiltSwitchedOffFadesOutAndRests
     const uint32_t boosting = network->tiltBoostMask & 7u;
     ASSERT_NE (boosting, 0u);
     const auto bandOut = run (input);
-    const auto bandInput = throughTilt (tilt, input, boosting);
-    EXPECT_LT (largestDifference (bandOut, throughTilt (tilt, expectedHandOver (throughSection (band, bandInput), bandInput, n), 7u & ~boosting)),
-               1e-12);
+    const auto tiltFirst = throughTilt (tilt, input, boosting);
+    const auto withBand = throughTilt (tilt, throughSection (band, tiltFirst), 7u & ~boosting);
+    const auto withoutBand = throughTilt (tilt, tiltFirst, 7u & ~boosting);
+    EXPECT_LT (largestDifference (bandOut, expectedHandOver (withBand, withoutBand, n)), 1e-12);
     EXPECT_TRUE (sameState<TypeParam> (network->bandSections.sections[0], StateVariableState<TypeParam>()));
 
     tilt = tiltOf (*network);
     network->designTilt (false, tiltNormal, 650.0 / bandRate, 1.0 / 1.5);
-    // Each of its two places fades as it passes by.
-    const auto firstPart = expectedHandOver (throughTilt (tilt, input, boosting), input, n);
-    EXPECT_LT (largestDifference (run (input), expectedHandOver (throughTilt (tilt, firstPart, 7u & ~boosting), firstPart, n)), 1e-12);
+    EXPECT_LT (largestDifference (run (input), expectedHandOver (throughTilt (tilt, throughTilt (tilt, input, boosting), 7u & ~boosting), input, n)),
+               1e-12);
 
     for (const auto& section : network->tiltSections.sections)
         EXPECT_TRUE (sameState<TypeParam> (section, StateVariableState<TypeParam>()));
 
     // Back on: from the dry signal, the band from rest, heard once it has settled.
     network->designBand (0, 0, false, 100.0 / bandRate, 0.25);
-    const uint32_t hold = network->bandFades[0].fade.framesHeld();
+    const uint32_t hold = network->chainFade.fade.framesHeld();
     EXPECT_GT (hold, 0u);
     auto fromRest = band;
     fromRest.clearState();

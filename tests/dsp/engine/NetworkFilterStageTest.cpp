@@ -269,7 +269,7 @@ TYPED_TEST (FilterStageOnEachSampleType, AFactorThatComesWithADesignMovesWithTha
         auto before = designed (fromDb, false);
         auto after = designed (toDb, false);
         ASSERT_NE (before->autoGainFactor, after->autoGainFactor);
-        const uint32_t n = network->bandFades[1].fade.getLength();
+        const uint32_t n = network->chainFade.fade.getLength();
 
         const auto warmUp = noiseSignal<TypeParam> (3000, 20);
         const auto chain = [] (auto& net) { return [&net] (SampleBlock<TypeParam>& b, size_t) { net->processChain (b); }; };
@@ -277,7 +277,7 @@ TYPED_TEST (FilterStageOnEachSampleType, AFactorThatComesWithADesignMovesWithTha
         runInBlocks<TypeParam> (warmUp, 32, chain (before));
 
         network->designBand (1, 0, false, 200.0 / rate, std::pow (10.0, toDb / 20.0));
-        const uint32_t hold = network->bandFades[1].fade.framesHeld();
+        const uint32_t hold = network->chainFade.fade.framesHeld();
         const auto input = noiseSignal<TypeParam> (hold + n + 200, 21);
         const auto output = runInBlocks<TypeParam> (input, 32, chain (network));
         const auto oldDesign = runInBlocks<TypeParam> (input, 32, chain (before));
