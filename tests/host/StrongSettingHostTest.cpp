@@ -71,17 +71,13 @@ struct Row
 {
     std::string name;
     Settings start, to;
-    // Full and Eco hand a band's or the tilt's far move over inside the cascade, one element
-    // after another: LOW's move, or the tilt's switch, fades ahead of MID's deep cut at 100 Hz,
-    // which lets through what the fade adds beside the tone. Judged in "Live", reported in the
-    // others until the whole band and tilt chain hands over at once.
-    bool fadesInsideTheCascade = false;
 };
 
 std::vector<Row> rows()
 {
     std::vector<Row> list {
-        { "LOW gain far +18 to -18 dB", {}, { { "LOW Gain", "-18" } }, true },
+        // A far move of LOW fades beside MID's deep cut at the 100 Hz tone.
+        { "LOW gain far +18 to -18 dB", {}, { { "LOW Gain", "-18" } } },
         { "MID gain far -18 to +18 dB", {}, { { "MID Gain", "18" } } },
         { "MID gain near -18 to -17 dB", {}, { { "MID Gain", "-17" } } },
         { "MID switched off", {}, { { "MID Bypass", "On" } } },
@@ -92,7 +88,7 @@ std::vector<Row> rows()
         const Settings tilt { { "Tilt Freq", "300" }, { "Tilt Gain", db } };
         const std::string n = std::string ("Tilt ") + (db[0] == '-' ? "" : "+") + db + " dB at 300 Hz switched ";
         list.push_back ({ n + "on", with (tilt, { { "Tilt Bypass", "On" } }), { { "Tilt Bypass", "Off" } } });
-        list.push_back ({ n + "off", with (tilt, { { "Tilt Bypass", "Off" } }), { { "Tilt Bypass", "On" } }, db[0] != '-' });
+        list.push_back ({ n + "off", with (tilt, { { "Tilt Bypass", "Off" } }), { { "Tilt Bypass", "On" } } });
     }
 
     list.push_back ({ "HP far 20 to 200 Hz", { { "HP Bypass", "Off" }, { "HP Freq", "20" } }, { { "HP Freq", "200" } } });
@@ -288,13 +284,6 @@ TEST_P (StrongSettingHostTest, EveryQualityChangesCleanlyOnLowTonesAtHostBlocksO
                 if (FERROWIN_ANY_SANITIZER && quality == "Live")
                 {
                     std::printf ("%s in Live, not judged under the sanitizers:%s\n", r.name.c_str(), worst.c_str());
-                    continue;
-                }
-
-                if (r.fadesInsideTheCascade && quality != "Live")
-                {
-                    std::printf ("%s %s in %s at %d Hz, host blocks of %d:%s\n", worst.empty() ? "now holds:" : "still fades inside the cascade:",
-                                 r.name.c_str(), quality.c_str(), (int) rate(), hostBlock, worst.c_str());
                     continue;
                 }
 
