@@ -150,6 +150,8 @@ SarnivoTemplateAudioProcessor::SarnivoTemplateAudioProcessor()
 
 SarnivoTemplateAudioProcessor::~SarnivoTemplateAudioProcessor()
 {
+    leaveOutputForSuccessor();
+
     // No other instance reaches this one from here on, and no deferred work is run for it.
     learnController.setReachable (false);
     leaveInstanceRegistry();
@@ -211,6 +213,7 @@ void SarnivoTemplateAudioProcessor::setStateInformation (const void* data, int s
 
     smartPanelPreview.rebase();
     takeRestoredStateAtOnce();
+    takeOutputOfReplacedInstance (data, sizeInBytes);
 }
 
 juce::StringArray SarnivoTemplateAudioProcessor::namedExtraStateAttributes() const

@@ -269,6 +269,20 @@ public:
         playing, and the output fades in from silence; after a stop (or offline) it starts as its
         input does. */
     void arrivalAfterRest (bool offline) noexcept;
+
+    /** A host that replaces the instance while it plays (the framework's LV2 hosting at every
+        preparation) deletes it and restores a new one from its state: the output heard last is
+        left for that one (ReplacedInstanceOutput), which fades it out as after a restart of its
+        own. Called as the processor is deleted; only when it played moments before. */
+    void leaveOutputForSuccessor();
+
+    /** At a restore: an instance that has played nothing yet takes the output of the one it
+        replaces, when that was left with this very state. */
+    void takeOutputOfReplacedInstance (const void* state, int sizeInBytes);
+
+    // When the output of a replaced instance was taken (Time::getMillisecondCounterHiRes), -1
+    // when none was: the first block forgets it when it comes later than a playing host's.
+    double departureTakenMs = -1.0;
     int32_t analyserMode = 0;       // "Show FFT Analyzer": 0 off, 1 input, 2 output
     bool learningActive = false;    // learning is switched on
 

@@ -9,6 +9,7 @@
 #include "core/SarnivoTemplateAudioProcessor.h"
 
 #include "core/ProductParameters.h"
+#include "core/ReplacedInstanceOutput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -300,8 +301,42 @@ void SarnivoTemplateAudioProcessor::arrivalAfterRest (bool offline) noexcept
     const bool wasPlaying = firstBlock || now - lastBlockMs < playingGapMs;
     lastBlockMs = now;
 
+    // The output of the instance this one replaced, when the host goes on playing at once.
+    if (firstBlock && departureTakenMs >= 0.0 && now - departureTakenMs >= playingGapMs)
+        eqDsp.forgetDepartingOutput();
+
     if (cameBackFromRest.exchange (false) && wasPlaying && ! offline)
         eqDsp.fadeInFromSilence();
+}
+
+void SarnivoTemplateAudioProcessor::leaveOutputForSuccessor()
+{
+    // Only the LV2 wrapper's hosts replace an instance while they play. The audio thread has
+    // stopped: the host deletes no instance it is running.
+    if (wrapperType != wrapperType_LV2 || lastBlockMs < 0.0
+        || juce::Time::getMillisecondCounterHiRes() - lastBlockMs >= ReplacedInstanceOutput::claimWithinMs)
+        return;
+
+    juce::MemoryBlock state;
+    SarnivoTemplateAudioProcessor::getStateInformation (state);
+    ReplacedInstanceOutput::leave (std::move (state), preparedSampleRate.load(), eqDsp.departingOutput());
+}
+
+void SarnivoTemplateAudioProcessor::takeOutputOfReplacedInstance (const void* state, int sizeInBytes)
+{
+    if (wrapperType != wrapperType_LV2 || sizeInBytes <= 0 || ! isPrepared.load() || isInsideRealtimeAudioCallback())
+        return;
+
+    // The successor is an instance that has played nothing yet.
+    const juce::ScopedLock callbackLock (getCallbackLock());
+
+    if (lastBlockMs >= 0.0)
+        return;
+
+    const auto frames = ReplacedInstanceOutput::claim (state, (size_t) sizeInBytes, preparedSampleRate.load());
+
+    if (eqDsp.takeDepartingOutput (frames))
+        departureTakenMs = juce::Time::getMillisecondCounterHiRes();
 }
 
 void SarnivoTemplateAudioProcessor::restartFromSilence (bool bypassed) noexcept

@@ -238,9 +238,10 @@ TEST_P (TransientHostTest, TheHostsResetAndPreparationWhilePlayingComeBackThroug
 
         const int settleBlocks = (int) std::lround (0.4 * rate / hostBlock), windowBlocks = (int) std::lround (0.15 * rate / hostBlock);
         const int length = (settleBlocks + windowBlocks) * hostBlock;
-        // From the first frame after the call: a reset cuts what played before, as the host
-        // asks; what comes back must come back clean.
-        const auto window = (size_t) (settleBlocks * hostBlock) + 1;
+        // From the call's first frame on: what played before fades out, what comes back comes
+        // back clean. The framework's LV2 hosting makes a new instance at every preparation: the
+        // new one fades out what the old one played.
+        const auto window = (size_t) (settleBlocks * hostBlock);
 
         for (const char* quality : { "Full", "Eco", "Live" })
         {

@@ -241,6 +241,7 @@ void LiveEngine<T>::rebuildNow()
         designWaitingBands();
         snapshot = stored;
         rebuildNetwork.copyFrom (designNetwork);
+        rebuilding.store (true, std::memory_order_release);
         dirty.store (false, std::memory_order_release);
     }
 
@@ -253,6 +254,7 @@ void LiveEngine<T>::rebuildNow()
     pendingKernel.copyFrom (rebuildKernel);
     pendingValues = snapshot;
     ready.store (true, std::memory_order_release);
+    rebuilding.store (false, std::memory_order_release);
 }
 
 template <typename T>

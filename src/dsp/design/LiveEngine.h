@@ -234,6 +234,9 @@ public:
     EQFilterNetwork<T> currentNetwork;
     KernelBuffer<T> currentKernel;
     std::atomic<bool> ready { false }; // the pending slot holds a rebuild not yet taken over
+    // A rebuild has taken its snapshot (dirty cleared) and not yet filled the pending slot: the
+    // design is not current although nothing is dirty.
+    std::atomic<bool> rebuilding { false };
 
     RecursiveMutex designMutex;   // snapshot, stored, dirty and the design slot
     RecursiveMutex handoverMutex; // the pending slot and `ready`

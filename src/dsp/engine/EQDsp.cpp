@@ -493,6 +493,29 @@ void EQDsp::keepDeparture (const Block& block) noexcept
     }
 }
 
+std::vector<S_Sample> EQDsp::departingOutput() const
+{
+    // The ring's oldest frame is the one written next.
+    std::vector<S_Sample> frames (departure.begin() + (long) departureWrite, departure.end());
+    frames.insert (frames.end(), departure.begin(), departure.begin() + (long) departureWrite);
+    return frames;
+}
+
+bool EQDsp::takeDepartingOutput (const std::vector<S_Sample>& frames) noexcept
+{
+    if (frames.size() != departure.size())
+        return false;
+
+    std::copy (frames.begin(), frames.end(), departure.begin());
+    departureWrite = 0;
+    return true;
+}
+
+void EQDsp::forgetDepartingOutput() noexcept
+{
+    std::fill (departure.begin(), departure.end(), S_Sample());
+}
+
 template <typename Block>
 void EQDsp::fadeInArrival (Block& block) noexcept
 {

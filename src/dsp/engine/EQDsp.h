@@ -274,6 +274,20 @@ public:
         Between blocks. */
     void fadeInFromSilence() noexcept { arrivalPending = true; }
 
+    /** The output heard last, oldest frame first: what a restart while playing fades out. A host
+        that replaces this instance with a new one while it plays hands it to that one
+        (takeDepartingOutput). Between blocks. */
+    std::vector<S_Sample> departingOutput() const;
+
+    /** Takes the output another instance heard last (its departingOutput, at the rate prepared
+        here) as this one's own: the next fade from silence fades it out first. False, and
+        nothing changed, when its length does not fit the rate. Allocates nothing. Between
+        blocks. */
+    bool takeDepartingOutput (const std::vector<S_Sample>& frames) noexcept;
+
+    /** Nothing heard before: the next fade from silence starts from silence. Between blocks. */
+    void forgetDepartingOutput() noexcept;
+
     //==============================================================================================
     QualitySwitchFade switchFade; // the output across a restart of the "Live" paths; the mono path runs it too
 

@@ -194,7 +194,8 @@ bool EQEngine<T>::takeCurrentDesign() noexcept
     if (quality != qualityLive)
         return true;
 
-    if (liveEngine.dirty.load (std::memory_order_acquire))
+    // A rebuild under way has cleared `dirty` before its design is there to take.
+    if (liveEngine.dirty.load (std::memory_order_acquire) || liveEngine.rebuilding.load (std::memory_order_acquire))
         return false;
 
     return ! liveEngine.ready.load (std::memory_order_acquire) || liveEngine.takeOverPending();

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <memory>
 #include <thread>
 #include <tuple>
@@ -326,6 +328,39 @@ TEST (DspRefresh, RebuildsOnlyTheLivePathsInUse)
     }
 }
 
+TEST (DspRefresh, AHandOverToLiveWaitsForARebuildUnderWay)
+{
+    // The rebuild clears the dirty mark as it takes its snapshot, long before its kernel is
+    // there to take: the engines must not count as designed meanwhile, or a quality or mode
+    // hand-over brings them in with their old design.
+    auto dsp = activeDsp (qualityLive, 48000.0);
+    auto& engine = dsp->stereoEngine();
+    engine.setBand (0, 0, false, 200.0 / 48000.0, gainOf (9.0));
+    ASSERT_TRUE (engine.liveEngine.dirty);
+
+    std::promise<void> locked, release;
+    auto holder = std::thread ([&] {
+        RecursiveMutex::ScopedLock lock (engine.liveEngine.handoverMutex);
+        locked.set_value();
+        release.get_future().wait();
+    });
+    locked.get_future().wait();
+
+    auto rebuild = std::async (std::launch::async, [&] { engine.liveEngine.rebuild(); });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+    while (engine.liveEngine.dirty && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+
+    EXPECT_FALSE (engine.liveEngine.dirty);
+    EXPECT_FALSE (engine.takeCurrentDesign());
+
+    release.set_value();
+    holder.join();
+    rebuild.wait();
+    EXPECT_TRUE (engine.takeCurrentDesign());
+}
+
 TEST (DspRefresh, TheAudioThreadSkipsARebuildThatWouldWait)
 {
     auto dsp = activeDsp (qualityLive, 48000.0);
@@ -380,6 +415,42 @@ TEST (DspReset, ZerosGiveZerosInEveryQualityModeAndRate)
                 EXPECT_EQ (largestDifference (out, zeros), 0.0);
             }
         }
+    }
+}
+
+TEST (DspReset, AnInstanceGivenAnothersDepartingOutputFadesItOutAsThatOneWouldAfterItsOwnRestart)
+{
+    // A host that replaces an instance while it plays: the new one is handed the old one's last
+    // output and fades it out, sample for sample, as the old one would have after a restart.
+    const auto noise = testenv::noiseSignal<S_Sample> (4096, 37);
+    const std::vector<S_Sample> zeros (2048);
+    const auto restartOnZeros = [&zeros] (EQDsp& dsp) {
+        dsp.restartFromRest (false);
+        dsp.fadeInFromSilence();
+        return runDsp (dsp, zeros);
+    };
+
+    for (auto quality : { qualityFull, qualityLive })
+    {
+        SCOPED_TRACE (testing::Message() << "quality " << quality);
+        auto replaced = activeDsp (quality, 48000.0);
+        runDsp (*replaced, noise);
+        const auto left = replaced->departingOutput();
+
+        auto successor = activeDsp (quality, 48000.0);
+        ASSERT_TRUE (successor->takeDepartingOutput (left));
+        const auto expected = restartOnZeros (*replaced);
+        const auto got = restartOnZeros (*successor);
+        EXPECT_NE (expected.front().left(), 0.0); // what played last is heard going
+        EXPECT_EQ (largestDifference (got, expected), 0.0);
+
+        // Prepared for another rate, the output does not fit; forgotten, the restart is silent.
+        auto otherRate = activeDsp (quality, 96000.0);
+        EXPECT_FALSE (otherRate->takeDepartingOutput (left));
+        auto forgetting = activeDsp (quality, 48000.0);
+        ASSERT_TRUE (forgetting->takeDepartingOutput (left));
+        forgetting->forgetDepartingOutput();
+        EXPECT_EQ (largestDifference (restartOnZeros (*forgetting), zeros), 0.0);
     }
 }
 
