@@ -146,6 +146,12 @@ public:
         refresh lock, and only tries the callback lock. */
     void setQuality (int quality);
 
+    /** The message thread's round of a quality change: setQuality with the quality parameter's
+        value as read before, then another round when the parameter asks for another quality by
+        the time the set is offered. The value may change while the set is built, and a change
+        then compares itself with the quality in use, as nothing is offered yet. */
+    void followQuality (int qualityRead);
+
     /** Between blocks, with the callback lock held: the set offered for a new quality takes the
         settings (EQDsp::takeOfferedSet), and every parameter it missed is marked for it (applied
         at once at rest, else over the next blocks). Allocates nothing. True when taken: the

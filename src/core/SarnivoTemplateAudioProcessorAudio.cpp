@@ -385,6 +385,20 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
     refreshThread.refresh (true);
 }
 
+void SarnivoTemplateAudioProcessor::followQuality (int qualityRead)
+{
+    setQuality (qualityRead);
+
+    // While the set was built, the quality asked was the one in use: a restore or a host that
+    // asked for that one meanwhile found nothing to do. Now that the set is offered, a change
+    // from here on finds it offered and asks for another round; one from before is read here.
+    if (getQualityToUse() != qualityRead)
+    {
+        messageThreadWork->qualityPending = true;
+        messageThreadWork->triggerAsyncUpdate();
+    }
+}
+
 int SarnivoTemplateAudioProcessor::newSettingsPerBlock (int numFrames) const
 {
     // A setting's design takes up to about 45 us (a band near the top of 384 kHz): one per

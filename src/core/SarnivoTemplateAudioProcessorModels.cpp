@@ -234,7 +234,7 @@ void SarnivoTemplateAudioProcessor::MessageThreadWork::handleAsyncUpdate()
         processor->applyCustomModelSnapMaps();
 
     if (qualityPending.exchange (false))
-        processor->setQuality (processor->getQualityToUse());
+        processor->followQuality (processor->getQualityToUse());
 }
 
 void SarnivoTemplateAudioProcessor::MessageThreadWork::detach()
