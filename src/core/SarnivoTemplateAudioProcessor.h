@@ -158,6 +158,10 @@ public:
         caller then reports the new set's latency (reportLatency). */
     bool takeOfferedQuality (bool bypassed);
 
+    /** EQDsp::takeOfferedSet under the refresh lock, which offers are made under; the lock only
+        tried (false when busy). */
+    bool takeOfferedSetUnderRefreshLock (bool bypassed, bool designsAtOnce);
+
     /** On the audio thread, between blocks, after another input layout: the engines in use
         start from rest in the bypass state given, and the output comes back through a fade from
         silence (EQDsp::fadeInFromSilence). */
