@@ -155,12 +155,9 @@ public:
     /** Between blocks, with the callback lock held: the set offered for a new quality takes the
         settings (EQDsp::takeOfferedSet), and every parameter it missed is marked for it (applied
         at once at rest, else over the next blocks). Allocates nothing. True when taken: the
-        caller then reports the new set's latency (reportLatency). */
+        caller then reports the new set's latency (reportLatency). Not while the refresh lock is
+        busy: the set then waits for the next block. */
     bool takeOfferedQuality (bool bypassed);
-
-    /** EQDsp::takeOfferedSet under the refresh lock, which offers are made under; the lock only
-        tried (false when busy). */
-    bool takeOfferedSetUnderRefreshLock (bool bypassed, bool designsAtOnce);
 
     /** On the audio thread, between blocks, after another input layout: the engines in use
         start from rest in the bypass state given, and the output comes back through a fade from
@@ -321,6 +318,10 @@ protected:
     juce::var buildCapturedData (int id) override;
 
 private:
+    /** EQDsp::takeOfferedSet under the refresh lock, which offers are made under; the lock only
+        tried (false when busy). */
+    bool takeOfferedSetUnderRefreshLock (bool bypassed, bool designsAtOnce);
+
     /** The answer to id written into answers; false when it is void. */
     bool fillAnswer (int id, ProcessorDataAnswers& answers);
 

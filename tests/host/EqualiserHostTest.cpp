@@ -299,7 +299,8 @@ TEST_P (EqualiserHostTest, AnExpressionOverTheGainBoundIsRefusedInEveryQualityAf
             for (const char* modelBefore : { "British", "American" })
                 cases.push_back ({ quality, latency, before, modelBefore });
 
-    // A fault that shows in 3 of 40 restores escapes 54 of them about once in 70 runs.
+    // 36 of the 54 restores of each format change the quality: a fault that shows in 3 of 40 of
+    // those escapes both formats about once in 300 runs.
     constexpr int repetitions = 3;
 
     for (int repetition = 0; repetition < repetitions; ++repetition)
