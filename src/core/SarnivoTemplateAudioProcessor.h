@@ -152,6 +152,15 @@ public:
         then compares itself with the quality in use, as nothing is offered yet. */
     void followQuality (int qualityRead);
 
+    /** followQuality with the parameter's value, unless a restore was putting its values in
+        force while it was read (restoreSequence): a restore starts from the factory values, and
+        its own values, once in force, ask for a round where they need one. */
+    void followQualityParameter();
+
+    /** Odd while a restore puts its values in force (from the factory values it starts from to
+        its own), counted up at its start and at its end. */
+    std::atomic<uint32_t> restoreSequence { 0 };
+
     /** Between blocks, with the callback lock held: the set offered for a new quality takes the
         settings (EQDsp::takeOfferedSet), and every parameter it missed is marked for it (applied
         at once at rest, else over the next blocks). Allocates nothing. True when taken: the

@@ -400,6 +400,17 @@ void SarnivoTemplateAudioProcessor::followQuality (int qualityRead)
     }
 }
 
+void SarnivoTemplateAudioProcessor::followQualityParameter()
+{
+    const uint32_t sequence = restoreSequence.load();
+    const int quality = getQualityToUse();
+
+    if ((sequence & 1u) != 0 || restoreSequence.load() != sequence)
+        return;
+
+    followQuality (quality);
+}
+
 int SarnivoTemplateAudioProcessor::newSettingsPerBlock (int numFrames) const
 {
     // A setting's design takes up to about 45 us (a band near the top of 384 kHz): one per

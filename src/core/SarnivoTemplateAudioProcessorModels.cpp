@@ -234,7 +234,7 @@ void SarnivoTemplateAudioProcessor::MessageThreadWork::handleAsyncUpdate()
         processor->applyCustomModelSnapMaps();
 
     if (qualityPending.exchange (false))
-        processor->followQuality (processor->getQualityToUse());
+        processor->followQualityParameter();
 }
 
 void SarnivoTemplateAudioProcessor::MessageThreadWork::detach()

@@ -108,7 +108,7 @@ protected:
     }
 
     /** The message thread's round, as its update runs it. */
-    void messageThreadRound() { processor->followQuality (param (qualityParam).getIntValue()); }
+    void messageThreadRound() { processor->followQualityParameter(); }
 
     /** The round while another thread holds the controller's lock, as the restore does. */
     void roundUnderTheRestoresLock()
@@ -142,6 +142,8 @@ protected:
         auto& controller = processor->paramController;
         juce::XmlElement partial (state);
         partial.setAttribute ("_Partial_", 1);
+        const int askedBefore = processor->eqDsp.qualityAsked();
+        ++processor->restoreSequence;
 
         {
             const RecursiveMutex::ScopedLock sl (controller.getLock());
@@ -150,7 +152,11 @@ protected:
         }
 
         if (round == Round::onTheFactoryValues)
+        {
+            // The factory quality is none that was asked for: no set is built for it.
             roundUnderTheRestoresLock();
+            EXPECT_EQ (processor->eqDsp.qualityAsked(), askedBefore) << "a set built on the factory values";
+        }
 
         {
             const RecursiveMutex::ScopedLock sl (controller.getLock());
@@ -159,7 +165,10 @@ protected:
 
         if (round == Round::onTheRestoredValues)
             roundUnderTheRestoresLock();
-        else if (round == Round::beforeTheHandOverAtOnce)
+
+        ++processor->restoreSequence;
+
+        if (round == Round::beforeTheHandOverAtOnce)
             messageThreadRound();
 
         processor->takeRestoredStateAtOnce();
