@@ -15,11 +15,11 @@
 #include <thread>
 
 /*  A restore that changes the quality meets the message thread's round that builds the new
-    quality's engines wherever it runs: before the restore's values, while the restore holds the
-    controller's lock (on the factory values it starts from, or on the restored ones), between the
-    values and their hand-over to the engines at once, or after. Here the host's thread and the
-    message thread are one: each case runs the round at one of those points, so every order is
-    met every time. */
+    quality's engines wherever it runs: while the restore holds the controller's lock (on the
+    factory values it starts from, or on the restored ones), between the values and their
+    hand-over to the engines at once, or after; or the round read the quality before the restore
+    began. Here the host's thread and the message thread are one: each case runs the round at one
+    of those points, so every order is met every time. */
 
 namespace restoreQualityRace
 {
