@@ -237,4 +237,37 @@ TEST_F (RestoreQualityRaceTest, AQualityReadBeforeARestoreGivesWayToTheRestoredO
         }
     }
 }
+TEST_F (RestoreQualityRaceTest, AModelTakenBeforeTheBandValuesOfItsBlockRefusesWhatTheyBring)
+{
+    // A host's block brings the custom American model and +6 dB to each band. The model is
+    // taken first; "Live"'s "eq" thread may read the design before the band values follow.
+    for (int quality : { qualityFull, qualityEco, qualityLive })
+    {
+        SCOPED_TRACE (qualityNames[quality]);
+        start (quality);
+
+        // The expression is there, its model not chosen yet.
+        auto state = loudState (quality);
+        ASSERT_NE (state, nullptr);
+        state->setAttribute ("eqModelParam", "British");
+
+        for (const char* band : { "lowBand", "midBand", "highBand" })
+            state->setAttribute (juce::String (band) + "GainParam", "0.0");
+
+        restoreWithRoundAt (*state, Round::afterTheRestore);
+        testenv::drainPendingMessages();
+        ps::settle (*processor, playBlockSize, 40);
+
+        param (eqModelParam).setValue (false, 0.0); // American
+        param (eqModelParam).checkAndClearChanged (Parameter::engineChange);
+
+        for (int gain : { lowBandGainParam, midBandGainParam, highBandGainParam })
+            param (gain).setValue (false, 6.0);
+
+        processor->parameterChanged (eqModelParam);
+        processor->refreshThread.refresh (true);
+
+        EXPECT_LE (largestPlayed(), 0.25f);
+    }
+}
 } // namespace restoreQualityRace
