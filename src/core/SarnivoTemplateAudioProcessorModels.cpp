@@ -126,12 +126,13 @@ bool SarnivoTemplateAudioProcessor::applyEqModel (const SettingsTarget& target)
             applyCustomModelRanges();
     }
 
-    // Band values still on their way reach the engines before the model does: a custom model
-    // refuses a filter by keeping what the band had, and met at its former values (those a
-    // restore or a host's block is replacing) a band would keep a filter its new values refuse.
+    // With a custom text, band values still on their way reach the engines before the text
+    // does: it refuses a filter by keeping what the band had, and met at its former values (those
+    // a restore or a host's block is replacing) a band would keep a filter its new values refuse.
     // The model is taken first among the values of a block, and "Live" designs its bands at its
-    // next read, which its "eq" thread may make before the band values are applied.
-    if (inUse)
+    // next read, which its "eq" thread may make before the band values are applied. A built-in
+    // model refuses nothing: its bands take the values with it, in one hand-over.
+    if (inUse && expression.isNotEmpty())
         for (const auto& band : bandParameters)
             if (std::any_of (std::begin (band.indexes), std::end (band.indexes),
                              [this] (int index) { return parameter (index).hasChanged (Parameter::engineChange); }))
