@@ -191,7 +191,11 @@ void SarnivoTemplateAudioProcessor::setStateInformation (const void* data, int s
     // A preview showing now gives way to the host's state: no result still on its way lands on
     // it, and the panel's cancel comes back to it (below).
     learnController.supersedeRequests();
+
+    // The message thread's quality round reads nothing of the values on their way.
+    ++restoreSequence;
     SarnivoAudioProcessor::setStateInformation (data, sizeInBytes);
+    ++restoreSequence;
 
     applyLegacyAutoGain (versionToNumber (processorVersion) < versionToNumber (lastLegacyAutoGainVersion));
 

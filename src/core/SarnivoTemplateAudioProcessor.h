@@ -146,10 +146,26 @@ public:
         refresh lock, and only tries the callback lock. */
     void setQuality (int quality);
 
+    /** The message thread's round of a quality change: setQuality with the quality parameter's
+        value as read before, then another round when the parameter asks for another quality by
+        the time the set is offered. The value may change while the set is built, and a change
+        then compares itself with the quality in use, as nothing is offered yet. */
+    void followQuality (int qualityRead);
+
+    /** followQuality with the parameter's value, unless a restore was putting its values in
+        force while it was read (restoreSequence): a restore starts from the factory values, and
+        its own values, once in force, ask for a round where they need one. */
+    void followQualityParameter();
+
+    /** Odd while a restore puts its values in force (from the factory values it starts from to
+        its own), counted up at its start and at its end. */
+    std::atomic<uint32_t> restoreSequence { 0 };
+
     /** Between blocks, with the callback lock held: the set offered for a new quality takes the
         settings (EQDsp::takeOfferedSet), and every parameter it missed is marked for it (applied
         at once at rest, else over the next blocks). Allocates nothing. True when taken: the
-        caller then reports the new set's latency (reportLatency). */
+        caller then reports the new set's latency (reportLatency). Not while the refresh lock is
+        busy: the set then waits for the next block. */
     bool takeOfferedQuality (bool bypassed);
 
     /** On the audio thread, between blocks, after another input layout: the engines in use
@@ -325,6 +341,10 @@ protected:
     juce::var buildCapturedData (int id) override;
 
 private:
+    /** EQDsp::takeOfferedSet under the refresh lock, which offers are made under; the lock only
+        tried (false when busy). */
+    bool takeOfferedSetUnderRefreshLock (bool bypassed, bool designsAtOnce);
+
     /** The answer to id written into answers; false when it is void. */
     bool fillAnswer (int id, ProcessorDataAnswers& answers);
 

@@ -3,8 +3,9 @@
 // Locks, in one order everywhere: the framework's callback lock, then refreshLock. The host's
 // wrapper holds the callback lock around every block; the preparation takes it before
 // refreshLock; a quality change builds its engines holding neither, offers them under
-// refreshLock alone, and only tries the callback lock to hand them over at once; the "eq" thread
-// takes refreshLock alone. The audio thread's own refresh only tries refreshLock.
+// refreshLock alone, and only tries the callback lock to hand them over at once; a set is taken
+// under both, refreshLock only tried; the "eq" thread takes refreshLock alone. The audio thread's
+// own refresh only tries refreshLock.
 
 #include "core/SarnivoTemplateAudioProcessor.h"
 
@@ -420,6 +421,31 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
     refreshThread.refresh (true);
 }
 
+void SarnivoTemplateAudioProcessor::followQuality (int qualityRead)
+{
+    setQuality (qualityRead);
+
+    // While the set was built, the quality asked was the one in use: a restore or a host that
+    // asked for that one meanwhile found nothing to do. Now that the set is offered, a change
+    // from here on finds it offered and asks for another round; one from before is read here.
+    if (getQualityToUse() != qualityRead)
+    {
+        messageThreadWork->qualityPending = true;
+        messageThreadWork->triggerAsyncUpdate();
+    }
+}
+
+void SarnivoTemplateAudioProcessor::followQualityParameter()
+{
+    const uint32_t sequence = restoreSequence.load();
+    const int quality = getQualityToUse();
+
+    if ((sequence & 1u) != 0 || restoreSequence.load() != sequence)
+        return;
+
+    followQuality (quality);
+}
+
 int SarnivoTemplateAudioProcessor::newSettingsPerBlock (int numFrames) const
 {
     // A setting's design takes up to about 45 us (a band near the top of 384 kHz): one per
@@ -454,13 +480,24 @@ void SarnivoTemplateAudioProcessor::followNewEngineSettings (int numFrames)
     eqDsp.newSetHasItsSettings();
 }
 
+bool SarnivoTemplateAudioProcessor::takeOfferedSetUnderRefreshLock (bool bypassed, bool designsAtOnce)
+{
+    // An offer withdrawn or replaced on the message thread writes the quality asked from the
+    // quality in use, which a take under way has not written yet: the quality asked would stay
+    // at the one left, and a change back to it would find nothing to do while the set taken
+    // plays. Offers are made under the refresh lock, so takes are too. Only tried, as the callback
+    // lock is held: a busy lock (the "eq" thread's refresh) leaves the set to the next block.
+    const RecursiveMutex::ScopedTryLock refreshing (refreshThread.refreshLock);
+    return refreshing.isLocked() && eqDsp.takeOfferedSet (bypassed, designsAtOnce);
+}
+
 bool SarnivoTemplateAudioProcessor::takeOfferedQuality (bool bypassed)
 {
     // The audio thread leaves "Live" rebuilds to the "eq" thread: taken there, the new engines
     // hand over from the old ones even at rest.
     const bool designsAtOnce = ! insideAudioCallback;
 
-    if (! eqDsp.takeOfferedSet (bypassed, designsAtOnce))
+    if (! takeOfferedSetUnderRefreshLock (bypassed, designsAtOnce))
         return false;
 
     // The new engines miss what changed since they took the settings, or all of them when they

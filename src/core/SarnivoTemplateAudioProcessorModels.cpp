@@ -10,7 +10,9 @@
 #include "core/ProductParameters.h"
 #include "dsp/design/OperatingLimits.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 using namespace ProductParams;
 
@@ -37,6 +39,19 @@ constexpr double standardGainMaximum = 18.0;
 constexpr double standardGainDefault = 0.0;
 
 constexpr int modelCount = 5;
+
+/** A band's number and its frequency, gain, shape and bypass parameters. */
+struct BandParameters
+{
+    int number;
+    int indexes[4];
+};
+
+const BandParameters bandParameters[] = {
+    { 0, { lowBandFreqParam, lowBandGainParam, lowBandShapeParam, lowBandBypassParam } },
+    { 1, { midBandFreqParam, midBandGainParam, midBandShapeParam, midBandBypassParam } },
+    { 2, { highBandFreqParam, highBandGainParam, highBandShapeParam, highBandBypassParam } },
+};
 
 /** A custom setting read as a number the way the framework reads it (text that is no number
     reads as 0; "inf" and "nan" read as such, for the caller to refuse). */
@@ -110,6 +125,18 @@ bool SarnivoTemplateAudioProcessor::applyEqModel (const SettingsTarget& target)
         if (inUse)
             applyCustomModelRanges();
     }
+
+    // With a custom text, band values still on their way reach the engines before the text
+    // does: it refuses a filter by keeping what the band had, and met at its former values (those
+    // a restore or a host's block is replacing) a band would keep a filter its new values refuse.
+    // The model is taken first among the values of a block, and "Live" designs its bands at its
+    // next read, which its "eq" thread may make before the band values are applied. A built-in
+    // model refuses nothing: its bands take the values with it, in one hand-over.
+    if (inUse && expression.isNotEmpty())
+        for (const auto& band : bandParameters)
+            if (std::any_of (std::begin (band.indexes), std::end (band.indexes),
+                             [this] (int index) { return parameter (index).hasChanged (Parameter::engineChange); }))
+                updateBandFromParameters (band.number, band.indexes[0], band.indexes[1], band.indexes[2], band.indexes[3]);
 
     forEachEngineOf (target, [m, &expression] (auto& engine) { engine.setModel (m, expression); });
 
@@ -234,7 +261,7 @@ void SarnivoTemplateAudioProcessor::MessageThreadWork::handleAsyncUpdate()
         processor->applyCustomModelSnapMaps();
 
     if (qualityPending.exchange (false))
-        processor->setQuality (processor->getQualityToUse());
+        processor->followQualityParameter();
 }
 
 void SarnivoTemplateAudioProcessor::MessageThreadWork::detach()

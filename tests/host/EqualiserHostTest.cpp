@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -268,8 +269,10 @@ TEST_P (EqualiserHostTest, QualityChangesReachTheHostWhileAudioRuns)
 // project's state brings with it: every quality refuses it and plays what the bands had (bells of
 // a built-in model, at 0 dB or, where the restored gains came first, at +6 dB; never the refused
 // filter, which plays at the +24 dBFS ceiling), restored over an instance in any quality and
-// model; "Live" also in the blocks that follow the restore at once, before the message thread
-// changes the quality the state asks for.
+// model, in the blocks that follow the restore at once (while the plug-in's message thread builds
+// the engines of the quality the state asks for and hands them over) as well as once that thread
+// has been. Each restore is made several times: the message thread meets the restore and the
+// blocks wherever it happens to run.
 TEST_P (EqualiserHostTest, AnExpressionOverTheGainBoundIsRefusedInEveryQualityAfterARestore)
 {
     // Still open, left to the other trees under the thread sanitizer: in the VST3 the plug-in's
@@ -281,50 +284,75 @@ TEST_P (EqualiserHostTest, AnExpressionOverTheGainBoundIsRefusedInEveryQualityAf
     // +59.9 dB at 0 dB of band gain, +65.9 dB at the +6 dB the state brings.
     const juce::String text = "filter(band, peak(988.55 * gain, 0.7, freq))";
 
-    for (const char* quality : { "Full", "Eco", "Live" })
+    struct Case
     {
+        const char* quality;
+        int latency; // of the quality restored
+        const char* before;
+        const char* modelBefore;
+    };
+
+    std::vector<Case> cases;
+
+    for (const auto& [quality, latency] : { std::pair { "Full", 183 }, std::pair { "Eco", 16 }, std::pair { "Live", 0 } })
         for (const char* before : { "Full", "Eco", "Live" })
-        {
             for (const char* modelBefore : { "British", "American" })
+                cases.push_back ({ quality, latency, before, modelBefore });
+
+    // 36 of the 54 restores of each format change the quality: a fault that shows in 3 of 40 of
+    // those escapes both formats about once in 300 runs.
+    constexpr int repetitions = 3;
+
+    for (int repetition = 0; repetition < repetitions; ++repetition)
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << c.quality << " restored over " << c.before << ", " << c.modelBefore << ", time "
+                                             << repetition + 1);
+            auto plugin = load();
+            ASSERT_NE (plugin, nullptr);
+            set (*plugin, { { "Quality", c.before }, { "Auto Gain", "Off" }, { "EQ Model", c.modelBefore } });
+
+            auto state = hosting::stateElement (hosting::pluginStateBlock (*plugin));
+            ASSERT_NE (state, nullptr);
+            state->setAttribute ("qualityParam", c.quality);
+            state->setAttribute ("eqModelParam", "American");
+            state->setAttribute ("CUSTOM_MODEL_American_EXPRESSION", text);
+
+            for (const char* band : { "lowBand", "midBand", "highBand" })
+                state->setAttribute (juce::String (band) + "GainParam", "6.0");
+
+            juce::MemoryBlock block;
+            juce::AudioProcessor::copyXmlToBinary (*state, block);
+            ASSERT_TRUE (hosting::restorePluginStateBlock (*plugin, block));
+
+            const auto x = ps::noise ((int) rate, 61, 0.05f);
+            const auto largestPlayed = [&] {
+                float largest = 0.0f;
+
+                for (const auto& channel : ps::process (*plugin, x, x, blockSize))
+                    for (const float v : channel)
+                        largest = std::max (largest, std::abs (v));
+
+                return largest;
+            };
+
+            // The input peaks at 0.05; three +6 dB bells keep it below 0.25.
+            EXPECT_LE (largestPlayed(), 0.25f) << "at once";
+
+            testenv::drainPendingMessages();
+            EXPECT_LE (largestPlayed(), 0.25f) << "once the message thread has been";
+
+            // The engines that end up playing are those of the quality restored, whatever quality
+            // the message thread read first. A set is taken once the hand-over before it has
+            // ended and its set has been freed, which the plug-in does at the pace of real time.
+            const bool reached = testenv::pumpMessagesUntil ([&]
             {
-                SCOPED_TRACE (testing::Message() << quality << " restored over " << before << ", " << modelBefore);
-                auto plugin = load();
-                ASSERT_NE (plugin, nullptr);
-                set (*plugin, { { "Quality", before }, { "Auto Gain", "Off" }, { "EQ Model", modelBefore } });
+                ps::settle (*plugin, blockSize, 1);
+                return plugin->getLatencySamples() == c.latency;
+            });
 
-                auto state = hosting::stateElement (hosting::pluginStateBlock (*plugin));
-                ASSERT_NE (state, nullptr);
-                state->setAttribute ("qualityParam", quality);
-                state->setAttribute ("eqModelParam", "American");
-                state->setAttribute ("CUSTOM_MODEL_American_EXPRESSION", text);
-
-                for (const char* band : { "lowBand", "midBand", "highBand" })
-                    state->setAttribute (juce::String (band) + "GainParam", "6.0");
-
-                juce::MemoryBlock block;
-                juce::AudioProcessor::copyXmlToBinary (*state, block);
-                ASSERT_TRUE (hosting::restorePluginStateBlock (*plugin, block));
-
-                const auto x = ps::noise ((int) rate, 61, 0.05f);
-                const auto largestPlayed = [&] {
-                    float largest = 0.0f;
-
-                    for (const auto& channel : ps::process (*plugin, x, x, blockSize))
-                        for (const float v : channel)
-                            largest = std::max (largest, std::abs (v));
-
-                    return largest;
-                };
-
-                // The input peaks at 0.05; three +6 dB bells keep it below 0.25.
-                const float atOnce = largestPlayed();
-
-                if (juce::String (before) == "Live")
-                    EXPECT_LE (atOnce, 0.25f) << "at once, the engines of \"Live\" playing";
-
-                testenv::drainPendingMessages();
-                EXPECT_LE (largestPlayed(), 0.25f) << "once the message thread has been";
-            }
+            EXPECT_TRUE (reached) << "the host reports a latency of " << plugin->getLatencySamples();
         }
     }
 }

@@ -121,7 +121,9 @@ public:
         QualitySwitchFade::fadeSeconds. At rest, when the caller gives "Live" its design before
         the next block (designsAtOnce, takeLiveDesignsAtOnce), it takes over at once. True when
         taken: every parameter must then be applied again, before the next block at rest, else
-        over the next blocks (newSetHasItsSettings). Allocates nothing. */
+        over the next blocks (newSetHasItsSettings). The caller holds the refresh lock, as for an
+        offer: an offer withdrawn during a take would write the quality asked from the quality in
+        use before the take has changed it. Allocates nothing. */
     bool takeOfferedSet (bool bypassed, bool designsAtOnce) noexcept;
 
     /** The processor has applied every parameter to the set taken last: until then a quality
