@@ -364,11 +364,25 @@ TEST (SarnivoDialog, TheCloseButtonReachesTheEditorWhichDeletesTheDialogAndItsOv
     dialog->addListener (&editor);
 
     ASSERT_NE (dialog->getCloseButton(), nullptr);
-    dialog->getCloseButton()->triggerClick();
+    juce::Component::SafePointer<juce::Button> clicked (dialog->getCloseButton());
+    clicked->triggerClick();
 
     // The click comes through the message queue; a display server shared with other windows'
-    // tests can hold it up for seconds.
-    ASSERT_TRUE (testenv::pumpMessagesUntil ([&dialog] { return dialog == nullptr; }, 20000));
+    // tests can hold it up for seconds. A title bar made anew meanwhile (the window's look taken
+    // again as the display server tells of a change) drops the click with its old button: the
+    // new one is clicked as a user would.
+    ASSERT_TRUE (testenv::pumpMessagesUntil ([&dialog, &clicked] {
+        if (dialog == nullptr)
+            return true;
+
+        if (clicked == nullptr && dialog->getCloseButton() != nullptr)
+        {
+            clicked = dialog->getCloseButton();
+            clicked->triggerClick();
+        }
+
+        return false;
+    }, 20000));
 
     EXPECT_EQ (calls, std::vector<std::string>{"editor"});
     EXPECT_TRUE (overlayDeleted);
