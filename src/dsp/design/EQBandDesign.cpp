@@ -254,7 +254,7 @@ handOver::Meets EQFilterNetwork<T>::meetChain (int element, bool on, const BandP
     // A ramp's next step meets the blend of the one before, once heard: taken in place while the
     // two designs mix, its own change of coefficients would be heard.
     rule.blending = chainFade.fade.getPosition() != 0 && chainFade.fade.getLength() < SwitchFade::handOverFrames (sampleRate);
-    rule.blendsAgain = true;
+    rule.stepsNeverInAHeardMix = true;
     rule.rampStep = rampStep;
     rule.nearMove = nearMove;
     rule.nothingHeardYet = chainFade.fade.getPosition() == 0;

@@ -35,7 +35,9 @@ struct Asked
     bool nothingHeardYet = false; // the fade stands at its start, towards a design (not the signal)
     bool overtaken = false;       // the running hand-over overtook another, which still goes out
     bool blending = false;        // the running hand-over is a ramp step's short blend
-    bool blendsAgain = false;     // the element can take a ramp's step from a heard blend into a blend of its own
+    bool stepsNeverInAHeardMix = false; // the element never moves a design heard in a mix in place: a
+                                        // ramp's step under a heard blend blends again, under a heard
+                                        // hand-over it waits
 };
 
 constexpr Meets meet (const Asked& a) noexcept
@@ -51,13 +53,15 @@ constexpr Meets meet (const Asked& a) noexcept
 
     // A ramp's step before all: a design held while it settles keeps settling as it moves.
     // Within a blend the step would be heard as it is: an element that can starts a blend of its
-    // own from what is heard; any other waits, the blend being over in a moment.
+    // own from what is heard; any other waits, the blend being over in a moment. Within a heard
+    // hand-over the design coming in moves in place, at the fade's weight, unless the element
+    // lets it wait for the fade's end.
     if (a.rampStep)
     {
-        if (! a.blending)
-            return Meets::followsInPlace;
+        if (a.blending)
+            return a.stepsNeverInAHeardMix && ! a.overtaken ? Meets::overtakes : Meets::waits;
 
-        return a.blendsAgain && ! a.overtaken ? Meets::overtakes : Meets::waits;
+        return a.stepsNeverInAHeardMix && ! a.nothingHeardYet ? Meets::waits : Meets::followsInPlace;
     }
 
     if (a.nothingHeardYet)
@@ -70,6 +74,8 @@ constexpr Meets meet (const Asked& a) noexcept
     if (! a.overtaken)
         return Meets::overtakes;
 
-    return a.nearMove ? Meets::followsInPlace : Meets::waits;
+    // While an overtaken hand-over goes out, a near move follows in place, unless the element
+    // never moves a design heard in a mix: then it waits for the fade's end.
+    return a.nearMove && ! a.stepsNeverInAHeardMix ? Meets::followsInPlace : Meets::waits;
 }
 } // namespace handOver

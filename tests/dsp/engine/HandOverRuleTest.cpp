@@ -621,6 +621,9 @@ std::vector<Sequence> sequencesUnderTheStrongSetting()
                           strong (e);
                           e.setTilt (true, tiltNormal, at (e, 300.0), gainOf (1.0 + 3.0 * s / steps));
                       } });
+    // A far move, then a host's ramp while its hand-over runs: each step moves the chain coming in.
+    list.push_back ({ "MID -6 to -18 dB at 100 Hz, then a host's ramp to -17 dB", 100.0, 31, every, true,
+                      [=] (EQEngine<double>& e, int s) { strongSettingWith (e, 1, false, 100.0, s == 0 ? -6.0 : -18.0 + (s - 1) / 30.0); } });
     const auto midGainRamp = [=] (EQEngine<double>& e, int s) { strongSettingWith (e, 1, false, 100.0, -18.0 + 6.0 * s / steps); };
     list.push_back ({ "MID -18 to -12 dB at 100 Hz in a host's ramp", 100.0, steps, every, true, midGainRamp });
 
