@@ -227,40 +227,6 @@ public:
         position = p;
     }
 
-    /** One side's half of the mix, against the signal that side was made from (`input`): the
-        other side's half runs on at another place in a chain of linear stages. In series the two
-        halves give the block alone at the one end and the other signal alone at the other, each
-        at its gain, so that a design handed over between two places never moves the stages
-        between them. With a gain track, each half is divided by the level of both gains, which
-        one of the two multiplies into the track. `side` is the block (sideIsBlock) or the other
-        signal; it becomes the half. */
-    template <typename T>
-    void mixHalf (SampleBlock<T>& side, const SampleBlock<T>& input, bool sideIsBlock, bool towardsBlock, bool normalised,
-                  double* gainTrack = nullptr) noexcept
-    {
-        // Unnormalised, the input is heard without the gain: the other half applies it.
-        eachFrame (side.count, towardsBlock, normalised, gainTrack, [&] (int i, double r, double toBlock, double toOther, double toLevel) {
-            const double toSide = sideIsBlock ? toBlock : toOther;
-            const double toInput = normalised ? (sideIsBlock ? toOther : toBlock) : (sideIsBlock ? 1.0 - r : r);
-            side[i] = (side[i] * toSide + input[i] * toInput) * toLevel;
-        });
-    }
-
-    /** A part of the mix where each side is split over two places in a chain of linear stages
-        (the part of each side at the one place, then at the other): block = r * block + (1 - r)
-        * other, each side at its gain in the first part only (withGains) or, with a gain track,
-        divided by the level of both gains in each part, the last multiplying it into the track.
-        In series the parts give either side whole at either end. */
-    template <typename T>
-    void mixPart (SampleBlock<T>& block, const SampleBlock<T>& other, bool towardsBlock, bool normalised, bool withGains,
-                  double* gainTrack = nullptr) noexcept
-    {
-        eachFrame (block.count, towardsBlock, normalised, gainTrack, [&] (int i, double r, double toBlock, double toOther, double toLevel) {
-            const bool gains = normalised || withGains;
-            block[i] = (block[i] * (gains ? toBlock : r) + other[i] * (gains ? toOther : 1.0 - r)) * toLevel;
-        });
-    }
-
     /** Moves the position by `frames` towards the end the fade runs to, mixing nothing (a path
         that is not heard keeps its fade in step). */
     void advance (int frames, bool towardsBlock) noexcept
@@ -277,26 +243,6 @@ public:
     }
 
 private:
-    /** Calls mixFrame (i, r, r * blockGain, (1 - r) * otherGain, 1 / level) for each of `count`
-        frames, the level being that of both gains when normalised (then multiplied into the gain
-        track, if any), else 1; the position steps once per frame. */
-    template <typename MixFrame>
-    void eachFrame (int count, bool towardsBlock, bool normalised, double* gainTrack, MixFrame&& mixFrame) noexcept
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            const double r = weight();
-            const double toBlock = r * blockGain, toOther = (1.0 - r) * otherGain;
-            const double level = normalised ? toBlock + toOther : 1.0;
-            mixFrame (i, r, toBlock, toOther, 1.0 / level);
-
-            if (normalised && gainTrack != nullptr)
-                gainTrack[i] *= level;
-
-            advance (1, towardsBlock);
-        }
-    }
-
     static double validRate (double rate) noexcept { return std::isfinite (rate) && rate > 0.0 ? rate : 44100.0; }
 
     uint32_t length = 1, position = 1;
