@@ -175,7 +175,13 @@ protected:
             }
             else if (block > changeAt && (! heard || realTimeBlocks > 0))
             {
-                testenv::pumpMessagesFor (blockMs);
+                // Under the sanitizers building a quality's engines can take longer than the
+                // whole window on a busy machine: the host waits for it, as a slow one's blocks
+                // would, and the change is judged once it is heard.
+                if (FERROWIN_ANY_SANITIZER && ! heard)
+                    testenv::pumpMessagesUntil ([&] { return plugin.getLatencySamples() == latencyOf (qualityAsked, rate()); }, 5000);
+                else
+                    testenv::pumpMessagesFor (blockMs);
 
                 if (! heard && plugin.getLatencySamples() == latencyOf (qualityAsked, rate()))
                 {
