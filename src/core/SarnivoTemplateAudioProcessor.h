@@ -101,6 +101,22 @@ public:
         uint32_t bitsTaken() const noexcept { return newSet == nullptr ? (uint32_t) Parameter::engineChange : 0u; }
     };
 
+    /** What the engines take from the parameters, one entry per group of parameters that make
+        one setting, in the order a new set takes them: the model and the lag before the bands,
+        which they shape. */
+    enum class EngineSetting
+    {
+        forcedBypass, eqSaturation, lag, eqModel, lowBand, midBand, highBand, lowPass, highPass, tilt, outputStage, outputGain,
+        count // none: the parameter is no engine setting
+    };
+
+    /** The setting the parameter at this index belongs to, or EngineSetting::count. */
+    static EngineSetting engineSettingOf (int index) noexcept;
+
+    /** The setting from its parameters' current values into the target. False only when the
+        custom model's expression could not be read without waiting (applyEqModel). */
+    bool applyEngineSetting (EngineSetting setting, const SettingsTarget& target);
+
     /** One band from its four parameters: band 0 low, 1 mid, 2 high. */
     void updateBandFromParameters (int band, int freqIndex, int gainIndex, int shapeIndex, int bypassIndex, const SettingsTarget& target = {});
 

@@ -54,81 +54,91 @@ void SarnivoTemplateAudioProcessor::calibratedPair (int set, bool logarithmic, d
 }
 
 //==============================================================================
-void SarnivoTemplateAudioProcessor::parameterChanged (int index)
+SarnivoTemplateAudioProcessor::EngineSetting SarnivoTemplateAudioProcessor::engineSettingOf (int index) noexcept
 {
-    if (index == bypassParam)
-    {
-        applyForcedBypass();
-        return;
-    }
-
-    // The output peak restarts with every change the listener can hear.
-    setData (resetOutputPeakCommand, {});
-
     switch (index)
     {
+        case bypassParam: return EngineSetting::forcedBypass;
+        case eqSatParam: return EngineSetting::eqSaturation;
+        case lowBandLagParam: return EngineSetting::lag;
+        case eqModelParam: return EngineSetting::eqModel;
+
         case lowBandGainParam:
         case lowBandFreqParam:
         case lowBandShapeParam:
-        case lowBandBypassParam:
-            updateBandFromParameters (0, lowBandFreqParam, lowBandGainParam, lowBandShapeParam, lowBandBypassParam);
-            break;
+        case lowBandBypassParam: return EngineSetting::lowBand;
 
         case midBandGainParam:
         case midBandFreqParam:
         case midBandShapeParam:
-        case midBandBypassParam:
-            updateBandFromParameters (1, midBandFreqParam, midBandGainParam, midBandShapeParam, midBandBypassParam);
-            break;
+        case midBandBypassParam: return EngineSetting::midBand;
 
         case highBandGainParam:
         case highBandFreqParam:
         case highBandShapeParam:
-        case highBandBypassParam:
-            updateBandFromParameters (2, highBandFreqParam, highBandGainParam, highBandShapeParam, highBandBypassParam);
-            break;
-
-        case lowBandLagParam:
-            applyLag();
-            break;
-
-        case eqModelParam:
-            applyEqModel();
-            break;
-
-        case eqSatParam:
-            applyEqSaturation();
-            break;
+        case highBandBypassParam: return EngineSetting::highBand;
 
         case lpBypassParam:
         case lpFreqParam:
-        case lpModeParam:
-            updateFilterFromParameters (lpFreqParam, lpBypassParam, lpModeParam);
-            break;
+        case lpModeParam: return EngineSetting::lowPass;
 
         case hpBypassParam:
         case hpFreqParam:
-        case hpModeParam:
-            updateFilterFromParameters (hpFreqParam, hpBypassParam, hpModeParam);
-            break;
+        case hpModeParam: return EngineSetting::highPass;
 
         case tiltFreqParam:
         case tiltValueParam:
         case tiltBypassParam:
-        case tiltTypeParam:
-            applyTilt();
-            break;
+        case tiltTypeParam: return EngineSetting::tilt;
 
         case outSatModelParam:
-        case outSatDriveParam:
-            applyOutputStage();
-            break;
+        case outSatDriveParam: return EngineSetting::outputStage;
 
         case outGainParam:
-        case autoGainParam:
-            applyOutputGainAndAutoGain();
-            break;
+        case autoGainParam: return EngineSetting::outputGain;
 
+        default: return EngineSetting::count;
+    }
+}
+
+bool SarnivoTemplateAudioProcessor::applyEngineSetting (EngineSetting setting, const SettingsTarget& target)
+{
+    switch (setting)
+    {
+        case EngineSetting::forcedBypass: applyForcedBypass (target); break;
+        case EngineSetting::eqSaturation: applyEqSaturation (target); break;
+        case EngineSetting::lag: applyLag (target); break;
+        case EngineSetting::eqModel: return applyEqModel (target);
+        case EngineSetting::lowBand: updateBandFromParameters (0, lowBandFreqParam, lowBandGainParam, lowBandShapeParam, lowBandBypassParam, target); break;
+        case EngineSetting::midBand: updateBandFromParameters (1, midBandFreqParam, midBandGainParam, midBandShapeParam, midBandBypassParam, target); break;
+        case EngineSetting::highBand: updateBandFromParameters (2, highBandFreqParam, highBandGainParam, highBandShapeParam, highBandBypassParam, target); break;
+        case EngineSetting::lowPass: updateFilterFromParameters (lpFreqParam, lpBypassParam, lpModeParam, target); break;
+        case EngineSetting::highPass: updateFilterFromParameters (hpFreqParam, hpBypassParam, hpModeParam, target); break;
+        case EngineSetting::tilt: applyTilt (target); break;
+        case EngineSetting::outputStage: applyOutputStage (target); break;
+        case EngineSetting::outputGain: applyOutputGainAndAutoGain (target); break;
+        case EngineSetting::count: break;
+    }
+
+    return true;
+}
+
+void SarnivoTemplateAudioProcessor::parameterChanged (int index)
+{
+    // The output peak restarts with every change the listener can hear.
+    if (index != bypassParam)
+        setData (resetOutputPeakCommand, {});
+
+    const auto setting = engineSettingOf (index);
+
+    if (setting != EngineSetting::count)
+    {
+        applyEngineSetting (setting, {});
+        return;
+    }
+
+    switch (index)
+    {
         case modeParam:
             applyChannelMode();
             break;
@@ -160,23 +170,11 @@ void SarnivoTemplateAudioProcessor::applySettingsToNewSet (EQDsp::EngineSet& set
         manager.getParameter (i).checkAndClearChanged (Parameter::newEnginesChange);
 
     const SettingsTarget target { &set };
-    applyForcedBypass (target);
-    applyEqSaturation (target);
 
-    // The model and the lag before the bands, which they shape.
-    applyLag (target);
+    for (int s = 0; s < (int) EngineSetting::count; ++s)
+        if (! applyEngineSetting ((EngineSetting) s, target))
+            return;
 
-    if (! applyEqModel (target))
-        return;
-
-    updateBandFromParameters (0, lowBandFreqParam, lowBandGainParam, lowBandShapeParam, lowBandBypassParam, target);
-    updateBandFromParameters (1, midBandFreqParam, midBandGainParam, midBandShapeParam, midBandBypassParam, target);
-    updateBandFromParameters (2, highBandFreqParam, highBandGainParam, highBandShapeParam, highBandBypassParam, target);
-    updateFilterFromParameters (lpFreqParam, lpBypassParam, lpModeParam, target);
-    updateFilterFromParameters (hpFreqParam, hpBypassParam, hpModeParam, target);
-    applyTilt (target);
-    applyOutputStage (target);
-    applyOutputGainAndAutoGain (target);
     set.holdsSettings = true;
 }
 

@@ -121,10 +121,11 @@ public:
     }
 
     /** The fewest refreshes that show the window drew on over the given time: a third of what the
-        clock asks for, a sixth under the sanitizers. */
+        clock asks for, a tenth under the sanitizers (a busy machine's thread sanitizer drew 6 of
+        the 10 a sixth asked for). A window that stopped drawing shows none. */
     int fewestTicksFor (int milliseconds) const
     {
-        return milliseconds * editor->getFramesPerSecond() / 1000 / (FERROWIN_ANY_SANITIZER ? 6 : 3);
+        return milliseconds * editor->getFramesPerSecond() / 1000 / (FERROWIN_ANY_SANITIZER ? 10 : 3);
     }
 
     const juce::String newPresetName { "Asked while locked" };
