@@ -295,6 +295,7 @@ public:
     // the next block fades the output in if the host was playing through it (arrivalAfterRest).
     std::atomic<bool> cameBackFromRest { false };
     double lastBlockMs = -1.0; // when the last block began (Time::getMillisecondCounterHiRes), -1 before the first
+    std::atomic<double> preparationMs { 0.0 }; // what the preparations since the last block took
 
     /** At a block start after the engines came back from rest: when the previous block began
         only moments before (or there was none), the host reset or prepared the processor while

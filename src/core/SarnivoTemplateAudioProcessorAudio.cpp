@@ -240,6 +240,9 @@ void SarnivoTemplateAudioProcessor::processStereoBlock (const juce::AudioBuffer<
 //==============================================================================
 void SarnivoTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // What the preparation itself takes is no pause of the host's: a slow one while it plays
+    // (building "Live", a busy machine) must not count as a stop.
+    const double began = juce::Time::getMillisecondCounterHiRes();
     SarnivoAudioProcessor::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
 
     const juce::ScopedLock callbackLock (getCallbackLock());
@@ -287,6 +290,7 @@ void SarnivoTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximu
 
     eqDsp.reset();
     cameBackFromRest = true;
+    preparationMs = preparationMs.load() + juce::Time::getMillisecondCounterHiRes() - began;
 }
 
 void SarnivoTemplateAudioProcessor::arrivalAfterRest (bool offline) noexcept
@@ -299,7 +303,7 @@ void SarnivoTemplateAudioProcessor::arrivalAfterRest (bool offline) noexcept
     constexpr double playingGapMs = 250.0;
     const double now = juce::Time::getMillisecondCounterHiRes();
     const bool firstBlock = lastBlockMs < 0.0;
-    const bool wasPlaying = firstBlock || now - lastBlockMs < playingGapMs;
+    const bool wasPlaying = firstBlock || now - lastBlockMs - preparationMs.exchange (0.0) < playingGapMs;
     lastBlockMs = now;
 
     // The output of the instance this one replaced, when the host goes on playing at once.
