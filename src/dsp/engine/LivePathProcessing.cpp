@@ -92,7 +92,8 @@ bool LiveEngine<T>::takeOverPending() noexcept
     if (! handingOver.isLocked() || ! ready.load (std::memory_order_acquire))
         return false;
 
-    if (isRampStep (currentValues, pendingValues))
+    // A band flat at 0 dB stood still: leaving it, it starts from rest, as one switched on.
+    if (isRampStep (currentValues, pendingValues) && currentNetwork.bandsLeavingFlat (pendingNetwork) == 0)
     {
         // A ramp's step follows at once, its states carried: a hand-over for each would be
         // heard late and in steps. At rest the design it leaves runs on beside it, with the
