@@ -103,9 +103,11 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
     const bool moved = wasOn && ! off
                        && (otherModel || before.type != type || before.frequency != f || before.gain != gain);
     const bool changes = fadeFarMoves && (switchedOn || (wasOn && off) || moved);
-    // A flat band stood still: whatever it becomes starts from rest, as one switched on.
+    // A flat band stood still: whatever it becomes starts from rest, as one switched on (a host
+    // ramp's first step away from 0 dB too, which blends in as any step does: its start from rest
+    // is as small as the step).
     const bool stoodStill = wasOn && (bandFlatMask & bit) != 0;
-    const bool rampStep = moved && ! otherModel && ! stoodStill && isRampStep (before, asked);
+    const bool rampStep = moved && ! otherModel && isRampStep (before, asked);
     const bool restarts = switchedOn || (moved && (stoodStill || isFarMove (before, asked, otherModel)));
     using handOver::Meets;
     Meets meets = Meets::none;
@@ -192,7 +194,7 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
             const bool nearOutgoing = chainFade.frozenWeight == 0.0 && (out.bandRun & bit) != 0 && ! out.bands[band].isIdentity()
                                       && ! isFarMove (out.bandParams[band], asked, out.bandModel[band] != model);
             const bool fromOutgoing = meets == Meets::replaces && nearOutgoing;
-            const bool fromRest = meets == Meets::replaces ? ! nearOutgoing : (meets != Meets::followsInPlace && restarts);
+            const bool fromRest = meets == Meets::replaces ? ! nearOutgoing : ((meets != Meets::followsInPlace && restarts) || stoodStill);
 
             if (fromOutgoing)
                 section.copyStateFrom (out.bands[band]);
@@ -266,7 +268,7 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
 
     if (meets == Meets::goesOn)
         turnChainBack (leaving);
-    else if (changes && meets != Meets::followsInPlace)
+    else if (changes && (meets != Meets::followsInPlace || (stoodStill && chainFading())))
         holdChainUntilSettled();
 
     if (! deferResponseUpdate)

@@ -92,8 +92,7 @@ bool LiveEngine<T>::takeOverPending() noexcept
     if (! handingOver.isLocked() || ! ready.load (std::memory_order_acquire))
         return false;
 
-    // A band flat at 0 dB stood still: leaving it, it starts from rest, as one switched on.
-    if (isRampStep (currentValues, pendingValues) && currentNetwork.bandsLeavingFlat (pendingNetwork) == 0)
+    if (isRampStep (currentValues, pendingValues))
     {
         // A ramp's step follows at once, its states carried: a hand-over for each would be
         // heard late and in steps. At rest the design it leaves runs on beside it, with the
@@ -120,8 +119,14 @@ bool LiveEngine<T>::takeOverPending() noexcept
             networkFade.setLength (rampStepFrames, false);
         }
 
+        // A band flat at 0 dB stood still: a step away from it starts it from rest, as small as the step.
+        const uint32_t leavingFlat = currentNetwork.bandsLeavingFlat (pendingNetwork);
         currentNetwork.copyFrom (pendingNetwork);
         currentKernel.copyFrom (pendingKernel);
+
+        for (int band = 0; band < 3; ++band)
+            if ((leavingFlat & (1u << band)) != 0)
+                currentNetwork.bandSections.sections[(size_t) band].clearState();
     }
     else if (networkFade.restsAt (true))
     {
