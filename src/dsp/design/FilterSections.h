@@ -71,8 +71,11 @@ struct BiquadCoefficients
         for (const double c : { -1.0, 1.0, vertex (1.0, -minusA1, -minusA2) })
             smallest = std::min (smallest, denominatorAt (c));
 
+        if (! (smallest > 0.0))
+            return INFINITY;
+
         const double bound = std::sqrt (largest) / smallest;
-        return smallest > 0.0 && std::isfinite (bound) ? bound : INFINITY;
+        return std::isfinite (bound) ? bound : INFINITY;
     }
 
     /** The response within this of 1 at every frequency counts as flat: such a band costs nothing. */
