@@ -103,9 +103,10 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
     const bool moved = wasOn && ! off
                        && (otherModel || before.type != type || before.frequency != f || before.gain != gain);
     const bool changes = fadeFarMoves && (switchedOn || (wasOn && off) || moved);
-    // A flat band stood still: whatever it becomes starts from rest, as one switched on (a host
-    // ramp's first step away from 0 dB too, which blends in as any step does: its start from rest
-    // is as small as the step).
+    // A flat band stood still: whatever it becomes starts from rest and is held until settled, as
+    // one switched on. A host ramp's first step away from 0 dB stays a ramp's step: held while it
+    // settles (little, for a step that small), it then blends in over a millisecond as any step
+    // does, and the ramp's next steps move it in place meanwhile.
     const bool stoodStill = wasOn && (bandFlatMask & bit) != 0;
     const bool rampStep = moved && ! otherModel && isRampStep (before, asked);
     const bool restarts = switchedOn || (moved && (stoodStill || isFarMove (before, asked, otherModel)));
@@ -268,7 +269,7 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
 
     if (meets == Meets::goesOn)
         turnChainBack (leaving);
-    else if (changes && (meets != Meets::followsInPlace || (stoodStill && chainFading())))
+    else if (changes && (meets != Meets::followsInPlace || stoodStill))
         holdChainUntilSettled();
 
     if (! deferResponseUpdate)
