@@ -349,6 +349,88 @@ void liveWithParameterChanges (benchmark::State& state)
     setCounters (state, threadSeconds() - start - eqThreadSeconds, hostBlock, rate, hostBlock == 512 ? 400.0 : 200.0);
 }
 
+/** One of the two settings the worst case swaps between at every block: each element is far
+    from its place in the other (bands two octaves and 24 dB apart, the tilt 8 dB, the filters
+    more than three octaves, another output model). */
+void poseFarSetting (EQEngine<S_Sample>& engine, int pose)
+{
+    const double rate = engine.sampleRate;
+    const double bandHz[2][3] = { { 100.0, 1000.0, 10000.0 }, { 400.0, 4000.0, 2500.0 } };
+    const double bandDb[2][3] = { { 12.0, -12.0, 12.0 }, { -12.0, 12.0, -12.0 } };
+
+    for (int b = 0; b < 3; ++b)
+        engine.setBand (b, 0, false, bandHz[pose][b] / rate, gainOf (bandDb[pose][b]));
+
+    engine.setTilt (true, tiltNormal, (pose == 0 ? 650.0 : 2600.0) / rate, gainOf (pose == 0 ? 4.0 : -4.0));
+    engine.setHighPass (true, highPassNormal, (pose == 0 ? 30.0 : 300.0) / rate);
+    engine.setLowPass (true, lowPassSmooth, (pose == 0 ? 20000.0 : 2000.0) / rate);
+    engine.setOutputStage (pose == 0 ? saturationSilky : saturationToasted);
+}
+
+/** A share of the sorted times: the one below which `share` of them lie. */
+double sortedShare (const std::vector<double>& sorted, double share)
+{
+    return sorted[std::min (sorted.size() - 1, (size_t) (share * (double) sorted.size()))];
+}
+
+/** The worst case of changes: every band, the tilt, both filters and the output model moved far
+    at the start of every host block, each block designing them as the processor's would, in
+    "Full" with "Silky" and EQ saturation, against the same engine left at the first setting.
+    Each host block's CPU time (the thread's), in µs: "steady_median" and "steady_max" at rest,
+    "moving_median", "moving_p99" and "moving_max" under the moves; "block_us" is the block's
+    duration, "p99_of_block" moving_p99 over it (the aim: under 0.5 at 192 kHz with blocks of
+    64), "p99_of_steady" moving_p99 over steady_median. Arguments: rate, host block. */
+void everyElementMovedFarEveryBlock (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    const int hostBlock = (int) state.range (1);
+    auto dsp = scenarioDsp (qualityFull, rate, channelStereo, silkyWithEqSat);
+    auto& engine = dsp->stereoEngine();
+    engine.setEqSaturation (true);
+    poseFarSetting (engine, 0);
+    dsp->reset();
+    HostBlockRunner runner (*dsp, inputSignal (rate, noise), hostBlock);
+    ScopedFlushToZero flushToZero (true);
+    const int blocks = (int) state.max_iterations;
+
+    for (int i = 0; i < (int) (rate / hostBlock); ++i)
+        runner.runBlock();
+
+    std::vector<double> steady, moving;
+    steady.reserve ((size_t) blocks);
+    moving.reserve ((size_t) blocks);
+
+    for (int i = 0; i < blocks; ++i)
+    {
+        const double start = threadSeconds();
+        runner.runBlock();
+        steady.push_back (1e6 * (threadSeconds() - start));
+    }
+
+    int pose = 0;
+
+    for (auto _ : state)
+    {
+        const double start = threadSeconds();
+        pose = 1 - pose;
+        poseFarSetting (engine, pose);
+        runner.runBlock();
+        moving.push_back (1e6 * (threadSeconds() - start));
+    }
+
+    std::sort (steady.begin(), steady.end());
+    std::sort (moving.begin(), moving.end());
+    const double blockMicroseconds = 1e6 * hostBlock / rate;
+    state.counters["steady_median"] = sortedShare (steady, 0.5);
+    state.counters["steady_max"] = steady.back();
+    state.counters["moving_median"] = sortedShare (moving, 0.5);
+    state.counters["moving_p99"] = sortedShare (moving, 0.99);
+    state.counters["moving_max"] = moving.back();
+    state.counters["block_us"] = blockMicroseconds;
+    state.counters["p99_of_block"] = sortedShare (moving, 0.99) / blockMicroseconds;
+    state.counters["p99_of_steady"] = sortedShare (moving, 0.99) / sortedShare (steady, 0.5);
+}
+
 void allQualitiesRatesAndSaturations (benchmark::internal::Benchmark* b)
 {
     for (int quality : { qualityFull, qualityEco, qualityLive })
@@ -409,6 +491,15 @@ BENCHMARK (withTheTiltAtZero)
     ->Args ({ qualityLive, saturationOff })
     ->ComputeStatistics ("min", lowest)
     ->ComputeStatistics ("max", highest)
+    ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (everyElementMovedFarEveryBlock)
+    ->ArgNames ({ "rate", "block" })
+    ->Args ({ 48000, 64 })
+    ->Args ({ 48000, 512 })
+    ->Args ({ 192000, 64 })
+    ->Args ({ 192000, 512 })
+    ->Iterations (4000)
     ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (liveWithParameterChanges)

@@ -34,7 +34,11 @@
     Counters, as the engine's rows give them, from the CPU time of the thread that calls run():
     "ns_per_frame", "x_realtime", "target_x", "of_target"; and "x_realtime_process", the same
     from the whole process's CPU time (the plug-in's message and "eq" threads too), no target;
-    "latency", what the plug-in reports (the quality in use: 183, 16 and 0 frames at 48 kHz). */
+    "latency", what the plug-in reports (the quality in use: 183, 16 and 0 frames at 48 kHz).
+
+    With setting 1 the rows leave the bands, the high-pass and the auto gain at the product's
+    defaults as well (the three bands at 0 dB): only the quality, and for "Full" its saturation,
+    are set. */
 
 namespace
 {
@@ -310,6 +314,7 @@ void hostedDefaults (benchmark::State& state)
 {
     static const BuiltBundle bundle;
     const int row = (int) state.range (0);
+    const bool scenarioBands = state.range (1) == 0;
     HostedInstance plugin (bundle);
 
     if (! plugin.isLoaded())
@@ -321,13 +326,18 @@ void hostedDefaults (benchmark::State& state)
     plugin.runBlock();
     const int defaultLatency = plugin.reportedLatency();
 
-    std::vector<std::pair<const char*, float>> scenario = {
-        { "hpBypassParam", 0.0f },      { "hpFreqParam", 30.0f },      { "hpModeParam", 0.0f },
-        { "lowBandGainParam", 6.0f },   { "lowBandFreqParam", 100.0f },
-        { "midBandGainParam", 4.0f },   { "midBandFreqParam", 1000.0f },
-        { "highBandGainParam", 6.0f },  { "highBandFreqParam", 10000.0f },
-        { "autoGainParam", 0.0f },      { "qualityParam", (float) row },
-    };
+    std::vector<std::pair<const char*, float>> scenario;
+
+    if (scenarioBands)
+        scenario.insert (scenario.end(), {
+            { "hpBypassParam", 0.0f },      { "hpFreqParam", 30.0f },      { "hpModeParam", 0.0f },
+            { "lowBandGainParam", 6.0f },   { "lowBandFreqParam", 100.0f },
+            { "midBandGainParam", 4.0f },   { "midBandFreqParam", 1000.0f },
+            { "highBandGainParam", 6.0f },  { "highBandFreqParam", 10000.0f },
+            { "autoGainParam", 0.0f },
+        });
+
+    scenario.push_back ({ "qualityParam", (float) row });
 
     if (row == fullSilkyWithEqSat)
     {
@@ -360,9 +370,15 @@ void hostedDefaults (benchmark::State& state)
 
     // The scenario's high shelf lifts white noise by almost 4 dB; at the defaults (or with auto
     // gain on) it would stay near 0 dB.
-    if (! (plugin.lastBlockGainDb() > 2.0))
+    if (scenarioBands && ! (plugin.lastBlockGainDb() > 2.0))
     {
         state.SkipWithError ("the output lacks the scenario's boost");
+        return;
+    }
+
+    if (! scenarioBands && ! (std::abs (plugin.lastBlockGainDb()) < 1.0))
+    {
+        state.SkipWithError ("the output at the defaults is not near 0 dB");
         return;
     }
 
@@ -375,7 +391,8 @@ void hostedDefaults (benchmark::State& state)
     state.counters["target_x"] = target;
     state.counters["of_target"] = realTime / target;
     state.counters["latency"] = plugin.reportedLatency();
-    state.SetLabel (row == fullSilkyWithEqSat ? "Full, Silky, EQ Sat" : (row == eco ? "Eco" : "Live"));
+    state.SetLabel (std::string (row == fullSilkyWithEqSat ? "Full, Silky, EQ Sat" : (row == eco ? "Eco" : "Live"))
+                    + (scenarioBands ? "" : ", bands at the defaults"));
 }
 
 // As the engine's rows: with --benchmark_repetitions=5 read x_realtime of the "max" row.
@@ -384,10 +401,8 @@ double highest (const std::vector<double>& v) { return *std::max_element (v.begi
 } // namespace
 
 BENCHMARK (hostedDefaults)
-    ->ArgNames ({ "quality" })
-    ->Arg (fullSilkyWithEqSat)
-    ->Arg (eco)
-    ->Arg (live)
+    ->ArgNames ({ "quality", "setting" })
+    ->ArgsProduct ({ { fullSilkyWithEqSat, eco, live }, { 0, 1 } })
     ->Iterations (timedBlocks)
     ->ComputeStatistics ("min", lowest)
     ->ComputeStatistics ("max", highest)

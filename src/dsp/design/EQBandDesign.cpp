@@ -103,8 +103,13 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
     const bool moved = wasOn && ! off
                        && (otherModel || before.type != type || before.frequency != f || before.gain != gain);
     const bool changes = fadeFarMoves && (switchedOn || (wasOn && off) || moved);
+    // A flat band stood still: whatever it becomes starts from rest and is held until settled, as
+    // one switched on. A host ramp's first step away from 0 dB stays a ramp's step: held while it
+    // settles (little, for a step that small), it then blends in over a millisecond as any step
+    // does, and the ramp's next steps move it in place meanwhile.
+    const bool stoodStill = wasOn && (bandFlatMask & bit) != 0;
     const bool rampStep = moved && ! otherModel && isRampStep (before, asked);
-    const bool restarts = switchedOn || (moved && isFarMove (before, asked, otherModel));
+    const bool restarts = switchedOn || (moved && (stoodStill || isFarMove (before, asked, otherModel)));
     using handOver::Meets;
     Meets meets = Meets::none;
 
@@ -187,10 +192,10 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
             // Far, the band starts from rest; near, it goes on from its state. Replacing a design
             // nothing has been heard of, it goes on from the design still heard when that is near.
             const auto& out = chainFade.outgoing;
-            const bool nearOutgoing = chainFade.frozenWeight == 0.0 && (out.bandOn & bit) != 0 && ! out.bands[band].isIdentity()
+            const bool nearOutgoing = chainFade.frozenWeight == 0.0 && (out.bandRun & bit) != 0 && ! out.bands[band].isIdentity()
                                       && ! isFarMove (out.bandParams[band], asked, out.bandModel[band] != model);
             const bool fromOutgoing = meets == Meets::replaces && nearOutgoing;
-            const bool fromRest = meets == Meets::replaces ? ! nearOutgoing : (meets != Meets::followsInPlace && restarts);
+            const bool fromRest = meets == Meets::replaces ? ! nearOutgoing : ((meets != Meets::followsInPlace && restarts) || stoodStill);
 
             if (fromOutgoing)
                 section.copyStateFrom (out.bands[band]);
@@ -226,15 +231,45 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
         bandBoostMask &= ~bit;
 
     // A custom model may install into any band, so every band's mark is taken anew.
+    const uint32_t flatBefore = bandFlatMask;
     bandIdentityMask = 0;
+    bandFlatMask = 0;
 
     for (int k = 0; k < 3; ++k)
-        if (bandSections.sections[(size_t) k].isIdentity() && (bandPrototypeOnlyMask & (1u << k)) == 0)
+    {
+        const auto& s = bandSections.sections[(size_t) k];
+
+        if ((bandPrototypeOnlyMask & (1u << k)) != 0)
+            continue;
+
+        if (s.isIdentity())
             bandIdentityMask |= 1u << k;
+        else if (s.flatnessBound() <= BiquadCoefficients::flatTolerance)
+            bandFlatMask |= 1u << k;
+    }
+
+    // Another band the custom model took out of flat starts from rest too (the band designed has
+    // done so above; turned back, the chain on its way out comes back with its own states).
+    if (meets != Meets::goesOn)
+    {
+        const uint32_t leftFlat = flatBefore & ~bandFlatMask & bandEnableMask & ~(changes ? bit : 0u);
+
+        for (int k = 0; k < 3; ++k)
+        {
+            if ((leftFlat & (1u << k)) == 0)
+                continue;
+
+            auto& s = bandSections.sections[(size_t) k];
+            s.clearState();
+
+            if (changes)
+                chainFade.settledAt[k] = chainFade.clock + s.framesToSettle (settleLimit());
+        }
+    }
 
     if (meets == Meets::goesOn)
         turnChainBack (leaving);
-    else if (changes && meets != Meets::followsInPlace)
+    else if (changes && (meets != Meets::followsInPlace || stoodStill))
         holdChainUntilSettled();
 
     if (! deferResponseUpdate)
@@ -306,7 +341,7 @@ void EQFilterNetwork<T>::takeChainInto (ChainSide& side) const noexcept
         side.tilt[j] = j < tiltSections.count ? tiltSections.sections[(size_t) j] : StateVariableSection<T>();
 
     const uint32_t on = bandEnableMask & 7u;
-    side.bandRun = on & ~bandIdentityMask;
+    side.bandRun = on & ~bandIdentityMask & ~bandFlatMask;
     side.bandFollow = on & bandIdentityMask;
     side.bandBoost = side.bandRun & bandBoostMask;
     side.tiltRun = ! ecoMode && tiltOn && ! tiltUnity && tiltSections.count >= 3 ? 7u : 0u;
@@ -413,7 +448,13 @@ uint32_t EQFilterNetwork<T>::bandsToRestart (const EQFilterNetwork& next) const 
             restart |= bit;
     }
 
-    return restart;
+    return restart | bandsLeavingFlat (next);
+}
+
+template <typename T>
+uint32_t EQFilterNetwork<T>::bandsLeavingFlat (const EQFilterNetwork& next) const noexcept
+{
+    return bandFlatMask & (bandAnalogMask & 7u) & ~next.bandFlatMask & next.bandEnableMask & 7u;
 }
 
 template <typename T>
@@ -475,5 +516,7 @@ template void EQFilterNetwork<S_Sample>::turnChainBack (ChainSide&) noexcept;
 template void EQFilterNetwork<S_Sample>::designBand (int, int, bool, double, double);
 template uint32_t EQFilterNetwork<double>::bandsToRestart (const EQFilterNetwork<double>&) const noexcept;
 template uint32_t EQFilterNetwork<S_Sample>::bandsToRestart (const EQFilterNetwork<S_Sample>&) const noexcept;
+template uint32_t EQFilterNetwork<double>::bandsLeavingFlat (const EQFilterNetwork<double>&) const noexcept;
+template uint32_t EQFilterNetwork<S_Sample>::bandsLeavingFlat (const EQFilterNetwork<S_Sample>&) const noexcept;
 template double EQFilterNetwork<double>::bellQ (int, double);
 template double EQFilterNetwork<S_Sample>::bellQ (int, double);

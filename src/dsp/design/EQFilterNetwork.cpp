@@ -89,6 +89,7 @@ EQFilterNetwork<T>& EQFilterNetwork<T>::copyFrom (const EQFilterNetwork& other)
     bandEnableMask = other.bandEnableMask;
     bandBoostMask = other.bandBoostMask;
     bandIdentityMask = other.bandIdentityMask;
+    bandFlatMask = other.bandFlatMask;
     bandPrototypeOnlyMask = other.bandPrototypeOnlyMask;
     lagOn = other.lagOn;
     saturation.copySettingsFrom (other.saturation);

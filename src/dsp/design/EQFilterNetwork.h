@@ -131,10 +131,15 @@ public:
 
     /** Band 0 low, 1 mid, 2 high under the network's model, with the low band's lag. */
     void designBand (int band, int type, bool off, double f, double gain);
-    /** The bands on in `next` that are off here or whose design moves far from this one's to
-        next's (another shape or model, more than an octave or 6 dB): taking next's design over,
-        such a band starts from rest behind a cross-fade rather than with this one's state. */
+    /** The bands on in `next` that are off here, flat here and not there (bandsLeavingFlat), or
+        whose design moves far from this one's to next's (another shape or model, more than an
+        octave or 6 dB): taking next's design over, such a band starts from rest behind a
+        cross-fade rather than with this one's state. */
     uint32_t bandsToRestart (const EQFilterNetwork& next) const noexcept;
+
+    /** The bands flat here (standing still) that are on and not flat in `next`: taking next's
+        design over, they start from rest. */
+    uint32_t bandsLeavingFlat (const EQFilterNetwork& next) const noexcept;
 
     /** A move the new design should not take the old one's state over for: another shape or
         model, more than an octave, more than 6 dB. */
@@ -310,6 +315,8 @@ public:
     uint32_t bandEnableMask = 0;   // band processed, for the digital evaluation and the processing
     uint32_t bandBoostMask = 0;    // band on with a gain above 1
     uint32_t bandIdentityMask = 0; // band section exactly the identity: skipped everywhere
+    uint32_t bandFlatMask = 0;     // band section within flatTolerance of flat, not the identity: left out of
+                                   // the signal path, its state standing still (leaving it, it starts from rest)
     uint32_t bandPrototypeOnlyMask = 0; // bell at or above half the rate: its section passes the
                                         // signal through, its prototype stays in the analog target
 
@@ -319,7 +326,7 @@ public:
     {
         StateVariableSection<T> bands[3];
         StateVariableSection<T> tilt[3]; // the tilt cascade; "Eco" runs its tilt apart (TiltFade)
-        uint32_t bandRun = 0;    // bands that filter
+        uint32_t bandRun = 0;    // bands that filter (none on at the identity or flat)
         uint32_t bandFollow = 0; // bands on at the identity: their state follows the signal
         uint32_t bandBoost = 0;  // filtering bands that boost
         uint32_t tiltRun = 0;    // tilt sections that filter (none while off or at 0 dB)

@@ -34,6 +34,53 @@ struct BiquadCoefficients
 
     void setIdentity() noexcept { *this = BiquadCoefficients(); }
 
+    /** How far the response can stand from 1 anywhere on the unit circle: the largest |N - D|
+        over the smallest |D| (H = N / D), each found where it lies (both squares are quadratics in
+        cos w). 0 exactly where the numerator is the denominator, coefficient for coefficient (a
+        design at 0 dB whose law cancels exactly); infinite with a pole on or outside the circle.
+        An upper bound: the two extremes need not fall at the same frequency. */
+    double flatnessBound() const noexcept
+    {
+        const double p0 = b0 - 1.0, p1 = b1 + minusA1, p2 = b2 + minusA2;
+
+        if (p0 == 0.0 && p1 == 0.0 && p2 == 0.0)
+            return 0.0;
+
+        // |q0 + q1 e^-jw + q2 e^-2jw|^2 = q0^2 + q1^2 + q2^2 - 2 q0 q2 + 2 q1 (q0 + q2) c + 4 q0 q2 c^2.
+        const auto squareAt = [] (double q0, double q1, double q2, double c) {
+            return q0 * q0 + q1 * q1 + q2 * q2 - 2.0 * q0 * q2 + 2.0 * q1 * (q0 + q2) * c + 4.0 * q0 * q2 * c * c;
+        };
+        const auto vertex = [] (double q0, double q1, double q2) {
+            return q0 * q2 != 0.0 ? std::clamp (-q1 * (q0 + q2) / (4.0 * q0 * q2), -1.0, 1.0) : 1.0;
+        };
+
+        // |D| near a pole close to the circle is a small difference of large terms: taken from
+        // its real and imaginary parts, not from the expanded square.
+        const auto denominatorAt = [this] (double c) {
+            const double s2 = std::max (0.0, (1.0 - c) * (1.0 + c));
+            const double re = 1.0 - minusA1 * c - minusA2 * (2.0 * c * c - 1.0);
+            const double im = minusA1 + 2.0 * minusA2 * c;
+            return std::sqrt (re * re + s2 * im * im);
+        };
+
+        double largest = 0.0, smallest = INFINITY;
+
+        for (const double c : { -1.0, 1.0, vertex (p0, p1, p2) })
+            largest = std::max (largest, squareAt (p0, p1, p2, c));
+
+        for (const double c : { -1.0, 1.0, vertex (1.0, -minusA1, -minusA2) })
+            smallest = std::min (smallest, denominatorAt (c));
+
+        if (! (smallest > 0.0))
+            return INFINITY;
+
+        const double bound = std::sqrt (largest) / smallest;
+        return std::isfinite (bound) ? bound : INFINITY;
+    }
+
+    /** The response within this of 1 at every frequency counts as flat: such a band costs nothing. */
+    static constexpr double flatTolerance = 1.0e-7;
+
     /** A plain gain: the pass-through that degenerate designs fall back to. */
     void setGain (double gain) noexcept
     {

@@ -119,8 +119,14 @@ bool LiveEngine<T>::takeOverPending() noexcept
             networkFade.setLength (rampStepFrames, false);
         }
 
+        // A band flat at 0 dB stood still: a step away from it starts it from rest, as small as the step.
+        const uint32_t leavingFlat = currentNetwork.bandsLeavingFlat (pendingNetwork);
         currentNetwork.copyFrom (pendingNetwork);
         currentKernel.copyFrom (pendingKernel);
+
+        for (int band = 0; band < 3; ++band)
+            if ((leavingFlat & (1u << band)) != 0)
+                currentNetwork.bandSections.sections[(size_t) band].clearState();
     }
     else if (networkFade.restsAt (true))
     {

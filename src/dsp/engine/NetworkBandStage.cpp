@@ -57,7 +57,7 @@ template <typename T>
 ChainView<T> liveView (EQFilterNetwork<T>& n) noexcept
 {
     const uint32_t on = n.bandEnableMask & 7u & (n.bandSections.count >= 3 ? 7u : (1u << n.bandSections.count) - 1u);
-    const uint32_t bandRun = on & ~n.bandIdentityMask;
+    const uint32_t bandRun = on & ~n.bandIdentityMask & ~n.bandFlatMask;
     const uint32_t tiltRun = ! n.ecoMode && n.tiltOn && ! n.tiltUnity && n.tiltSections.count >= 3 ? 7u : 0u;
     return { n.bandSections.sections.data(), n.tiltSections.sections.data(), bandRun, on & n.bandIdentityMask,
              bandRun & n.bandBoostMask, tiltRun, tiltRun & n.tiltBoostMask };

@@ -252,6 +252,117 @@ TEST (BandDesign, ZeroDecibelsIsAUnityBandUnderEveryModel)
     EXPECT_NEAR (p.num1, p.den1, 1e-15 * p.den1);
 }
 
+/** The largest |H - 1| of a section over the audible range (20 Hz to 20 kHz, below half the
+    rate), on a fine logarithmic grid. */
+double measuredDeviationFromFlat (const BiquadCoefficients& s, double rate)
+{
+    double largest = 0.0;
+    const double top = std::min (20000.0, 0.4999 * rate);
+
+    for (int i = 0; i <= 2000; ++i)
+    {
+        const double hz = 20.0 * std::pow (top / 20.0, i / 2000.0);
+        const Complex z = std::polar (1.0, -2.0 * pi * hz / rate), z2 = z * z;
+        const Complex numerator = s.b0 + s.b1 * z + s.b2 * z2, denominator = 1.0 - s.minusA1 * z - s.minusA2 * z2;
+        largest = std::max (largest, std::abs (numerator / denominator - 1.0));
+    }
+
+    return largest;
+}
+
+TEST (BandDesign, ABandAtZeroDecibelsIsFlatWithinTheToleranceUnderEveryLawAndMarkedSo)
+{
+    // Every band and shape of every law at 0 dB, from 10 Hz to 40 kHz, at the host rates and the
+    // processing rates of the oversampled qualities, measured over the audible range. Exactly
+    // flat (the numerator is the denominator, coefficient for coefficient) are all of them but
+    // the "Japanese" boosting high shelf, whose law cancels only to rounding. A band within the
+    // tolerance is marked so (or as the identity) and left out; its bound holds what was measured.
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0, 384000.0, 768000.0 })
+        for (int model = eqModelAmerican; model <= eqModelJapanese; ++model)
+            for (const int band : { 0, 1, 2 })
+                for (const int type : { 0, 1 })
+                    for (const double hz : { 10.0, 30.0, 100.0, 1000.0, 5000.0, 10000.0, 20000.0, 40000.0 })
+                    {
+                        if (hz >= 0.5 * rate)
+                            continue;
+
+                        auto n = network (rate);
+                        n->model = model;
+                        n->designBand (band, type, false, hz / rate, 1.0);
+                        const uint32_t bit = 1u << band;
+                        const auto& s = n->bandSections.sections[(size_t) band];
+                        const auto where = testing::Message()
+                                           << modelNames[model] << " band " << band << " type " << type << " at " << hz << " Hz, rate " << rate;
+                        const double measured = measuredDeviationFromFlat (s, rate), bound = s.flatnessBound();
+
+                        const bool markedFlat = ((n->bandFlatMask | n->bandIdentityMask | n->bandPrototypeOnlyMask) & bit) != 0;
+                        EXPECT_LE (measured, bound + 1e-16) << where;
+
+                        if (model == eqModelJapanese && band == 2 && type == 0)
+                        {
+                            // Measured at most 3.8e-9 over the audible range; the bound, looser near
+                            // a pole close to z = 1, may keep the band running (at 10 Hz and 768 kHz).
+                            EXPECT_LE (measured, 1e-8) << where;
+                            EXPECT_GT (bound, 0.0) << where;
+                            EXPECT_EQ (markedFlat, bound <= BiquadCoefficients::flatTolerance) << where;
+                        }
+                        else
+                        {
+                            EXPECT_EQ (bound, 0.0) << where;
+                            EXPECT_TRUE (markedFlat) << where;
+                        }
+                    }
+}
+
+TEST (BandDesign, AFlatnessBoundHoldsWhatIsMeasuredAndPassesOnlyWhatIsWithinTheTolerance)
+{
+    // Bells a hair from 0 dB at low frequencies (poles near z = 1, where the bound divides by a
+    // small denominator) and at high ones: the bound is never below the measured deviation, and
+    // a design measured beyond the tolerance never counts as flat. (Off 0 dB the bound is loose:
+    // its two extremes lie apart; such a band simply keeps running.)
+    const double rate = 192000.0;
+
+    for (const double hz : { 10.0, 100.0, 1000.0, 15000.0 })
+        for (const double db : { 1e-9, 1e-7, 1e-6, 1e-5, 0.01 })
+            for (const double q : { 0.2, 2.0 })
+            {
+                BiquadCoefficients s;
+                AnalogSection prototype;
+                designPeak (s, prototype, std::pow (10.0, db / 20.0), q, hz / rate, rate);
+                const double measured = measuredDeviationFromFlat (s, rate), bound = s.flatnessBound();
+                const auto where = testing::Message() << hz << " Hz, " << db << " dB, q " << q;
+                EXPECT_GE (bound, measured) << where;
+
+                if (measured > BiquadCoefficients::flatTolerance)
+                {
+                    EXPECT_GT (bound, BiquadCoefficients::flatTolerance) << where;
+                }
+            }
+
+    // A pole on the unit circle bounds nothing.
+    BiquadCoefficients resonator;
+    resonator.b0 = 0.5;
+    resonator.minusA1 = 2.0;
+    resonator.minusA2 = -1.0;
+    EXPECT_EQ (resonator.flatnessBound(), INFINITY);
+}
+
+TEST (BandDesign, TheCustomModelsBandAtZeroDecibelsIsFlatWhereItsFiltersAre)
+{
+    for (const char* text : { "filter(band, peak(gain, 1, freq))", "filter(band, lowshelf(gain, 0.7, freq))", "filter(band, highshelf(gain, 0.7, freq))" })
+    {
+        auto n = network (96000.0);
+        ASSERT_TRUE (n->selectModel (eqModelAmerican, text));
+        n->designBand (1, 0, false, 1000.0 / 96000.0, 1.0);
+        EXPECT_EQ (n->bandFlatMask & 2u, 2u) << text;
+        EXPECT_EQ (n->bandSections.sections[1].flatnessBound(), 0.0) << text;
+
+        // Off 0 dB the band filters again.
+        n->designBand (1, 0, false, 1000.0 / 96000.0, 1.01);
+        EXPECT_EQ (n->bandFlatMask & 2u, 0u) << text;
+    }
+}
+
 TEST (BandDesign, MasksAndBandParametersFollowTheBands)
 {
     auto n = network (96000.0);

@@ -948,6 +948,17 @@ std::vector<Row> rows()
     list.push_back ({ "every band gain then freq in one block", strong, { { 0, allGains }, { 0, allMoved } } });
     list.push_back ({ "every band freq then gain in one block", strong, { { 0, allFreqs }, { 0, allMoved } } });
 
+    // A band at 0 dB is flat and stands still; leaving it, far or near, under the others' deep
+    // cut and boosts, it starts from rest.
+    for (int b = 0; b < 2; ++b)
+    {
+        const auto flat = edited (strong, [b] (Setting& s) { s.bands[b].db = 0.0; });
+        const std::string n = bandNames[b];
+        list.push_back ({ n + " leaves 0 dB far", flat, { { 0, strong } }, true });
+        list.push_back ({ n + " leaves 0 dB near", flat, { { 0, edited (strong, [b] (Setting& s) { s.bands[b].db = s.bands[b].db > 0 ? 1.0 : -1.0; }) } }, true });
+        list.push_back ({ n + " to 0 dB", strong, { { 0, flat } } });
+    }
+
     // A switch during a far move, 5 ms (8 blocks at 48 kHz) later.
     const auto lowCut = edited (strong, [] (Setting& s) { s.bands[0].db = -18.0; });
     list.push_back ({ "LOW +18 to -18 dB, then off", strong, { { 0, lowCut }, { 8, edited (lowCut, [] (Setting& s) { s.bands[0].on = false; }) } }, true });

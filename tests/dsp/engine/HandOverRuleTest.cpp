@@ -753,6 +753,9 @@ std::vector<Ramp> rampsUnderTheStrongSetting()
     // Beside them, a band's: its gain under the cut, and LOW's frequency under its boost.
     list.push_back ({ "MID -18 to -12 dB at 100 Hz", 100.0,
                       [] (EQEngine<double>& e, double x) { strongSettingWith (e, 1, false, 100.0, -18.0 + 6.0 * x); } });
+    // From 0 dB, where the band stood still: its first step starts it from rest.
+    list.push_back ({ "MID 0 to -6 dB at 100 Hz", 100.0, [] (EQEngine<double>& e, double x) { strongSettingWith (e, 1, false, 100.0, -6.0 * x); } });
+    list.push_back ({ "LOW 0 to +6 dB at 30 Hz", 30.0, [] (EQEngine<double>& e, double x) { strongSettingWith (e, 0, false, 30.0, 6.0 * x); } });
     list.push_back ({ "LOW +18 dB from 30 to 60 Hz", 30.0,
                       [=] (EQEngine<double>& e, double x) { strongSettingWith (e, 0, false, between (30.0, 60.0, x), 18.0); } });
 

@@ -134,6 +134,57 @@ TYPED_TEST (BandStageOnEachSampleType, BandsAndTiltOffLeaveBlockAndHistoriesUnto
     }
 }
 
+TYPED_TEST (BandStageOnEachSampleType, BandsAtZeroDecibelsStandStillAndLeaveTheBlockAsItIs)
+{
+    // The bands designed at 0 dB under every law, in both shapes (the tilt at 0 dB too), with
+    // their states warm from an earlier cut: the block comes out bit for bit and no state moves.
+    // Leaving 0 dB, a band starts from rest.
+    for (int model = eqModelAmerican; model <= eqModelJapanese; ++model)
+        for (const int type : { 0, 1 })
+        {
+            BandNetwork<TypeParam> n;
+            auto& network = *n.network;
+            network.model = model;
+            network.saturation.eqSaturationOn = true;
+            const double hz[3] = { 100.0, 1000.0, 10000.0 };
+
+            for (int b = 0; b < 3; ++b)
+                network.designBand (b, type, false, hz[b] / bandRate, 0.5);
+
+            for (int i = 0; i < 4; ++i)
+            {
+                auto warm = noiseBlock<TypeParam> (40 + (unsigned) i);
+                n.run (warm);
+            }
+
+            for (int b = 0; b < 3; ++b)
+                network.designBand (b, type, false, hz[b] / bandRate, 1.0);
+
+            network.designTilt (true, tiltNormal, 650.0 / bandRate, 1.0);
+            const auto where = testing::Message() << "model " << model << " type " << type;
+            ASSERT_EQ (network.bandFlatMask | network.bandIdentityMask, 7u) << where;
+
+            const auto before = n.band (1);
+            const auto input = noiseBlock<TypeParam> (5);
+            auto block = input;
+            SampleBlock<TypeParam> difference;
+
+            EXPECT_FALSE (n.run (block, difference)) << where;
+            EXPECT_TRUE (sameFrames (block, input)) << where;
+            EXPECT_TRUE (sameState<TypeParam> (n.band (1), before)) << where;
+
+            // MID back to a cut: from rest, as a fresh section would run.
+            network.designBand (1, type, false, hz[1] / bandRate, 0.5);
+            auto fresh = n.band (1);
+            fresh.clearState();
+            auto expected = input;
+            processSection (fresh, expected);
+            block = input;
+            n.run (block);
+            EXPECT_TRUE (sameFrames (block, expected)) << where;
+        }
+}
+
 TYPED_TEST (BandStageOnEachSampleType, WithoutABoostTheSplitIsNotMade)
 {
     BandNetwork<TypeParam> n;
