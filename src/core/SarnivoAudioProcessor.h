@@ -99,6 +99,13 @@ public:
         caller holds the callback lock. */
     void dispatchAllParameterChanges();
 
+    /** Goes on through the order of a full dispatch (priority parameters, those taken first,
+        then every index) from `position`, applying each marked parameter while `budget` lasts
+        and counting it down. True once the end is reached; false when it stopped before a marked
+        parameter for lack of budget, `position` then naming that one. The caller holds the
+        callback lock. */
+    bool dispatchInOrderFrom (size_t& position, int& budget);
+
     /** dispatchParameterChanges when the callback lock can be had without waiting; false when
         it could not (the next audio block dispatches). */
     bool tryDispatchParameterChanges();

@@ -70,16 +70,23 @@ void SarnivoAudioProcessor::dispatchParameterChanges()
     const int budget = getDispatchBudget (count);
     int dispatched = 0;
 
+    // A parameter taken first may set a limit for the rest (a channel mode whose engines then
+    // take the settings over the next blocks).
+    const auto withinBudget = [this, budget, &dispatched]
+    {
+        return dispatched < budget && (dispatchLimit < 0 || dispatched < dispatchLimit);
+    };
+
     for (const auto index : parametersTakenFirst)
-        if (dispatched < budget && dispatchIfChanged (index))
+        if (withinBudget() && dispatchIfChanged (index))
             ++dispatched;
 
     // Further scans pick up parameters marked again while others were dispatched.
-    for (int scan = 0; scan < maximumScans && dispatched < budget; ++scan)
+    for (int scan = 0; scan < maximumScans && withinBudget(); ++scan)
     {
         const int before = dispatched;
 
-        for (int i = 0; i < count && dispatched < budget; ++i)
+        for (int i = 0; i < count && withinBudget(); ++i)
             if (dispatchIfChanged (i))
                 ++dispatched;
 
@@ -101,6 +108,36 @@ void SarnivoAudioProcessor::dispatchAllParameterChanges()
 
     for (int i = 0; i < paramController.getParameterCount(); ++i)
         dispatchIfChanged (i);
+}
+
+bool SarnivoAudioProcessor::dispatchInOrderFrom (size_t& position, int& budget)
+{
+    if (isRemote())
+        return true;
+
+    const juce::ScopedNoDenormals noDenormals;
+    const size_t priorityCount = priorityParameterIndices.size();
+    const size_t firstCount = parametersTakenFirst.size();
+    const size_t end = priorityCount + firstCount + (size_t) paramController.getParameterCount();
+    auto& manager = paramController.getParamManager();
+
+    for (; position < end; ++position)
+    {
+        const int index = position < priorityCount ? priorityParameterIndices[position]
+                        : position < priorityCount + firstCount ? parametersTakenFirst[position - priorityCount]
+                                                                 : (int) (position - priorityCount - firstCount);
+
+        if (! manager.getParameter (index).hasChanged (Parameter::engineChange))
+            continue;
+
+        if (budget <= 0)
+            return false;
+
+        --budget;
+        dispatchIfChanged (index);
+    }
+
+    return true;
 }
 
 bool SarnivoAudioProcessor::tryDispatchParameterChanges()

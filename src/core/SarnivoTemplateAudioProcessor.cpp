@@ -83,6 +83,10 @@ void SarnivoTemplateAudioProcessor::RefreshThread::run()
             dsp->releaseRetiredSet();
         }
 
+        // Outside the lock, which a block may try meanwhile.
+        if (dsp->takeSetFreed())
+            EQDsp::giveFreedMemoryBack();
+
         if (wait (intervalMs))
             return;
     }

@@ -193,16 +193,24 @@ public:
         where the host takes it at once, else left to the editor (`latencyChanged`). */
     void reportLatency (int latency);
 
-    /** At a block start while a quality hand-over waits for the new set's settings, after the
-        block's own dispatch: tells the DSP object once no parameter is left to apply, or 20 ms
-        after the take, applying the rest at once. */
+    /** At a block start while a quality or routing hand-over waits for the new engines'
+        settings, after the block's own dispatch: applies the block's share of them
+        (newSettingsPerBlock) and tells the DSP object once every parameter has reached them. */
     void followNewEngineSettings (int numFrames);
 
     /** How many parameters a block of this length applies to a new set: each takes a design,
         and all at once they would outlast a short block. */
     int newSettingsPerBlock (int numFrames) const;
 
-    int64_t framesWithoutAllSettings = 0; // audio thread: frames since the set was taken
+    /** Where the blocks stand in applying every parameter to new engines (audio thread). */
+    struct NewSettingsSweep
+    {
+        uint32_t wait = 0; // EQDsp::settingsWaitCount when it began
+        int pass = 0;
+        size_t position = 0; // in the dispatch order (dispatchInOrderFrom)
+    };
+
+    NewSettingsSweep newSettingsSweep;
 
     /** A restored state handed to the engines at once (every marked parameter, twice over as at a
         change of quality), and the "Live" paths restarted with it (EQDsp::restartLivePaths). Only

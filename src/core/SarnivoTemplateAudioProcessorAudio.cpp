@@ -73,7 +73,7 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
 
     // A mode asked for while the last routing hand-over ran is followed once that has ended.
     followChannelMode();
-    dispatchLimit = eqDsp.isWaitingForSettings() ? newSettingsPerBlock (numFrames) : -1;
+    dispatchLimit = eqDsp.isWaitingForSettings() ? 0 : -1;
     dispatchParameterChanges();
 
     if (restartPending.exchange (false))
@@ -258,7 +258,6 @@ void SarnivoTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximu
 
     eqDsp.setQualityForPreparation (quality);
     eqDsp.prepare (preparedSampleRate.load());
-    dispatchLimit = -1; // no hand-over outlives the preparation
     reserveDataAnswers();
 
     // Another main input layout than mono or stereo keeps the last known one.
@@ -289,6 +288,7 @@ void SarnivoTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximu
     eqDsp.forEachEngine ([bypassed] (auto& engine) { engine.bypassState = bypassed; });
 
     eqDsp.reset();
+    dispatchLimit = -1; // no hand-over outlives the preparation (a mode applied above began one)
     cameBackFromRest = true;
     preparationMs = preparationMs.load() + juce::Time::getMillisecondCounterHiRes() - began;
 }
@@ -462,26 +462,31 @@ int SarnivoTemplateAudioProcessor::newSettingsPerBlock (int numFrames) const
 
 void SarnivoTemplateAudioProcessor::followNewEngineSettings (int numFrames)
 {
-    // Done once nothing waits to be applied. Parameters a host keeps moving faster than the
-    // blocks apply them would keep the old engines playing: after 20 ms the rest goes at once.
-    auto& manager = paramController.getParamManager();
-    bool pending = false;
-
-    for (int i = 0; i < manager.getParameterCount() && ! pending; ++i)
-        pending = manager.getParameter (i).hasChanged (Parameter::engineChange);
-
-    framesWithoutAllSettings += numFrames;
-
-    if (pending && framesWithoutAllSettings < (int64_t) (0.02 * preparedSampleRate.load()))
-        return;
-
-    if (pending)
+    // Two passes through every marked parameter, in the order of a full dispatch, a block's
+    // share at a time: the second takes what the first marked again (the lag switch has its
+    // band designed anew) and what the host moved behind it. The passes only move forwards, so
+    // a host that keeps moving parameters cannot hold the new engines back; what it moves after
+    // them reaches the engines as any later change.
+    // The block that begins the wait leaves them to the next ones: it took the engines or the
+    // mode, and the mode's own setting.
+    if (eqDsp.settingsWaitCount() != newSettingsSweep.wait)
     {
-        dispatchAllParameterChanges();
-        dispatchAllParameterChanges();
+        newSettingsSweep = { eqDsp.settingsWaitCount(), 0, 0 };
+        return;
     }
 
-    eqDsp.newSetHasItsSettings();
+    int budget = newSettingsPerBlock (numFrames);
+
+    while (dispatchInOrderFrom (newSettingsSweep.position, budget))
+    {
+        if (++newSettingsSweep.pass == 2)
+        {
+            eqDsp.newSetHasItsSettings();
+            return;
+        }
+
+        newSettingsSweep.position = 0;
+    }
 }
 
 bool SarnivoTemplateAudioProcessor::takeOfferedSetUnderRefreshLock (bool bypassed, bool designsAtOnce)
@@ -512,7 +517,6 @@ bool SarnivoTemplateAudioProcessor::takeOfferedQuality (bool bypassed)
         markParametersMissedByNewEngines();
     else
         markAllParametersChanged (Parameter::engineChange);
-    framesWithoutAllSettings = 0;
 
     // Taken at rest, the new engines are heard from the next block, and rendering offline no
     // block waits: everything is applied now. The second pass takes what the first marked again

@@ -774,6 +774,130 @@ struct SettingsProcessor : DispatchCountingProcessor
     const int channels;
 };
 
+TEST_F (FreshSettingsTest, ANewRoutingAndAnOvertakenQualityChangeTakeTheirSettingsAFewPerBlock)
+{
+    // A channel mode's new engines take every setting, a quality's new set what it missed, both
+    // at the block's share (as above) while the old routing or set alone is heard; a host moving
+    // settings at every block meanwhile only adds to the share, never to one block, and holds
+    // neither back for long.
+    struct Case
+    {
+        double rate;
+        int frames, mostPerBlock;
+    };
+
+    for (const bool hostMoves : { false, true })
+    {
+        for (const auto& c : { Case { 192000.0, 64, 3 }, Case { 44100.0, 32, 7 }, Case { 48000.0, 512, 106 } })
+        {
+            SCOPED_TRACE (std::to_string (c.rate) + " Hz, blocks of " + std::to_string (c.frames) + (hostMoves ? ", the host moving bands" : ""));
+            DispatchCountingProcessor processor, reference;
+            const int count = processor.paramController.getParamManager().getParameterCount();
+            const int blocksAtMost = 2 * count / c.mostPerBlock + 4;
+            juce::MidiBuffer midi;
+            const auto noise = processorSignals::noise (c.frames * 4096, 61);
+            int position = 0;
+            double move = 0.0;
+
+            for (auto* p : { &processor, &reference })
+            {
+                p->refreshThread.stop();
+                p->paramController.getParamManager().getParameter (modeParam).setValue (false, channelStereo);
+                p->setPlayConfigDetails (2, 2, c.rate, c.frames);
+                p->prepareToPlay (c.rate, c.frames);
+            }
+
+            // One block through both, the same noise; true while they sound alike.
+            const auto play = [&] (bool compare)
+            {
+                juce::AudioBuffer<double> block (2, c.frames), alike (2, c.frames);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < c.frames; ++i)
+                        block.setSample (ch, i, noise[(size_t) (position + i)]);
+
+                position = (position + c.frames) % (c.frames * 4000);
+                alike.makeCopyOf (block);
+
+                if (hostMoves)
+                {
+                    move = move > 5.0 ? 0.0 : move + 0.5;
+
+                    for (int index : { lowBandGainParam, midBandGainParam, highBandGainParam, lowBandFreqParam, tiltValueParam })
+                    {
+                        processor.paramController.getParamManager().getParameter (index).setValue (false, move + (index == lowBandFreqParam ? 100.0 : 0.0));
+                        reference.paramController.getParamManager().getParameter (index).setValue (false, move + (index == lowBandFreqParam ? 100.0 : 0.0));
+                    }
+                }
+
+                processor.dispatched = 0;
+                processor.processBlock (block, midi);
+
+                if (compare)
+                    reference.processBlock (alike, midi);
+
+                for (int ch = 0; compare && ch < 2; ++ch)
+                    for (int i = 0; i < c.frames; ++i)
+                        if (block.getSample (ch, i) != alike.getSample (ch, i))
+                            return false;
+
+                return true;
+            };
+
+            for (int i = 0; i < 16; ++i)
+                play (true);
+
+            // The mode: the block that takes it applies it and its share.
+            processor.paramController.getParamManager().getParameter (modeParam).setValue (false, channelDualMono);
+            EXPECT_TRUE (play (! hostMoves));
+            ASSERT_TRUE (processor.eqDsp.isWaitingForSettings());
+            EXPECT_LE (processor.dispatched, c.mostPerBlock + 1);
+
+            int blocks = 0;
+
+            while (processor.eqDsp.isWaitingForSettings() && blocks < 1000)
+            {
+                EXPECT_TRUE (play (! hostMoves)) << "the new routing was heard before it held its settings, block " << blocks;
+                EXPECT_LE (processor.dispatched, c.mostPerBlock) << "block " << blocks;
+                ++blocks;
+            }
+
+            EXPECT_LE (blocks, blocksAtMost);
+            EXPECT_TRUE (processor.eqDsp.isHandingOver());
+
+            while (processor.eqDsp.isHandingOver() && blocks < 4000)
+            {
+                play (false);
+                ++blocks;
+            }
+
+            EXPECT_EQ (processor.eqDsp.modeInUse(), channelDualMono);
+
+            // A quality's set, taken while the host goes on moving.
+            processor.paramController.getParamManager().getParameter (qualityParam).setValue (false, qualityEco);
+            processor.paramController.getParamManager().getParameter (qualityParam).checkAndClearChanged (Parameter::engineChange);
+
+            {
+                const RecursiveMutex::ScopedLock sl (processor.refreshThread.refreshLock);
+                processor.eqDsp.offerEngineSet (EQDsp::makeEngineSet (qualityEco, c.rate, processor.engineExtras));
+            }
+
+            play (false);
+            ASSERT_TRUE (processor.eqDsp.isWaitingForSettings());
+            blocks = 0;
+
+            while (processor.eqDsp.isWaitingForSettings() && blocks < 1000)
+            {
+                play (false);
+                EXPECT_LE (processor.dispatched, c.mostPerBlock) << "block " << blocks;
+                ++blocks;
+            }
+
+            EXPECT_LE (blocks, blocksAtMost);
+        }
+    }
+}
+
 TEST_F (FreshSettingsTest, ANewQualitysEnginesComeWithTheSettingsAndMissOnlyWhatChangedSince)
 {
     // The message thread gives the engines it builds for a new quality every setting: the blocks

@@ -1,8 +1,9 @@
-// A quality change never holds up the host's audio thread. The built plug-in in both formats, at
-// 48, 96 and 192 kHz: an audio thread plays blocks of 64 frames of noise in real time, as a sound
-// card calls for them, while the message thread changes the "Quality" as a host's window would.
-// A call that takes longer than its block lasts is a block the card plays late; the quality
-// changes may cause no more of those than as many changes of a band's gain on the same machine.
+// A quality or channel-mode change never holds up the host's audio thread. The built plug-in in
+// both formats, at 48, 96 and 192 kHz: an audio thread plays blocks of 64 frames of noise in real
+// time, as a sound card calls for them, while the message thread changes the "Quality" (or the
+// "Mode") as a host's window would. A call that takes longer than its block lasts is a block the
+// card plays late; the changes may cause no more of those than as many changes of a band's gain
+// on the same machine.
 
 #include "HostedPlugin.h"
 #include "support/ProcessorSignals.h"
@@ -247,6 +248,32 @@ TEST_P (QualityChangeTimingHostTest, AQualityChangeKeepsTheAudioThreadOnTime)
         // audio thread, 0.1 to 0.3 ms each time; the blocks of the baseline take one now and then.
         EXPECT_LE (quality.pageFaults, gain.pageFaults + 1) << "a quality change made the audio thread fault memory in";
     }
+}
+
+// A channel-mode change brings in engines from rest that take every setting before they are
+// heard, spread over the blocks while the old routing plays on, as a quality change's new engines
+// take theirs. The modes in turn, each change to a mode that routes otherwise: the first
+// "Dual Mono*" is the first use of a spare mono engine, and the "Sum" to "Diff" changes run two
+// modes on mono #1's role at once.
+TEST_P (QualityChangeTimingHostTest, AChannelModeChangeKeepsTheAudioThreadOnTime)
+{
+    juce::String error;
+    auto plugin = hosting::loadBuilt (format(), rate(), framesPerBlock(), error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    hosting::processSilence (*plugin, framesPerBlock());
+    testenv::drainPendingMessages();
+
+    const auto gain = playWhileChanging (*plugin, "LOW Gain", { "6", "0" });
+    const auto modes = playWhileChanging (*plugin, "Mode", { "Dual Mono*", "Sum", "Diff", "Mono", "Left", "Right", "Dual Mono*", "Stereo" });
+    report ("gain", gain);
+    report ("mode", modes);
+
+    EXPECT_GT (modes.blocks, 0);
+
+    if (timingsCount)
+        EXPECT_LE (modes.overlong, gain.overlong + lateBlocksAllowance)
+            << "the channel-mode changes held up the audio thread (the counts above)";
 }
 
 std::vector<Card> cards()

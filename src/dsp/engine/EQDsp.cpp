@@ -6,6 +6,10 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__GLIBC__)
+ #include <malloc.h>
+#endif
+
 namespace
 {
 /** The modes that pass one half of the signal through the unprocessed-half delay. */
@@ -73,25 +77,48 @@ std::unique_ptr<EQDsp::EngineSet> EQDsp::makeEngineSet (int32_t quality, double 
     });
 
     set->prepare (sampleRate);
-
-    // The first block a quality's code runs in the process maps that code in: 0.1 to 0.3 ms of
-    // page faults, longer than a block of 32 frames lasts at 384 kHz. One block of silence on the
-    // thread that builds the set spares the audio thread that; the reset below undoes the block.
-    runOnceOnSilence (set->stereo);
-    runOnceOnSilence (set->mono[0]);
-    set->forEachEngine ([] (auto& engine) { engine.reset(); });
-
+    touchEngines (*set);
     return set;
+}
+
+void EQDsp::touchEngines (EngineSet& set)
+{
+    // The first block a quality's code runs in the process maps that code in: 0.1 to 0.3 ms of
+    // page faults, longer than a block of 32 frames lasts at 384 kHz; an engine's own first block
+    // faults in the memory it was given. One block of silence on the thread that prepares the
+    // set spares the audio thread both; the reset undoes the block.
+    set.forEachEngine ([] (auto& engine)
+    {
+        runOnceOnSilence (engine);
+        engine.reset();
+    });
+}
+
+void EQDsp::freeSet (EngineSet* set) noexcept
+{
+    if (set == nullptr)
+        return;
+
+    delete set;
+    setFreed.store (true, std::memory_order_release);
+}
+
+void EQDsp::giveFreedMemoryBack() noexcept
+{
+#if defined(__GLIBC__)
+    malloc_trim (0);
+#endif
 }
 
 void EQDsp::prepare (double sampleRate)
 {
     endQualityHandOver();
-    delete offered.exchange (nullptr);
-    delete retired.exchange (nullptr);
+    freeSet (offered.exchange (nullptr));
+    freeSet (retired.exchange (nullptr));
     askedQuality = usedQuality = engines->stereo.quality;
 
     engines->prepare (sampleRate);
+    touchEngines (*engines);
     preparedRate = engines->stereo.sampleRate;
     routingFade.prepare (routingFadeSeconds, sampleRate, true);
     qualityFade.prepare (QualitySwitchFade::fadeSeconds, sampleRate, true);
@@ -115,7 +142,7 @@ void EQDsp::prepare (double sampleRate)
 void EQDsp::setQualityForPreparation (int32_t quality)
 {
     endQualityHandOver();
-    delete offered.exchange (nullptr);
+    freeSet (offered.exchange (nullptr));
     engines->setQuality (quality);
     askedQuality = usedQuality = quality;
 }
@@ -136,12 +163,12 @@ void EQDsp::offerEngineSet (std::unique_ptr<EngineSet> set)
     if (set != nullptr && set->stereo.sampleRate != preparedRate.load())
         set.reset();
     askedQuality = set != nullptr ? set->stereo.quality : usedQuality.load();
-    delete offered.exchange (set.release(), std::memory_order_acq_rel);
+    freeSet (offered.exchange (set.release(), std::memory_order_acq_rel));
 }
 
 void EQDsp::releaseRetiredSet()
 {
-    delete retired.exchange (nullptr, std::memory_order_acq_rel);
+    freeSet (retired.exchange (nullptr, std::memory_order_acq_rel));
 }
 
 EQDsp::Routing EQDsp::sameRoutingOn (const Routing& routing, EngineSet& from, EngineSet& to) noexcept
@@ -200,6 +227,7 @@ bool EQDsp::takeOfferedSet (bool bypassed, bool designsAtOnce) noexcept
         current = incoming = routing;
         qualityPhase = QualityPhase::waiting;
         settingsArrived = false;
+        ++settingsWaits;
     }
 
     publishEnginesInUse();
@@ -405,6 +433,7 @@ bool EQDsp::followChannelMode() noexcept
             if (wanted == current.mode)
             {
                 handOver = HandOver::none;
+                settingsArrived = true;
                 return true;
             }
 
@@ -420,10 +449,24 @@ bool EQDsp::followChannelMode() noexcept
     return false;
 }
 
+bool EQDsp::holdRoutingForSettings() noexcept
+{
+    if (handOver != HandOver::waiting)
+        return false;
+
+    settingsArrived = false;
+    ++settingsWaits;
+    return true;
+}
+
 void EQDsp::settleRouting() noexcept
 {
     if (handOver == HandOver::none)
         return;
+
+    // A routing still waiting for its settings takes the rest as any later change.
+    if (handOver == HandOver::waiting)
+        settingsArrived = true;
 
     // Mid-fade back towards the routing in use, that one stays; its engines missed settings.
     if (handOver == HandOver::fading && channelMode.load() == current.mode)
@@ -617,8 +660,11 @@ void EQDsp::runHandOver (SampleBlock<S_Sample>& block, bool bypass, int32_t feed
 {
     if (handOver == HandOver::waiting)
     {
-        bool ready = true;
-        forEachEngineOf (incoming, [&ready] (auto& engine) { ready = engine.takeCurrentDesign() && ready; });
+        // Until then the new routing's engines would run on settings partly left from before.
+        bool ready = settingsArrived;
+
+        if (ready)
+            forEachEngineOf (incoming, [&ready] (auto& engine) { ready = engine.takeCurrentDesign() && ready; });
 
         if (! ready)
         {

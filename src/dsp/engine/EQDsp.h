@@ -94,13 +94,14 @@ public:
         bool legacyAutoGain = false;              // the networks' switch, from a restored state
     };
 
-    /** A set for `quality` at the host rate, prepared, at rest, with the extras. Allocates:
-        never on the audio thread. */
+    /** A set for `quality` at the host rate, prepared, at rest, with the extras; every engine
+        has run once (touchEngines). Allocates: never on the audio thread. */
     static std::unique_ptr<EngineSet> makeEngineSet (int32_t quality, double sampleRate, const EngineExtras& extras);
 
-    /** Prepares the set in use at the host rate (EngineSet::prepare), the routing hand-over and
-        the quality hand-overs. A quality hand-over still running ends on the set in use; a set
-        offered and not taken, or retired and not freed, is freed. Allocates. */
+    /** Prepares the set in use at the host rate (EngineSet::prepare) and runs each engine once
+        (touchEngines), and prepares the routing hand-over and the quality hand-overs. A quality
+        hand-over still running ends on the set in use; a set offered and not taken, or retired
+        and not freed, is freed. Allocates. */
     void prepare (double sampleRate);
 
     /** The quality of every engine of the set in use, taking effect at the next preparation,
@@ -126,12 +127,27 @@ public:
         use before the take has changed it. Allocates nothing. */
     bool takeOfferedSet (bool bypassed, bool designsAtOnce) noexcept;
 
-    /** The processor has applied every parameter to the set taken last: until then a quality
-        hand-over goes on playing the old set alone. Between blocks. */
+    /** The processor has applied every parameter to the set taken last, or to the routing
+        held for its settings (holdRoutingForSettings): until then the hand-over goes on playing
+        the old set or routing alone. Between blocks. */
     void newSetHasItsSettings() noexcept { settingsArrived = true; }
 
-    /** A quality hand-over waits for the processor to apply the parameters to the new set. */
-    bool isWaitingForSettings() const noexcept { return outgoing != nullptr && ! settingsArrived; }
+    /** A quality or routing hand-over waits for the processor to apply the parameters to the
+        new engines. */
+    bool isWaitingForSettings() const noexcept
+    {
+        return ! settingsArrived && (outgoing != nullptr || handOver == HandOver::waiting);
+    }
+
+    /** Counts the waits for settings begun: a new count means the processor starts applying
+        every parameter anew, to other engines. */
+    uint32_t settingsWaitCount() const noexcept { return settingsWaits; }
+
+    /** After beginRoutingChange(): the routing handed over to is not run until the processor
+        has applied every parameter to it (newSetHasItsSettings), over as many blocks as it
+        takes. False, and nothing held, when no routing waits to be heard (the change was taken
+        at once: at rest, with mono input, or back to the routing in use). Between blocks. */
+    bool holdRoutingForSettings() noexcept;
 
     /** Whether a set waits to be taken. */
     bool hasOfferedSet() const noexcept { return offered.load (std::memory_order_acquire) != nullptr; }
@@ -149,6 +165,15 @@ public:
     /** Frees the set retired by the last quality hand-over, if any. The caller holds the refresh
         lock and is not the audio thread. */
     void releaseRetiredSet();
+
+    /** Whether a set has been freed since the last call: the memory it held may then be given
+        back to the system (giveFreedMemoryBack). Any thread. */
+    bool takeSetFreed() noexcept { return setFreed.exchange (false, std::memory_order_acq_rel); }
+
+    /** Hands the heap's free memory at its top and in whole free pages back to the system: a
+        freed set leaves megabytes the allocator would otherwise keep for the process. Takes the
+        allocator's locks and may take a while: never on the audio thread. */
+    static void giveFreedMemoryBack() noexcept;
 
     /** A quality hand-over is running: the old set is still heard. */
     bool isChangingQuality() const noexcept { return outgoing != nullptr; }
@@ -402,6 +427,15 @@ private:
 
     void resetEngines();
 
+    /** Runs every engine of the set once on silence, then resets it: the first block an engine
+        runs pays for mapping in what it touches (0.4 to 1.2 ms for a mono engine first used at
+        192 kHz, longer than a block of 64 lasts), so a spare engine does that here, off the
+        audio thread, not when a channel mode first needs it. */
+    static void touchEngines (EngineSet& set);
+
+    /** Frees a set that is not in use, noting that memory may be given back. */
+    void freeSet (EngineSet* set) noexcept;
+
     /** The engines the routings run, for the "eq" thread (refresh), which must not read the
         routings themselves. */
     void publishEnginesInUse() noexcept;
@@ -427,7 +461,8 @@ private:
     EngineSet* outgoing = nullptr;
     Routing outgoingRouting;
     QualityPhase qualityPhase = QualityPhase::waiting;
-    bool settingsArrived = true; // the processor has applied every parameter to the new set
+    bool settingsArrived = true; // the processor has applied every parameter to the new set or routing
+    uint32_t settingsWaits = 0;
     uint32_t settleRemaining = 0;
     SwitchFade qualityFade; // towards the new set
 
@@ -446,6 +481,7 @@ private:
 
     std::atomic<EngineSet*> offered { nullptr }; // owned: built for a quality change, not taken yet
     std::atomic<EngineSet*> retired { nullptr }; // owned: heard last, waiting to be freed
+    std::atomic<bool> setFreed { false };
     std::atomic<int32_t> askedQuality { qualityFull }, usedQuality { qualityFull };
     std::atomic<double> preparedRate { 44100.0 }; // of the set in use
 
