@@ -378,6 +378,5 @@ void SarnivoTemplateAudioProcessor::applyQualityParameter()
         return;
     }
 
-    messageThreadWork->qualityPending = true;
-    messageThreadWork->triggerAsyncUpdate();
+    messageThreadWork->ask (messageThreadWork->qualityPending);
 }

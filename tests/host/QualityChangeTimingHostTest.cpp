@@ -219,6 +219,18 @@ protected:
     }
 };
 
+/** A custom model text long enough that compiling it takes a good part of a short block: the band
+    as a bell, plus a sum over the band's value that counts for nothing. */
+juce::String longModelText (const char* term)
+{
+    juce::String sum;
+
+    for (int i = 0; i < 400; ++i)
+        sum << (i > 0 ? " + " : "") << term;
+
+    return "filter(band, peak(gain, 0.7, freq)) + 0 * (" + sum + ")";
+}
+
 TEST_P (QualityChangeTimingHostTest, AQualityChangeKeepsTheAudioThreadOnTime)
 {
     juce::String error;
@@ -247,6 +259,41 @@ TEST_P (QualityChangeTimingHostTest, AQualityChangeKeepsTheAudioThreadOnTime)
         // audio thread, 0.1 to 0.3 ms each time; the blocks of the baseline take one now and then.
         EXPECT_LE (quality.pageFaults, gain.pageFaults + 1) << "a quality change made the audio thread fault memory in";
     }
+}
+
+// A host automating the EQ model between two models with custom texts of their own: each change
+// meets a text the engines do not hold, which is compiled (and the band ranges follow) on the
+// message thread while the model heard before plays on.
+TEST_P (QualityChangeTimingHostTest, AModelAutomatedWithCustomTextsKeepsTheAudioThreadOnTime)
+{
+    juce::String error;
+    auto plugin = hosting::loadBuilt (format(), rate(), framesPerBlock(), error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    auto state = hosting::stateElement (hosting::pluginStateBlock (*plugin));
+    ASSERT_NE (state, nullptr);
+    state->setAttribute ("CUSTOM_MODEL_American_EXPRESSION", longModelText ("freq"));
+    state->setAttribute ("CUSTOM_MODEL_German_EXPRESSION", longModelText ("gain"));
+    state->setAttribute ("CUSTOM_MODEL_German_MID_FREQ_MIN", "200");
+    state->setAttribute ("CUSTOM_MODEL_German_MID_FREQ_MAX", "2000");
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*state, block);
+    ASSERT_TRUE (hosting::restorePluginStateBlock (*plugin, block));
+
+    hosting::processSilence (*plugin, framesPerBlock());
+    testenv::drainPendingMessages();
+
+    const auto gain = playWhileChanging (*plugin, "LOW Gain", { "6", "0" });
+    const auto model = playWhileChanging (*plugin, "EQ Model", { "German", "American" });
+    report ("gain", gain);
+    report ("model", model);
+
+    EXPECT_GT (gain.blocks, 0);
+    EXPECT_GT (model.blocks, 0);
+
+    if (timingsCount)
+        EXPECT_LE (model.overlong, gain.overlong + lateBlocksAllowance)
+            << "the model changes held up the audio thread (the counts above)";
 }
 
 std::vector<Card> cards()
