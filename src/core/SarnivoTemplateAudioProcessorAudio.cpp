@@ -414,7 +414,7 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
         }
     }
 
-    if (! taken)
+    if (! taken || ! isPrepared.load())
         return;
 
     // The host hears of the new latency once the blocks may run again: a VST3 host handles the
@@ -439,6 +439,12 @@ void SarnivoTemplateAudioProcessor::followQuality (int qualityRead)
 
 void SarnivoTemplateAudioProcessor::followQualityParameter()
 {
+    // Released (a host stops the processing before it deletes the plug-in), the next preparation
+    // takes the quality asked; a host tears its side down meanwhile, and hearing of a latency then
+    // could reach it half gone.
+    if (! isPrepared.load())
+        return;
+
     const uint32_t sequence = restoreSequence.load();
     const int quality = getQualityToUse();
 
