@@ -130,6 +130,10 @@ public:
         and resets the engines. Holds the callback lock, then the refresh lock, throughout. */
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
 
+    /** Released, and the message thread's work under way has ended: a host that tears its side
+        down next hears of nothing more from it (the work stops while released). */
+    void releaseResources() override;
+
     /** The host stops processing (a VST3 host's stop, for one): the next block starts every
         engine in use from rest, rather than with what it held when the host stopped. Takes no
         lock and allocates nothing: hosts call it from their audio thread too. */
@@ -487,6 +491,9 @@ private:
             processor. */
         void detach();
 
+        /** From any thread: waits for a run in progress to end. */
+        void waitForRunInProgress();
+
         std::atomic<bool> snapMapsPending { false };
         std::atomic<bool> qualityPending { false };
         std::atomic<bool> latencyPending { false };
@@ -501,7 +508,7 @@ private:
         void timerCallback() override;
 
         const SarnivoTemplateAudioProcessor& owner;
-        std::mutex mutex;
+        std::recursive_mutex mutex; // a host may release the processor from within a run
         SarnivoTemplateAudioProcessor* processor;
     };
 

@@ -626,6 +626,12 @@ void SarnivoTemplateAudioProcessor::reportLatencyOfSetToBeHeard()
     reportLatency ((int) latency);
 }
 
+void SarnivoTemplateAudioProcessor::releaseResources()
+{
+    SarnivoAudioProcessor::releaseResources();
+    messageThreadWork->waitForRunInProgress();
+}
+
 void SarnivoTemplateAudioProcessor::reset()
 {
     restartPending = true;

@@ -346,7 +346,7 @@ void SarnivoTemplateAudioProcessor::MessageThreadWork::timerCallback()
 
 void SarnivoTemplateAudioProcessor::MessageThreadWork::handleAsyncUpdate()
 {
-    const std::lock_guard<std::mutex> lock (mutex);
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
 
     if (processor == nullptr)
         return;
@@ -364,9 +364,14 @@ void SarnivoTemplateAudioProcessor::MessageThreadWork::handleAsyncUpdate()
         processor->reportLatencyOfSetToBeHeard();
 }
 
+void SarnivoTemplateAudioProcessor::MessageThreadWork::waitForRunInProgress()
+{
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
+}
+
 void SarnivoTemplateAudioProcessor::MessageThreadWork::detach()
 {
-    const std::lock_guard<std::mutex> lock (mutex);
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
     processor = nullptr;
     stopTimer();
     cancelPendingUpdate();
