@@ -498,6 +498,7 @@ private:
         std::atomic<bool> qualityPending { false };
         std::atomic<bool> latencyPending { false };
         std::atomic<bool> modelPending { false };
+        std::atomic<bool> askedByAudioThread { false }; // for the timer
 
         /** Flags read by the timer: fast enough for a host's automation to show in the editor
             and for a quality to follow, cheap for many instances. */

@@ -504,7 +504,7 @@ bool SarnivoTemplateAudioProcessor::takeOfferedSetUnderRefreshLock (bool bypasse
     if (isInsideRealtimeAudioCallback() && reportingLatencyCallsHost()
         && eqDsp.getOfferedLatency() != (int64_t) reportedLatency.load())
     {
-        messageThreadWork->latencyPending = true;
+        messageThreadWork->ask (messageThreadWork->latencyPending);
         return false;
     }
 

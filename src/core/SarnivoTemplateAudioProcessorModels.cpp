@@ -333,14 +333,17 @@ void SarnivoTemplateAudioProcessor::MessageThreadWork::ask (std::atomic<bool>& f
 {
     flag = true;
 
-    // Only the owner asks, so it is alive; the lock is for runs, which may take long.
-    if (! owner.isInsideRealtimeAudioCallback())
+    // Only the owner asks, so it is alive; the lock is for runs, which may take long. Work posted
+    // runs in its place among the messages; the timer runs only what the audio thread asked.
+    if (owner.isInsideRealtimeAudioCallback())
+        askedByAudioThread = true;
+    else
         triggerAsyncUpdate();
 }
 
 void SarnivoTemplateAudioProcessor::MessageThreadWork::timerCallback()
 {
-    if (snapMapsPending.load() || qualityPending.load() || latencyPending.load() || modelPending.load())
+    if (askedByAudioThread.exchange (false))
         handleAsyncUpdate();
 }
 
