@@ -146,6 +146,10 @@ public:
         and resets the engines. Holds the callback lock, then the refresh lock, throughout. */
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
 
+    /** Released, and the message thread's work under way has ended: a host that tears its side
+        down next hears of nothing more from it (the work stops while released). */
+    void releaseResources() override;
+
     /** The host stops processing (a VST3 host's stop, for one): the next block starts every
         engine in use from rest, rather than with what it held when the host stopped. Takes no
         lock and allocates nothing: hosts call it from their audio thread too. */
@@ -427,19 +431,48 @@ private:
         maps follow on the message thread. Reads the custom settings only with a try-lock of the
         controller's lock: when that is busy the model stays marked and the next dispatch tries
         again (false). Into a new set (target) the model and expression alone: the ranges and
-        the bands follow the dispatch in use, and applySettingsToNewSet designs the bands. */
+        the bands follow the dispatch in use, and applySettingsToNewSet designs the bands. In a
+        real-time block the engines take the model only once the message thread has prepared it
+        (takePreparedModel), compiling nothing and leaving the ranges to that thread. */
     bool applyEqModel (const SettingsTarget& target = {});
 
     /** The band parameters' ranges and defaults of the current model's custom settings, or their
         standard ones where the model has none; then the snap maps asked of the message thread.
         The controller's range rule: the caller holds the controller's lock. It reads the settings
-        through keys made once and re-ranges without a lock of its own, so that the model's
-        dispatch runs it on the audio thread too. */
+        through keys made once and re-ranges without a lock of its own; a real-time block leaves
+        it to the message thread (prepareModelForBlocks). */
     void applyCustomModelRanges();
 
     /** On the message thread: the band parameters' snap maps of the current model's custom
         settings, or their standard ones where the model has none. */
     void applyCustomModelSnapMaps();
+
+    /** On the message thread, for a model a host changed during a real-time block: the model's
+        ranges put in force (applyCustomModelRanges) and its custom text compiled for the blocks
+        (preparedModel), whose dispatch hands them to the engines. Until then the old model
+        plays. */
+    void prepareModelForBlocks();
+
+    /** In a real-time block: whether the engines may take the model without compiling or
+        re-ranging: its ranges are in force (rangedModel) and its custom text, if any, was compiled
+        off the audio thread (then into compiled). Else false and the message thread is asked to
+        prepare it. Waits for no lock and allocates nothing. */
+    bool takePreparedModel (int model, const juce::String& text, CompiledExpression::Ptr& compiled);
+
+    /** Outside a real-time block: a custom text compiled (none for an empty text), kept for the
+        blocks (preparedModel); the text compiled last is not compiled again. */
+    CompiledExpression::Ptr compileOffTheAudioThread (const juce::String& text);
+
+    /** The custom text compiled last off the audio thread, and its compilation. */
+    struct PreparedModel
+    {
+        juce::String text;
+        CompiledExpression::Ptr compiled;
+    };
+
+    PreparedModel preparedModel;  // under preparedModelLock
+    std::mutex preparedModelLock; // only tried by the audio thread
+    std::atomic<int> rangedModel { -1 }; // the model whose ranges are in force
 
     /** The custom-setting keys of each model, made once so that the audio thread looks them up
         without building texts. */
@@ -465,27 +498,55 @@ private:
     bool isInsideRealtimeAudioCallback() const;
 
     /** Work that does not belong where parameters are applied, run on the message thread: the
-        custom snap maps of a model change, and a quality change while audio may play (its
-        engines are built there, holding no lock a block waits for). */
-    class MessageThreadWork : public juce::AsyncUpdater
+        custom snap maps of a model change, a quality change while audio may play (its engines
+        are built there, holding no lock a block waits for), and the latency of engines offered
+        or left in use where telling the host calls into it. The audio thread only raises a flag,
+        which a timer on the message thread reads (posting a message takes a lock and writes);
+        other threads post as well, for the work to follow at once. */
+    class MessageThreadWork : private juce::AsyncUpdater, private juce::Timer
     {
     public:
-        explicit MessageThreadWork (SarnivoTemplateAudioProcessor& owner) : processor (&owner) {}
-        ~MessageThreadWork() override { cancelPendingUpdate(); }
+        explicit MessageThreadWork (SarnivoTemplateAudioProcessor& ownerToServe);
+        ~MessageThreadWork() override;
 
-        void handleAsyncUpdate() override;
+        /** Raises the flag; off a real-time audio callback, the work is also posted. */
+        void ask (std::atomic<bool>& flag);
 
         /** From any thread: waits for a run in progress to end; no later run reaches the
             processor. */
         void detach();
 
+        /** From any thread: waits for a run in progress to end. */
+        void waitForRunInProgress();
+
         std::atomic<bool> snapMapsPending { false };
         std::atomic<bool> qualityPending { false };
+        std::atomic<bool> latencyPending { false };
+        std::atomic<bool> modelPending { false };
+        std::atomic<bool> askedByAudioThread { false }; // for the timer
+
+        /** Flags read by the timer: fast enough for a host's automation to show in the editor
+            and for a quality to follow, cheap for many instances. */
+        static constexpr int timerHz = 25;
 
     private:
-        std::mutex mutex;
+        void handleAsyncUpdate() override;
+        void timerCallback() override;
+
+        const SarnivoTemplateAudioProcessor& owner;
+        std::recursive_mutex mutex; // a host may release the processor from within a run
         SarnivoTemplateAudioProcessor* processor;
     };
+
+    /** On the message thread: where telling the host of a latency calls into it (the host then
+        asks the plug-in for it at once), the latency of the set offered is told before a block may
+        take that set, and the latency of the set in use again once an offer is withdrawn. The
+        audio thread takes a set only once its latency has been told (takeOfferedSetUnderRefreshLock). */
+    void reportLatencyOfSetToBeHeard();
+
+    /** Whether reportLatency calls into the host at once (setLatencySamples): never from the
+        audio thread then. */
+    bool reportingLatencyCallsHost() const;
 
     // Answers made where the callback lock is held on the client's own thread, and answers
     // captured by the audio thread for a waiting client.

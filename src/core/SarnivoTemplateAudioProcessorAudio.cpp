@@ -385,7 +385,10 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
     }
 
     if (quality == eqDsp.qualityInUse())
+    {
+        reportLatencyOfSetToBeHeard();
         return;
+    }
 
     // Built, prepared and given the settings here, holding no lock the audio thread takes: it
     // goes on playing, and takes the set without designing anything but what changes meanwhile.
@@ -398,6 +401,8 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
         const RecursiveMutex::ScopedLock refreshing (refreshThread.refreshLock);
         eqDsp.offerEngineSet (std::move (set));
     }
+
+    reportLatencyOfSetToBeHeard();
 
     // Handed over at once when no block runs, else by the next block.
     bool taken = false;
@@ -413,7 +418,7 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
         }
     }
 
-    if (! taken)
+    if (! taken || ! isPrepared.load())
         return;
 
     // The host hears of the new latency once the blocks may run again: a VST3 host handles the
@@ -433,14 +438,17 @@ void SarnivoTemplateAudioProcessor::followQuality (int qualityRead)
     // asked for that one meanwhile found nothing to do. Now that the set is offered, a change
     // from here on finds it offered and asks for another round; one from before is read here.
     if (getQualityToUse() != qualityRead)
-    {
-        messageThreadWork->qualityPending = true;
-        messageThreadWork->triggerAsyncUpdate();
-    }
+        messageThreadWork->ask (messageThreadWork->qualityPending);
 }
 
 void SarnivoTemplateAudioProcessor::followQualityParameter()
 {
+    // Released (a host stops the processing before it deletes the plug-in), the next preparation
+    // takes the quality asked; a host tears its side down meanwhile, and hearing of a latency then
+    // could reach it half gone.
+    if (! isPrepared.load())
+        return;
+
     const uint32_t sequence = restoreSequence.load();
     const int quality = getQualityToUse();
 
@@ -497,7 +505,19 @@ bool SarnivoTemplateAudioProcessor::takeOfferedSetUnderRefreshLock (bool bypasse
     // plays. Offers are made under the refresh lock, so takes are too. Only tried, as the callback
     // lock is held: a busy lock (the "eq" thread's refresh) leaves the set to the next block.
     const RecursiveMutex::ScopedTryLock refreshing (refreshThread.refreshLock);
-    return refreshing.isLocked() && eqDsp.takeOfferedSet (bypassed, designsAtOnce);
+
+    if (! refreshing.isLocked())
+        return false;
+
+    // Where telling the host calls into it, the message thread tells it before the set may play.
+    if (isInsideRealtimeAudioCallback() && reportingLatencyCallsHost()
+        && eqDsp.getOfferedLatency() != (int64_t) reportedLatency.load())
+    {
+        messageThreadWork->ask (messageThreadWork->latencyPending);
+        return false;
+    }
+
+    return eqDsp.takeOfferedSet (bypassed, designsAtOnce);
 }
 
 bool SarnivoTemplateAudioProcessor::takeOfferedQuality (bool bypassed)
@@ -555,18 +575,8 @@ void SarnivoTemplateAudioProcessor::reportLatency (int latency)
 
     // VST3 and LV2 hosts take a new latency at any time (a component restart, the latency port
     // read after every block); JUCE's LV2 wrapper even prepares only once, before the host
-    // restores the state, so a later preparation would never come. The host type (read from the
-    // host's executable path) is looked up only for the format that needs it.
-    const auto isLogicOrReaper = []
-    {
-        const juce::PluginHostType host;
-        return host.isLogic() || host.isReaper();
-    };
-
-    const bool takesLatencyAtOnce = wrapperType == wrapperType_AAX
-                                 || wrapperType == wrapperType_VST3
-                                 || wrapperType == wrapperType_LV2
-                                 || (wrapperType == wrapperType_AudioUnit && isLogicOrReaper());
+    // restores the state, so a later preparation would never come.
+    const bool takesLatencyAtOnce = reportingLatencyCallsHost() || wrapperType == wrapperType_LV2;
 
     if (takesLatencyAtOnce)
     {
@@ -589,6 +599,45 @@ void SarnivoTemplateAudioProcessor::reportLatency (int latency)
     {
         announce();
     }
+}
+
+bool SarnivoTemplateAudioProcessor::reportingLatencyCallsHost() const
+{
+    // The host type (read from the host's executable path) is looked up only for the format that
+    // needs it. LV2 hosts read the latency port after each block (announceLatency).
+    const auto isLogicOrReaper = []
+    {
+        const juce::PluginHostType host;
+        return host.isLogic() || host.isReaper();
+    };
+
+    return wrapperType == wrapperType_AAX || wrapperType == wrapperType_VST3
+        || (wrapperType == wrapperType_AudioUnit && isLogicOrReaper());
+}
+
+void SarnivoTemplateAudioProcessor::reportLatencyOfSetToBeHeard()
+{
+    // The preparation tells the host itself.
+    if (! reportingLatencyCallsHost() || ! isPrepared.load())
+        return;
+
+    int64_t latency = 0;
+
+    {
+        const RecursiveMutex::ScopedLock refreshing (refreshThread.refreshLock);
+        latency = eqDsp.getOfferedLatency();
+
+        if (latency < 0)
+            latency = (int64_t) eqDsp.getLatency();
+    }
+
+    reportLatency ((int) latency);
+}
+
+void SarnivoTemplateAudioProcessor::releaseResources()
+{
+    SarnivoAudioProcessor::releaseResources();
+    messageThreadWork->waitForRunInProgress();
 }
 
 void SarnivoTemplateAudioProcessor::reset()

@@ -3,7 +3,9 @@
 // and snap maps that replace the band controls' own. The engines take the model and expression
 // wherever the model parameter is applied. The ranges, which hosts convert every value with, follow
 // the state the moment it changes, on whichever thread changes it; the snap maps, which only the
-// editor reads and which allocate, follow on the message thread.
+// editor reads and which allocate, follow on the message thread. A model a host changes during a
+// real-time block is compiled and re-ranged on the message thread first (prepareModelForBlocks):
+// the model heard before plays until a later block hands the compiled text to the engines.
 
 #include "core/SarnivoTemplateAudioProcessor.h"
 
@@ -106,25 +108,33 @@ bool SarnivoTemplateAudioProcessor::applyEqModel (const SettingsTarget& target)
     const int m = juce::jlimit (0, modelCount - 1, model.getIntValue());
     const bool inUse = target.newSet == nullptr;
 
+    // A host's automation of the model in a real-time block: what compiles and re-ranges is done
+    // on the message thread first, while the old model plays.
+    const bool realTime = isInsideRealtimeAudioCallback();
     juce::String expression;
+    CompiledExpression::Ptr compiled;
 
     {
         // The controller's lock may be held across file I/O: never wait for it here.
         const RecursiveMutex::ScopedTryLock sl (paramController.getLock());
 
-        if (! sl.isLocked())
+        if (sl.isLocked())
+            expression = paramController.getParamManager().getCustomSetting (customModelKeys[(size_t) m].expression);
+
+        if (! sl.isLocked() || (realTime && ! takePreparedModel (m, expression, compiled)))
         {
             model.setChanged (target.bitsTaken());
             return false;
         }
 
-        expression = paramController.getParamManager().getCustomSetting (customModelKeys[(size_t) m].expression);
-
-        // A host's automation of the model reaches the parameter without the controller: its
-        // ranges follow here, before the host's next value.
-        if (inUse)
+        // A host's automation of the model outside a real-time block reaches the parameter without
+        // the controller: its ranges follow here, before the host's next value.
+        if (inUse && ! realTime)
             applyCustomModelRanges();
     }
+
+    if (! realTime)
+        compiled = compileOffTheAudioThread (expression);
 
     // With a custom text, band values still on their way reach the engines before the text
     // does: it refuses a filter by keeping what the band had, and met at its former values (those
@@ -138,7 +148,7 @@ bool SarnivoTemplateAudioProcessor::applyEqModel (const SettingsTarget& target)
                              [this] (int index) { return parameter (index).hasChanged (Parameter::engineChange); }))
                 updateBandFromParameters (band.number, band.indexes[0], band.indexes[1], band.indexes[2], band.indexes[3]);
 
-    forEachEngineOf (target, [m, &expression] (auto& engine) { engine.setModel (m, expression); });
+    forEachEngineOf (target, [m, &compiled] (auto& engine) { engine.setCompiledModel (m, compiled); });
 
     // The bands are designed again under the new model.
     if (inUse)
@@ -148,10 +158,65 @@ bool SarnivoTemplateAudioProcessor::applyEqModel (const SettingsTarget& target)
     return true;
 }
 
+bool SarnivoTemplateAudioProcessor::takePreparedModel (int model, const juce::String& text, CompiledExpression::Ptr& compiled)
+{
+    if (rangedModel.load() == model)
+    {
+        if (text.isEmpty())
+            return true;
+
+        const std::unique_lock<std::mutex> lock (preparedModelLock, std::try_to_lock);
+
+        if (lock.owns_lock() && preparedModel.text == text)
+        {
+            compiled = preparedModel.compiled;
+            return true;
+        }
+    }
+
+    messageThreadWork->ask (messageThreadWork->modelPending);
+    return false;
+}
+
+CompiledExpression::Ptr SarnivoTemplateAudioProcessor::compileOffTheAudioThread (const juce::String& text)
+{
+    if (text.isEmpty())
+        return {};
+
+    {
+        const std::lock_guard<std::mutex> lock (preparedModelLock);
+
+        if (preparedModel.text == text)
+            return preparedModel.compiled;
+    }
+
+    // Compiled holding no lock a block tries.
+    auto compiled = CompiledExpression::compile (text);
+    const std::lock_guard<std::mutex> lock (preparedModelLock);
+    preparedModel = { text, compiled };
+    return compiled;
+}
+
+void SarnivoTemplateAudioProcessor::prepareModelForBlocks()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    juce::String text;
+
+    {
+        const RecursiveMutex::ScopedLock sl (paramController.getLock());
+        text = paramController.getParamManager().getCustomSetting (keysOfCurrentModel().expression);
+        applyCustomModelRanges();
+    }
+
+    compileOffTheAudioThread (text);
+}
+
 void SarnivoTemplateAudioProcessor::applyCustomModelRanges()
 {
     const auto& manager = paramController.getParamManager();
-    const auto& keys = keysOfCurrentModel();
+    const int model = juce::jlimit (0, modelCount - 1, parameter (eqModelParam).getIntValue());
+    const auto& keys = customModelKeys[(size_t) model];
 
     // A range in force stays until a model without one comes; one that does not make sense is
     // ignored. Frequencies map logarithmically, so theirs must lie above 0. What is left is
@@ -200,8 +265,8 @@ void SarnivoTemplateAudioProcessor::applyCustomModelRanges()
                     standardGainMinimum, standardGainMaximum, standardGainDefault);
     }
 
-    messageThreadWork->snapMapsPending = true;
-    messageThreadWork->triggerAsyncUpdate();
+    rangedModel = model;
+    messageThreadWork->ask (messageThreadWork->snapMapsPending);
 }
 
 void SarnivoTemplateAudioProcessor::applyCustomModelSnapMaps()
@@ -250,23 +315,67 @@ void SarnivoTemplateAudioProcessor::applyCustomModelSnapMaps()
 }
 
 //==============================================================================
+SarnivoTemplateAudioProcessor::MessageThreadWork::MessageThreadWork (SarnivoTemplateAudioProcessor& ownerToServe)
+    : owner (ownerToServe), processor (&ownerToServe)
+{
+    // Without a message loop (a processor made for a test of its own) nothing would call it.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimerHz (timerHz);
+}
+
+SarnivoTemplateAudioProcessor::MessageThreadWork::~MessageThreadWork()
+{
+    stopTimer();
+    cancelPendingUpdate();
+}
+
+void SarnivoTemplateAudioProcessor::MessageThreadWork::ask (std::atomic<bool>& flag)
+{
+    flag = true;
+
+    // Only the owner asks, so it is alive; the lock is for runs, which may take long. Work posted
+    // runs in its place among the messages; the timer runs only what the audio thread asked.
+    if (owner.isInsideRealtimeAudioCallback())
+        askedByAudioThread = true;
+    else
+        triggerAsyncUpdate();
+}
+
+void SarnivoTemplateAudioProcessor::MessageThreadWork::timerCallback()
+{
+    if (askedByAudioThread.exchange (false))
+        handleAsyncUpdate();
+}
+
 void SarnivoTemplateAudioProcessor::MessageThreadWork::handleAsyncUpdate()
 {
-    const std::lock_guard<std::mutex> lock (mutex);
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
 
     if (processor == nullptr)
         return;
+
+    if (modelPending.exchange (false))
+        processor->prepareModelForBlocks();
 
     if (snapMapsPending.exchange (false))
         processor->applyCustomModelSnapMaps();
 
     if (qualityPending.exchange (false))
         processor->followQualityParameter();
+
+    if (latencyPending.exchange (false))
+        processor->reportLatencyOfSetToBeHeard();
+}
+
+void SarnivoTemplateAudioProcessor::MessageThreadWork::waitForRunInProgress()
+{
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
 }
 
 void SarnivoTemplateAudioProcessor::MessageThreadWork::detach()
 {
-    const std::lock_guard<std::mutex> lock (mutex);
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
     processor = nullptr;
+    stopTimer();
     cancelPendingUpdate();
 }

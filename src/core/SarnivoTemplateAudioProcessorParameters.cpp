@@ -389,6 +389,5 @@ void SarnivoTemplateAudioProcessor::applyQualityParameter()
         return;
     }
 
-    messageThreadWork->qualityPending = true;
-    messageThreadWork->triggerAsyncUpdate();
+    messageThreadWork->ask (messageThreadWork->qualityPending);
 }

@@ -1,6 +1,7 @@
 #include "FreshSettingsTest.h"
 #include "core/ProductParameters.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
+#include "support/AllocationCounter.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,56 @@ TEST_F (ModelSelectionTest, AnExpressionReplacesTheLawsOnlyWhenItCompiles)
     processor.dispatchAllParameterChanges();
     EXPECT_EQ (network.model, eqModelJapanese);
     EXPECT_TRUE (processor.eqDsp.stereoEngine().takeExpressionError().startsWith ("parse error: "));
+}
+
+// A host automating the model plays blocks in real time: the custom text is compiled and the
+// ranges follow on the message thread, while the model heard before plays on; the block that
+// takes the new model allocates nothing either. Both ways: from a built-in model to a custom
+// one, and from one custom text to another.
+TEST_F (ModelSelectionTest, AModelAutomatedDuringRealTimeBlocksIsCompiledOffTheAudioThread)
+{
+    setCustom ("CUSTOM_MODEL_Japanese_MID_FREQ_MIN", "200");
+    setCustom ("CUSTOM_MODEL_Japanese_MID_FREQ_MAX", "2000");
+    setCustom ("CUSTOM_MODEL_Japanese_EXPRESSION", "filter(band, peak(gain, 0.7, freq))");
+    setCustom ("CUSTOM_MODEL_German_EXPRESSION", "filter(band, peak(gain * 0.5, 0.7, freq))");
+
+    processor.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    const auto play = [&]
+    {
+        buffer.clear();
+        testenv::ScopedAllocationCounter counter;
+        processor.processBlock (buffer, midi);
+        return counter.count();
+    };
+
+    play();
+    const auto& network = processor.eqDsp.stereoEngine().mainNetwork;
+    auto& midFreq = param (midBandFreqParam);
+    const double standardMinimum = midFreq.getMinimum();
+    ASSERT_EQ (network.model, eqModelAmerican);
+
+    for (const int model : { eqModelJapanese, eqModelGerman })
+    {
+        SCOPED_TRACE (model);
+        const CompiledExpression* before = network.scope.expression.get();
+        const int modelBefore = network.model;
+        param (eqModelParam).setValue (true, model);
+
+        EXPECT_EQ (play(), 0u) << "the block that met the model";
+        EXPECT_EQ (network.scope.expression.get(), before) << "the text was compiled on the audio thread";
+        EXPECT_EQ (network.model, modelBefore) << "the new model played before the message thread had it ready";
+
+        EXPECT_TRUE (testenv::pumpMessagesUntil ([&]
+        {
+            EXPECT_EQ (play(), 0u) << "a block until the model was taken";
+            return network.model == eqModelCustom && network.scope.expression.get() != before;
+        }));
+
+        EXPECT_EQ (play(), 0u);
+        EXPECT_EQ (midFreq.getMinimum(), model == eqModelJapanese ? 200.0 : standardMinimum) << "the ranges did not follow";
+    }
 }
 
 using ModelSelectionThreading = ModelSelectionTest; // run under the thread sanitizer too

@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 /*  A quality change while audio plays brings in new engines; the output still goes from the old
@@ -348,3 +352,107 @@ TEST_F (QualitySwitchTest, ASplicedCutFailsTheTableThoughItPassesTheStepOnNoise)
                                        measure (outputs.first.awayBefore, s.switchAway * c.hostBlock, window).step);
     EXPECT_LE (noiseCut.step, noiseSteady * 1.25) << "the noise's own steps hide the cut";
 }
+
+namespace qualityLatencyTelling
+{
+using namespace ProductParams;
+
+/** Each latency the host is told of, and whether it was told on the message thread. */
+struct LatencyListener : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+    void audioProcessorChanged (juce::AudioProcessor* processor, const ChangeDetails& details) override
+    {
+        if (! details.latencyChanged)
+            return;
+
+        told = processor->getLatencySamples();
+        ++(juce::MessageManager::getInstance()->isThisTheMessageThread() ? onMessageThread : elsewhere);
+    }
+
+    std::atomic<int> told { -1 }, onMessageThread { 0 }, elsewhere { 0 };
+};
+
+class QualityLatencyTest : public FreshSettingsTest
+{
+};
+
+// A VST3 host hears of a new latency through a call into it that the framework turns into a posted
+// message when it comes from the audio thread: a quality changed by the host while blocks play
+// tells its latency on the message thread, before any block plays the new engines.
+TEST_F (QualityLatencyTest, AVst3HostIsToldANewQualitysLatencyOnTheMessageThreadBeforeABlockPlaysIt)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    auto processor = std::make_unique<SarnivoTemplateAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    juce::AudioProcessorParameter* hostQuality = nullptr;
+
+    for (auto* p : processor->getParameters())
+        if (p->getName (32) == "Quality")
+            hostQuality = p;
+
+    ASSERT_NE (hostQuality, nullptr);
+    processor->prepareToPlay (48000.0, 64);
+    LatencyListener listener;
+    processor->addListener (&listener);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> playedUntold { 0 }, qualityPlayed { -1 }, latencyPlayed { -1 };
+
+    // A sound card's thread, the host's callback lock held around each block as the wrappers do,
+    // and here between the blocks too: the message thread finds it busy, and the blocks take the
+    // new engines.
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+
+        while (! stop)
+        {
+            const juce::ScopedLock sl (processor->getCallbackLock());
+
+            {
+                buffer.clear();
+                processor->processBlock (buffer, midi);
+
+                const int latency = (int) processor->eqDsp.getLatency();
+                const int quality = processor->eqDsp.qualityInUse();
+
+                // Engines taken with a latency the host has not heard of yet.
+                if (quality != qualityPlayed.load() && qualityPlayed.load() >= 0 && latency != listener.told.load())
+                    ++playedUntold;
+
+                latencyPlayed = latency;
+                qualityPlayed = quality;
+            }
+
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+    });
+
+    for (const char* text : { "Eco", "Live", "Full", "Eco" })
+    {
+        SCOPED_TRACE (text);
+        hostQuality->setValueNotifyingHost (hostQuality->getValueForText (text));
+        const int asked = processor->paramController.getParamManager().getParameter (qualityParam).getIntValue();
+
+        EXPECT_TRUE (testenv::pumpMessagesUntil ([&]
+        {
+            return qualityPlayed.load() == asked && latencyPlayed.load() == listener.told.load();
+        }, 20000));
+
+        // The hand-over ends and the set it left is freed before the next change is taken.
+        testenv::pumpMessagesFor (150);
+    }
+
+    stop = true;
+    audio.join();
+    processor->removeListener (&listener);
+
+    EXPECT_EQ (listener.elsewhere.load(), 0) << "a latency was told from the audio thread";
+    EXPECT_GE (listener.onMessageThread.load(), 3);
+    EXPECT_EQ (playedUntold.load(), 0);
+}
+} // namespace qualityLatencyTelling

@@ -278,6 +278,41 @@ TEST_P (QualityChangeTimingHostTest, AChannelModeChangeKeepsTheAudioThreadOnTime
             << "the channel-mode changes held up the audio thread (the counts above)";
 }
 
+// A host automating the EQ model between two models with custom texts of their own: each change
+// meets a text the engines do not hold, which is compiled (and the band ranges follow) on the
+// message thread while the model heard before plays on.
+TEST_P (QualityChangeTimingHostTest, AModelAutomatedWithCustomTextsKeepsTheAudioThreadOnTime)
+{
+    juce::String error;
+    auto plugin = hosting::loadBuilt (format(), rate(), framesPerBlock(), error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    auto state = hosting::stateElement (hosting::pluginStateBlock (*plugin));
+    ASSERT_NE (state, nullptr);
+    state->setAttribute ("CUSTOM_MODEL_American_EXPRESSION", "filter(band, peak(gain, 0.7, freq))");
+    state->setAttribute ("CUSTOM_MODEL_German_EXPRESSION", "filter(band, peak(gain, 1.2, freq))");
+    state->setAttribute ("CUSTOM_MODEL_German_MID_FREQ_MIN", "200");
+    state->setAttribute ("CUSTOM_MODEL_German_MID_FREQ_MAX", "2000");
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*state, block);
+    ASSERT_TRUE (hosting::restorePluginStateBlock (*plugin, block));
+
+    hosting::processSilence (*plugin, framesPerBlock());
+    testenv::drainPendingMessages();
+
+    const auto gain = playWhileChanging (*plugin, "LOW Gain", { "6", "0" });
+    const auto model = playWhileChanging (*plugin, "EQ Model", { "German", "American" });
+    report ("gain", gain);
+    report ("model", model);
+
+    EXPECT_GT (gain.blocks, 0);
+    EXPECT_GT (model.blocks, 0);
+
+    if (timingsCount)
+        EXPECT_LE (model.overlong, gain.overlong + lateBlocksAllowance)
+            << "the model changes held up the audio thread (the counts above)";
+}
+
 std::vector<Card> cards()
 {
     if (! timingsCount)

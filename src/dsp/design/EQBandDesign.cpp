@@ -66,6 +66,21 @@ bool EQFilterNetwork<T>::selectModel (int builtInModel, const juce::String& cust
 }
 
 template <typename T>
+bool EQFilterNetwork<T>::selectCompiledModel (int builtInModel, const CompiledExpression::Ptr& custom)
+{
+    model = builtInModel;
+
+    if (custom == nullptr)
+        return true;
+
+    if (! scope.take (custom))
+        return false;
+
+    model = eqModelCustom;
+    return true;
+}
+
+template <typename T>
 void EQFilterNetwork<T>::selectModelOf (const EQFilterNetwork& other)
 {
     model = other.model;
@@ -500,6 +515,8 @@ template bool EQFilterNetwork<double>::isRampStep (const BandParams&, const Band
 template bool EQFilterNetwork<S_Sample>::isRampStep (const BandParams&, const BandParams&) noexcept;
 template bool EQFilterNetwork<double>::selectModel (int, const juce::String&);
 template bool EQFilterNetwork<S_Sample>::selectModel (int, const juce::String&);
+template bool EQFilterNetwork<double>::selectCompiledModel (int, const CompiledExpression::Ptr&);
+template bool EQFilterNetwork<S_Sample>::selectCompiledModel (int, const CompiledExpression::Ptr&);
 template void EQFilterNetwork<double>::selectModelOf (const EQFilterNetwork<double>&);
 template void EQFilterNetwork<S_Sample>::selectModelOf (const EQFilterNetwork<S_Sample>&);
 template void EQFilterNetwork<double>::designBand (int, int, bool, double, double);

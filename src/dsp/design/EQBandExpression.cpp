@@ -194,7 +194,14 @@ juce::String ExpressionError::toString() const
 
 //==================================================================================================
 template <typename T>
-EQBandExpression<T>::EQBandExpression() = default;
+EQBandExpression<T>::EQBandExpression()
+{
+    // Room for the expressions a model is usually written with, so that taking one compiled
+    // elsewhere (a host's automation of the model, on the audio thread) allocates nothing.
+    stack.reserve (64);
+    entries.reserve (16);
+    variables.reserve (16);
+}
 
 template <typename T>
 EQBandExpression<T>::~EQBandExpression() = default;
@@ -205,9 +212,13 @@ bool EQBandExpression<T>::compile (const juce::String& text)
     const RecursiveMutex::ScopedLock hold (lock);
 
     // The same text compiles to the same program: keep it (and its error) without parsing again.
-    CompiledExpression::Ptr compiled = expression != nullptr && expression->source == text
-                                           ? expression
-                                           : CompiledExpression::compile (text);
+    return take (expression != nullptr && expression->source == text ? expression : CompiledExpression::compile (text));
+}
+
+template <typename T>
+bool EQBandExpression<T>::take (const CompiledExpression::Ptr& compiled)
+{
+    const RecursiveMutex::ScopedLock hold (lock);
     expression = compiled;
     makeRoomFor (*compiled);
 

@@ -92,6 +92,11 @@ public:
         held here. */
     void use (const CompiledExpression::Ptr& compiled);
 
+    /** Takes a text compiled elsewhere as this scope's own, as compile() would have made it: false
+        with its parse error in the error text when it did not parse. Allocates only to make room
+        for more than this scope has held; the error keeps the expression's own text. */
+    bool take (const CompiledExpression::Ptr& compiled);
+
     /** One band's evaluation as the band design runs it, under the lock: points "filter" at the
         network's bands, empties the entries, variables and error, and runs the compiled
         expression (its value is not used). Allocates nothing once the expression was compiled

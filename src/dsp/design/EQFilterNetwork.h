@@ -125,6 +125,10 @@ public:
         not designed again here. Allocates (compiling). */
     bool selectModel (int builtInModel, const juce::String& customText);
 
+    /** selectModel with the custom text compiled elsewhere (none: the built-in model). Allocates
+        only to make room for an expression larger than the scope has held. */
+    bool selectCompiledModel (int builtInModel, const CompiledExpression::Ptr& custom);
+
     /** The other network's model, sharing its compiled custom model rather than compiling the
         text again (the parse error stays with the other network). */
     void selectModelOf (const EQFilterNetwork& other);

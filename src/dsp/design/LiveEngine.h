@@ -135,6 +135,9 @@ public:
         is designed once, under the new model, with its new values. */
     void setModelExpression (int model, const juce::String& text);
 
+    /** setModelExpression with the custom text compiled elsewhere (none: the built-in model). */
+    void setCompiledModelExpression (int model, const CompiledExpression::Ptr& custom);
+
     void setHighPass (bool on, int mode, double f);
     void setLowPass (bool on, int mode, double f);
     void setTilt (bool on, int type, double f, double gain);
@@ -285,6 +288,12 @@ public:
     RecursiveMutex rebuildMutex;
 
 private:
+    /** The model and its text into the stored values, counting a new text. */
+    void storeModel (int model, const juce::String& text);
+
+    /** The three bands designed again under a model just selected. */
+    void designBandsUnderNewModel() noexcept;
+
     void designOversamplingFilters (double cutoff, double fs);
 
     /** processNetwork with the oversampling cascades given. */

@@ -77,14 +77,34 @@ template <typename T>
 void LiveEngine<T>::setModelExpression (int model, const juce::String& text)
 {
     const RecursiveMutex::ScopedLock designing (designMutex);
+    storeModel (model, text);
+    designNetwork.selectModel (model, text);
+    designBandsUnderNewModel();
+}
+
+template <typename T>
+void LiveEngine<T>::setCompiledModelExpression (int model, const CompiledExpression::Ptr& custom)
+{
+    const RecursiveMutex::ScopedLock designing (designMutex);
+    storeModel (model, custom != nullptr ? custom->source : juce::String());
+    designNetwork.selectCompiledModel (model, custom);
+    designBandsUnderNewModel();
+}
+
+template <typename T>
+void LiveEngine<T>::storeModel (int model, const juce::String& text)
+{
     stored.model = model;
 
     if (text != stored.expression)
         ++stored.expressionSerial;
 
     stored.expression = text;
-    designNetwork.selectModel (model, text);
+}
 
+template <typename T>
+void LiveEngine<T>::designBandsUnderNewModel() noexcept
+{
     // Designed with the values they have when the design is next read: band values that come
     // with the model (a restored state, a host's block) must not meet it at their former ones.
     // A custom model refuses a filter by keeping what the band had, and the band would have a
@@ -254,6 +274,9 @@ template ExpressionError LiveEngine<double>::takeExpressionErrorRecord();
 template void LiveEngine<double>::leaveUnplayableCustomBandsToKernel() noexcept;
 template void LiveEngine<double>::setBand (int, int, bool, double, double);
 template void LiveEngine<double>::setModelExpression (int, const juce::String&);
+template void LiveEngine<double>::setCompiledModelExpression (int, const CompiledExpression::Ptr&);
+template void LiveEngine<double>::storeModel (int, const juce::String&);
+template void LiveEngine<double>::designBandsUnderNewModel() noexcept;
 template void LiveEngine<double>::setHighPass (bool, int, double);
 template void LiveEngine<double>::setLowPass (bool, int, double);
 template void LiveEngine<double>::setTilt (bool, int, double, double);
@@ -271,6 +294,9 @@ template ExpressionError LiveEngine<S_Sample>::takeExpressionErrorRecord();
 template void LiveEngine<S_Sample>::leaveUnplayableCustomBandsToKernel() noexcept;
 template void LiveEngine<S_Sample>::setBand (int, int, bool, double, double);
 template void LiveEngine<S_Sample>::setModelExpression (int, const juce::String&);
+template void LiveEngine<S_Sample>::setCompiledModelExpression (int, const CompiledExpression::Ptr&);
+template void LiveEngine<S_Sample>::storeModel (int, const juce::String&);
+template void LiveEngine<S_Sample>::designBandsUnderNewModel() noexcept;
 template void LiveEngine<S_Sample>::setHighPass (bool, int, double);
 template void LiveEngine<S_Sample>::setLowPass (bool, int, double);
 template void LiveEngine<S_Sample>::setTilt (bool, int, double, double);

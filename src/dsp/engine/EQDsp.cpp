@@ -149,8 +149,19 @@ void EQDsp::setQualityForPreparation (int32_t quality)
 
 uint32_t EQDsp::getLatency() const noexcept
 {
+    return latencyOf (*engines);
+}
+
+int64_t EQDsp::getOfferedLatency() const noexcept
+{
+    const auto* set = offered.load (std::memory_order_acquire);
+    return set != nullptr ? (int64_t) latencyOf (*set) : -1;
+}
+
+uint32_t EQDsp::latencyOf (const EngineSet& set) const noexcept
+{
     const bool stereoInUse = ! monoInput.load() && channelMode.load() == channelStereo;
-    return stereoInUse ? engines->stereo.latency : engines->mono[0].latency;
+    return stereoInUse ? set.stereo.latency : set.mono[0].latency;
 }
 
 //==================================================================================================

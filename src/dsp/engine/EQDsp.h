@@ -281,6 +281,10 @@ public:
     /** The latency the processor reports. All engines share one quality and rate. */
     uint32_t getLatency() const noexcept;
 
+    /** The latency the set offered will have once taken, or -1 when none is offered. The caller
+        holds the refresh lock, under which sets are offered and taken. */
+    int64_t getOfferedLatency() const noexcept;
+
     /** How long the output takes to cross-fade from one routing to the next. */
     static constexpr double routingFadeSeconds = 0.036;
 
@@ -424,6 +428,9 @@ private:
     /** The same roles and delay as `routing` on the engines of `to`, where `routing` runs on
         `from`'s. */
     static Routing sameRoutingOn (const Routing& routing, EngineSet& from, EngineSet& to) noexcept;
+
+    /** The latency of a set under the routing in force. */
+    uint32_t latencyOf (const EngineSet& set) const noexcept;
 
     void resetEngines();
 

@@ -270,6 +270,20 @@ void EQEngine<T>::setModel (int model, const juce::String& text)
 }
 
 template <typename T>
+void EQEngine<T>::setCompiledModel (int model, const CompiledExpression::Ptr& custom)
+{
+    if (quality == qualityLive)
+        liveEngine.setCompiledModelExpression (model, custom);
+    else
+    {
+        mainDesign.selectCompiledModel (model, custom);
+        mainNetwork.selectModelOf (mainDesign);
+    }
+
+    raiseCurveFlags();
+}
+
+template <typename T>
 void EQEngine<T>::setLagOn (bool on)
 {
     if (quality == qualityLive)

@@ -148,6 +148,11 @@ public:
         follow at their next design. Allocates only to compile a text the network does not hold. */
     void setModel (int model, const juce::String& text);
 
+    /** setModel with the custom text compiled elsewhere (none: the built-in model): nothing is
+        compiled here, for the audio thread. Allocates only to make room for an expression larger
+        than the network has held. */
+    void setCompiledModel (int model, const CompiledExpression::Ptr& custom);
+
     //==============================================================================================
     // Settings without a frequency; the same routing by quality. Only the auto gain changes the
     // curves.
