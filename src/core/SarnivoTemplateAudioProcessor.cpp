@@ -77,11 +77,17 @@ void SarnivoTemplateAudioProcessor::RefreshThread::run()
     {
         refresh (true);
 
+        bool freed = false;
+
         {
             // Engines a change of quality left behind go here, never on the audio thread.
             const RecursiveMutex::ScopedLock sl (refreshLock);
-            dsp->releaseRetiredSet();
+            freed = dsp->releaseRetiredSet();
         }
+
+        // Their memory goes back once the lock is free again: a block may be waiting to take it.
+        if (freed)
+            EQDsp::giveFreedMemoryBack();
 
         if (wait (intervalMs))
             return;
@@ -123,6 +129,10 @@ SarnivoTemplateAudioProcessor::SarnivoTemplateAudioProcessor()
     // then reach the engines of the new routing, not the routing on its way out, which goes on
     // playing what it played.
     parametersTakenFirst.push_back (ProductParams::modeParam);
+
+    // So does the quality asked before the first block: its engines, ready since the preparation,
+    // take over at once, and the values that come with it reach them.
+    parametersTakenFirst.push_back (ProductParams::qualityParam);
 
     // The band ranges follow the model and the custom settings wherever the controller puts a
     // state in force, before any stored preset is read.
