@@ -287,6 +287,7 @@ void SarnivoTemplateAudioProcessor::applyLegacyAutoGain (bool legacy)
     };
 
     eqDsp.forEachEngine (applyToEngine);
+    eqDsp.forEachSpareEngine (applyToEngine);
 }
 
 void SarnivoTemplateAudioProcessor::drawDualMonoSeed()

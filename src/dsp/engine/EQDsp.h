@@ -125,6 +125,16 @@ public:
         callback lock and the refresh lock. Allocates nothing. */
     bool offerSpareSet (int32_t quality) noexcept;
 
+    /** Calls apply (engine) for every engine of the spare sets (keepSpareSets): what the engines
+        keep besides the parameters (EngineExtras) must reach them too. Under the callback lock. */
+    template <typename Apply>
+    void forEachSpareEngine (Apply&& apply)
+    {
+        for (auto* set : spares)
+            if (set != nullptr)
+                set->forEachEngine (apply);
+    }
+
     /** A spare set for `quality` waits (keepSpareSets). Under the callback lock. */
     bool hasSpareSet (int32_t quality) const noexcept
     {
