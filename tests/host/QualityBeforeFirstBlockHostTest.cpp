@@ -1,10 +1,10 @@
 // A quality chosen before the audio starts plays from the first block, whatever the host's pace:
-// the built plug-in in both formats is loaded, given "Eco" or "Live", and 10 s of noise are
-// rendered at once, as fast as the machine allows and without the host's message loop running
-// (a batch render, a bounce). The output is, sample for sample, what the plug-in plays when that
-// quality was already in force at its preparation, and the host hears that quality's latency: an
-// LV2 host from the latency port written with the first block, a VST3 host from the restart the
-// plug-in asked for before it.
+// the built plug-in in both formats is loaded, given "Eco" or "Live", and 10 s of noise (2 s in
+// the sanitizer trees) are rendered at once, as fast as the machine allows and without the host's
+// message loop running (a batch render, a bounce). The output is, sample for sample, what the
+// plug-in plays when that quality was already in force at its preparation, and the host hears
+// that quality's latency: an LV2 host from the latency port written with the first block, a VST3
+// host from the restart the plug-in asked for before it.
 
 #include "HostedPlugin.h"
 #include "support/ProcessorSignals.h"
@@ -122,7 +122,8 @@ protected:
 
 TEST_P (QualityBeforeFirstBlockHostTest, TheQualityChosenBeforeTheFirstBlockPlaysFromItWithItsLatency)
 {
-    const int total = (int) (10.0 * rate);
+    // The sanitizer trees render a shorter stretch: they run many times slower.
+    const int total = (int) ((FERROWIN_ANY_SANITIZER ? 2.0 : 10.0) * rate);
     const auto left = ps::noise (total, 41, 0.1f), right = ps::noise (total, 42, 0.1f);
 
     for (const std::string quality : { "Eco", "Live" })
