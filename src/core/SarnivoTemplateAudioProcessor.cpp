@@ -75,6 +75,14 @@ void SarnivoTemplateAudioProcessor::RefreshThread::run()
 
     while (! threadShouldExit())
     {
+        if (! dsp->hasWorkForRefreshThread())
+        {
+            if (wait (intervalMs))
+                return;
+
+            continue;
+        }
+
         refresh (true);
 
         bool freed = false;
