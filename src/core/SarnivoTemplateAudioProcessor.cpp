@@ -75,14 +75,6 @@ void SarnivoTemplateAudioProcessor::RefreshThread::run()
 
     while (! threadShouldExit())
     {
-        if (! dsp->hasWorkForRefreshThread())
-        {
-            if (wait (intervalMs))
-                return;
-
-            continue;
-        }
-
         refresh (true);
 
         bool freed = false;

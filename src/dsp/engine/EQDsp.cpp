@@ -887,7 +887,6 @@ void EQDsp::publishEnginesInUse() noexcept
     }
 
     refreshedSet.store (engines.get(), std::memory_order_release);
-    liveSetInUse.store (engines->stereo.quality == qualityLive, std::memory_order_release);
     enginesInUse.store (bits, std::memory_order_release);
 }
 

@@ -228,22 +228,6 @@ public:
         in what they carry: every parameter must then be applied again, before the next block. */
     bool beginRoutingChange() noexcept;
 
-    /** Whether the "eq" thread has anything to do: a "Live" set takes the settings (refresh), or
-        sets wait to be freed (releaseRetiredSet). Any thread; reads atomics only. Spares the
-        refresh lock while there is nothing: a quality asked for before the first block takes it
-        without waiting and, finding it busy, waits for a later dispatch. */
-    bool hasWorkForRefreshThread() const noexcept
-    {
-        if (liveSetInUse.load (std::memory_order_acquire) || retired.load (std::memory_order_acquire) != nullptr)
-            return true;
-
-        for (const auto& slot : retiredSpares)
-            if (slot.load (std::memory_order_acquire) != nullptr)
-                return true;
-
-        return false;
-    }
-
     /** Rebuilds the "Live" path of the engines the routing runs, where their quality is "Live":
         mono #2 then mono #1 in "Dual Mono*", the stereo engine in "Stereo", otherwise (and with
         mono input) mono #1; during a routing hand-over the new routing's engines as well. With
@@ -536,7 +520,6 @@ private:
     // the order refresh rebuilds them.
     std::atomic<uint32_t> enginesInUse { 0 };
     std::atomic<EngineSet*> refreshedSet { nullptr };
-    std::atomic<bool> liveSetInUse { false }; // refreshedSet's quality is "Live"
 
     // The incoming routing's copy of a chunk, and the two halves of a derived-signal mode: what
     // mono #1 (or, in "Dual Mono*", mono #1 and mono #2) processes and what passes the delay.
