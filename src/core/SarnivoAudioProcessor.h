@@ -229,7 +229,7 @@ public:
     std::vector<int32_t> priorityParameterIndices;
 
     /** Parameters the product hands to the engine right after the priority ones, before the
-        rest of a block's changes: one that picks which engines the other values reach. */
+        rest of a block's changes: those that pick which engines the other values reach. */
     std::vector<int32_t> parametersTakenFirst;
 
     /** Latency last announced, and whether a change waits to be shown by the editor. */
@@ -299,6 +299,10 @@ protected:
         its chunks' polls included. Set by the audio callback, with the callback lock held. */
     int dispatchLimit = -1;
 
+    /** The audio thread's part of announceLatency, at the start of each block, and again where
+        a block takes new engines that play from that block on. */
+    void takeAnnouncedLatency() noexcept;
+
 private:
     /** The parameter reaches the engine when its engine bit is set; the bit is cleared first,
         so a change made meanwhile on another thread is dispatched again, never lost. */
@@ -316,9 +320,6 @@ private:
         once the wrapper has refreshed its controller, and would take an announcement made on
         the message thread for an edit. */
     bool hostHearsOnlyAnnouncedValues() const noexcept { return wrapperType == wrapperType_LV2; }
-
-    /** The audio thread's part of announceLatency, at the start of each block. */
-    void takeAnnouncedLatency() noexcept;
 
     std::mutex noticesForNextEditorLock;
     std::vector<NoticeForNextEditor> noticesForNextEditor; // guarded by noticesForNextEditorLock

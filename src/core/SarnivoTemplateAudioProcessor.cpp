@@ -128,6 +128,10 @@ SarnivoTemplateAudioProcessor::SarnivoTemplateAudioProcessor()
     // playing what it played.
     parametersTakenFirst.push_back (ProductParams::modeParam);
 
+    // So does the quality asked before the first block: its engines, ready since the preparation,
+    // take over at once, and the values that come with it reach them.
+    parametersTakenFirst.push_back (ProductParams::qualityParam);
+
     // The band ranges follow the model and the custom settings wherever the controller puts a
     // state in force, before any stored preset is read.
     {
@@ -281,6 +285,7 @@ void SarnivoTemplateAudioProcessor::applyLegacyAutoGain (bool legacy)
     };
 
     eqDsp.forEachEngine (applyToEngine);
+    eqDsp.forEachSpareEngine (applyToEngine);
 }
 
 void SarnivoTemplateAudioProcessor::drawDualMonoSeed()

@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 
@@ -130,6 +131,10 @@ public:
         without waiting. The set is not shared yet: no lock is needed for it. */
     void applySettingsToNewSet (EQDsp::EngineSet& set);
 
+    /** applySettingsToNewSet for several sets at once (null ones skipped), the bits cleared
+        once, so that each misses the same changes. */
+    void applySettingsToNewSets (std::initializer_list<EQDsp::EngineSet*> sets);
+
     //==============================================================================
     // Audio, preparation, quality (SarnivoTemplateAudioProcessorAudio.cpp).
 
@@ -185,8 +190,28 @@ public:
         settings (EQDsp::takeOfferedSet), and every parameter it missed is marked for it (applied
         at once at rest, else over the next blocks). Allocates nothing. True when taken: the
         caller then reports the new set's latency (reportLatency). Not while the refresh lock is
-        busy: the set then waits for the next block. */
-    bool takeOfferedQuality (bool bypassed);
+        busy: the set then waits for the next block. At rest the set takes over at once, every
+        setting applied and the engines started from rest on their designs, "Live" rebuilt on
+        this thread: waiting for the "eq" thread where mayWait, else only when no other rebuild
+        holds the engine (EQDsp::startFromRestWithDesigns); a thread that may not wait hands over
+        from the old set once audio has played. */
+    bool takeOfferedQuality (bool bypassed, bool mayWait);
+
+    /** While nothing has been processed since the preparation: the set made then for `quality`
+        (makeSpareSets) is offered and taken over at once (taken; the caller reports the
+        latency). True when it was offered; false, and nothing changed, when there is none or the
+        refresh lock is busy. The caller holds the callback lock. mayWait false (a thread that
+        may be the audio thread): nothing waits. */
+    bool takeSpareQuality (int quality, bool mayWait, bool& taken);
+
+    /** setQuality's building: the set made, given the settings and offered, then taken when the
+        callback lock is free (true, with its latency). */
+    bool offerNewSet (int quality, int& latency);
+
+    /** Sets for every quality but `quality`, at the prepared rate, holding the settings ("Live"
+        designed), for the preparation to keep (EQDsp::keepSpareSets); none for a remote
+        instance or while rendering offline, where a change of quality is built at its block. */
+    std::vector<std::unique_ptr<EQDsp::EngineSet>> makeSpareSets (int quality);
 
     /** On the audio thread, between blocks, after another input layout: the engines in use
         start from rest in the bypass state given, and the output comes back through a fade from
@@ -422,6 +447,13 @@ private:
     /** Each parameter changed since the settings went into the set just taken (its new-engines
         bit) is marked for the engines. */
     void markParametersMissedByNewEngines();
+
+    /** The settings into one set, without touching the parameters' marks. */
+    void applySettingsTo (EQDsp::EngineSet& set);
+
+    /** Counts the times the parameters' new-engines bits were cleared: a set whose
+        EngineSet::settingsRound is older missed more than the bits say. */
+    std::atomic<uint32_t> newEnginesRound { 0 };
 
     //==============================================================================
     // EQ model selection (SarnivoTemplateAudioProcessorModels.cpp).

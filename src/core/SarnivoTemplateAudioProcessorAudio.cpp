@@ -96,9 +96,14 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
             eqDsp.releaseRetiredSet();
         }
 
-        if (takeOfferedQuality (bypassed))
+        if (takeOfferedQuality (bypassed, false))
             reportLatency ((int) eqDsp.getLatency());
     }
+
+    // Engines taken at rest (here or by the dispatch above) play from this block on: an LV2 host
+    // reads the latency after the block.
+    if (eqDsp.isAtRest())
+        takeAnnouncedLatency();
 
     if (eqDsp.isWaitingForSettings())
         followNewEngineSettings (numFrames);
@@ -245,6 +250,9 @@ void SarnivoTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximu
     const double began = juce::Time::getMillisecondCounterHiRes();
     SarnivoAudioProcessor::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
 
+    // Built before the locks are taken: no block waits for them.
+    auto spareSets = makeSpareSets (getQualityToUse());
+
     const juce::ScopedLock callbackLock (getCallbackLock());
     const RecursiveMutex::ScopedLock refreshing (refreshThread.refreshLock);
 
@@ -289,8 +297,30 @@ void SarnivoTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximu
 
     eqDsp.reset();
     dispatchLimit = -1; // no hand-over outlives the preparation (a mode applied above began one)
+    eqDsp.keepSpareSets (std::move (spareSets));
     cameBackFromRest = true;
     preparationMs = preparationMs.load() + juce::Time::getMillisecondCounterHiRes() - began;
+}
+
+std::vector<std::unique_ptr<EQDsp::EngineSet>> SarnivoTemplateAudioProcessor::makeSpareSets (int quality)
+{
+    std::vector<std::unique_ptr<EQDsp::EngineSet>> sets;
+
+    if (isRemote() || isNonRealtime())
+        return sets;
+
+    for (const int other : { (int) qualityFull, (int) qualityEco, (int) qualityLive })
+        if (other != quality)
+            sets.push_back (EQDsp::makeEngineSet (other, preparedSampleRate.load(), engineExtras));
+
+    applySettingsToNewSets ({ sets[0].get(), sets[1].get() });
+
+    // "Live" is heard from the design it holds: made here, the first block only takes it.
+    for (auto& set : sets)
+        if (set->stereo.quality == qualityLive)
+            set->forEachEngine ([] (auto& engine) { engine.liveEngine.rebuild(); });
+
+    return sets;
 }
 
 void SarnivoTemplateAudioProcessor::arrivalAfterRest (bool offline) noexcept
@@ -390,6 +420,39 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
         return;
     }
 
+    // Handed over at once when no block runs, else by the next block.
+    bool taken = false;
+    int latency = 0;
+    bool spareOffered = false;
+
+    // Before the first block since the preparation, the set for it is ready.
+    {
+        const juce::ScopedTryLock callbackLock (getCallbackLock());
+
+        if (callbackLock.isLocked())
+            spareOffered = takeSpareQuality (quality, ! insideAudioCallback, taken);
+
+        if (taken)
+            latency = (int) eqDsp.getLatency();
+    }
+
+    if (! spareOffered)
+        taken = offerNewSet (quality, latency);
+
+    if (! taken || ! isPrepared.load())
+        return;
+
+    // The host hears of the new latency once the blocks may run again: a VST3 host handles the
+    // restart this asks for right here, while a block waiting for the callback lock would wait
+    // for it too.
+    reportLatency (latency);
+
+    // New "Live" engines are heard once rebuilt: here at once, not at the "eq" thread's next round.
+    refreshThread.refresh (true);
+}
+
+bool SarnivoTemplateAudioProcessor::offerNewSet (int quality, int& latency)
+{
     // Built, prepared and given the settings here, holding no lock the audio thread takes: it
     // goes on playing, and takes the set without designing anything but what changes meanwhile.
     auto set = EQDsp::makeEngineSet (quality, preparedSampleRate.load(), engineExtras);
@@ -404,30 +467,13 @@ void SarnivoTemplateAudioProcessor::setQuality (int quality)
 
     reportLatencyOfSetToBeHeard();
 
-    // Handed over at once when no block runs, else by the next block.
-    bool taken = false;
-    int latency = 0;
+    const juce::ScopedTryLock callbackLock (getCallbackLock());
 
-    {
-        const juce::ScopedTryLock callbackLock (getCallbackLock());
+    if (! callbackLock.isLocked() || ! takeOfferedQuality (lastBlockBypassed, ! insideAudioCallback))
+        return false;
 
-        if (callbackLock.isLocked() && takeOfferedQuality (lastBlockBypassed))
-        {
-            taken = true;
-            latency = (int) eqDsp.getLatency();
-        }
-    }
-
-    if (! taken || ! isPrepared.load())
-        return;
-
-    // The host hears of the new latency once the blocks may run again: a VST3 host handles the
-    // restart this asks for right here, while a block waiting for the callback lock would wait
-    // for it too.
-    reportLatency (latency);
-
-    // New "Live" engines are heard once rebuilt: here at once, not at the "eq" thread's next round.
-    refreshThread.refresh (true);
+    latency = (int) eqDsp.getLatency();
+    return true;
 }
 
 void SarnivoTemplateAudioProcessor::followQuality (int qualityRead)
@@ -509,8 +555,10 @@ bool SarnivoTemplateAudioProcessor::takeOfferedSetUnderRefreshLock (bool bypasse
     if (! refreshing.isLocked())
         return false;
 
-    // Where telling the host calls into it, the message thread tells it before the set may play.
-    if (isInsideRealtimeAudioCallback() && reportingLatencyCallsHost()
+    // Where telling the host calls into it, the message thread tells it before the set may play;
+    // only before anything has played since the preparation does the block take it at once (a
+    // host that renders faster than real time hears the quality it chose from its first block).
+    if (isInsideRealtimeAudioCallback() && reportingLatencyCallsHost() && ! eqDsp.isAtRest()
         && eqDsp.getOfferedLatency() != (int64_t) reportedLatency.load())
     {
         messageThreadWork->ask (messageThreadWork->latencyPending);
@@ -520,11 +568,12 @@ bool SarnivoTemplateAudioProcessor::takeOfferedSetUnderRefreshLock (bool bypasse
     return eqDsp.takeOfferedSet (bypassed, designsAtOnce);
 }
 
-bool SarnivoTemplateAudioProcessor::takeOfferedQuality (bool bypassed)
+bool SarnivoTemplateAudioProcessor::takeOfferedQuality (bool bypassed, bool mayWait)
 {
-    // The audio thread leaves "Live" rebuilds to the "eq" thread: taken there, the new engines
-    // hand over from the old ones even at rest.
-    const bool designsAtOnce = ! insideAudioCallback;
+    // A thread that may not wait leaves "Live" rebuilds to the "eq" thread once audio has played:
+    // taken there, the new engines hand over from the old ones. At rest nothing has been heard:
+    // the set takes over at once, its "Live" paths rebuilt here if no other rebuild holds them.
+    const bool designsAtOnce = mayWait || eqDsp.isAtRest();
 
     if (! takeOfferedSetUnderRefreshLock (bypassed, designsAtOnce))
         return false;
@@ -533,7 +582,8 @@ bool SarnivoTemplateAudioProcessor::takeOfferedQuality (bool bypassed)
     // came without ("Dual Mono*" sets its two engines apart). While the old ones play on, the
     // blocks apply those a few at a time, as any other change (followNewEngineSettings): all at
     // once they could take longer than a short block lasts, and the callback lock is held.
-    if (eqDsp.setInUseCameWithSettings() && eqDsp.modeInUse() != channelDualMono)
+    if (eqDsp.setInUseCameWithSettings() && eqDsp.settingsRoundOfSetInUse() == newEnginesRound.load()
+        && eqDsp.modeInUse() != channelDualMono)
         markParametersMissedByNewEngines();
     else
         markAllParametersChanged (Parameter::engineChange);
@@ -551,12 +601,34 @@ bool SarnivoTemplateAudioProcessor::takeOfferedQuality (bool bypassed)
         eqDsp.newSetHasItsSettings();
     }
 
-    if (atRest && designsAtOnce)
+    if (atRest && mayWait)
     {
         const RecursiveMutex::ScopedLock refreshing (refreshThread.refreshLock);
         eqDsp.takeLiveDesignsAtOnce();
+        eqDsp.startFromRestWithDesigns (bypassed, false);
+    }
+    else if (atRest)
+    {
+        const RecursiveMutex::ScopedTryLock refreshing (refreshThread.refreshLock);
+        eqDsp.startFromRestWithDesigns (bypassed, refreshing.isLocked());
     }
 
+    return true;
+}
+
+bool SarnivoTemplateAudioProcessor::takeSpareQuality (int quality, bool mayWait, bool& taken)
+{
+    taken = false;
+
+    {
+        const RecursiveMutex::ScopedTryLock refreshing (refreshThread.refreshLock);
+
+        if (! refreshing.isLocked() || ! eqDsp.offerSpareSet (quality))
+            return false;
+    }
+
+    // Offered: should the take not happen here, the next block takes it, still at rest.
+    taken = takeOfferedQuality (lastBlockBypassed, mayWait);
     return true;
 }
 

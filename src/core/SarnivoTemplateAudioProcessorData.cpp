@@ -307,7 +307,7 @@ void SarnivoTemplateAudioProcessor::setData (int id, const juce::var& value)
             for (size_t i = 0; i < n; ++i)
                 kept[i] = (double) frequencies->getReference ((int) i);
 
-            eqDsp.forEachEngine ([frequencies, n] (auto& engine)
+            const auto request = [frequencies, n] (auto& engine)
             {
                 auto& list = engine.curves.requestedFrequencies;
                 list.resize (n);
@@ -316,7 +316,10 @@ void SarnivoTemplateAudioProcessor::setData (int id, const juce::var& value)
                     list[i] = (double) frequencies->getReference ((int) i);
 
                 engine.curves.requestedGrid.build (list, engine.getProcessingRate());
-            });
+            };
+
+            eqDsp.forEachEngine (request);
+            eqDsp.forEachSpareEngine (request);
             break;
         }
 

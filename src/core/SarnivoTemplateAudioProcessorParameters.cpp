@@ -39,6 +39,9 @@ void SarnivoTemplateAudioProcessor::markParametersMissedByNewEngines()
 {
     auto& manager = paramController.getParamManager();
 
+    // The marks now count from here: a set that took the settings before says nothing more.
+    ++newEnginesRound;
+
     for (int i = 0; i < manager.getParameterCount(); ++i)
     {
         auto& p = manager.getParameter (i);
@@ -162,13 +165,32 @@ void SarnivoTemplateAudioProcessor::parameterChanged (int index)
 
 void SarnivoTemplateAudioProcessor::applySettingsToNewSet (EQDsp::EngineSet& set)
 {
+    applySettingsToNewSets ({ &set });
+}
+
+void SarnivoTemplateAudioProcessor::applySettingsToNewSets (std::initializer_list<EQDsp::EngineSet*> sets)
+{
     // Cleared before any value is read: a change from here on is applied again once the blocks
-    // take the set, whichever value this reads.
+    // take a set, whichever value this reads. Once for all of them, so that they miss the same.
     auto& manager = paramController.getParamManager();
 
     for (int i = 0; i < manager.getParameterCount(); ++i)
         manager.getParameter (i).checkAndClearChanged (Parameter::newEnginesChange);
 
+    const uint32_t round = ++newEnginesRound;
+
+    for (auto* set : sets)
+    {
+        if (set == nullptr)
+            continue;
+
+        set->settingsRound = round;
+        applySettingsTo (*set);
+    }
+}
+
+void SarnivoTemplateAudioProcessor::applySettingsTo (EQDsp::EngineSet& set)
+{
     const SettingsTarget target { &set };
 
     for (int s = 0; s < (int) EngineSetting::count; ++s)
@@ -386,6 +408,27 @@ void SarnivoTemplateAudioProcessor::applyQualityParameter()
     if (! isPrepared.load() || isNonRealtime())
     {
         setQuality (getQualityToUse());
+        return;
+    }
+
+    // Asked before the first block since the preparation: the set made for it then takes over
+    // here, however soon the host's blocks come. This may be the audio thread (an LV2 host hands
+    // its values over right before the block), so nothing here waits.
+    bool taken = false;
+
+    if (takeSpareQuality (getQualityToUse(), false, taken))
+    {
+        if (taken)
+            reportLatency ((int) eqDsp.getLatency());
+
+        return;
+    }
+
+    // The "eq" thread held the refresh lock: the next dispatch, at the latest the first block's,
+    // tries again while the spare set is there.
+    if (eqDsp.hasSpareSet (getQualityToUse()))
+    {
+        quality.setChanged (Parameter::engineChange);
         return;
     }
 

@@ -448,7 +448,10 @@ using AudioCallbackThreading = AudioCallbackTest; // run under the thread saniti
 
 TEST_F (AudioCallbackThreading, AQualityChangeFromARealtimeAudioThreadIsMadeOnTheMessageThread)
 {
+    // Once audio has played: before, the engines readied at the preparation take it at once.
     prepare (qualityFull);
+    auto played = constantBlock (2, callbackBlockSize, 0.0);
+    run (played);
     param (qualityParam).setValue (false, qualityEco);
 
     std::thread audio ([this]

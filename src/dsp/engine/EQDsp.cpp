@@ -3,6 +3,7 @@
 #include "dsp/engine/SaturationMath.h"
 #include "dsp/engine/SignalChecks.h"
 
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 
@@ -35,6 +36,7 @@ EQDsp::~EQDsp()
     delete outgoing;
     delete offered.exchange (nullptr);
     delete retired.exchange (nullptr);
+    dropSpareSets();
 }
 
 void EQDsp::EngineSet::prepare (double sampleRate)
@@ -115,6 +117,7 @@ void EQDsp::prepare (double sampleRate)
     endQualityHandOver();
     freeSet (offered.exchange (nullptr));
     freeSet (retired.exchange (nullptr));
+    dropSpareSets();
     askedQuality = usedQuality = engines->stereo.quality;
 
     engines->prepare (sampleRate);
@@ -177,9 +180,76 @@ void EQDsp::offerEngineSet (std::unique_ptr<EngineSet> set)
     freeSet (offered.exchange (set.release(), std::memory_order_acq_rel));
 }
 
-void EQDsp::releaseRetiredSet()
+bool EQDsp::releaseRetiredSet()
 {
-    freeSet (retired.exchange (nullptr, std::memory_order_acq_rel));
+    EngineSet* sets[1 + std::tuple_size<decltype (retiredSpares)>::value] = { retired.exchange (nullptr, std::memory_order_acq_rel) };
+    size_t count = 1;
+
+    for (auto& slot : retiredSpares)
+        sets[count++] = slot.exchange (nullptr, std::memory_order_acq_rel);
+
+    bool freed = false;
+
+    for (auto* set : sets)
+    {
+        freed = freed || set != nullptr;
+        freeSet (set);
+    }
+
+    return freed;
+}
+
+void EQDsp::keepSpareSets (std::vector<std::unique_ptr<EngineSet>> sets)
+{
+    dropSpareSets();
+
+    for (auto& set : sets)
+    {
+        if (set == nullptr || set->stereo.sampleRate != preparedRate.load())
+            continue;
+
+        const int32_t quality = set->stereo.quality;
+
+        if (quality >= 0 && quality < (int32_t) spares.size() && quality != usedQuality.load() && spares[(size_t) quality] == nullptr)
+            spares[(size_t) quality] = set.release();
+    }
+}
+
+bool EQDsp::offerSpareSet (int32_t quality) noexcept
+{
+    if (! atRest || quality < 0 || quality >= (int32_t) spares.size() || offered.load (std::memory_order_acquire) != nullptr)
+        return false;
+
+    auto* set = std::exchange (spares[(size_t) quality], nullptr);
+
+    if (set == nullptr)
+        return false;
+
+    askedQuality = quality;
+    offered.store (set, std::memory_order_release);
+    return true;
+}
+
+void EQDsp::retireSpareSets() noexcept
+{
+    for (size_t q = 0; q < spares.size(); ++q)
+    {
+        // The slots are emptied at every preparation, before any set is kept: one that is not
+        // keeps its set here, freed with the next preparation.
+        EngineSet* empty = nullptr;
+
+        if (spares[q] != nullptr && retiredSpares[q].compare_exchange_strong (empty, spares[q], std::memory_order_acq_rel))
+            spares[q] = nullptr;
+    }
+}
+
+void EQDsp::dropSpareSets()
+{
+    for (auto& set : spares)
+        freeSet (std::exchange (set, nullptr));
+
+    for (auto& slot : retiredSpares)
+        freeSet (slot.exchange (nullptr));
 }
 
 EQDsp::Routing EQDsp::sameRoutingOn (const Routing& routing, EngineSet& from, EngineSet& to) noexcept
@@ -229,7 +299,14 @@ bool EQDsp::takeOfferedSet (bool bypassed, bool designsAtOnce) noexcept
     {
         current = incoming = routing;
         forEachEngineRunning ([bypassed] (auto& engine) { engine.restartFromRest (engine.forcedBypass || bypassed); });
-        retired.store (previous, std::memory_order_release);
+
+        // Nothing of it was heard: it stays ready for a change back before the first block.
+        auto& spare = spares[(size_t) std::clamp (previous->stereo.quality, 0, (int32_t) spares.size() - 1)];
+
+        if (spare == nullptr)
+            spare = previous;
+        else
+            retired.store (previous, std::memory_order_release);
     }
     else
     {
@@ -251,6 +328,17 @@ void EQDsp::takeLiveDesignsAtOnce()
     {
         if (engine.quality == qualityLive)
             engine.liveEngine.reset();
+    });
+}
+
+void EQDsp::startFromRestWithDesigns (bool bypassed, bool rebuildLive) noexcept
+{
+    forEachEngineRunning ([bypassed, rebuildLive] (auto& engine)
+    {
+        if (rebuildLive && engine.quality == qualityLive)
+            engine.liveEngine.tryRebuild();
+
+        engine.restartFromRest (engine.forcedBypass || bypassed);
     });
 }
 
@@ -509,6 +597,9 @@ void EQDsp::restartFromRest (bool bypass) noexcept
 //==================================================================================================
 void EQDsp::processMono (SampleBlock<double>& block, bool bypass, int32_t feed) noexcept
 {
+    if (atRest)
+        retireSpareSets();
+
     atRest = false;
 
     if (outgoing == nullptr)
@@ -621,6 +712,7 @@ void EQDsp::process (SampleBlock<S_Sample>& block, bool bypass, int32_t feed, do
         if (handOver == HandOver::none && channelMode.load (std::memory_order_relaxed) != current.mode)
             settingsMoved = beginRoutingChange() || settingsMoved;
 
+        retireSpareSets();
         atRest = false;
     }
 

@@ -85,6 +85,11 @@ public:
         /** Every engine took the settings before the set was offered, each as the processor
             sets the engines of any mode but "Dual Mono*"; written by the thread that built it. */
         bool holdsSettings = false;
+
+        /** The processor's count of the rounds in which it took stock of what new sets miss,
+            as it stood when this set took the settings: a later round leaves holdsSettings
+            saying nothing about what this set missed since. */
+        uint32_t settingsRound = 0;
     };
 
     /** What the engines keep besides the parameters, which a new set must take over. */
@@ -108,6 +113,38 @@ public:
         which follows; a set offered and not taken is dropped. Between preparations only. */
     void setQualityForPreparation (int32_t quality);
 
+    /** Keeps sets built for the qualities not in use, at the rate just prepared, while nothing
+        has been processed since the preparation: a quality asked for before the first block is
+        then taken over at once (offerSpareSet) whatever the host's pace, as nothing of the old
+        one has been heard. The first block retires the sets left; the "eq" thread frees them
+        (releaseRetiredSet). Sets for the quality in use or another rate are dropped. After
+        prepare() and reset(), under the same locks. */
+    void keepSpareSets (std::vector<std::unique_ptr<EngineSet>> sets);
+
+    /** While nothing has been processed since the preparation and no set is offered: the spare
+        set for `quality` is offered (as offerEngineSet does) and true. The caller holds the
+        callback lock and the refresh lock. Allocates nothing. */
+    bool offerSpareSet (int32_t quality) noexcept;
+
+    /** Calls apply (engine) for every engine of the spare sets (keepSpareSets): what the engines
+        keep besides the parameters (EngineExtras) must reach them too. Under the callback lock. */
+    template <typename Apply>
+    void forEachSpareEngine (Apply&& apply)
+    {
+        for (auto* set : spares)
+            if (set != nullptr)
+                set->forEachEngine (apply);
+    }
+
+    /** A spare set for `quality` waits (keepSpareSets). Under the callback lock. */
+    bool hasSpareSet (int32_t quality) const noexcept
+    {
+        return atRest && quality >= 0 && quality < (int32_t) spares.size() && spares[(size_t) quality] != nullptr;
+    }
+
+    /** Nothing has been processed since the last reset (a preparation). */
+    bool isAtRest() const noexcept { return atRest; }
+
     /** Offers a set for another quality (or none, withdrawing an offer): a set offered before and
         not taken is freed, and so is a set retired after its hand-over. A set prepared at another
         rate than the last preparation's is dropped. The caller holds the refresh lock and is not
@@ -120,8 +157,9 @@ public:
         goes on being heard: the new one is heard once it holds its design ("Live": rebuilt) and
         has run for its latency and settleSeconds, then the output cross-fades over
         QualitySwitchFade::fadeSeconds. At rest, when the caller gives "Live" its design before
-        the next block (designsAtOnce, takeLiveDesignsAtOnce), it takes over at once. True when
-        taken: every parameter must then be applied again, before the next block at rest, else
+        the next block (designsAtOnce, takeLiveDesignsAtOnce), it takes over at once, and the
+        set it replaces, never heard, becomes the spare set for its quality (keepSpareSets). True
+        when taken: every parameter must then be applied again, before the next block at rest, else
         over the next blocks (newSetHasItsSettings). The caller holds the refresh lock, as for an
         offer: an offer withdrawn during a take would write the quality asked from the quality in
         use before the take has changed it. Allocates nothing. */
@@ -162,9 +200,19 @@ public:
         path rebuilt, LiveEngine::reset). Between blocks, under the refresh lock; it rebuilds. */
     void takeLiveDesignsAtOnce();
 
-    /** Frees the set retired by the last quality hand-over, if any. The caller holds the refresh
-        lock and is not the audio thread. */
-    void releaseRetiredSet();
+    /** At rest, after a set taken at once got the settings it missed: each engine the input runs
+        through starts from rest on its designs, in the bypass state given, so that its first
+        block plays them as a preparation would have (a design set after the restart of the take
+        would hand over from the one before). With rebuildLive (under the refresh lock) a "Live"
+        engine whose design changed is rebuilt first (LiveEngine::tryRebuild): one that another
+        rebuild holds keeps the design it has and takes the new one at a later block, as any
+        change. Allocates nothing and waits for nothing. */
+    void startFromRestWithDesigns (bool bypassed, bool rebuildLive) noexcept;
+
+    /** Frees the set retired by the last quality hand-over, if any, and the spare sets the first
+        block retired (keepSpareSets); true when it freed any. The caller holds the refresh lock
+        and is not the audio thread. */
+    bool releaseRetiredSet();
 
     /** Whether a set has been freed since the last call: the memory it held may then be given
         back to the system (giveFreedMemoryBack). Any thread. */
@@ -255,6 +303,9 @@ public:
 
     /** The set that takes the settings held them before it was offered (EngineSet::holdsSettings). */
     bool setInUseCameWithSettings() const noexcept { return engines->holdsSettings; }
+
+    /** The set that takes the settings: its EngineSet::settingsRound. */
+    uint32_t settingsRoundOfSetInUse() const noexcept { return engines->settingsRound; }
 
     /** The engines of the set that takes the settings. */
     EQEngine<S_Sample>& stereoEngine() noexcept { return engines->stereo; }
@@ -447,6 +498,12 @@ private:
         routings themselves. */
     void publishEnginesInUse() noexcept;
 
+    /** At the first block after a preparation: the spare sets go to the "eq" thread to be freed. */
+    void retireSpareSets() noexcept;
+
+    /** Frees the spare sets, kept or retired. Not on the audio thread. */
+    void dropSpareSets();
+
     Routing current, incoming;
     HandOver handOver = HandOver::none;
     SwitchFade routingFade;       // towards the incoming routing
@@ -485,6 +542,11 @@ private:
     size_t departureWrite = 0, departureRead = 0;
     uint32_t departureLeft = 0;
     bool arrivalPending = false; // armed; the hold is taken at the next chunk
+
+    // Owned, by quality: sets for the qualities not in use, kept from a preparation until the
+    // first block, which moves them to retiredSpares for the "eq" thread to free.
+    std::array<EngineSet*, 3> spares {};
+    std::array<std::atomic<EngineSet*>, 3> retiredSpares {};
 
     std::atomic<EngineSet*> offered { nullptr }; // owned: built for a quality change, not taken yet
     std::atomic<EngineSet*> retired { nullptr }; // owned: heard last, waiting to be freed
