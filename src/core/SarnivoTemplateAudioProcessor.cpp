@@ -75,13 +75,27 @@ void SarnivoTemplateAudioProcessor::RefreshThread::run()
 
     while (! threadShouldExit())
     {
-        refresh (true);
-
+        // Never queued on the lock: a block only tries it, and a waiter handed the lock as the
+        // preparation lets it go holds it until it is scheduled, on a busy machine for
+        // milliseconds, while the first block would take the quality asked since the preparation.
+        if (! refreshLock.tryLock())
         {
+            if (wait (1))
+                return;
+
+            continue;
+        }
+
+        // Until that first block, nothing is designed or retired anyway.
+        if (! dsp->keepsSpareSets())
+        {
+            dsp->refresh (true);
+
             // Engines a change of quality left behind go here, never on the audio thread.
-            const RecursiveMutex::ScopedLock sl (refreshLock);
             dsp->releaseRetiredSet();
         }
+
+        refreshLock.unlock();
 
         // Outside the lock, which a block may try meanwhile.
         if (dsp->takeSetFreed())

@@ -213,6 +213,8 @@ void EQDsp::keepSpareSets (std::vector<std::unique_ptr<EngineSet>> sets)
         if (quality >= 0 && quality < (int32_t) spares.size() && quality != usedQuality.load() && spares[(size_t) quality] == nullptr)
             spares[(size_t) quality] = set.release();
     }
+
+    sparesKept.store (std::any_of (spares.begin(), spares.end(), [] (auto* set) { return set != nullptr; }), std::memory_order_release);
 }
 
 bool EQDsp::offerSpareSet (int32_t quality) noexcept
@@ -232,6 +234,8 @@ bool EQDsp::offerSpareSet (int32_t quality) noexcept
 
 void EQDsp::retireSpareSets() noexcept
 {
+    sparesKept.store (false, std::memory_order_release);
+
     for (size_t q = 0; q < spares.size(); ++q)
     {
         // The slots are emptied at every preparation, before any set is kept: one that is not
@@ -245,6 +249,8 @@ void EQDsp::retireSpareSets() noexcept
 
 void EQDsp::dropSpareSets()
 {
+    sparesKept.store (false, std::memory_order_release);
+
     for (auto& set : spares)
         freeSet (std::exchange (set, nullptr));
 

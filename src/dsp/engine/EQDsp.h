@@ -136,6 +136,10 @@ public:
                 set->forEachEngine (apply);
     }
 
+    /** Spare sets wait for the first block (keepSpareSets): until it has run, the "eq" thread
+        leaves the refresh lock to the block, which only tries it to take one. Any thread. */
+    bool keepsSpareSets() const noexcept { return sparesKept.load (std::memory_order_acquire); }
+
     /** A spare set for `quality` waits (keepSpareSets). Under the callback lock. */
     bool hasSpareSet (int32_t quality) const noexcept
     {
@@ -546,6 +550,7 @@ private:
     // Owned, by quality: sets for the qualities not in use, kept from a preparation until the
     // first block, which moves them to retiredSpares for the "eq" thread to free.
     std::array<EngineSet*, 3> spares {};
+    std::atomic<bool> sparesKept { false }; // any of spares is set
     std::array<std::atomic<EngineSet*>, 3> retiredSpares {};
 
     std::atomic<EngineSet*> offered { nullptr }; // owned: built for a quality change, not taken yet
