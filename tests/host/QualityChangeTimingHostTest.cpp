@@ -209,6 +209,24 @@ protected:
         return audio.finish();
     }
 
+    /** The built plug-in at this case's rate and blocks; null (and a failure) when it does not load. */
+    std::unique_ptr<juce::AudioPluginInstance> load() const
+    {
+        juce::String error;
+        auto plugin = hosting::loadBuilt (format(), rate(), framesPerBlock(), error);
+        EXPECT_NE (plugin, nullptr) << error;
+        return plugin;
+    }
+
+    /** The baseline every run is judged against: after one block of silence and what it leaves
+        the message thread, the band's gain to +6 dB and back, as many times as the run's changes. */
+    BlockTimes warmUpAndTimeGainChanges (juce::AudioPluginInstance& plugin)
+    {
+        hosting::processSilence (plugin, framesPerBlock());
+        testenv::drainPendingMessages();
+        return playWhileChanging (plugin, "LOW Gain", { "6", "0" });
+    }
+
     void report (const char* run, const BlockTimes& times)
     {
         std::printf ("%s at %g kHz, %d %s changes: %d of %lld blocks of %.3f ms overlong, the longest %.3f ms; %ld page faults\n",
@@ -222,16 +240,12 @@ protected:
 
 TEST_P (QualityChangeTimingHostTest, AQualityChangeKeepsTheAudioThreadOnTime)
 {
-    juce::String error;
-    auto plugin = hosting::loadBuilt (format(), rate(), framesPerBlock(), error);
-    ASSERT_NE (plugin, nullptr) << error;
-
-    hosting::processSilence (*plugin, framesPerBlock());
-    testenv::drainPendingMessages();
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
 
     // The baseline first: the band's gain goes to +6 dB and back, the quality then starts from
     // the default "Full".
-    const auto gain = playWhileChanging (*plugin, "LOW Gain", { "6", "0" });
+    const auto gain = warmUpAndTimeGainChanges (*plugin);
     const auto quality = playWhileChanging (*plugin, "Quality", { "Eco", "Live", "Full" });
     report ("gain", gain);
     report ("quality", quality);
@@ -257,14 +271,10 @@ TEST_P (QualityChangeTimingHostTest, AQualityChangeKeepsTheAudioThreadOnTime)
 // modes on mono #1's role at once.
 TEST_P (QualityChangeTimingHostTest, AChannelModeChangeKeepsTheAudioThreadOnTime)
 {
-    juce::String error;
-    auto plugin = hosting::loadBuilt (format(), rate(), framesPerBlock(), error);
-    ASSERT_NE (plugin, nullptr) << error;
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
 
-    hosting::processSilence (*plugin, framesPerBlock());
-    testenv::drainPendingMessages();
-
-    const auto gain = playWhileChanging (*plugin, "LOW Gain", { "6", "0" });
+    const auto gain = warmUpAndTimeGainChanges (*plugin);
     const auto modes = playWhileChanging (*plugin, "Mode", { "Dual Mono*", "Sum", "Diff", "Mono", "Left", "Right", "Dual Mono*", "Stereo" });
     report ("gain", gain);
     report ("mode", modes);
@@ -283,9 +293,8 @@ TEST_P (QualityChangeTimingHostTest, AChannelModeChangeKeepsTheAudioThreadOnTime
 // message thread while the model heard before plays on.
 TEST_P (QualityChangeTimingHostTest, AModelAutomatedWithCustomTextsKeepsTheAudioThreadOnTime)
 {
-    juce::String error;
-    auto plugin = hosting::loadBuilt (format(), rate(), framesPerBlock(), error);
-    ASSERT_NE (plugin, nullptr) << error;
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
 
     auto state = hosting::stateElement (hosting::pluginStateBlock (*plugin));
     ASSERT_NE (state, nullptr);
@@ -297,10 +306,7 @@ TEST_P (QualityChangeTimingHostTest, AModelAutomatedWithCustomTextsKeepsTheAudio
     juce::AudioProcessor::copyXmlToBinary (*state, block);
     ASSERT_TRUE (hosting::restorePluginStateBlock (*plugin, block));
 
-    hosting::processSilence (*plugin, framesPerBlock());
-    testenv::drainPendingMessages();
-
-    const auto gain = playWhileChanging (*plugin, "LOW Gain", { "6", "0" });
+    const auto gain = warmUpAndTimeGainChanges (*plugin);
     const auto model = playWhileChanging (*plugin, "EQ Model", { "German", "American" });
     report ("gain", gain);
     report ("model", model);
