@@ -219,7 +219,9 @@ public:
     void restartFromSilence (bool bypassed) noexcept;
 
     /** The latency of engines just taken, when it differs from the one reported last: announced
-        where the host takes it at once, else left to the editor (`latencyChanged`). */
+        where the host takes it at once, else left to the editor (`latencyChanged`). Where
+        announcing calls into the host, a real-time block leaves it to the message thread's
+        next round (MessageThreadWork::latencyPending). */
     void reportLatency (int latency);
 
     /** At a block start while a quality or routing hand-over waits for the new engines'

@@ -637,6 +637,15 @@ void SarnivoTemplateAudioProcessor::reportLatency (int latency)
     if (latency == reportedLatency.load())
         return;
 
+    // Telling a VST3 host calls into it, which the framework turns into a posted message from
+    // here: the message thread tells it at its next round instead (a set taken at the first
+    // block, where nothing played before it, comes this way).
+    if (isInsideRealtimeAudioCallback() && reportingLatencyCallsHost())
+    {
+        messageThreadWork->ask (messageThreadWork->latencyPending);
+        return;
+    }
+
     reportedLatency = latency;
 
     const auto announce = [this, latency]

@@ -455,4 +455,42 @@ TEST_F (QualityLatencyTest, AVst3HostIsToldANewQualitysLatencyOnTheMessageThread
     EXPECT_GE (listener.onMessageThread.load(), 3);
     EXPECT_EQ (playedUntold.load(), 0);
 }
+
+// A quality asked before the first block is taken by that block when the host hands the value
+// over with it (a VST3 host's process data): the block plays it, and the message thread tells
+// the host its latency.
+TEST_F (QualityLatencyTest, AVst3QualityTakenByTheFirstBlockIsToldOnTheMessageThread)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    auto processor = std::make_unique<SarnivoTemplateAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    processor->setPlayConfigDetails (2, 2, 48000.0, 64);
+    processor->prepareToPlay (48000.0, 64);
+    LatencyListener listener;
+    processor->addListener (&listener);
+
+    // Marked only: the first block's dispatch finds it.
+    processor->paramController.getParamManager().getParameter (qualityParam).setValue (false, qualityEco);
+
+    std::thread audio ([&]
+    {
+        const juce::ScopedLock sl (processor->getCallbackLock());
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        processor->processBlock (buffer, midi);
+    });
+
+    audio.join();
+    EXPECT_EQ (processor->eqDsp.qualityInUse(), qualityEco) << "the first block did not take the quality";
+
+    const int ecoLatency = (int) processor->eqDsp.getLatency();
+    EXPECT_TRUE (testenv::pumpMessagesUntil ([&] { return listener.told.load() == ecoLatency; }, 5000))
+        << "the host was never told the latency " << ecoLatency;
+
+    processor->removeListener (&listener);
+    EXPECT_EQ (listener.elsewhere.load(), 0) << "a latency was told from the audio thread";
+    EXPECT_EQ (processor->getLatencySamples(), ecoLatency);
+}
 } // namespace qualityLatencyTelling
