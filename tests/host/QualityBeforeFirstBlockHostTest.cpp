@@ -140,10 +140,10 @@ TEST_P (QualityBeforeFirstBlockHostTest, TheQualityChosenBeforeTheFirstBlockPlay
         ASSERT_NE (plugin, nullptr);
         ASSERT_TRUE (ps::setParameterText (*plugin, "Quality", quality));
 
-        // A VST3 host is asked for a restart and reads the latency there: as a rule before the
-        // first block (the host's controller hands the value over on its own thread), at the
-        // latest with it (when the "eq" thread held the plug-in's refresh lock just then, the
-        // first block takes the quality).
+        // A VST3 host is asked for a restart and reads the latency there: before the first block,
+        // as the host's controller hands the value over on its own thread, where the plug-in
+        // takes the quality at once (a value that comes with the first block only is taken by
+        // it, and its latency told at the message thread's next round).
         const int vst3LatencyBefore = GetParam() == Format::vst3 ? latencyTheVst3Reports (*plugin) : -1;
         int latencyAfterFirstBlock = -1;
 
