@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The built LV2 rendered offline as fast as the machine allows, through lilv (ferrowin_lv2_render:
+# the parameters go to the plug-in with its first block, then the blocks follow one another with
+# no pause and no message loop between them, as in a batch render or a bounce without the
+# free-wheeling port), with "Full", "Eco" and "Live" chosen before the first block. The input is
+# 10 s of stereo silence at 48 kHz with an impulse at 0.1 s (the output fades in over its first
+# 0.05 s) and one at 9.9 s. For each quality:
+#   - the latency port reports one value from the first block to the last;
+#   - both impulses come out that late: what plays is what the host compensates;
+#   - the first comes out as the last, sample for sample, and nothing else does: the quality (and
+#     any setting given with it) plays from the first block, not from a later take-over;
+# and "Eco" and "Live" come out at other latencies than "Full".
+#   lv2-batch-render.sh RENDERER BUNDLE_DIR URI [PARAMETER_ID=VALUE]...
+# The further arguments are settings given with the quality.
+set -uo pipefail
+
+render=$1
+bundle_dir=$2
+uri=$3
+shift 3
+
+settings=()
+for setting in "$@"; do
+    settings+=(-p "$uri:${setting%%=*}" "${setting#*=}")
+done
+
+export HOME=$(mktemp -d)
+trap 'rm -rf "$HOME"' EXIT
+cd "$HOME" || exit 1
+
+rate=48000
+frames=$((10 * rate))
+first=$((rate / 10))
+last=$((rate * 99 / 10))
+window=8192
+
+# Raw interleaved stereo floats in the machine's byte order, as the renderer reads them; 0.5 is
+# 00 00 00 3f on a little-endian machine, which od then reads back.
+[[ $(printf '\x00\x00\x00\x3f' | od -An -t f4 | tr -d ' ') == 0.5 ]] || { echo "not a little-endian machine" >&2; exit 1; }
+head -c $((frames * 8)) /dev/zero >in.f32
+for frame in $first $last; do
+    printf '\x00\x00\x00\x3f\x00\x00\x00\x3f' | dd of=in.f32 bs=8 seek=$frame conv=notrunc status=none
+done
+
+# Per channel: where the largest sample of each impulse's window lies (frames after the impulse)
+# and its size, the largest difference between the two windows; then the largest sample outside
+# them.
+measure()
+{
+    od -An -v -t f4 -w8 "$1" | awk -v first=$first -v last=$last -v window=$window '
+        function magnitude(x) { return x < 0 ? -x : x }
+        {
+            n = NR - 1
+            if (n >= first && n < first + window) { a[n - first, 1] = $1; a[n - first, 2] = $2 }
+            else if (n >= last && n < last + window) { b[n - last, 1] = $1; b[n - last, 2] = $2 }
+            else {
+                if (magnitude($1) > stray) stray = magnitude($1)
+                if (magnitude($2) > stray) stray = magnitude($2)
+            }
+        }
+        END {
+            for (c = 1; c <= 2; ++c) {
+                peakA = peakB = apart = 0
+                for (i = 0; i < window; ++i) {
+                    if (magnitude(a[i, c]) > peakA) { peakA = magnitude(a[i, c]); atA = i }
+                    if (magnitude(b[i, c]) > peakB) { peakB = magnitude(b[i, c]); atB = i }
+                    if (magnitude(a[i, c] - b[i, c]) > apart) apart = magnitude(a[i, c] - b[i, c])
+                }
+                printf "%d %g %d %g %g ", atA, peakA, atB, peakB, apart
+            }
+            printf "%g\n", stray + 0
+        }'
+}
+
+failed=0
+fail() { echo "$quality: $*" >&2; failed=1; }
+declare -A latencyOf
+
+for entry in 0:Full 1:Eco 2:Live; do
+    quality=${entry#*:}
+
+    if ! "$render" "$bundle_dir" "$uri" in.f32 out.f32 -p "$uri:qualityParam" "${entry%%:*}" "${settings[@]}" >render.log 2>&1; then
+        cat render.log
+        fail "the render failed"
+        continue
+    fi
+
+    reported=$(sed -n 's/^latency after the first block: //p' render.log)
+    latencyOf[$quality]=$reported
+    grep -q "^latency after the last block: $reported\$" render.log && ! grep -q "from frame" render.log \
+        || { cat render.log; fail "the reported latency changed during the render"; }
+
+    read -r -a m < <(measure out.f32)
+    summary=
+    for c in 0 1; do
+        read -r atFirst peakFirst atLast peakLast apart <<<"${m[@]:$((c * 5)):5}"
+        summary+="channel $((c + 1)) $atFirst / $atLast frames late, apart by $apart; "
+        awk -v p="$peakFirst" -v q="$peakLast" 'BEGIN { exit !(p > 0.1 && q > 0.1) }' \
+            || fail "channel $((c + 1)): an impulse did not come out ($peakFirst at 0.1 s, $peakLast at 9.9 s)"
+        [[ $atFirst == "$reported" && $atLast == "$reported" ]] \
+            || fail "channel $((c + 1)): the impulses came out $atFirst (0.1 s) and $atLast (9.9 s) frames late; the latency port says $reported"
+        awk -v d="$apart" 'BEGIN { exit !(d <= 1e-6) }' \
+            || fail "channel $((c + 1)): the impulse at 0.1 s came out unlike the one at 9.9 s, apart by up to $apart"
+    done
+    awk -v s="${m[10]}" 'BEGIN { exit !(s <= 1e-6) }' || fail "output of up to ${m[10]} away from the impulses"
+    echo "$quality: latency $reported; $summary"
+done
+
+for quality in Eco Live; do
+    [[ -n ${latencyOf[$quality]:-} && ${latencyOf[$quality]} != "${latencyOf[Full]:-}" ]] \
+        || fail "plays at the latency of \"Full\" (${latencyOf[Full]:-?})"
+done
+
+exit $failed
