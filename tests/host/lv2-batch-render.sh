@@ -3,11 +3,12 @@
 # the parameters go to the plug-in with its first block, then the blocks follow one another with
 # no pause and no message loop between them, as in a batch render or a bounce without the
 # free-wheeling port), with "Full", "Eco" and "Live" chosen before the first block. The input is
-# 10 s of stereo silence at 48 kHz with an impulse at 0.1 s (the output fades in over its first
-# 0.05 s) and one at 9.9 s. For each quality:
+# 10 s of stereo silence at 48 kHz with an impulse at 0.2 s (the output comes in over its first
+# 0.05 s, 0.15 s with the high-pass on) and one at 9.9 s. For each quality:
 #   - the latency port reports one value from the first block to the last;
 #   - both impulses come out that late: what plays is what the host compensates;
-#   - the first comes out as the last, sample for sample, and nothing else does: the quality (and
+#   - both come out as they do after a second of silence played at the pace of real time, which
+#     gives the plug-in's own threads their time, and nothing else comes out: the quality (and
 #     any setting given with it) plays from the first block, not from a later take-over;
 # and "Eco" and "Live" come out at other latencies than "Full".
 #   lv2-batch-render.sh RENDERER BUNDLE_DIR URI [PARAMETER_ID=VALUE]...
@@ -30,7 +31,7 @@ cd "$HOME" || exit 1
 
 rate=48000
 frames=$((10 * rate))
-first=$((rate / 10))
+first=$((rate / 5))
 last=$((rate * 99 / 10))
 window=8192
 
@@ -42,32 +43,30 @@ for frame in $first $last; do
     printf '\x00\x00\x00\x3f\x00\x00\x00\x3f' | dd of=in.f32 bs=8 seek=$frame conv=notrunc status=none
 done
 
-# Per channel: where the largest sample of each impulse's window lies (frames after the impulse)
-# and its size, the largest difference between the two windows; then the largest sample outside
-# them.
+# Per channel of the render (first file) against the reference (second file): where the largest
+# sample of each impulse's window lies (frames after the impulse), its size, and the largest
+# difference from the reference in each window; then the render's largest sample outside them.
 measure()
 {
-    od -An -v -t f4 -w8 "$1" | awk -v first=$first -v last=$last -v window=$window '
+    paste -d ' ' <(od -An -v -t f4 -w8 "$1") <(od -An -v -t f4 -w8 "$2") \
+        | awk -v first=$first -v last=$last -v window=$window '
         function magnitude(x) { return x < 0 ? -x : x }
         {
             n = NR - 1
-            if (n >= first && n < first + window) { a[n - first, 1] = $1; a[n - first, 2] = $2 }
-            else if (n >= last && n < last + window) { b[n - last, 1] = $1; b[n - last, 2] = $2 }
-            else {
-                if (magnitude($1) > stray) stray = magnitude($1)
-                if (magnitude($2) > stray) stray = magnitude($2)
+            w = n >= first && n < first + window ? 1 : (n >= last && n < last + window ? 2 : 0)
+            for (c = 1; c <= 2; ++c) {
+                if (w == 0) {
+                    if (magnitude($c) > stray) stray = magnitude($c)
+                    continue
+                }
+                if (magnitude($c) > peak[w, c]) { peak[w, c] = magnitude($c); at[w, c] = n - (w == 1 ? first : last) }
+                if (magnitude($c - $(c + 2)) > apart[w, c]) apart[w, c] = magnitude($c - $(c + 2))
             }
         }
         END {
-            for (c = 1; c <= 2; ++c) {
-                peakA = peakB = apart = 0
-                for (i = 0; i < window; ++i) {
-                    if (magnitude(a[i, c]) > peakA) { peakA = magnitude(a[i, c]); atA = i }
-                    if (magnitude(b[i, c]) > peakB) { peakB = magnitude(b[i, c]); atB = i }
-                    if (magnitude(a[i, c] - b[i, c]) > apart) apart = magnitude(a[i, c] - b[i, c])
-                }
-                printf "%d %g %d %g %g ", atA, peakA, atB, peakB, apart
-            }
+            for (c = 1; c <= 2; ++c)
+                for (w = 1; w <= 2; ++w)
+                    printf "%d %g %g ", at[w, c], peak[w, c] + 0, apart[w, c] + 0
             printf "%g\n", stray + 0
         }'
 }
@@ -78,9 +77,11 @@ declare -A latencyOf
 
 for entry in 0:Full 1:Eco 2:Live; do
     quality=${entry#*:}
+    asked=(-p "$uri:qualityParam" "${entry%%:*}" "${settings[@]}")
 
-    if ! "$render" "$bundle_dir" "$uri" in.f32 out.f32 -p "$uri:qualityParam" "${entry%%:*}" "${settings[@]}" >render.log 2>&1; then
-        cat render.log
+    if ! "$render" "$bundle_dir" "$uri" in.f32 out.f32 "${asked[@]}" >render.log 2>&1 \
+        || ! "$render" "$bundle_dir" "$uri" in.f32 reference.f32 -w 1 "${asked[@]}" >reference.log 2>&1; then
+        cat render.log reference.log
         fail "the render failed"
         continue
     fi
@@ -89,20 +90,22 @@ for entry in 0:Full 1:Eco 2:Live; do
     latencyOf[$quality]=$reported
     grep -q "^latency after the last block: $reported\$" render.log && ! grep -q "from frame" render.log \
         || { cat render.log; fail "the reported latency changed during the render"; }
+    grep -q "^latency after the last block: $reported\$" reference.log \
+        || { cat reference.log; fail "the latency after a paced second of silence is another"; }
 
-    read -r -a m < <(measure out.f32)
+    read -r -a m < <(measure out.f32 reference.f32)
     summary=
     for c in 0 1; do
-        read -r atFirst peakFirst atLast peakLast apart <<<"${m[@]:$((c * 5)):5}"
-        summary+="channel $((c + 1)) $atFirst / $atLast frames late, apart by $apart; "
+        read -r atFirst peakFirst apartFirst atLast peakLast apartLast <<<"${m[@]:$((c * 6)):6}"
+        summary+="channel $((c + 1)) $atFirst / $atLast frames late, apart by $apartFirst / $apartLast; "
         awk -v p="$peakFirst" -v q="$peakLast" 'BEGIN { exit !(p > 0.1 && q > 0.1) }' \
-            || fail "channel $((c + 1)): an impulse did not come out ($peakFirst at 0.1 s, $peakLast at 9.9 s)"
+            || fail "channel $((c + 1)): an impulse did not come out ($peakFirst at 0.2 s, $peakLast at 9.9 s)"
         [[ $atFirst == "$reported" && $atLast == "$reported" ]] \
-            || fail "channel $((c + 1)): the impulses came out $atFirst (0.1 s) and $atLast (9.9 s) frames late; the latency port says $reported"
-        awk -v d="$apart" 'BEGIN { exit !(d <= 1e-6) }' \
-            || fail "channel $((c + 1)): the impulse at 0.1 s came out unlike the one at 9.9 s, apart by up to $apart"
+            || fail "channel $((c + 1)): the impulses came out $atFirst (0.2 s) and $atLast (9.9 s) frames late; the latency port says $reported"
+        awk -v a="$apartFirst" -v b="$apartLast" 'BEGIN { exit !(a <= 1e-6 && b <= 1e-6) }' \
+            || fail "channel $((c + 1)): the impulses came out unlike after a paced warm-up, apart by up to $apartFirst (0.2 s) and $apartLast (9.9 s)"
     done
-    awk -v s="${m[10]}" 'BEGIN { exit !(s <= 1e-6) }' || fail "output of up to ${m[10]} away from the impulses"
+    awk -v s="${m[12]}" 'BEGIN { exit !(s <= 1e-6) }' || fail "output of up to ${m[12]} away from the impulses"
     echo "$quality: latency $reported; $summary"
 done
 

@@ -3,7 +3,7 @@
     on its control port with the first block, then runs blocks of 512 frames back to back, as fast
     as the machine allows, without any pause or message loop of its own between them.
 
-        ferrowin_lv2_render BUNDLE_DIR PLUGIN_URI IN OUT [-p PROPERTY_URI VALUE]...
+        ferrowin_lv2_render BUNDLE_DIR PLUGIN_URI IN OUT [-w SECONDS] [-p PROPERTY_URI VALUE]...
 
     IN and OUT hold raw interleaved 32-bit floats in the machine's byte order at 48 kHz, as many
     channels as the plug-in has audio inputs (IN) and outputs (OUT). Control inputs stay at their
@@ -12,8 +12,12 @@
         latency after the first block: N
         latency M from frame F
         latency after the last block: N
-    (the consumer of a latency port reads it after run()). Exit status 0 on success, 1 when the
-    plug-in or a file cannot be used, 2 on a wrong command line. */
+    (a latency port is read after run(); F counts from the input's start). Exit status 0 on
+    success, 1 when the plug-in or a file cannot be used, 2 on a wrong command line.
+
+    With -w, the parameters go with the first of SECONDS of silent blocks played at the pace of
+    real time, as a host that plays before it renders gives the plug-in's own threads their time;
+    the output leaves those blocks out. */
 
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
@@ -25,6 +29,8 @@
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +39,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -75,6 +82,7 @@ private:
 struct Options
 {
     std::string bundle, uri, in, out;
+    double warmUpSeconds = 0.0;
     std::vector<std::pair<std::string, float>> parameters;
 };
 
@@ -88,18 +96,32 @@ bool parse (int argc, char** argv, Options& options)
     options.in = argv[3];
     options.out = argv[4];
 
-    for (int i = 5; i < argc; i += 3)
+    const auto number = [] (const char* text, double& value)
     {
-        if (std::string (argv[i]) != "-p" || i + 2 >= argc)
-            return false;
-
         char* end = nullptr;
-        const float value = std::strtof (argv[i + 2], &end);
+        value = std::strtod (text, &end);
+        return end != text && *end == '\0';
+    };
 
-        if (end == argv[i + 2] || *end != '\0')
+    for (int i = 5; i < argc;)
+    {
+        const std::string option (argv[i]);
+        double value = 0.0;
+
+        if (option == "-w" && i + 1 < argc && number (argv[i + 1], value) && value >= 0.0)
+        {
+            options.warmUpSeconds = value;
+            i += 2;
+        }
+        else if (option == "-p" && i + 2 < argc && number (argv[i + 2], value))
+        {
+            options.parameters.emplace_back (argv[i + 1], (float) value);
+            i += 3;
+        }
+        else
+        {
             return false;
-
-        options.parameters.emplace_back (argv[i + 1], value);
+        }
     }
 
     return true;
@@ -286,15 +308,21 @@ int render (const Options& options)
     const auto reportedLatency = [&] { return ports.latency >= 0 ? (int) ports.controls[(size_t) ports.latency].second : 0; };
     int latency = 0;
 
+    // The warm-up's blocks come first; frames count from the input's start.
+    const auto warmUpFrames = (long) std::ceil (options.warmUpSeconds * rate / blockFrames) * (long) blockFrames;
+    const auto blockDuration = std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (blockFrames / rate));
+    auto nextBlock = std::chrono::steady_clock::now();
+
     lilv_instance_activate (instance);
 
-    for (size_t start = 0; start < frames; start += blockFrames)
+    for (long start = -warmUpFrames; start < (long) frames; start += blockFrames)
     {
-        const uint32_t n = (uint32_t) std::min<size_t> (blockFrames, frames - start);
+        const bool warmingUp = start < 0;
+        const uint32_t n = warmingUp ? blockFrames : (uint32_t) std::min<size_t> (blockFrames, frames - (size_t) start);
 
         for (size_t c = 0; c < inChannels; ++c)
             for (uint32_t i = 0; i < n; ++i)
-                inBlock[c][i] = in[(start + i) * inChannels + c];
+                inBlock[c][i] = warmingUp ? 0.0f : in[((size_t) start + i) * inChannels + c];
 
         // The output sequence's capacity, given back before every block.
         auto* outAtom = reinterpret_cast<LV2_Atom*> (atomOut.data());
@@ -303,11 +331,19 @@ int render (const Options& options)
 
         lilv_instance_run (instance, n);
 
-        for (size_t c = 0; c < outChannels; ++c)
-            for (uint32_t i = 0; i < n; ++i)
-                out[(start + i) * outChannels + c] = outBlock[c][i];
+        if (warmingUp)
+        {
+            nextBlock += blockDuration;
+            std::this_thread::sleep_until (nextBlock);
+        }
+        else
+        {
+            for (size_t c = 0; c < outChannels; ++c)
+                for (uint32_t i = 0; i < n; ++i)
+                    out[((size_t) start + i) * outChannels + c] = outBlock[c][i];
+        }
 
-        if (start == 0)
+        if (start == -warmUpFrames)
         {
             latency = reportedLatency();
             std::cout << "latency after the first block: " << latency << "\n";
@@ -348,7 +384,7 @@ int main (int argc, char** argv)
 
     if (! lv2Render::parse (argc, argv, options))
     {
-        std::cerr << "usage: " << argv[0] << " BUNDLE_DIR PLUGIN_URI IN OUT [-p PROPERTY_URI VALUE]...\n";
+        std::cerr << "usage: " << argv[0] << " BUNDLE_DIR PLUGIN_URI IN OUT [-w SECONDS] [-p PROPERTY_URI VALUE]...\n";
         return 2;
     }
 
