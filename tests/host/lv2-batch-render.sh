@@ -11,8 +11,9 @@
 #     gives the plug-in's own threads their time, and nothing else comes out: the quality (and
 #     any setting given with it) plays from the first block, not from a later take-over;
 # and "Eco" and "Live" come out at other latencies than "Full".
-#   lv2-batch-render.sh RENDERER BUNDLE_DIR URI [PARAMETER_ID=VALUE]...
-# The further arguments are settings given with the quality.
+#   lv2-batch-render.sh RENDERER BUNDLE_DIR URI [PARAMETER_ID=VALUE | port:SYMBOL=VALUE]...
+# The further arguments are settings given with the quality, and control ports set from the start
+# (port:freeWheeling=1: the host renders offline and says so).
 set -uo pipefail
 
 render=$1
@@ -22,7 +23,12 @@ shift 3
 
 settings=()
 for setting in "$@"; do
-    settings+=(-p "$uri:${setting%%=*}" "${setting#*=}")
+    case $setting in
+        port:*) settings+=(-c "${setting#port:}") ;;
+        *) settings+=(-p "$uri:$setting") ;;
+    esac
+    settings[-1]=${settings[-1]%%=*}
+    settings+=("${setting#*=}")
 done
 
 export HOME=$(mktemp -d)

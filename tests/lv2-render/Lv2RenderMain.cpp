@@ -3,11 +3,11 @@
     on its control port with the first block, then runs blocks of 512 frames back to back, as fast
     as the machine allows, without any pause or message loop of its own between them.
 
-        ferrowin_lv2_render BUNDLE_DIR PLUGIN_URI IN OUT [-w SECONDS] [-p PROPERTY_URI VALUE]...
+        ferrowin_lv2_render BUNDLE_DIR PLUGIN_URI IN OUT [-w SECONDS] [-c SYMBOL VALUE]... [-p PROPERTY_URI VALUE]...
 
     IN and OUT hold raw interleaved 32-bit floats in the machine's byte order at 48 kHz, as many
     channels as the plug-in has audio inputs (IN) and outputs (OUT). Control inputs stay at their
-    defaults. It prints the latency the plug-in reports after the first block and after the last,
+    defaults but those given with -c (the free-wheeling port, say). It prints the latency the plug-in reports after the first block and after the last,
     and where it changed between, on lines of their own:
         latency after the first block: N
         latency M from frame F
@@ -20,6 +20,7 @@
     the output leaves those blocks out. */
 
 #include <lilv/lilv.h>
+#include <stdlib.h> // realpath
 #include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
@@ -83,7 +84,7 @@ struct Options
 {
     std::string bundle, uri, in, out;
     double warmUpSeconds = 0.0;
-    std::vector<std::pair<std::string, float>> parameters;
+    std::vector<std::pair<std::string, float>> controls, parameters;
 };
 
 bool parse (int argc, char** argv, Options& options)
@@ -113,9 +114,9 @@ bool parse (int argc, char** argv, Options& options)
             options.warmUpSeconds = value;
             i += 2;
         }
-        else if (option == "-p" && i + 2 < argc && number (argv[i + 2], value))
+        else if ((option == "-p" || option == "-c") && i + 2 < argc && number (argv[i + 2], value))
         {
-            options.parameters.emplace_back (argv[i + 1], (float) value);
+            (option == "-p" ? options.parameters : options.controls).emplace_back (argv[i + 1], (float) value);
             i += 3;
         }
         else
@@ -152,7 +153,14 @@ bool writeFloats (const std::string& path, const std::vector<float>& samples)
 struct Ports
 {
     std::vector<uint32_t> audioIn, audioOut;
-    std::vector<std::pair<uint32_t, float>> controls; // every control port, inputs at their defaults
+    struct Control
+    {
+        uint32_t index;
+        float value; // an input's default until given
+        bool input;
+    };
+
+    std::vector<Control> controls;
     int latency = -1;                                  // index into controls
     uint32_t atomIn = UINT32_MAX, atomOut = UINT32_MAX;
 };
@@ -185,7 +193,7 @@ bool findPorts (LilvWorld* world, const LilvPlugin* plugin, Ports& ports)
             else if (lilv_port_has_property (plugin, port, reportsLatency))
                 ports.latency = (int) ports.controls.size();
 
-            ports.controls.emplace_back (i, value != nullptr ? lilv_node_as_float (value) : 0.0f);
+            ports.controls.push_back ({ i, value != nullptr ? lilv_node_as_float (value) : 0.0f, input });
             lilv_node_free (value);
         }
         else if (lilv_port_is_a (plugin, port, atomClass) && (input ? ports.atomIn : ports.atomOut) == UINT32_MAX)
@@ -208,7 +216,9 @@ bool findPorts (LilvWorld* world, const LilvPlugin* plugin, Ports& ports)
 int render (const Options& options)
 {
     LilvWorld* world = lilv_world_new();
-    const std::string bundlePath = options.bundle.back() == '/' ? options.bundle : options.bundle + "/";
+    char* resolved = realpath (options.bundle.c_str(), nullptr);
+    const std::string bundlePath = (resolved != nullptr ? std::string (resolved) : options.bundle) + "/";
+    std::free (resolved);
     LilvNode* bundle = lilv_new_file_uri (world, nullptr, bundlePath.c_str());
     lilv_world_load_bundle (world, bundle);
     lilv_node_free (bundle);
@@ -225,6 +235,24 @@ int render (const Options& options)
         std::cerr << "no usable plug-in " << options.uri << " in " << options.bundle << "\n";
         lilv_world_free (world);
         return 1;
+    }
+
+    for (const auto& [symbol, value] : options.controls)
+    {
+        LilvNode* node = lilv_new_string (world, symbol.c_str());
+        const LilvPort* port = lilv_plugin_get_port_by_symbol (plugin, node);
+        lilv_node_free (node);
+        const uint32_t index = port != nullptr ? lilv_port_get_index (plugin, port) : UINT32_MAX;
+        auto control = std::find_if (ports.controls.begin(), ports.controls.end(), [index] (const auto& c) { return c.index == index; });
+
+        if (control == ports.controls.end() || ! control->input)
+        {
+            std::cerr << "no control input " << symbol << "\n";
+            lilv_world_free (world);
+            return 1;
+        }
+
+        control->value = value;
     }
 
     if (! readFloats (options.in, in))
@@ -274,8 +302,8 @@ int render (const Options& options)
     for (size_t c = 0; c < outChannels; ++c)
         lilv_instance_connect_port (instance, ports.audioOut[c], outBlock[c].data());
 
-    for (auto& [index, value] : ports.controls)
-        lilv_instance_connect_port (instance, index, &value);
+    for (auto& control : ports.controls)
+        lilv_instance_connect_port (instance, control.index, &control.value);
 
     if (ports.atomIn != UINT32_MAX)
         lilv_instance_connect_port (instance, ports.atomIn, atomIn.data());
@@ -305,7 +333,7 @@ int render (const Options& options)
     lv2_atom_forge_pop (&forge, &sequence);
 
     const LV2_URID sequenceType = urids.map (LV2_ATOM__Sequence), chunkType = urids.map (LV2_ATOM__Chunk);
-    const auto reportedLatency = [&] { return ports.latency >= 0 ? (int) ports.controls[(size_t) ports.latency].second : 0; };
+    const auto reportedLatency = [&] { return ports.latency >= 0 ? (int) ports.controls[(size_t) ports.latency].value : 0; };
     int latency = 0;
 
     // The warm-up's blocks come first; frames count from the input's start.
@@ -384,7 +412,7 @@ int main (int argc, char** argv)
 
     if (! lv2Render::parse (argc, argv, options))
     {
-        std::cerr << "usage: " << argv[0] << " BUNDLE_DIR PLUGIN_URI IN OUT [-w SECONDS] [-p PROPERTY_URI VALUE]...\n";
+        std::cerr << "usage: " << argv[0] << " BUNDLE_DIR PLUGIN_URI IN OUT [-w SECONDS] [-c SYMBOL VALUE]... [-p PROPERTY_URI VALUE]...\n";
         return 2;
     }
 
