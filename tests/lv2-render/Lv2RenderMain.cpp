@@ -38,6 +38,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -153,6 +154,7 @@ bool writeFloats (const std::string& path, const std::vector<float>& samples)
 struct Ports
 {
     std::vector<uint32_t> audioIn, audioOut;
+
     struct Control
     {
         uint32_t index;
@@ -161,7 +163,7 @@ struct Ports
     };
 
     std::vector<Control> controls;
-    int latency = -1;                                  // index into controls
+    int latency = -1; // into controls
     uint32_t atomIn = UINT32_MAX, atomOut = UINT32_MAX;
 };
 
@@ -215,7 +217,8 @@ bool findPorts (LilvWorld* world, const LilvPlugin* plugin, Ports& ports)
 
 int render (const Options& options)
 {
-    LilvWorld* world = lilv_world_new();
+    const std::unique_ptr<LilvWorld, decltype (&lilv_world_free)> worldOwner (lilv_world_new(), lilv_world_free);
+    LilvWorld* world = worldOwner.get();
     char* resolved = realpath (options.bundle.c_str(), nullptr);
     const std::string bundlePath = (resolved != nullptr ? std::string (resolved) : options.bundle) + "/";
     std::free (resolved);
@@ -233,7 +236,6 @@ int render (const Options& options)
     if (plugin == nullptr || ! findPorts (world, plugin, ports) || ports.audioIn.empty() || ports.audioOut.empty())
     {
         std::cerr << "no usable plug-in " << options.uri << " in " << options.bundle << "\n";
-        lilv_world_free (world);
         return 1;
     }
 
@@ -248,7 +250,6 @@ int render (const Options& options)
         if (control == ports.controls.end() || ! control->input)
         {
             std::cerr << "no control input " << symbol << "\n";
-            lilv_world_free (world);
             return 1;
         }
 
@@ -258,7 +259,6 @@ int render (const Options& options)
     if (! readFloats (options.in, in))
     {
         std::cerr << "cannot read " << options.in << "\n";
-        lilv_world_free (world);
         return 1;
     }
 
@@ -285,7 +285,6 @@ int render (const Options& options)
     if (instance == nullptr)
     {
         std::cerr << "the plug-in did not instantiate\n";
-        lilv_world_free (world);
         return 1;
     }
 
@@ -394,7 +393,6 @@ int render (const Options& options)
 
     lilv_instance_deactivate (instance);
     lilv_instance_free (instance);
-    lilv_world_free (world);
 
     if (! writeFloats (options.out, out))
     {
