@@ -100,10 +100,30 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
             reportLatency ((int) eqDsp.getLatency());
     }
 
-    // Engines taken at rest (here or by the dispatch above) play from this block on: an LV2 host
-    // reads the latency after the block.
     if (eqDsp.isAtRest())
+    {
+        // Nothing has been heard since the preparation: "Live" plays the settings given since, or
+        // with this block, from this block on (the "eq" thread, which would design them, waits
+        // for it while spare sets do, and a host rendering faster than real time outruns it).
+        // Offline the lock may be waited for; in real time it is free unless the "eq" thread
+        // works just then, whose rebuild then hands over as any change does.
+        if (offline)
+        {
+            const RecursiveMutex::ScopedLock refreshing (refreshThread.refreshLock);
+            eqDsp.takeMovedLiveDesignsAtRest (bypassed);
+        }
+        else
+        {
+            const RecursiveMutex::ScopedTryLock refreshing (refreshThread.refreshLock);
+
+            if (refreshing.isLocked())
+                eqDsp.takeMovedLiveDesignsAtRest (bypassed);
+        }
+
+        // Engines taken at rest (here or by the dispatch above) play from this block on: an LV2
+        // host reads the latency after the block.
         takeAnnouncedLatency();
+    }
 
     if (eqDsp.isWaitingForSettings())
         followNewEngineSettings (numFrames);

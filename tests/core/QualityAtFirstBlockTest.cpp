@@ -236,4 +236,48 @@ TEST_F (QualityAtFirstBlockTest, AQualityTakenBackWithinItsHandOverEndsOnTheOneT
         EXPECT_EQ (processor.reportedLatency.load(), home == qualityFull ? 183 : (home == qualityEco ? 16 : 0));
     }
 }
+
+// Prepared in "Live", the settings moved before the first block (or with it) play from that
+// block in full, as they do in "Full": the "eq" thread, which designs them during playback, stands
+// aside until the first block, and a host rendering faster than real time would outrun it.
+TEST_F (QualityAtFirstBlockTest, LiveSettingsMovedBeforeTheFirstBlockPlayFromIt)
+{
+    const auto moveSettings = [] (SarnivoTemplateAudioProcessor& p)
+    {
+        param (p, lowBandGainParam).setValue (false, 12.0);
+        param (p, midBandGainParam).setValue (false, -9.0);
+        param (p, hpBypassParam).setValue (false, 0.0);
+        param (p, hpFreqParam).setValue (false, 200.0);
+    };
+
+    auto input = testenv::uniformNoise ((size_t) (0.25 * 96000.0), 7);
+
+    for (auto& v : input)
+        v *= 0.1;
+
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+
+        SarnivoTemplateAudioProcessor reference;
+        param (reference, qualityParam).setValue (false, qualityLive);
+        moveSettings (reference);
+        prepare (reference, rate);
+        std::vector<int> referenceLatencies;
+        const auto expected = play (reference, input, referenceLatencies);
+
+        SarnivoTemplateAudioProcessor processor;
+        param (processor, qualityParam).setValue (false, qualityLive);
+        prepare (processor, rate);
+        moveSettings (processor);
+
+        std::vector<int> latencies;
+        size_t allocations = 0;
+        const auto output = play (processor, input, latencies, &allocations);
+
+        EXPECT_EQ (allocations, 0u);
+        EXPECT_EQ (latencies, referenceLatencies);
+        EXPECT_LE (largestDifference (output, expected), 1.0e-9);
+    }
+}
 } // namespace qualityAtFirstBlock

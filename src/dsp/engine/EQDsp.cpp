@@ -348,6 +348,34 @@ void EQDsp::startFromRestWithDesigns (bool bypassed, bool rebuildLive) noexcept
     });
 }
 
+bool EQDsp::takeMovedLiveDesignsAtRest (bool bypassed) noexcept
+{
+    if (! atRest)
+        return true;
+
+    bool allTaken = true;
+
+    forEachEngineRunning ([bypassed, &allTaken] (auto& engine)
+    {
+        auto& live = engine.liveEngine;
+
+        if (engine.quality != qualityLive
+            || ! (live.dirty.load (std::memory_order_acquire) || live.ready.load (std::memory_order_acquire)))
+            return;
+
+        // Another rebuild of this engine under way leaves the design to it, and to a hand-over.
+        if (! live.tryRebuild())
+        {
+            allTaken = false;
+            return;
+        }
+
+        engine.restartFromRest (engine.forcedBypass || bypassed);
+    });
+
+    return allTaken;
+}
+
 void EQDsp::endQualityHandOver() noexcept
 {
     if (outgoing == nullptr)

@@ -213,6 +213,14 @@ public:
         change. Allocates nothing and waits for nothing. */
     void startFromRestWithDesigns (bool bypassed, bool rebuildLive) noexcept;
 
+    /** While nothing has been processed since the last reset: each "Live" engine the input runs
+        through whose design moved since it was last built (or waits to be taken over) is rebuilt
+        here and starts from rest on it, so the next block plays the settings in full, however
+        fast the host runs, as the other qualities do. False when another rebuild held one of
+        them (it then hands over as any change does). The caller holds the refresh lock. Allocates
+        nothing. */
+    bool takeMovedLiveDesignsAtRest (bool bypassed) noexcept;
+
     /** Frees the set retired by the last quality hand-over, if any, and the spare sets the first
         block retired (keepSpareSets); true when it freed any. The caller holds the refresh lock
         and is not the audio thread. */
