@@ -42,7 +42,7 @@ void EQDsp::prepare (double sampleRate)
     engines->touchEngines();
     sets.setPreparedRate (engines->stereo.sampleRate);
     routingFade.prepare (routingFadeSeconds, sampleRate, true);
-    qualityFade.prepare (QualitySwitchFade::fadeSeconds, sampleRate, true);
+    qualityFade.prepare (qualityFadeSeconds, sampleRate, true);
     arrivalFade.prepare (arrivalFadeSeconds, sampleRate, true);
     arrivalHold = 0;
 
@@ -57,7 +57,7 @@ void EQDsp::prepare (double sampleRate)
     }
 
     departureLeft = 0;
-    switchFade.prepare (sampleRate);
+    liveRestartFade.prepare (sampleRate);
 }
 
 void EQDsp::setQualityForPreparation (int32_t quality)
@@ -230,12 +230,12 @@ void EQDsp::keepOutput (Block& block) noexcept
     const bool keeps = engines->stereo.quality == qualityLive;
 
     if (keeps && ! keepingOutput)
-        switchFade.clear();
+        liveRestartFade.clear();
 
     keepingOutput = keeps;
 
-    if (keeps || switchFade.isRunning())
-        switchFade.process (block);
+    if (keeps || liveRestartFade.isRunning())
+        liveRestartFade.process (block);
 }
 
 template <typename Block>
@@ -419,7 +419,7 @@ void EQDsp::restartFromRest (bool bypass) noexcept
         forEachEngineOf (current, restart);
 
     current.delay->reset();
-    switchFade.clear();
+    liveRestartFade.clear();
     publishEnginesInUse();
 }
 
@@ -794,7 +794,7 @@ void EQDsp::resetEngines()
 void EQDsp::reset()
 {
     resetEngines();
-    switchFade.clear();
+    liveRestartFade.clear();
     arrivalPending = false;
     arrivalHold = 0;
     arrivalFade.restAt (true);
@@ -817,5 +817,5 @@ void EQDsp::restartLivePaths()
     forEachEngine (restart);
 
     if (restarted)
-        switchFade.start (getLatency());
+        liveRestartFade.start (getLatency());
 }

@@ -5,7 +5,7 @@
 #include "dsp/engine/EQEngine.h"
 #include "dsp/engine/EngineSet.h"
 #include "dsp/engine/EngineSetExchange.h"
-#include "dsp/engine/QualitySwitchFade.h"
+#include "dsp/engine/LiveRestartFade.h"
 #include "dsp/engine/SampleTypes.h"
 #include "dsp/engine/SwitchFade.h"
 
@@ -39,9 +39,9 @@
     EngineSetExchange, which holds every set not in use); the set is taken between two blocks
     without waiting for anything (takeOfferedSet) and takes the settings from then on. While
     audio plays, the set it replaces goes on being heard until the new one has run long enough to
-    have settled on the same input, then the output cross-fades from the one to the other, and
-    the old set is retired, to be freed off the audio thread. A routing hand-over and a quality
-    hand-over never run at once: each waits for the other's end.
+    have settled on the same input, then the output cross-fades from the one to the other over
+    qualityFadeSeconds, and the old set is retired, to be freed off the audio thread. A routing
+    hand-over and a quality hand-over never run at once: each waits for the other's end.
 
     Threads: prepare() runs where the processor prepares, under its refresh lock. The processor
     writes the channel mode and the mono-input flag, and calls beginRoutingChange(), between
@@ -117,7 +117,7 @@ public:
         stays offered; false). The learn spectra carry over. While audio plays, the set in use
         goes on being heard: the new one is heard once it holds its design ("Live": rebuilt) and
         has run for its latency and settleSeconds, then the output cross-fades over
-        QualitySwitchFade::fadeSeconds. At rest, when the caller gives "Live" its design before
+        qualityFadeSeconds. At rest, when the caller gives "Live" its design before
         the next block (designsAtOnce, takeLiveDesignsAtOnce), it takes over at once, and the
         set it replaces, never heard, becomes the spare set for its quality (keepSpareSets). True
         when taken: every parameter must then be applied again, before the next block at rest, else
@@ -190,11 +190,16 @@ public:
         1 dB, and this is twice that. */
     static constexpr double settleSeconds = 0.04;
 
+    /** How long the output takes to cross-fade from the old set to the new one at a change of
+        quality. Long enough that the fade's own slope stays small beside a low tone's: at 4 ms
+        the hand-over stepped up to twice as far as either sound on a 100 Hz tone. */
+    static constexpr double qualityFadeSeconds = 0.01;
+
     /** One chunk of 1 to 32 stereo frames, in place, routed by the channel mode; every engine
         called gets the same bypass and analyser feed. Raises *peak to the largest absolute output
         sample of the chunk when that is greater (a value that is not a number never raises it).
         A mode outside the seven passes the chunk unchanged. While a routing hand-over runs, both
-        routings run; while a quality hand-over runs, the old sound is mixed in (switchFade). A
+        routings run; while a quality hand-over runs, the old set's sound is mixed in. A
         mode written while the engines are at rest (since the last reset nothing was processed)
         takes effect at once. Audio thread; allocates nothing. */
     void process (SampleBlock<S_Sample>& block, bool bypass, int32_t feed, double* peak) noexcept;
@@ -329,8 +334,6 @@ public:
     void forgetDepartingOutput() noexcept;
 
     //==============================================================================================
-    QualitySwitchFade switchFade; // the output across a restart of the "Live" paths; the mono path runs it too
-
     std::atomic<int32_t> channelMode { channelMono }; // ChannelMode asked for
     std::atomic<bool> monoInput { false };             // the host feeds a single channel
 
@@ -409,8 +412,8 @@ private:
         settleSeconds, or longer where their designs take longer to settle. */
     uint32_t settleFramesOf (const Routing& routing) noexcept;
 
-    /** The output kept for a restart of the "Live" paths (switchFade), and mixed in while one
-        hands over. */
+    /** The output kept for a restart of the "Live" paths (liveRestartFade), and mixed in while
+        one hands over. */
     template <typename Block>
     void keepOutput (Block& block) noexcept;
 
@@ -453,7 +456,8 @@ private:
     uint32_t fillRemaining = 0;   // frames until the incoming routing's latency has passed
     bool atRest = true;           // nothing processed since the last reset
     bool settingsMoved = false;   // the engines in use went back to ones that missed settings
-    bool keepingOutput = false;   // switchFade holds the latest output
+    bool keepingOutput = false;   // liveRestartFade holds the latest output
+    LiveRestartFade liveRestartFade; // the output across a restart of the "Live" paths, in both process paths
 
     std::unique_ptr<EngineSet> engines; // the set that takes the settings
     EngineSetExchange sets;             // the sets offered, retired and spare; the engines published
