@@ -414,6 +414,10 @@ private:
     Parameter& parameter (int index) { return paramController.getParamManager().getParameter (index); }
     void markAllParametersChanged (uint32_t bits);
 
+    /** Applies every marked parameter now, and what that marked again, so that the engines hold
+        every setting before the next block. The caller holds the callback lock. */
+    void applyEverySettingNow();
+
     /** The "Dual Mono*" pair of a nominal value through calibration set `set`, in that set's
         domain (logarithmic for frequencies) between minimum and maximum. */
     void calibratedPair (int set, bool logarithmic, double value, double minimum, double maximum, double& first, double& second) const;

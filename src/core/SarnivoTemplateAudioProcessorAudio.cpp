@@ -415,8 +415,7 @@ void SarnivoTemplateAudioProcessor::takeRestoredStateAtOnce()
     // restored design from the refresh thread's next round, once a running cross-fade had ended,
     // and fade in from what played before: from a design at the ceiling, the ceiling stays for
     // nearly the whole fade. Whatever played before is also cleared: a runaway goes with it.
-    dispatchAllParameterChanges();
-    dispatchAllParameterChanges();
+    applyEverySettingNow();
     eqDsp.restartLivePaths();
 }
 
@@ -609,15 +608,13 @@ bool SarnivoTemplateAudioProcessor::takeOfferedQuality (bool bypassed, bool mayW
         markAllParametersChanged (Parameter::engineChange);
 
     // Taken at rest, the new engines are heard from the next block, and rendering offline no
-    // block waits: everything is applied now. The second pass takes what the first marked again
-    // (the lag switch has its band designed anew). At rest "Live" takes its design at once too,
-    // so that block plays the current setting however fast the host runs.
+    // block waits: everything is applied now. At rest "Live" takes its design at once too, so
+    // that block plays the current setting however fast the host runs.
     const bool atRest = ! eqDsp.isChangingQuality();
 
     if (atRest || isNonRealtime())
     {
-        dispatchAllParameterChanges();
-        dispatchAllParameterChanges();
+        applyEverySettingNow();
         eqDsp.newSetHasItsSettings();
     }
 

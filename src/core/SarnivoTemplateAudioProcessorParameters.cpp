@@ -35,6 +35,14 @@ void SarnivoTemplateAudioProcessor::markAllParametersChanged (uint32_t bits)
         manager.getParameter (i).setChanged (bits);
 }
 
+void SarnivoTemplateAudioProcessor::applyEverySettingNow()
+{
+    // A parameter can mark others as it is applied (the lag switch has its band designed anew):
+    // the second pass takes what the first marked again.
+    dispatchAllParameterChanges();
+    dispatchAllParameterChanges();
+}
+
 void SarnivoTemplateAudioProcessor::markParametersMissedByNewEngines()
 {
     auto& manager = paramController.getParamManager();
@@ -376,8 +384,7 @@ void SarnivoTemplateAudioProcessor::followChannelMode()
     // input, or back to the routing in use, whose engines missed what changed meanwhile), they are
     // applied now. So they are in "Live" too: its new engines wait for their design from the "eq"
     // thread, which can only start once the settings are there, and a host that runs its blocks
-    // faster than real time would find the old routing still playing long after the change. The
-    // second pass takes what the first marked again (the lag switch has its band designed anew).
+    // faster than real time would find the old routing still playing long after the change.
     if (! eqDsp.beginRoutingChange())
         return;
 
@@ -389,8 +396,7 @@ void SarnivoTemplateAudioProcessor::followChannelMode()
         return;
     }
 
-    dispatchAllParameterChanges();
-    dispatchAllParameterChanges();
+    applyEverySettingNow();
 }
 
 void SarnivoTemplateAudioProcessor::applyQualityParameter()

@@ -2,7 +2,7 @@
 #include "core/ProductParameters.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
 #include "dsp/design/OperatingLimits.h"
-#include "dsp/engine/QualitySwitchFade.h"
+#include "dsp/engine/LiveRestartFade.h"
 #include "support/HostStateBlock.h"
 #include "support/ProcessorSignals.h"
 #include "support/TestEnvironment.h"
@@ -166,7 +166,7 @@ TEST_F (ExtremeSettingsTest, AStateRestoredAfterALoudOneIsHeardAtOnce)
         ps::settle (processor, blockSize, 4);
         param (autoGainParam).setValue (true, 0.0);
         const auto flat = stateText();
-        const double settleSeconds = quality == qualityLive ? QualitySwitchFade::fadeSeconds : 0.02 + processor.getLatencySamples() / playRate;
+        const double settleSeconds = quality == qualityLive ? LiveRestartFade::fadeSeconds : 0.02 + processor.getLatencySamples() / playRate;
         const auto settleBlocks = (int) std::ceil (settleSeconds * playRate / blockSize);
 
         for (const char* text : loudTexts)

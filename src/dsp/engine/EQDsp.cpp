@@ -7,10 +7,6 @@
 #include <type_traits>
 #include <utility>
 
-#if defined(__GLIBC__)
- #include <malloc.h>
-#endif
-
 namespace
 {
 /** The modes that pass one half of the signal through the unprocessed-half delay. */
@@ -34,97 +30,19 @@ EQDsp::EQDsp()
 EQDsp::~EQDsp()
 {
     delete outgoing;
-    delete offered.exchange (nullptr);
-    delete retired.exchange (nullptr);
-    dropSpareSets();
-}
-
-void EQDsp::EngineSet::prepare (double sampleRate)
-{
-    forEachEngine ([sampleRate] (auto& engine) { engine.prepare (sampleRate); });
-
-    for (auto& delay : unprocessedDelays)
-        delay.setLength (mono[0].latency);
-}
-
-void EQDsp::EngineSet::setQuality (int32_t quality) noexcept
-{
-    forEachEngine ([quality] (auto& engine) { engine.quality = quality; });
-}
-
-namespace
-{
-template <typename T>
-void runOnceOnSilence (EQEngine<T>& engine) noexcept
-{
-    const bool bypassed = engine.bypassState;
-    SampleBlock<T> silence;
-    silence.count = SampleBlock<T>::maxFrames;
-    engine.process (silence, false, analyserFeedNothing);
-    engine.bypassState = bypassed;
-}
-} // namespace
-
-std::unique_ptr<EQDsp::EngineSet> EQDsp::makeEngineSet (int32_t quality, double sampleRate, const EngineExtras& extras)
-{
-    auto set = std::make_unique<EngineSet>();
-    set->setQuality (quality);
-
-    set->forEachEngine ([&extras] (auto& engine)
-    {
-        engine.curves.requestedFrequencies = extras.requestedFrequencies;
-
-        for (auto* network : { &engine.mainNetwork, &engine.mainDesign, &engine.liveEngine.designNetwork })
-            network->legacyAutoGain = extras.legacyAutoGain;
-    });
-
-    set->prepare (sampleRate);
-    touchEngines (*set);
-    return set;
-}
-
-void EQDsp::touchEngines (EngineSet& set)
-{
-    // The first block a quality's code runs in the process maps that code in: 0.1 to 0.3 ms of
-    // page faults, longer than a block of 32 frames lasts at 384 kHz; an engine's own first block
-    // faults in the memory it was given. One block of silence on the thread that prepares the
-    // set spares the audio thread both; the reset undoes the block.
-    set.forEachEngine ([] (auto& engine)
-    {
-        runOnceOnSilence (engine);
-        engine.reset();
-    });
-}
-
-void EQDsp::freeSet (EngineSet* set) noexcept
-{
-    if (set == nullptr)
-        return;
-
-    delete set;
-    setFreed.store (true, std::memory_order_release);
-}
-
-void EQDsp::giveFreedMemoryBack() noexcept
-{
-#if defined(__GLIBC__)
-    malloc_trim (0);
-#endif
 }
 
 void EQDsp::prepare (double sampleRate)
 {
     endQualityHandOver();
-    freeSet (offered.exchange (nullptr));
-    freeSet (retired.exchange (nullptr));
-    dropSpareSets();
-    askedQuality = usedQuality = engines->stereo.quality;
+    sets.dropAll();
+    sets.setQualityPrepared (engines->stereo.quality);
 
     engines->prepare (sampleRate);
-    touchEngines (*engines);
-    preparedRate = engines->stereo.sampleRate;
+    engines->touchEngines();
+    sets.setPreparedRate (engines->stereo.sampleRate);
     routingFade.prepare (routingFadeSeconds, sampleRate, true);
-    qualityFade.prepare (QualitySwitchFade::fadeSeconds, sampleRate, true);
+    qualityFade.prepare (qualityFadeSeconds, sampleRate, true);
     arrivalFade.prepare (arrivalFadeSeconds, sampleRate, true);
     arrivalHold = 0;
 
@@ -139,15 +57,15 @@ void EQDsp::prepare (double sampleRate)
     }
 
     departureLeft = 0;
-    switchFade.prepare (sampleRate);
+    liveRestartFade.prepare (sampleRate);
 }
 
 void EQDsp::setQualityForPreparation (int32_t quality)
 {
     endQualityHandOver();
-    freeSet (offered.exchange (nullptr));
+    sets.dropOffered();
     engines->setQuality (quality);
-    askedQuality = usedQuality = quality;
+    sets.setQualityPrepared (quality);
 }
 
 uint32_t EQDsp::getLatency() const noexcept
@@ -157,7 +75,7 @@ uint32_t EQDsp::getLatency() const noexcept
 
 int64_t EQDsp::getOfferedLatency() const noexcept
 {
-    const auto* set = offered.load (std::memory_order_acquire);
+    const auto* set = sets.offeredSet();
     return set != nullptr ? (int64_t) latencyOf (*set) : -1;
 }
 
@@ -168,96 +86,6 @@ uint32_t EQDsp::latencyOf (const EngineSet& set) const noexcept
 }
 
 //==================================================================================================
-void EQDsp::offerEngineSet (std::unique_ptr<EngineSet> set)
-{
-    releaseRetiredSet();
-
-    // Built for a rate that a preparation has since replaced: the preparation took the quality
-    // asked for then, and this set would play at the wrong rate.
-    if (set != nullptr && set->stereo.sampleRate != preparedRate.load())
-        set.reset();
-    askedQuality = set != nullptr ? set->stereo.quality : usedQuality.load();
-    freeSet (offered.exchange (set.release(), std::memory_order_acq_rel));
-}
-
-bool EQDsp::releaseRetiredSet()
-{
-    EngineSet* sets[1 + std::tuple_size<decltype (retiredSpares)>::value] = { retired.exchange (nullptr, std::memory_order_acq_rel) };
-    size_t count = 1;
-
-    for (auto& slot : retiredSpares)
-        sets[count++] = slot.exchange (nullptr, std::memory_order_acq_rel);
-
-    bool freed = false;
-
-    for (auto* set : sets)
-    {
-        freed = freed || set != nullptr;
-        freeSet (set);
-    }
-
-    return freed;
-}
-
-void EQDsp::keepSpareSets (std::vector<std::unique_ptr<EngineSet>> sets)
-{
-    dropSpareSets();
-
-    for (auto& set : sets)
-    {
-        if (set == nullptr || set->stereo.sampleRate != preparedRate.load())
-            continue;
-
-        const int32_t quality = set->stereo.quality;
-
-        if (quality >= 0 && quality < (int32_t) spares.size() && quality != usedQuality.load() && spares[(size_t) quality] == nullptr)
-            spares[(size_t) quality] = set.release();
-    }
-
-    sparesKept.store (std::any_of (spares.begin(), spares.end(), [] (auto* set) { return set != nullptr; }), std::memory_order_release);
-}
-
-bool EQDsp::offerSpareSet (int32_t quality) noexcept
-{
-    if (! atRest || quality < 0 || quality >= (int32_t) spares.size() || offered.load (std::memory_order_acquire) != nullptr)
-        return false;
-
-    auto* set = std::exchange (spares[(size_t) quality], nullptr);
-
-    if (set == nullptr)
-        return false;
-
-    askedQuality = quality;
-    offered.store (set, std::memory_order_release);
-    return true;
-}
-
-void EQDsp::retireSpareSets() noexcept
-{
-    sparesKept.store (false, std::memory_order_release);
-
-    for (size_t q = 0; q < spares.size(); ++q)
-    {
-        // The slots are emptied at every preparation, before any set is kept: one that is not
-        // keeps its set here, freed with the next preparation.
-        EngineSet* empty = nullptr;
-
-        if (spares[q] != nullptr && retiredSpares[q].compare_exchange_strong (empty, spares[q], std::memory_order_acq_rel))
-            spares[q] = nullptr;
-    }
-}
-
-void EQDsp::dropSpareSets()
-{
-    sparesKept.store (false, std::memory_order_release);
-
-    for (auto& set : spares)
-        freeSet (std::exchange (set, nullptr));
-
-    for (auto& slot : retiredSpares)
-        freeSet (slot.exchange (nullptr));
-}
-
 EQDsp::Routing EQDsp::sameRoutingOn (const Routing& routing, EngineSet& from, EngineSet& to) noexcept
 {
     Routing moved = routing;
@@ -271,10 +99,10 @@ EQDsp::Routing EQDsp::sameRoutingOn (const Routing& routing, EngineSet& from, En
 bool EQDsp::takeOfferedSet (bool bypassed, bool designsAtOnce) noexcept
 {
     // One hand-over at a time; the set heard last must have been freed before another retires.
-    if (handOver != HandOver::none || outgoing != nullptr || retired.load (std::memory_order_acquire) != nullptr)
+    if (handOver != HandOver::none || outgoing != nullptr || sets.hasRetired())
         return false;
 
-    EngineSet* next = offered.exchange (nullptr, std::memory_order_acq_rel);
+    EngineSet* next = sets.takeOffered();
 
     if (next == nullptr)
         return false;
@@ -299,7 +127,7 @@ bool EQDsp::takeOfferedSet (bool bypassed, bool designsAtOnce) noexcept
     const Routing routing = sameRoutingOn (current, *engines, *next);
     EngineSet* previous = engines.release();
     engines.reset (next);
-    usedQuality = next->stereo.quality;
+    sets.setQualityInUse (next->stereo.quality);
 
     if (atRest && designsAtOnce)
     {
@@ -307,12 +135,7 @@ bool EQDsp::takeOfferedSet (bool bypassed, bool designsAtOnce) noexcept
         forEachEngineRunning ([bypassed] (auto& engine) { engine.restartFromRest (engine.forcedBypass || bypassed); });
 
         // Nothing of it was heard: it stays ready for a change back before the first block.
-        auto& spare = spares[(size_t) std::clamp (previous->stereo.quality, 0, (int32_t) spares.size() - 1)];
-
-        if (spare == nullptr)
-            spare = previous;
-        else
-            retired.store (previous, std::memory_order_release);
+        sets.keepAsSpare (previous);
     }
     else
     {
@@ -382,7 +205,7 @@ void EQDsp::endQualityHandOver() noexcept
         return;
 
     // The retired slot was empty when the hand-over began, and only a hand-over fills it.
-    retired.store (outgoing, std::memory_order_release);
+    sets.retire (outgoing);
     outgoing = nullptr;
 }
 
@@ -435,12 +258,12 @@ void EQDsp::keepOutput (Block& block) noexcept
     const bool keeps = engines->stereo.quality == qualityLive;
 
     if (keeps && ! keepingOutput)
-        switchFade.clear();
+        liveRestartFade.clear();
 
     keepingOutput = keeps;
 
-    if (keeps || switchFade.isRunning())
-        switchFade.process (block);
+    if (keeps || liveRestartFade.isRunning())
+        liveRestartFade.process (block);
 }
 
 template <typename Block>
@@ -624,7 +447,7 @@ void EQDsp::restartFromRest (bool bypass) noexcept
         forEachEngineOf (current, restart);
 
     current.delay->reset();
-    switchFade.clear();
+    liveRestartFade.clear();
     publishEnginesInUse();
 }
 
@@ -632,7 +455,7 @@ void EQDsp::restartFromRest (bool bypass) noexcept
 void EQDsp::processMono (SampleBlock<double>& block, bool bypass, int32_t feed) noexcept
 {
     if (atRest)
-        retireSpareSets();
+        sets.retireSpareSets();
 
     atRest = false;
 
@@ -746,7 +569,7 @@ void EQDsp::process (SampleBlock<S_Sample>& block, bool bypass, int32_t feed, do
         if (handOver == HandOver::none && channelMode.load (std::memory_order_relaxed) != current.mode)
             settingsMoved = beginRoutingChange() || settingsMoved;
 
-        retireSpareSets();
+        sets.retireSpareSets();
         atRest = false;
     }
 
@@ -963,16 +786,11 @@ void EQDsp::publishEnginesInUse() noexcept
             forEachEngineOf (incoming, add);
     }
 
-    refreshedSet.store (engines.get(), std::memory_order_release);
-    enginesInUse.store (bits, std::memory_order_release);
+    sets.publishEnginesInUse (*engines, bits);
 }
 
 void EQDsp::refresh (bool mayWait)
 {
-    // The set stays while the caller holds the refresh lock: a set is only freed under it.
-    const uint32_t bits = enginesInUse.load (std::memory_order_acquire);
-    auto* set = refreshedSet.load (std::memory_order_acquire);
-
     const auto rebuild = [mayWait] (auto& engine)
     {
         if (engine.quality != qualityLive)
@@ -984,12 +802,8 @@ void EQDsp::refresh (bool mayWait)
             engine.liveEngine.tryRebuild();
     };
 
-    if ((bits & 1u) != 0)
-        rebuild (set->stereo);
-
-    for (size_t i = set->mono.size(); i-- > 0;)
-        if ((bits & (2u << i)) != 0)
-            rebuild (set->mono[i]);
+    // The set stays while the caller holds the refresh lock: a set is only freed under it.
+    sets.forEachPublishedEngine (rebuild);
 }
 
 void EQDsp::resetEngines()
@@ -1008,7 +822,7 @@ void EQDsp::resetEngines()
 void EQDsp::reset()
 {
     resetEngines();
-    switchFade.clear();
+    liveRestartFade.clear();
     arrivalPending = false;
     arrivalHold = 0;
     arrivalFade.restAt (true);
@@ -1031,5 +845,5 @@ void EQDsp::restartLivePaths()
     forEachEngine (restart);
 
     if (restarted)
-        switchFade.start (getLatency());
+        liveRestartFade.start (getLatency());
 }

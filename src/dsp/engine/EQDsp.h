@@ -3,7 +3,9 @@
 #include "dsp/design/EQTypes.h"
 #include "dsp/engine/DelayLine.h"
 #include "dsp/engine/EQEngine.h"
-#include "dsp/engine/QualitySwitchFade.h"
+#include "dsp/engine/EngineSet.h"
+#include "dsp/engine/EngineSetExchange.h"
+#include "dsp/engine/LiveRestartFade.h"
 #include "dsp/engine/SampleTypes.h"
 #include "dsp/engine/SwitchFade.h"
 
@@ -32,21 +34,19 @@
     mode asked for while the cross-fade runs waits for its end (the old mode asked for again turns
     the fade back); before the new routing is heard it is simply replaced.
 
-    The engines and the delays of the unprocessed half form one set (EngineSet): all its engines
-    share one quality and rate, so they share one latency, and the delays are exactly as long. A
-    change of quality builds and prepares a new set away from the audio thread (offerEngineSet);
-    the set is taken between two blocks without waiting for anything (takeOfferedSet) and takes
-    the settings from then on. While audio plays, the set it replaces goes on being heard until
-    the new one has run long enough to have settled on the same input, then the output
-    cross-fades from the one to the other, and the old set is retired, to be freed off the audio
-    thread (releaseRetiredSet). A routing hand-over and a quality hand-over never run at once:
-    each waits for the other's end.
+    The engines and the delays of the unprocessed half form one set (EngineSet). A change of
+    quality builds and prepares a new set away from the audio thread and offers it (sets, an
+    EngineSetExchange, which holds every set not in use); the set is taken between two blocks
+    without waiting for anything (takeOfferedSet) and takes the settings from then on. While
+    audio plays, the set it replaces goes on being heard until the new one has run long enough to
+    have settled on the same input, then the output cross-fades from the one to the other over
+    qualityFadeSeconds, and the old set is retired, to be freed off the audio thread. A routing
+    hand-over and a quality hand-over never run at once: each waits for the other's end.
 
     Threads: prepare() runs where the processor prepares, under its refresh lock. The processor
     writes the channel mode and the mono-input flag, and calls beginRoutingChange(), between
-    blocks; the "eq" thread reads the flags, so they are atomic, and never looks at the routing.
-    The set offered, the set retired and the set the "eq" thread refreshes change hands through
-    atomics; a set is freed only under the refresh lock, so never while the "eq" thread uses it.
+    blocks; the "eq" thread reads the flags, so they are atomic, and never looks at the routing:
+    it refreshes the engines published for it (EngineSetExchange::publishEnginesInUse).
 */
 class EQDsp
 {
@@ -57,51 +57,15 @@ public:
     EQDsp (const EQDsp&) = delete;
     EQDsp& operator= (const EQDsp&) = delete;
 
-    /** Everything that follows from one quality and rate: the stereo engine, the mono engines
-        and the delays of the unprocessed half. */
-    struct EngineSet
+    using EngineSet = ::EngineSet;
+    using EngineExtras = ::EngineExtras;
+
+    /** EngineSet::make: a set for `quality` at the host rate, prepared, at rest, with the
+        extras. Allocates: never on the audio thread. */
+    static std::unique_ptr<EngineSet> makeEngineSet (int32_t quality, double sampleRate, const EngineExtras& extras)
     {
-        EQEngine<S_Sample> stereo;
-        std::array<EQEngine<double>, 3> mono; // mono #1 and #2 by role, and one for the next routing
-        DelayLine<double> unprocessedDelays[2];
-
-        /** The stereo engine and the mono engines at the host rate, in this order, then the
-            delays sized to the mono engines' latency. Allocates. */
-        void prepare (double sampleRate);
-
-        /** Writes the quality into every engine; it takes effect at the next preparation. */
-        void setQuality (int32_t quality) noexcept;
-
-        /** Calls apply (engine) for the stereo engine, then each mono engine. */
-        template <typename Apply>
-        void forEachEngine (Apply&& apply)
-        {
-            apply (stereo);
-
-            for (auto& engine : mono)
-                apply (engine);
-        }
-
-        /** Every engine took the settings before the set was offered, each as the processor
-            sets the engines of any mode but "Dual Mono*"; written by the thread that built it. */
-        bool holdsSettings = false;
-
-        /** The processor's count of the rounds in which it took stock of what new sets miss,
-            as it stood when this set took the settings: a later round leaves holdsSettings
-            saying nothing about what this set missed since. */
-        uint32_t settingsRound = 0;
-    };
-
-    /** What the engines keep besides the parameters, which a new set must take over. */
-    struct EngineExtras
-    {
-        std::vector<double> requestedFrequencies; // the curve grid a client asked for
-        bool legacyAutoGain = false;              // the networks' switch, from a restored state
-    };
-
-    /** A set for `quality` at the host rate, prepared, at rest, with the extras; every engine
-        has run once (touchEngines). Allocates: never on the audio thread. */
-    static std::unique_ptr<EngineSet> makeEngineSet (int32_t quality, double sampleRate, const EngineExtras& extras);
+        return EngineSet::make (quality, sampleRate, extras);
+    }
 
     /** Prepares the set in use at the host rate (EngineSet::prepare) and runs each engine once
         (touchEngines), and prepares the routing hand-over and the quality hand-overs. A quality
@@ -119,48 +83,41 @@ public:
         one has been heard. The first block retires the sets left; the "eq" thread frees them
         (releaseRetiredSet). Sets for the quality in use or another rate are dropped. After
         prepare() and reset(), under the same locks. */
-    void keepSpareSets (std::vector<std::unique_ptr<EngineSet>> sets);
+    void keepSpareSets (std::vector<std::unique_ptr<EngineSet>> spareSets) { sets.keepSpareSets (std::move (spareSets)); }
 
     /** While nothing has been processed since the preparation and no set is offered: the spare
         set for `quality` is offered (as offerEngineSet does) and true. The caller holds the
         callback lock and the refresh lock. Allocates nothing. */
-    bool offerSpareSet (int32_t quality) noexcept;
+    bool offerSpareSet (int32_t quality) noexcept { return atRest && sets.offerSpareSet (quality); }
 
     /** Calls apply (engine) for every engine of the spare sets (keepSpareSets): what the engines
         keep besides the parameters (EngineExtras) must reach them too. Under the callback lock. */
     template <typename Apply>
     void forEachSpareEngine (Apply&& apply)
     {
-        for (auto* set : spares)
-            if (set != nullptr)
-                set->forEachEngine (apply);
+        sets.forEachSpareEngine (apply);
     }
 
     /** Spare sets wait for the first block (keepSpareSets): until it has run, the "eq" thread
         leaves the refresh lock to the block, which only tries it to take one. Any thread. */
-    bool keepsSpareSets() const noexcept { return sparesKept.load (std::memory_order_acquire); }
+    bool keepsSpareSets() const noexcept { return sets.keepsSpareSets(); }
 
     /** A spare set for `quality` waits (keepSpareSets). Under the callback lock. */
-    bool hasSpareSet (int32_t quality) const noexcept
-    {
-        return atRest && quality >= 0 && quality < (int32_t) spares.size() && spares[(size_t) quality] != nullptr;
-    }
+    bool hasSpareSet (int32_t quality) const noexcept { return atRest && sets.hasSpareSet (quality); }
 
     /** Nothing has been processed since the last reset (a preparation). */
     bool isAtRest() const noexcept { return atRest; }
 
-    /** Offers a set for another quality (or none, withdrawing an offer): a set offered before and
-        not taken is freed, and so is a set retired after its hand-over. A set prepared at another
-        rate than the last preparation's is dropped. The caller holds the refresh lock and is not
-        the audio thread. */
-    void offerEngineSet (std::unique_ptr<EngineSet> set);
+    /** Offers a set for another quality, or none (EngineSetExchange::offer). The caller holds the
+        refresh lock and is not the audio thread. */
+    void offerEngineSet (std::unique_ptr<EngineSet> set) { sets.offer (std::move (set)); }
 
     /** Between blocks: the set offered takes over the settings from the next block on, unless a
         routing or quality hand-over is running or a retired set still waits to be freed (it then
         stays offered; false). The learn spectra carry over. While audio plays, the set in use
         goes on being heard: the new one is heard once it holds its design ("Live": rebuilt) and
         has run for its latency and settleSeconds, then the output cross-fades over
-        QualitySwitchFade::fadeSeconds. At rest, when the caller gives "Live" its design before
+        qualityFadeSeconds. At rest, when the caller gives "Live" its design before
         the next block (designsAtOnce, takeLiveDesignsAtOnce), it takes over at once, and the
         set it replaces, never heard, becomes the spare set for its quality (keepSpareSets). True
         when taken: every parameter must then be applied again, before the next block at rest, else
@@ -192,13 +149,13 @@ public:
     bool holdRoutingForSettings() noexcept;
 
     /** Whether a set waits to be taken. */
-    bool hasOfferedSet() const noexcept { return offered.load (std::memory_order_acquire) != nullptr; }
+    bool hasOfferedSet() const noexcept { return sets.hasOffered(); }
 
     /** The quality of the set offered and not taken, or of the set in use when there is none. */
-    int32_t qualityAsked() const noexcept { return askedQuality.load(); }
+    int32_t qualityAsked() const noexcept { return sets.qualityAsked(); }
 
     /** The quality of the set that takes the settings. */
-    int32_t qualityInUse() const noexcept { return usedQuality.load(); }
+    int32_t qualityInUse() const noexcept { return sets.qualityInUse(); }
 
     /** Each engine the input runs through in "Live" takes its design at once, from rest (its
         path rebuilt, LiveEngine::reset). Between blocks, under the refresh lock; it rebuilds. */
@@ -224,16 +181,13 @@ public:
     /** Frees the set retired by the last quality hand-over, if any, and the spare sets the first
         block retired (keepSpareSets); true when it freed any. The caller holds the refresh lock
         and is not the audio thread. */
-    bool releaseRetiredSet();
+    bool releaseRetiredSet() { return sets.releaseRetired(); }
 
-    /** Whether a set has been freed since the last call: the memory it held may then be given
-        back to the system (giveFreedMemoryBack). Any thread. */
-    bool takeSetFreed() noexcept { return setFreed.exchange (false, std::memory_order_acq_rel); }
+    /** Whether a set has been freed since the last call (EngineSetExchange::takeSetFreed). */
+    bool takeSetFreed() noexcept { return sets.takeSetFreed(); }
 
-    /** Hands the heap's free memory at its top and in whole free pages back to the system: a
-        freed set leaves megabytes the allocator would otherwise keep for the process. Takes the
-        allocator's locks and may take a while: never on the audio thread. */
-    static void giveFreedMemoryBack() noexcept;
+    /** EngineSetExchange::giveFreedMemoryBack: never on the audio thread. */
+    static void giveFreedMemoryBack() noexcept { EngineSetExchange::giveFreedMemoryBack(); }
 
     /** A quality hand-over is running: the old set is still heard. */
     bool isChangingQuality() const noexcept { return outgoing != nullptr; }
@@ -244,11 +198,16 @@ public:
         1 dB, and this is twice that. */
     static constexpr double settleSeconds = 0.04;
 
+    /** How long the output takes to cross-fade from the old set to the new one at a change of
+        quality. Long enough that the fade's own slope stays small beside a low tone's: at 4 ms
+        the hand-over stepped up to twice as far as either sound on a 100 Hz tone. */
+    static constexpr double qualityFadeSeconds = 0.01;
+
     /** One chunk of 1 to 32 stereo frames, in place, routed by the channel mode; every engine
         called gets the same bypass and analyser feed. Raises *peak to the largest absolute output
         sample of the chunk when that is greater (a value that is not a number never raises it).
         A mode outside the seven passes the chunk unchanged. While a routing hand-over runs, both
-        routings run; while a quality hand-over runs, the old sound is mixed in (switchFade). A
+        routings run; while a quality hand-over runs, the old set's sound is mixed in. A
         mode written while the engines are at rest (since the last reset nothing was processed)
         takes effect at once. Audio thread; allocates nothing. */
     void process (SampleBlock<S_Sample>& block, bool bypass, int32_t feed, double* peak) noexcept;
@@ -383,8 +342,6 @@ public:
     void forgetDepartingOutput() noexcept;
 
     //==============================================================================================
-    QualitySwitchFade switchFade; // the output across a restart of the "Live" paths; the mono path runs it too
-
     std::atomic<int32_t> channelMode { channelMono }; // ChannelMode asked for
     std::atomic<bool> monoInput { false };             // the host feeds a single channel
 
@@ -463,8 +420,8 @@ private:
         settleSeconds, or longer where their designs take longer to settle. */
     uint32_t settleFramesOf (const Routing& routing) noexcept;
 
-    /** The output kept for a restart of the "Live" paths (switchFade), and mixed in while one
-        hands over. */
+    /** The output kept for a restart of the "Live" paths (liveRestartFade), and mixed in while
+        one hands over. */
     template <typename Block>
     void keepOutput (Block& block) noexcept;
 
@@ -497,24 +454,9 @@ private:
 
     void resetEngines();
 
-    /** Runs every engine of the set once on silence, then resets it: the first block an engine
-        runs pays for mapping in what it touches (0.4 to 1.2 ms for a mono engine first used at
-        192 kHz, longer than a block of 64 lasts), so a spare engine does that here, off the
-        audio thread, not when a channel mode first needs it. */
-    static void touchEngines (EngineSet& set);
-
-    /** Frees a set that is not in use, noting that memory may be given back. */
-    void freeSet (EngineSet* set) noexcept;
-
     /** The engines the routings run, for the "eq" thread (refresh), which must not read the
         routings themselves. */
     void publishEnginesInUse() noexcept;
-
-    /** At the first block after a preparation: the spare sets go to the "eq" thread to be freed. */
-    void retireSpareSets() noexcept;
-
-    /** Frees the spare sets, kept or retired. Not on the audio thread. */
-    void dropSpareSets();
 
     Routing current, incoming;
     HandOver handOver = HandOver::none;
@@ -522,9 +464,11 @@ private:
     uint32_t fillRemaining = 0;   // frames until the incoming routing's latency has passed
     bool atRest = true;           // nothing processed since the last reset
     bool settingsMoved = false;   // the engines in use went back to ones that missed settings
-    bool keepingOutput = false;   // switchFade holds the latest output
+    bool keepingOutput = false;   // liveRestartFade holds the latest output
+    LiveRestartFade liveRestartFade; // the output across a restart of the "Live" paths, in both process paths
 
     std::unique_ptr<EngineSet> engines; // the set that takes the settings
+    EngineSetExchange sets;             // the sets offered, retired and spare; the engines published
 
     // A quality hand-over: the set that goes on being heard, owned, and its routing.
     enum class QualityPhase
@@ -554,23 +498,6 @@ private:
     size_t departureWrite = 0, departureRead = 0;
     uint32_t departureLeft = 0;
     bool arrivalPending = false; // armed; the hold is taken at the next chunk
-
-    // Owned, by quality: sets for the qualities not in use, kept from a preparation until the
-    // first block, which moves them to retiredSpares for the "eq" thread to free.
-    std::array<EngineSet*, 3> spares {};
-    std::atomic<bool> sparesKept { false }; // any of spares is set
-    std::array<std::atomic<EngineSet*>, 3> retiredSpares {};
-
-    std::atomic<EngineSet*> offered { nullptr }; // owned: built for a quality change, not taken yet
-    std::atomic<EngineSet*> retired { nullptr }; // owned: heard last, waiting to be freed
-    std::atomic<bool> setFreed { false };
-    std::atomic<int32_t> askedQuality { qualityFull }, usedQuality { qualityFull };
-    std::atomic<double> preparedRate { 44100.0 }; // of the set in use
-
-    // Bit 0 the stereo engine, bit 1 + i mono engine i of the set the "eq" thread refreshes, in
-    // the order refresh rebuilds them.
-    std::atomic<uint32_t> enginesInUse { 0 };
-    std::atomic<EngineSet*> refreshedSet { nullptr };
 
     // The incoming routing's copy of a chunk, and the two halves of a derived-signal mode: what
     // mono #1 (or, in "Dual Mono*", mono #1 and mono #2) processes and what passes the delay.

@@ -8,11 +8,12 @@
 #include <cstdint>
 #include <vector>
 
-/** The output's hand-over across a restart of the "Live" paths (a state restored while they play).
+/** Carries the output across a restart of the "Live" paths (EQDsp::restartLivePaths: a state
+    restored while they play).
 
     The restart resets the paths: they start from rest, while what they played is gone. To go
     from the old sound to the new one without a gap or a step, the output of the last moments is
-    kept; after the restart the old sound is continued by that output played backwards from the
+    kept while "Live" plays; after the restart the old sound is continued by that output played backwards from the
     last frame heard (so the first frame repeats it), and once the paths' latency has passed their
     output fades in over fadeSeconds while the old one fades out. Every frame is a weighted mean
     of the two sounds, so nothing peaks above the louder of them.
@@ -20,11 +21,11 @@
     Threads: prepare() allocates and runs where the engines are prepared; start() and clear() run
     between blocks; process() runs on the audio thread and allocates nothing.
 */
-class QualitySwitchFade
+class LiveRestartFade
 {
 public:
-    /** Long enough that the fade's own slope stays small beside a low tone's: at 4 ms the
-        hand-over stepped up to twice as far as either sound on a 100 Hz tone. */
+    /** Long enough that the fade's own slope stays small beside a low tone's, as for the quality
+        hand-over (EQDsp::qualityFadeSeconds). */
     static constexpr double fadeSeconds = 0.01;
 
     /** Any engine's latency fits: "Full" delays by 183 host-rate samples at most. */
