@@ -66,6 +66,7 @@ public:
 
         processor.setPlayConfigDetails (2, 2, rate, frames);
         processor.prepareToPlay (rate, frames);
+        afterSettings.reserve (8192);
         next = Clock::now();
     }
 
@@ -109,12 +110,14 @@ public:
     struct ChangeCost
     {
         double costliest = 0.0, first = 0.0, settings = 0.0, after = 0.0;
+        double typicalAfter = 0.0; // the median block after the settings: mostly the fade, both routings running
     };
 
     /** Blocks from now to the end of the change under way, at most `limit`. */
     ChangeCost costliestBlockOfChange (int limit, bool hostMoves = false)
     {
         ChangeCost cost;
+        afterSettings.clear();
 
         for (int i = 0; i < limit && (i == 0 || changing()); ++i)
         {
@@ -126,8 +129,12 @@ public:
             double& phase = i == 0 ? cost.first : (applying ? cost.settings : cost.after);
             phase = std::max (phase, time);
             cost.costliest = std::max (cost.costliest, time);
+
+            if (i > 0 && ! applying && afterSettings.size() < afterSettings.capacity())
+                afterSettings.push_back (time);
         }
 
+        cost.typicalAfter = median (afterSettings);
         return cost;
     }
 
@@ -147,6 +154,7 @@ private:
     juce::AudioBuffer<float> buffer, noise;
     juce::MidiBuffer midi;
     Clock::time_point next;
+    std::vector<double> afterSettings; // reserved: nothing allocates between the blocks timed
     int position = 0;
     double moved = 0.0;
 };
@@ -231,7 +239,7 @@ void routingChangeBlocks (benchmark::State& state)
     // against the gain change's; and the median of each phase's costliest block.
     const auto report = [&] (const std::string& name, const std::vector<PacedHost::ChangeCost>& changes)
     {
-        std::vector<double> costliest, first, settings, after;
+        std::vector<double> costliest, first, settings, after, typicalAfter;
 
         for (const auto& c : changes)
         {
@@ -239,6 +247,7 @@ void routingChangeBlocks (benchmark::State& state)
             first.push_back (c.first);
             settings.push_back (c.settings);
             after.push_back (c.after);
+            typicalAfter.push_back (c.typicalAfter);
         }
 
         state.counters[name + "_med_us"] = median (costliest);
@@ -247,6 +256,7 @@ void routingChangeBlocks (benchmark::State& state)
         state.counters[name + "_first_us"] = median (first);
         state.counters[name + "_settings_us"] = median (settings);
         state.counters[name + "_after_us"] = median (after);
+        state.counters[name + "_fade_us"] = median (typicalAfter);
     };
 
     report ("mode", modeChange);
