@@ -257,6 +257,10 @@ TEST_F (AudioCallbackTest, LongBlocksAndOfflineRenderingRefreshTheLivePathsThems
     processor.refreshThread.stop();
     auto& live = processor.eqDsp.stereoEngine().liveEngine;
 
+    // Playing: the first block after a preparation designs what moved before it in any case.
+    auto first = constantBlock (2, 32, 0.0);
+    run (first);
+
     struct Case
     {
         int frames;
