@@ -1,6 +1,7 @@
 #include "IsolatedProcess.h"
 #include "core/ProductParameters.h"
 #include "core/SarnivoTemplateAudioProcessor.h"
+#include "support/SettingsAwayFromDefaults.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,16 +47,7 @@ public:
           buffer (2, frames),
           noise (2, frames * 64)
     {
-        const std::pair<int, double> settings[] = {
-            { lowBandGainParam, 4.0 },    { lowBandLagParam, 1.0 },    { midBandGainParam, -7.0 },
-            { midBandFreqParam, 1200.0 }, { highBandGainParam, 5.0 },  { highBandShapeParam, 1.0 },
-            { eqModelParam, 2.0 },        { eqSatParam, 1.0 },         { hpBypassParam, 0.0 },
-            { hpFreqParam, 60.0 },        { lpBypassParam, 0.0 },      { lpFreqParam, 12000.0 },
-            { tiltValueParam, 2.5 },      { outSatModelParam, 3.0 },   { outSatDriveParam, 9.0 },
-            { outGainParam, -3.0 },       { modeParam, (double) channelStereo }, { qualityParam, (double) quality }
-        };
-
-        for (const auto& [index, value] : settings)
+        for (const auto& [index, value] : settingsAwayFromDefaults ((int) channelStereo, quality))
             parameter (index).setValue (false, value);
 
         juce::Random random (97);

@@ -1,3 +1,5 @@
+#include "support/Lv2HostFeatures.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
@@ -62,36 +64,6 @@ double cpuSeconds (clockid_t clock) noexcept
     return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
 }
 
-/** The host's URI map; the plug-in maps while it is created and while it parses messages. */
-class UridMap
-{
-public:
-    LV2_URID map (const char* uri)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-
-        for (size_t i = 0; i < uris.size(); ++i)
-            if (uris[i] == uri)
-                return (LV2_URID) (i + 1);
-
-        uris.emplace_back (uri);
-        return (LV2_URID) uris.size();
-    }
-
-    const char* unmap (LV2_URID urid)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
-    }
-
-    LV2_URID_Map mapFeature { this, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<UridMap*> (h)->map (uri); } };
-    LV2_URID_Unmap unmapFeature { this, [] (LV2_URID_Unmap_Handle h, LV2_URID urid) { return static_cast<UridMap*> (h)->unmap (urid); } };
-
-private:
-    std::mutex mutex;
-    std::vector<std::string> uris;
-};
-
 /** The lilv world with only the built bundle loaded, shared by the rows. */
 struct BuiltBundle
 {
@@ -126,29 +98,12 @@ class HostedInstance
 public:
     explicit HostedInstance (const BuiltBundle& bundle)
     {
-        const int32_t maxBlock = blockFrames, minBlock = 0, sequenceSize = sequenceBytes;
-        const float sampleRate = (float) rate;
-        const LV2_URID intType = urids.map (LV2_ATOM__Int);
-
-        const LV2_Options_Option options[] = {
-            { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &maxBlock },
-            { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &minBlock },
-            { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), intType, &maxBlock },
-            { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), intType, &sequenceSize },
-            { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_PARAMETERS__sampleRate), sizeof (float), urids.map (LV2_ATOM__Float), &sampleRate },
-            { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr }
-        };
-
-        const LV2_Feature mapFeature { LV2_URID__map, &urids.mapFeature };
-        const LV2_Feature unmapFeature { LV2_URID__unmap, &urids.unmapFeature };
-        const LV2_Feature optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
-        const LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-        const LV2_Feature* features[] = { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr };
+        const Lv2InstanceFeatures features (urids, rate, blockFrames, sequenceBytes);
 
         if (bundle.plugin == nullptr)
             return;
 
-        instance = lilv_plugin_instantiate (bundle.plugin, rate, features);
+        instance = lilv_plugin_instantiate (bundle.plugin, rate, features.list());
 
         if (instance == nullptr)
             return;
@@ -272,7 +227,7 @@ private:
         sequence->body.pad = 0;
     }
 
-    UridMap urids;
+    Lv2UridMap urids;
     LV2_URID sequenceType = urids.map (LV2_ATOM__Sequence);
     LV2_URID chunkType = urids.map (LV2_ATOM__Chunk);
     LV2_Atom_Forge forge {};

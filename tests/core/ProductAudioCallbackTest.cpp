@@ -3,6 +3,7 @@
 #include "core/SarnivoTemplateAudioProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorSignals.h"
+#include "support/SettingsAwayFromDefaults.h"
 #include "support/TestEnvironment.h"
 #include "support/TestMath.h"
 
@@ -728,16 +729,7 @@ struct SettingsProcessor : DispatchCountingProcessor
 {
     SettingsProcessor (int quality, int mode, int channelsToPlay) : channels (channelsToPlay)
     {
-        const std::pair<int, double> settings[] = {
-            { lowBandGainParam, 4.0 },   { lowBandLagParam, 1.0 },    { midBandGainParam, -7.0 },
-            { midBandFreqParam, 1200.0 }, { highBandGainParam, 5.0 }, { highBandShapeParam, 1.0 },
-            { eqModelParam, 2.0 },       { eqSatParam, 1.0 },         { hpBypassParam, 0.0 },
-            { hpFreqParam, 60.0 },       { lpBypassParam, 0.0 },      { lpFreqParam, 12000.0 },
-            { tiltValueParam, 2.5 },     { outSatModelParam, 3.0 },   { outSatDriveParam, 9.0 },
-            { outGainParam, -3.0 },      { modeParam, (double) mode }, { qualityParam, (double) quality }
-        };
-
-        for (const auto& [index, value] : settings)
+        for (const auto& [index, value] : settingsAwayFromDefaults (mode, quality))
             parameter (index).setValue (false, value);
 
         dualMonoSeed = 4321; // one pair of "Dual Mono*" curves in every instance

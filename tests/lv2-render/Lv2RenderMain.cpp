@@ -19,6 +19,8 @@
     real time, as a host that plays before it renders gives the plug-in's own threads their time;
     the output leaves those blocks out. */
 
+#include "support/Lv2HostFeatures.h"
+
 #include <lilv/lilv.h>
 #include <stdlib.h> // realpath
 #include <lv2/atom/forge.h>
@@ -50,36 +52,6 @@ namespace lv2Render
 constexpr double rate = 48000.0;
 constexpr uint32_t blockFrames = 512;
 constexpr uint32_t sequenceBytes = 64 * 1024;
-
-/** The host's URI map; a plug-in may map from any of its threads. */
-class UridMap
-{
-public:
-    LV2_URID map (const char* uri)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-
-        for (size_t i = 0; i < uris.size(); ++i)
-            if (uris[i] == uri)
-                return (LV2_URID) (i + 1);
-
-        uris.emplace_back (uri);
-        return (LV2_URID) uris.size();
-    }
-
-    const char* unmap (LV2_URID urid)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
-    }
-
-    LV2_URID_Map mapFeature { this, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<UridMap*> (h)->map (uri); } };
-    LV2_URID_Unmap unmapFeature { this, [] (LV2_URID_Unmap_Handle h, LV2_URID urid) { return static_cast<UridMap*> (h)->unmap (urid); } };
-
-private:
-    std::mutex mutex;
-    std::vector<std::string> uris;
-};
 
 struct Options
 {
@@ -262,25 +234,10 @@ int render (const Options& options)
         return 1;
     }
 
-    UridMap urids;
-    const int32_t maxBlock = blockFrames, minBlock = 0, sequenceSize = sequenceBytes;
-    const float sampleRate = (float) rate;
-    const LV2_URID intType = urids.map (LV2_ATOM__Int);
-    const LV2_Options_Option lv2Options[] = {
-        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &maxBlock },
-        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &minBlock },
-        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), intType, &maxBlock },
-        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), intType, &sequenceSize },
-        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_PARAMETERS__sampleRate), sizeof (float), urids.map (LV2_ATOM__Float), &sampleRate },
-        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr }
-    };
-    const LV2_Feature mapFeature { LV2_URID__map, &urids.mapFeature };
-    const LV2_Feature unmapFeature { LV2_URID__unmap, &urids.unmapFeature };
-    const LV2_Feature optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (lv2Options) };
-    const LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-    const LV2_Feature* features[] = { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr };
+    Lv2UridMap urids;
+    const Lv2InstanceFeatures features (urids, rate, blockFrames, sequenceBytes);
 
-    LilvInstance* instance = lilv_plugin_instantiate (plugin, rate, features);
+    LilvInstance* instance = lilv_plugin_instantiate (plugin, rate, features.list());
 
     if (instance == nullptr)
     {
