@@ -230,9 +230,10 @@ void SarnivoTemplateAudioProcessor::makeRoomForModel (const CompiledExpression& 
     const auto makeRoom = [&compiled] (auto& engine) { engine.reserveRoomForModel (compiled); };
 
     // The set in use and the spare sets change only between blocks, under the callback lock. A
-    // set offered is replaced under the refresh lock, which a block waiting here would wait
-    // behind: only tried. Any engine left without room waits for the next round
-    // (takePreparedModel), the old model playing on.
+    // set offered is replaced under the refresh lock, which the "eq" thread may hold through a
+    // rebuild: waited for here, the next block would wait behind it too, so it is only tried. An
+    // engine left without room takes the model at a later round (takePreparedModel), the old
+    // model playing on meanwhile.
     const juce::ScopedLock callbackLock (getCallbackLock());
     eqDsp.forEachEngine (makeRoom);
     eqDsp.forEachSpareEngine (makeRoom);
