@@ -486,16 +486,22 @@ private:
     void applyCustomModelSnapMaps();
 
     /** On the message thread, for a model a host changed during a real-time block: the model's
-        ranges put in force (applyCustomModelRanges) and its custom text compiled for the blocks
-        (preparedModel), whose dispatch hands them to the engines. Until then the old model
-        plays. */
+        ranges put in force (applyCustomModelRanges), its custom text compiled for the blocks
+        (preparedModel) and room made for it in the engines (makeRoomForModel), whose dispatch
+        hands them to the engines. Until then the old model plays. */
     void prepareModelForBlocks();
 
-    /** In a real-time block: whether the engines may take the model without compiling or
-        re-ranging: its ranges are in force (rangedModel) and its custom text, if any, was compiled
-        off the audio thread (then into compiled). Else false and the message thread is asked to
-        prepare it. Waits for no lock and allocates nothing. */
-    bool takePreparedModel (int model, const juce::String& text, CompiledExpression::Ptr& compiled);
+    /** On the message thread: room for the compiled expression in every engine that may take
+        it in a block (the set in use, the spare sets and, when the refresh lock is free, the set
+        offered), so that taking it allocates nothing. */
+    void makeRoomForModel (const CompiledExpression& compiled);
+
+    /** In a real-time block: whether the target's engines may take the model without compiling,
+        re-ranging or allocating: its ranges are in force (rangedModel) and its custom text, if
+        any, was compiled off the audio thread (then into compiled) with room made for it in those
+        engines. Else false and the message thread is asked to prepare it. Waits for no lock and
+        allocates nothing. */
+    bool takePreparedModel (int model, const juce::String& text, const SettingsTarget& target, CompiledExpression::Ptr& compiled);
 
     /** Outside a real-time block: a custom text compiled (none for an empty text), kept for the
         blocks (preparedModel); the text compiled last is not compiled again. */

@@ -4,8 +4,9 @@
 // wherever the model parameter is applied. The ranges, which hosts convert every value with, follow
 // the state the moment it changes, on whichever thread changes it; the snap maps, which only the
 // editor reads and which allocate, follow on the message thread. A model a host changes during a
-// real-time block is compiled and re-ranged on the message thread first (prepareModelForBlocks):
-// the model heard before plays until a later block hands the compiled text to the engines.
+// real-time block is compiled and re-ranged on the message thread first (prepareModelForBlocks),
+// which also makes the room every engine needs to take it: the model heard before plays until a
+// later block hands the compiled text to the engines.
 
 #include "core/SarnivoTemplateAudioProcessor.h"
 
@@ -121,7 +122,7 @@ bool SarnivoTemplateAudioProcessor::applyEqModel (const SettingsTarget& target)
         if (sl.isLocked())
             expression = paramController.getParamManager().getCustomSetting (customModelKeys[(size_t) m].expression);
 
-        if (! sl.isLocked() || (realTime && ! takePreparedModel (m, expression, compiled)))
+        if (! sl.isLocked() || (realTime && ! takePreparedModel (m, expression, target, compiled)))
         {
             model.setChanged (target.bitsTaken());
             return false;
@@ -158,7 +159,8 @@ bool SarnivoTemplateAudioProcessor::applyEqModel (const SettingsTarget& target)
     return true;
 }
 
-bool SarnivoTemplateAudioProcessor::takePreparedModel (int model, const juce::String& text, CompiledExpression::Ptr& compiled)
+bool SarnivoTemplateAudioProcessor::takePreparedModel (int model, const juce::String& text, const SettingsTarget& target,
+                                                       CompiledExpression::Ptr& compiled)
 {
     if (rangedModel.load() == model)
     {
@@ -169,8 +171,16 @@ bool SarnivoTemplateAudioProcessor::takePreparedModel (int model, const juce::St
 
         if (lock.owns_lock() && preparedModel.text == text)
         {
-            compiled = preparedModel.compiled;
-            return true;
+            // An engine the message thread has not made room in yet (a set taken since, a scope
+            // busy) waits for it with the rest.
+            bool roomMade = true;
+            forEachEngineOf (target, [&] (auto& engine) { roomMade = roomMade && engine.hasRoomForModel (*preparedModel.compiled); });
+
+            if (roomMade)
+            {
+                compiled = preparedModel.compiled;
+                return true;
+            }
         }
     }
 
@@ -209,7 +219,29 @@ void SarnivoTemplateAudioProcessor::prepareModelForBlocks()
         applyCustomModelRanges();
     }
 
-    compileOffTheAudioThread (text);
+    if (const auto compiled = compileOffTheAudioThread (text))
+        makeRoomForModel (*compiled);
+}
+
+void SarnivoTemplateAudioProcessor::makeRoomForModel (const CompiledExpression& compiled)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto makeRoom = [&compiled] (auto& engine) { engine.reserveRoomForModel (compiled); };
+
+    // The set in use and the spare sets change only between blocks, under the callback lock. A
+    // set offered is replaced under the refresh lock, which the "eq" thread may hold through a
+    // rebuild: waited for here, the next block would wait behind it too, so it is only tried. An
+    // engine left without room takes the model at a later round (takePreparedModel), the old
+    // model playing on meanwhile.
+    const juce::ScopedLock callbackLock (getCallbackLock());
+    eqDsp.forEachEngine (makeRoom);
+    eqDsp.forEachSpareEngine (makeRoom);
+
+    const RecursiveMutex::ScopedTryLock refreshing (refreshThread.refreshLock);
+
+    if (refreshing.isLocked())
+        eqDsp.forEachOfferedEngine (makeRoom);
 }
 
 void SarnivoTemplateAudioProcessor::applyCustomModelRanges()

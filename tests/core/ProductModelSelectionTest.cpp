@@ -21,10 +21,12 @@ protected:
 
     Parameter& param (int index) { return processor.paramController.getParamManager().getParameter (index); }
 
-    void setCustom (const juce::String& key, const juce::String& text)
+    void setCustom (const juce::String& key, const juce::String& text) { setCustom (processor, key, text); }
+
+    static void setCustom (SarnivoTemplateAudioProcessor& p, const juce::String& key, const juce::String& text)
     {
-        const RecursiveMutex::ScopedLock sl (processor.paramController.getLock());
-        processor.paramController.getParamManager().customSettings[key] = text;
+        const RecursiveMutex::ScopedLock sl (p.paramController.getLock());
+        p.paramController.getParamManager().customSettings[key] = text;
     }
 
     /** Chooses a model as the host does and lets the message thread finish the snap maps. */
@@ -239,6 +241,142 @@ TEST_F (ModelSelectionTest, AModelAutomatedDuringRealTimeBlocksIsCompiledOffTheA
 
         EXPECT_EQ (play(), 0u);
         EXPECT_EQ (midFreq.getMinimum(), model == eqModelJapanese ? 200.0 : standardMinimum) << "the ranges did not follow";
+    }
+}
+
+/** A custom text far beyond what an expression scope holds room for from the start: a chain of
+    40 variables, 64 filters built (all but the last left unused) and a call of 120 arguments,
+    which the value stack must hold at once. Its mid band is a peak at `scale` times the gain. */
+juce::String largeModelText (double scale)
+{
+    juce::String text ("seq(set_g0(gain * " + juce::String (scale) + ")");
+
+    for (int i = 1; i < 40; ++i)
+        text << ", set_g" << i << "(g" << (i - 1) << ")";
+
+    for (int i = 0; i < 63; ++i)
+        text << ", unity()";
+
+    text << ", max(0";
+
+    for (int i = 1; i < 120; ++i)
+        text << ", " << i;
+
+    return text + "), filter(band, peak(g39, 0.7, freq)))";
+}
+
+// The same through an expression that needs far more room than a scope makes in advance, in
+// each quality, and after a change of quality during playback (engines built for it while the
+// model is in force): the message thread makes the room before a block takes the text, so that
+// neither the block that takes it nor those that design the bands under it allocate.
+TEST_F (ModelSelectionTest, ALargeModelAutomatedDuringRealTimeBlocksTakesItsRoomOffTheAudioThread)
+{
+    const juce::String japanese = largeModelText (1.0), german = largeModelText (0.5);
+
+    {
+        // Far beyond the room made in advance (a stack of 64, 16 filters, 16 variables).
+        const auto compiled = CompiledExpression::compile (japanese);
+        ASSERT_TRUE (compiled->parseError.isEmpty()) << compiled->parseError;
+        ASSERT_GT (compiled->stackSize, 100);
+        ASSERT_GE (compiled->builderCalls, 64);
+        ASSERT_GE ((int) compiled->variableNames.size(), 40);
+    }
+
+    struct Case
+    {
+        int quality, later; // prepared in, changed to during playback
+        bool bare;          // the new engines offered without the settings: blocks give them
+    };
+
+    const Case cases[] = { { qualityFull, qualityLive, false }, { qualityEco, qualityFull, true },
+                           { qualityLive, qualityEco, false }, { qualityLive, qualityFull, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("quality " + std::to_string (c.quality) + " then " + std::to_string (c.later) + (c.bare ? " offered bare" : ""));
+        SarnivoTemplateAudioProcessor p;
+        setCustom (p, "CUSTOM_MODEL_Japanese_EXPRESSION", japanese);
+        setCustom (p, "CUSTOM_MODEL_German_EXPRESSION", german);
+        auto& model = p.paramController.getParamManager().getParameter (eqModelParam);
+        p.paramController.getParamManager().getParameter (qualityParam).setValue (false, c.quality);
+        p.setPlayConfigDetails (2, 2, 48000.0, 64);
+        p.prepareToPlay (48000.0, 64);
+        ASSERT_EQ (p.eqDsp.qualityInUse(), c.quality);
+
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        size_t allocations = 0;
+        const auto play = [&]
+        {
+            buffer.clear();
+            testenv::ScopedAllocationCounter counter;
+            p.processBlock (buffer, midi);
+            allocations += counter.count();
+        };
+
+        // The network that designs the bands: the main design's, or "Live"'s design network.
+        const auto designs = [&p]() -> EQFilterNetwork<S_Sample>&
+        {
+            auto& engine = p.eqDsp.stereoEngine();
+            return p.eqDsp.qualityInUse() == qualityLive ? engine.liveEngine.designNetwork : engine.mainDesign;
+        };
+
+        const auto automate = [&] (int m, const juce::String& text)
+        {
+            SCOPED_TRACE (m);
+            allocations = 0;
+            model.setValue (true, m);
+
+            EXPECT_TRUE (testenv::pumpMessagesUntil ([&]
+            {
+                play();
+                return designs().model == eqModelCustom && designs().scope.expression != nullptr
+                       && designs().scope.expression->source == text;
+            }));
+
+            // The bands designed under it, the main network given it, "Live" rebuilt.
+            for (int i = 0; i < 400; ++i)
+                play();
+
+            EXPECT_EQ (allocations, 0u) << "the blocks until the model was taken, that block and those after it";
+            auto& engine = p.eqDsp.stereoEngine();
+
+            if (p.eqDsp.qualityInUse() != qualityLive)
+            {
+                EXPECT_EQ (engine.mainNetwork.scope.expression, designs().scope.expression);
+            }
+
+            EXPECT_EQ (engine.takeExpressionError(), juce::String());
+        };
+
+        play();
+        automate (eqModelJapanese, japanese);
+        automate (eqModelGerman, german);
+
+        allocations = 0;
+
+        if (c.bare)
+        {
+            auto& quality = p.paramController.getParamManager().getParameter (qualityParam);
+            quality.setValue (false, c.later);
+            quality.checkAndClearChanged (Parameter::engineChange);
+            const RecursiveMutex::ScopedLock sl (p.refreshThread.refreshLock);
+            p.eqDsp.offerEngineSet (EQDsp::makeEngineSet (c.later, 48000.0, p.engineExtras));
+        }
+        else
+        {
+            p.setQuality (c.later); // as the quality parameter's follower does on the message thread
+        }
+
+        EXPECT_TRUE (testenv::pumpMessagesUntil ([&]
+        {
+            play();
+            return p.eqDsp.qualityInUse() == c.later && ! p.eqDsp.isChangingQuality() && designs().model == eqModelCustom
+                   && designs().scope.expression->source == german;
+        }));
+
+        EXPECT_EQ (allocations, 0u) << "the blocks of the change of quality";
+        automate (eqModelJapanese, japanese);
     }
 }
 

@@ -282,6 +282,30 @@ ExpressionError EQBandExpression<T>::takeErrorRecord() noexcept
 }
 
 template <typename T>
+void EQBandExpression<T>::reserveRoomFor (const CompiledExpression& compiled)
+{
+    const RecursiveMutex::ScopedLock hold (lock);
+
+    // The stack's values mean nothing between evaluations; the entries and variables stay.
+    if (stack.size() < (size_t) compiled.stackSize)
+        stack.resize ((size_t) compiled.stackSize);
+
+    entries.reserve ((size_t) compiled.builderCalls);
+    variables.reserve (compiled.variableNames.size());
+}
+
+template <typename T>
+bool EQBandExpression<T>::hasRoomFor (const CompiledExpression& compiled) noexcept
+{
+    const RecursiveMutex::ScopedTryLock hold (lock);
+
+    return hold.isLocked()
+           && (roomMadeFor == compiled.serial
+               || (stack.size() >= (size_t) compiled.stackSize && entries.capacity() >= (size_t) compiled.builderCalls
+                   && variables.capacity() >= compiled.variableNames.size()));
+}
+
+template <typename T>
 void EQBandExpression<T>::makeRoomFor (const CompiledExpression& compiled)
 {
     if (roomMadeFor == compiled.serial)

@@ -94,8 +94,19 @@ public:
 
     /** Takes a text compiled elsewhere as this scope's own, as compile() would have made it: false
         with its parse error in the error text when it did not parse. Allocates only to make room
-        for more than this scope has held; the error keeps the expression's own text. */
+        for more than this scope has held (reserveRoomFor); the error keeps the expression's own
+        text. */
     bool take (const CompiledExpression::Ptr& compiled);
+
+    /** Grows the value stack and the room for filters and variables to what the compiled
+        expression needs, under the lock, leaving the expression in use and everything held as it
+        is: a later take() or use() of it (on the audio thread) then allocates nothing. Allocates;
+        never on the audio thread. */
+    void reserveRoomFor (const CompiledExpression& compiled);
+
+    /** Whether a take() or use() of the compiled expression would allocate nothing. Only tries
+        the lock: false while it is busy. For the audio thread; allocates nothing. */
+    bool hasRoomFor (const CompiledExpression& compiled) noexcept;
 
     /** One band's evaluation as the band design runs it, under the lock: points "filter" at the
         network's bands, empties the entries, variables and error, and runs the compiled

@@ -126,7 +126,8 @@ public:
     bool selectModel (int builtInModel, const juce::String& customText);
 
     /** selectModel with the custom text compiled elsewhere (none: the built-in model). Allocates
-        only to make room for an expression larger than the scope has held. */
+        only to make room for an expression larger than the scope has held or reserved room for
+        (EQBandExpression::reserveRoomFor). */
     bool selectCompiledModel (int builtInModel, const CompiledExpression::Ptr& custom);
 
     /** The other network's model, sharing its compiled custom model rather than compiling the

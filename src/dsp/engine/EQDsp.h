@@ -148,6 +148,15 @@ public:
         at once: at rest, with mono input, or back to the routing in use). Between blocks. */
     bool holdRoutingForSettings() noexcept;
 
+    /** Calls apply (engine) for every engine of the set offered and not taken, if any. The
+        caller holds the refresh lock, under which sets are offered and taken. */
+    template <typename Apply>
+    void forEachOfferedEngine (Apply&& apply)
+    {
+        if (auto* set = offered.load (std::memory_order_acquire))
+            set->forEachEngine (apply);
+    }
+
     /** Whether a set waits to be taken. */
     bool hasOfferedSet() const noexcept { return sets.hasOffered(); }
 

@@ -284,6 +284,24 @@ void EQEngine<T>::setCompiledModel (int model, const CompiledExpression::Ptr& cu
 }
 
 template <typename T>
+void EQEngine<T>::reserveRoomForModel (const CompiledExpression& custom)
+{
+    // The networks that take, share or evaluate a model; "Live"'s other slots only copy designs.
+    mainDesign.scope.reserveRoomFor (custom);
+    mainNetwork.scope.reserveRoomFor (custom);
+    liveEngine.designNetwork.scope.reserveRoomFor (custom);
+}
+
+template <typename T>
+bool EQEngine<T>::hasRoomForModel (const CompiledExpression& custom) noexcept
+{
+    if (quality == qualityLive)
+        return liveEngine.designNetwork.scope.hasRoomFor (custom);
+
+    return mainDesign.scope.hasRoomFor (custom) && mainNetwork.scope.hasRoomFor (custom);
+}
+
+template <typename T>
 void EQEngine<T>::setLagOn (bool on)
 {
     if (quality == qualityLive)

@@ -150,8 +150,18 @@ public:
 
     /** setModel with the custom text compiled elsewhere (none: the built-in model): nothing is
         compiled here, for the audio thread. Allocates only to make room for an expression larger
-        than the network has held. */
+        than the network has held and reserveRoomForModel has not made room for. */
     void setCompiledModel (int model, const CompiledExpression::Ptr& custom);
+
+    /** Makes room in every network that may run a custom model (either quality's) for the
+        compiled expression, so that a setCompiledModel of it allocates nothing; the model in use
+        stays. Allocates: never on the audio thread. */
+    void reserveRoomForModel (const CompiledExpression& custom);
+
+    /** Whether a setCompiledModel of the compiled expression would allocate nothing in this
+        engine's quality (EQBandExpression::hasRoomFor: false while a network's scope is busy).
+        For the audio thread; allocates nothing. */
+    bool hasRoomForModel (const CompiledExpression& custom) noexcept;
 
     //==============================================================================================
     // Settings without a frequency; the same routing by quality. Only the auto gain changes the

@@ -473,6 +473,59 @@ TEST (ExpressionScope, BandDesignOnTheAudioThreadAllocatesNothing)
     check (network<S_Sample> (192000.0));
 }
 
+TEST (ExpressionScope, RoomReservedAheadLetsALargerExpressionBeTakenWithoutAllocating)
+{
+    // Beyond the room a scope holds from the start: 30 variables, 40 filters built and a value
+    // stack of over 90.
+    juce::String text ("seq(set_v0(gain)");
+
+    for (int i = 1; i < 30; ++i)
+        text << ", set_v" << i << "(v" << (i - 1) << " * 1)";
+
+    for (int i = 0; i < 40; ++i)
+        text << ", peak(v29, 0.7, freq)";
+
+    for (int i = 0; i < 30; ++i)
+        text << ", 0";
+
+    text << ", filter(band, peak(v29, 0.7, freq)))";
+
+    const auto compiled = CompiledExpression::compile (text);
+    ASSERT_TRUE (compiled->parseError.isEmpty()) << compiled->parseError;
+    ASSERT_GT (compiled->stackSize, 90);
+
+    auto designs = network<double> (48000.0);
+    auto plays = network<double> (48000.0);
+    ASSERT_TRUE (designs->selectModel (eqModelAmerican, "filter(band, peak(gain, 0.7, freq))"));
+    plays->selectModelOf (*designs);
+    const auto* inUse = designs->scope.expression.get();
+    EXPECT_FALSE (designs->scope.hasRoomFor (*compiled));
+
+    // Made ahead, off the audio thread: the expression in use stays, and designs as before.
+    designs->scope.reserveRoomFor (*compiled);
+    plays->scope.reserveRoomFor (*compiled);
+    EXPECT_TRUE (designs->scope.hasRoomFor (*compiled));
+    EXPECT_TRUE (plays->scope.hasRoomFor (*compiled));
+    EXPECT_EQ (designs->scope.expression.get(), inUse);
+    EXPECT_EQ (designs->model, eqModelCustom);
+
+    {
+        // Taken, shared and run as a block would.
+        testenv::ScopedAllocationCounter counter;
+        ASSERT_TRUE (designs->selectCompiledModel (eqModelAmerican, compiled));
+        plays->selectModelOf (*designs);
+
+        for (auto* n : { designs.get(), plays.get() })
+            n->designBand (1, 0, false, 1000.0 / 48000.0, 2.0);
+
+        EXPECT_EQ (counter.count(), 0u);
+    }
+
+    EXPECT_EQ (plays->scope.expression, compiled);
+    EXPECT_EQ (designs->scope.takeError(), juce::String());
+    EXPECT_FALSE (plays->bandSections.sections[1].isIdentity());
+}
+
 TEST (ExpressionScope, HandingNetworksOverNeverFreesACompiledExpression)
 {
     // A design network compiles; a rebuild copies it on; the audio thread takes the copies over.
