@@ -153,8 +153,7 @@ public:
     template <typename Apply>
     void forEachOfferedEngine (Apply&& apply)
     {
-        if (auto* set = offered.load (std::memory_order_acquire))
-            set->forEachEngine (apply);
+        sets.forEachOfferedEngine (apply);
     }
 
     /** Whether a set waits to be taken. */

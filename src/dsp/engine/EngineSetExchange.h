@@ -109,6 +109,15 @@ public:
                 set->forEachEngine (apply);
     }
 
+    /** Calls apply (engine) for every engine of the set offered, if any. The caller holds the
+        refresh lock, under which sets are offered and taken. */
+    template <typename Apply>
+    void forEachOfferedEngine (Apply&& apply)
+    {
+        if (auto* set = offered.load (std::memory_order_acquire))
+            set->forEachEngine (apply);
+    }
+
     /** At the first block after a preparation: the spare sets go to the "eq" thread to be freed
         (releaseRetired). Audio thread; allocates nothing. */
     void retireSpareSets() noexcept;
