@@ -8,6 +8,7 @@
 #include "ui/overlays/DialogTestSupport.h"
 #include "ui/overlays/InfoBanner.h"
 #include "ui/overlays/TestDialog.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -462,6 +463,10 @@ class NameDialogsUnderWindowManager : public EditorUnderWindowManager,
                                       public ::testing::WithParamInterface<NameDialogCase>
 {
 public:
+    // How long a menu or a dialog may take to come up: a sanitized build on a busy machine makes
+    // the first of a kind (its fonts, its pictures) take seconds.
+    static constexpr int openingMs = FERROWIN_ANY_SANITIZER ? 30000 : 5000;
+
     /** Opens the menu as a click does and picks the item: the menu closes, hands the focus back
         to the window it came from, and the editor then opens the dialog. */
     void chooseFromMenu()
@@ -477,7 +482,7 @@ public:
 
         auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
         ASSERT_NE (menu, nullptr);
-        ASSERT_TRUE (testenv::pumpMessagesUntil ([menu] { return menu->isShowing(); }));
+        ASSERT_TRUE (testenv::pumpMessagesUntil ([menu] { return menu->isShowing(); }, openingMs));
         pump (20);
         menu->exitModalState (GetParam().menuItem);
     }
@@ -495,7 +500,8 @@ TEST_P (NameDialogsUnderWindowManager, EveryOpeningHoldsTheKeyboardFocus)
     for (int opening = 1; opening <= 20; ++opening)
     {
         chooseFromMenu();
-        ASSERT_TRUE (testenv::pumpMessagesUntil ([this] { return editor.getDialog() != nullptr; }));
+        ASSERT_TRUE (testenv::pumpMessagesUntil ([this] { return editor.getDialog() != nullptr; }, openingMs))
+            << GetParam().name << ", opening " << opening << " of 20: no dialog came";
 
         auto* dialog = editor.getDialog();
         auto& field = dialogtest::findNameField (*dialog->getContentComponent());
