@@ -10,6 +10,11 @@ struct IsolatedProcess
 {
     IsolatedProcess()
     {
+        // The framework keeps its shut-down list in a static made on first use. Made here, before
+        // this object is complete, it outlives this object's destructor, which empties it; made
+        // later by an instance's singletons, it would be gone by then.
+        delete new ShutdownListUser();
+
         folder = juce::File::createTempFile ("ferrowin-bench");
         folder.createDirectory();
         setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
@@ -20,6 +25,11 @@ struct IsolatedProcess
 
     juce::File folder;
     juce::ScopedJuceInitialiser_GUI juce;
+
+private:
+    struct ShutdownListUser : juce::DeletedAtShutdown
+    {
+    };
 };
 
 inline IsolatedProcess& isolatedProcess()
