@@ -101,10 +101,11 @@ public:
 
     /** Goes on through the order of a full dispatch (priority parameters, those taken first,
         then every index) from `position`, applying each marked parameter while `budget` lasts
-        and counting it down. True once the end is reached; false when it stopped before a marked
-        parameter for lack of budget, `position` then naming that one. The caller holds the
-        callback lock. */
-    bool dispatchInOrderFrom (size_t& position, int& budget);
+        and counting it down; with a `deadline` (high-resolution ticks, 0 for none) the budget
+        also ends once the clock reaches it, after at least one parameter. True once the end is
+        reached; false when it stopped before a marked parameter for lack of budget, `position`
+        then naming that one. The caller holds the callback lock. */
+    bool dispatchInOrderFrom (size_t& position, int& budget, juce::int64 deadline = 0);
 
     /** dispatchParameterChanges when the callback lock can be had without waiting; false when
         it could not (the next audio block dispatches). */

@@ -110,7 +110,7 @@ void SarnivoAudioProcessor::dispatchAllParameterChanges()
         dispatchIfChanged (i);
 }
 
-bool SarnivoAudioProcessor::dispatchInOrderFrom (size_t& position, int& budget)
+bool SarnivoAudioProcessor::dispatchInOrderFrom (size_t& position, int& budget, juce::int64 deadline)
 {
     if (isRemote())
         return true;
@@ -135,6 +135,9 @@ bool SarnivoAudioProcessor::dispatchInOrderFrom (size_t& position, int& budget)
 
         --budget;
         dispatchIfChanged (index);
+
+        if (deadline != 0 && juce::Time::getHighResolutionTicks() >= deadline)
+            budget = 0;
     }
 
     return true;

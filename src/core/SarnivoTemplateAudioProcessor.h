@@ -226,12 +226,16 @@ public:
 
     /** At a block start while a quality or routing hand-over waits for the new engines'
         settings, after the block's own dispatch: applies the block's share of them
-        (newSettingsPerBlock) and tells the DSP object once every parameter has reached them. */
+        (newSettingsPerBlock, newSettingsDeadline) and tells the DSP object once every parameter has reached them. */
     void followNewEngineSettings (int numFrames);
 
     /** How many parameters a block of this length applies to a new set: each takes a design,
         and all at once they would outlast a short block. */
     int newSettingsPerBlock (int numFrames) const;
+
+    /** In a real-time block, when its share of new settings ends even with count left: once they
+        have taken their part of the block's duration (high-resolution ticks). */
+    juce::int64 newSettingsDeadline (int numFrames) const;
 
     /** Where the blocks stand in applying every parameter to new engines (audio thread). */
     struct NewSettingsSweep

@@ -533,6 +533,19 @@ int SarnivoTemplateAudioProcessor::newSettingsPerBlock (int numFrames) const
     return std::max (1, (int) (numFrames / (rate * secondsPerSetting)));
 }
 
+juce::int64 SarnivoTemplateAudioProcessor::newSettingsDeadline (int numFrames) const
+{
+    // Settings cost from under a microsecond (a switch the engines only read) to a band's design
+    // (tens of microseconds), which a count cannot tell apart. A fiftieth of the block's duration
+    // holds about one design in a block of 32 frames at 48 kHz, so no block costs much more than
+    // one carrying a gain change; the whole sweep then lasts some 10-15 ms of audio at any block
+    // length. Offline the count alone decides, so that every render takes them at the same blocks.
+    constexpr double shareOfBlock = 0.02;
+    const double seconds = shareOfBlock * numFrames / preparedSampleRate.load();
+    return juce::Time::getHighResolutionTicks()
+         + std::max ((juce::int64) 1, (juce::int64) (seconds * (double) juce::Time::getHighResolutionTicksPerSecond()));
+}
+
 void SarnivoTemplateAudioProcessor::followNewEngineSettings (int numFrames)
 {
     // Two passes through every marked parameter, in the order of a full dispatch, a block's
@@ -549,8 +562,9 @@ void SarnivoTemplateAudioProcessor::followNewEngineSettings (int numFrames)
     }
 
     int budget = newSettingsPerBlock (numFrames);
+    const juce::int64 deadline = isInsideRealtimeAudioCallback() ? newSettingsDeadline (numFrames) : 0;
 
-    while (dispatchInOrderFrom (newSettingsSweep.position, budget))
+    while (dispatchInOrderFrom (newSettingsSweep.position, budget, deadline))
     {
         if (++newSettingsSweep.pass == 2)
         {

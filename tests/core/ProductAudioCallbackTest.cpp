@@ -652,11 +652,12 @@ struct DispatchCountingProcessor : SarnivoTemplateAudioProcessor
 TEST_F (FreshSettingsTest, NewEnginesTakeTheirSettingsAFewPerBlockAsTheBlockLengthAllows)
 {
     // Each setting costs a new engine a design (up to about 45 us at 384 kHz): a block of 32
-    // frames there lasts 83 us and applies one, a longer block more, one of 512 at 48 kHz all.
+    // frames there lasts 83 us and applies one, a longer block more, one of 512 at 48 kHz all it
+    // has time for. Every block applies at least one, so the wait ends.
     struct Case
     {
         double rate;
-        int frames, mostPerBlock, blocksAtMost;
+        int frames, mostPerBlock;
     };
 
     DispatchCountingProcessor processor;
@@ -666,7 +667,7 @@ TEST_F (FreshSettingsTest, NewEnginesTakeTheirSettingsAFewPerBlockAsTheBlockLeng
     juce::MidiBuffer midi;
     double gain = 0.0;
 
-    for (const auto& c : { Case { 384000.0, 32, 1, 60 }, Case { 192000.0, 64, 3, 20 }, Case { 44100.0, 32, 7, 10 }, Case { 48000.0, 512, 106, 1 } })
+    for (const auto& c : { Case { 384000.0, 32, 1 }, Case { 192000.0, 64, 3 }, Case { 44100.0, 32, 7 }, Case { 48000.0, 512, 106 } })
     {
         SCOPED_TRACE (std::to_string (c.rate) + " Hz, blocks of " + std::to_string (c.frames));
         quality.setValue (false, qualityFull);
@@ -702,10 +703,13 @@ TEST_F (FreshSettingsTest, NewEnginesTakeTheirSettingsAFewPerBlockAsTheBlockLeng
             ++blocks;
             total += processor.dispatched;
             EXPECT_LE (processor.dispatched, c.mostPerBlock) << "block " << blocks;
+
+            if (processor.eqDsp.isWaitingForSettings())
+                EXPECT_GE (processor.dispatched, 1) << "block " << blocks;
         }
 
         EXPECT_GE (total, 15);
-        EXPECT_LE (blocks, c.blocksAtMost);
+        EXPECT_LE (blocks, total + 1);
 
         // Once the new engines hold their settings, the blocks dispatch as before: one parameter
         // per 32 frames at the block's start.
@@ -792,7 +796,9 @@ TEST_F (FreshSettingsTest, ANewRoutingAndAnOvertakenQualityChangeTakeTheirSettin
             SCOPED_TRACE (std::to_string (c.rate) + " Hz, blocks of " + std::to_string (c.frames) + (hostMoves ? ", the host moving bands" : ""));
             DispatchCountingProcessor processor, reference;
             const int count = processor.paramController.getParamManager().getParameterCount();
-            const int blocksAtMost = 2 * count / c.mostPerBlock + 4;
+            // At least one setting a block (a block's time may hold no more), every marked one
+            // at most twice.
+            const int blocksAtMost = 2 * count + 4;
             juce::MidiBuffer midi;
             const auto noise = processorSignals::noise (c.frames * 4096, 61);
             int position = 0;
