@@ -226,7 +226,8 @@ public:
 
     /** At a block start while a quality or routing hand-over waits for the new engines'
         settings, after the block's own dispatch: applies the block's share of them
-        (newSettingsPerBlock, newSettingsDeadline) and tells the DSP object once every parameter has reached them. */
+        (newSettingsPerBlock, newSettingsDeadline) and tells the DSP object once every parameter
+        has reached them. */
     void followNewEngineSettings (int numFrames);
 
     /** How many parameters a block of this length applies to a new set: each takes a design,
