@@ -7,6 +7,7 @@
 #include "core/ParamController.h"
 #include "core/ProductParameters.h"
 #include "core/SafeXml.h"
+#include "support/Sanitizers.h"
 
 #include <atomic>
 #include <deque>
@@ -66,6 +67,11 @@ TEST_F (ImportWhileSavingTest, NoPresetOfTheImportOrSavedAfterItIsLost)
 
     for (int round = 0; round < roundCount; ++round)
     {
+        // Each round's saves read and write the large file many times over: under a sanitizer
+        // (some thirty times slower here) a quarter of the rounds, with their spread of timings.
+        if (! testenv::takesCase ((unsigned long) round))
+            continue;
+
         SCOPED_TRACE ("round " + juce::String (round));
         ASSERT_TRUE (deleteLocalData (LocalDataFolders::current()).succeeded);
         releaseProductSettingsDocument();
