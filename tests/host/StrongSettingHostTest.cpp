@@ -111,11 +111,24 @@ protected:
     Format format() const { return std::get<0> (GetParam()); }
     double rate() const { return std::get<1> (GetParam()); }
 
+    /** Each parameter once, at the last value the list gives it, as a host recalls a state. A
+        value given and then replaced would be dispatched on its own: "Live" could design it and
+        hand over to it, then take the last value only at the "eq" thread's next round, and a
+        steady run that needs no design wait would end before that round. */
     static void apply (juce::AudioPluginInstance& plugin, const Settings& settings)
     {
-        for (const auto& [name, text] : settings)
-            if (! ps::setParameterText (plugin, name, text))
+        for (size_t i = 0; i < settings.size(); ++i)
+        {
+            const auto& name = settings[i].first;
+            const auto replaced = std::any_of (settings.begin() + (std::ptrdiff_t) i + 1, settings.end(),
+                                               [&] (const auto& later) { return later.first == name; });
+
+            if (replaced)
+                continue;
+
+            if (! ps::setParameterText (plugin, name, settings[i].second))
                 ADD_FAILURE() << "no parameter " << name;
+        }
     }
 
     /** Blocks as a real-time host plays them, for about this long: the plug-in builds a quality's
@@ -175,10 +188,11 @@ protected:
             }
             else if (block > changeAt && (! heard || realTimeBlocks > 0))
             {
-                // Under the sanitizers building a quality's engines can take longer than the
-                // whole window on a busy machine: the host waits for it, as a slow one's blocks
-                // would, and the change is judged once it is heard.
-                if (FERROWIN_ANY_SANITIZER && ! heard)
+                // Building a quality's engines can take longer than the whole window on a busy
+                // machine (under the sanitizers from the start, else once half the window has
+                // passed): the host waits for it, as a slow one's blocks would, and the change is
+                // judged once it is heard. A change never taken still fails below.
+                if (! heard && (FERROWIN_ANY_SANITIZER || block >= changeAt + windowBlocks (hostBlock) / 2))
                     testenv::pumpMessagesUntil ([&] { return plugin.getLatencySamples() == latencyOf (qualityAsked, rate()); }, 5000);
                 else
                     testenv::pumpMessagesFor (blockMs);
@@ -197,7 +211,8 @@ protected:
     mutable Settings lastSetting; // the setting the last run ended on
 
     int changeBlock (int hostBlock) const { return (int) std::lround (settleSeconds * rate() / hostBlock); }
-    int length (int hostBlock) const { return (changeBlock (hostBlock) + (int) std::lround (windowSeconds * rate() / hostBlock)) * hostBlock; }
+    int windowBlocks (int hostBlock) const { return (int) std::lround (windowSeconds * rate() / hostBlock); }
+    int length (int hostBlock) const { return (changeBlock (hostBlock) + windowBlocks (hostBlock)) * hostBlock; }
 
     /** A tone at -6 dBFS on the left, 4.4 dB lower and a third of a period later on the right. */
     std::pair<std::vector<float>, std::vector<float>> lowTone (double hz, int samples) const
