@@ -1,5 +1,6 @@
 #include "ReplacedInstanceOutput.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -22,7 +23,19 @@ Slot& slot()
     static Slot s;
     return s;
 }
+
+std::atomic<double> instanceMakingMs { -1.0 };
 } // namespace
+
+void noteInstanceMaking() noexcept
+{
+    instanceMakingMs.store (juce::Time::getMillisecondCounterHiRes(), std::memory_order_relaxed);
+}
+
+double lastInstanceMakingMs() noexcept
+{
+    return instanceMakingMs.load (std::memory_order_relaxed);
+}
 
 void leave (juce::MemoryBlock state, double sampleRate, std::vector<S_Sample> frames)
 {

@@ -28,4 +28,13 @@ void leave (juce::MemoryBlock state, double sampleRate, std::vector<S_Sample> fr
 /** The output left with exactly this state at this rate, no longer than claimWithinMs ago, or
     nothing. Empties the slot when it matches. */
 std::vector<S_Sample> claim (const void* state, size_t size, double sampleRate);
+
+/** Notes that an instance is being made now (before anything of it is built). The host makes
+    the successor before it deletes the instance it replaces, which plays no block from then on:
+    making and preparing it took over a second on a busy machine, while the instance had been
+    playing until the host began. Lock-free. */
+void noteInstanceMaking() noexcept;
+
+/** When an instance was last begun (Time::getMillisecondCounterHiRes), or -1 before any. */
+double lastInstanceMakingMs() noexcept;
 } // namespace ReplacedInstanceOutput

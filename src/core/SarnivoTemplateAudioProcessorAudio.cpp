@@ -367,9 +367,15 @@ void SarnivoTemplateAudioProcessor::arrivalAfterRest (bool offline) noexcept
 void SarnivoTemplateAudioProcessor::leaveOutputForSuccessor()
 {
     // Only the LV2 wrapper's hosts replace an instance while they play. The audio thread has
-    // stopped: the host deletes no instance it is running.
-    if (wrapperType != wrapperType_LV2 || lastBlockMs < 0.0
-        || juce::Time::getMillisecondCounterHiRes() - lastBlockMs >= ReplacedInstanceOutput::claimWithinMs)
+    // stopped: the host deletes no instance it is running. It played until the host began
+    // making its successor, however long making and preparing that took.
+    if (wrapperType != wrapperType_LV2 || lastBlockMs < 0.0)
+        return;
+
+    const double successorBegun = ReplacedInstanceOutput::lastInstanceMakingMs();
+    const double playedUntil = successorBegun > lastBlockMs ? successorBegun : juce::Time::getMillisecondCounterHiRes();
+
+    if (playedUntil - lastBlockMs >= ReplacedInstanceOutput::claimWithinMs)
         return;
 
     juce::MemoryBlock state;
