@@ -133,8 +133,8 @@ protected:
         // block after the one that carried the change waits until the engines have taken over:
         // the VST3 host hears of their latency at once; the LV2 host only after a block, so there
         // the wait is long enough for a busy machine (building took up to 0.2 s with every core
-        // busy). Engines ready while a block runs are taken by the next block: a VST3 host that
-        // has not heard after a second goes on at the pace of real time until it has.
+        // busy). Engines ready while a block runs are taken by the next block: a host that has
+        // not heard after that wait goes on, a tenth of a second per block, until it has.
         // Taken over, the new engines get their settings over the next blocks and "Live" its
         // kernel from the "eq" thread: the blocks until the next comparison come at the pace of
         // real time too (under the thread sanitizer on a busy machine, half of them were once too
@@ -158,6 +158,9 @@ protected:
                 else
                 {
                     testenv::pumpMessagesFor (FERROWIN_ANY_SANITIZER ? 2000 : 500);
+
+                    if (! heard (quality))
+                        qualityAwaited = quality;
                 }
 
                 realTimeBlocks = settleBlocks;
@@ -170,8 +173,10 @@ protected:
                     realTimeBlocks = settleBlocks;
                 }
 
+                // Until it hears, the host is a slow one: on a machine with every core busy
+                // (several times over) building the engines outlasted the blocks at real-time pace.
                 realTimeBlocks = std::max (0, realTimeBlocks - 1);
-                testenv::pumpMessagesFor (blockDuration);
+                testenv::pumpMessagesFor (qualityAwaited != nullptr ? std::max (blockDuration, 100) : blockDuration);
             }
 
             for (const auto& e : events)
