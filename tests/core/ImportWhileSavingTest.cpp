@@ -77,10 +77,12 @@ TEST_F (ImportWhileSavingTest, NoPresetOfTheImportOrSavedAfterItIsLost)
         releaseProductSettingsDocument();
 
         // Settings of some size before the import: each save's read, change and write then takes a
-        // while, as on a user's machine, and the import's swap falls within one.
+        // while, as on a user's machine, and the import's swap falls within one. Under the thread
+        // sanitizer a round at this size took 90-150 s, and at a tenth of it 0.26 s, about what a
+        // round at the whole size takes here.
         juce::String padding;
 
-        for (int i = 0; i < 4000; ++i)
+        for (int i = 0; i < (FERROWIN_THREAD_SANITIZER ? 400 : 4000); ++i)
             padding << " k" << i << "=\"" << juce::String::repeatedString ("v", 100) << "\"";
 
         config.getMakerFolder().createDirectory();
