@@ -683,6 +683,19 @@ void SarnivoTemplateAudioProcessor::reportLatency (int latency)
         return;
     }
 
+    // VST3 and LV2 hosts take a new latency at any time (a component restart, the latency port
+    // read after every block); JUCE's LV2 wrapper even prepares only once, before the host
+    // restores the state, so a later preparation would never come.
+    if (reportingLatencyCallsHost() || wrapperType == wrapperType_LV2)
+    {
+        // Told before it is noted as reported: a block takes an offered set only once its latency
+        // is the one reported, so no block plays it before the host has heard of it.
+        announceLatency (latency);
+        latencyChanged = false;
+        reportedLatency = latency;
+        return;
+    }
+
     reportedLatency = latency;
 
     const auto announce = [this, latency]
@@ -691,16 +704,7 @@ void SarnivoTemplateAudioProcessor::reportLatency (int latency)
         latencyChanged = false;
     };
 
-    // VST3 and LV2 hosts take a new latency at any time (a component restart, the latency port
-    // read after every block); JUCE's LV2 wrapper even prepares only once, before the host
-    // restores the state, so a later preparation would never come.
-    const bool takesLatencyAtOnce = reportingLatencyCallsHost() || wrapperType == wrapperType_LV2;
-
-    if (takesLatencyAtOnce)
-    {
-        announce();
-    }
-    else if (getReaperExtension() != nullptr)
+    if (getReaperExtension() != nullptr)
     {
         const auto isRunning = reaperApi().Audio_IsRunning;
 
