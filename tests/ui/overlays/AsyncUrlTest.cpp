@@ -354,6 +354,11 @@ TEST_F (AsyncUrlThreading, DestroyingAHangingFetchEndsItsThreadAndReportsNothing
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+
+        // A fetch of an earlier test has ended once its owner is gone, but the system may take a
+        // moment more to take its thread off the process's list.
+        ASSERT_TRUE (testenv::noThreadLeftNamed ("url")) << "an earlier fetch's thread never ended";
+
         auto owned = std::make_unique<AsyncUrl>();
         owned->addListener (&listener);
         ASSERT_TRUE (owned->start (c.prepare(), AsyncUrl::textMode));
