@@ -174,7 +174,7 @@ TEST_P (TransientHostTest, ChangesNeverOvershootTheLargerSteadyPeakNorStep)
 {
     const Settings full { { "Quality", "Full" } };
     const Settings lowBoost { { "Quality", "Full" }, { "EQ Model", "British" }, { "LOW Gain", "12" }, { "LOW Freq", "100" } };
-    const auto inMode = [&lowBoost] (const char* mode) { return Settings { { "Mode", mode } }; };
+    const auto inMode = [] (const char* mode) { return Settings { { "Mode", mode } }; };
 
     std::vector<Change> changes {
         { "LP Steep 40000 to 2500 Hz", { { "Quality", "Full" }, { "LP Bypass", "Off" }, { "LP Mode", "Steep" } },

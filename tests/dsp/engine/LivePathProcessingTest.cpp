@@ -275,7 +275,7 @@ TYPED_TEST (LivePathOnEachSampleType, ATakeOverOfTheSameDesignChangesNothingHear
             const auto input = noiseSignal<TypeParam> (4000, 50);
             const size_t takeOver = 32 * 60;
 
-            const auto output = runInBlocks<TypeParam> (input, 32, [&live, takeOver] (SampleBlock<TypeParam>& b, size_t start) {
+            const auto output = runInBlocks<TypeParam> (input, 32, [&live] (SampleBlock<TypeParam>& b, size_t start) {
                 if (start == takeOver)
                 {
                     live->dirty = true; // the same design, rebuilt
