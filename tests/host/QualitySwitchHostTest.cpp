@@ -131,10 +131,12 @@ protected:
         // The plug-in builds a new quality's engines on its own message thread while blocks go
         // on, as a real-time host plays them. These blocks run far faster than real time, so the
         // block after the one that carried the change waits until the engines have taken over:
-        // the VST3 host hears of their latency at once; the LV2 host only after a block, so there
-        // the wait is long enough for a busy machine (building took up to 0.2 s with every core
-        // busy). Engines ready while a block runs are taken by the next block: a host that has
-        // not heard after that wait goes on, a tenth of a second per block, until it has.
+        // the VST3 host hears of their latency as soon as they are built, with no block needed, so
+        // it waits for that as long as the start does (under the thread sanitizer with every core
+        // busy several times over, building took over a second); the LV2 host only after a block,
+        // so there the wait is long enough for a busy machine (building took up to 0.2 s with
+        // every core busy). Engines ready while a block runs are taken by the next block: a host
+        // that has not heard after that wait goes on, a tenth of a second per block, until it has.
         // Taken over, the new engines get their settings over the next blocks and "Live" its
         // kernel from the "eq" thread: the blocks until the next comparison come at the pace of
         // real time too (under the thread sanitizer on a busy machine, half of them were once too
@@ -152,7 +154,7 @@ protected:
             {
                 if (GetParam() == Format::vst3)
                 {
-                    if (! testenv::pumpMessagesUntil ([&] { return heard (quality); }, 1000))
+                    if (! testenv::pumpMessagesUntil ([&] { return heard (quality); }, 20000))
                         qualityAwaited = quality;
                 }
                 else
