@@ -176,9 +176,11 @@ protected:
                 }
 
                 // Until it hears, the host is a slow one: on a machine with every core busy
-                // (several times over) building the engines outlasted the blocks at real-time pace.
+                // (several times over) building the engines outlasted the blocks at real-time pace,
+                // and under the sanitizers it took over a second.
                 realTimeBlocks = std::max (0, realTimeBlocks - 1);
-                testenv::pumpMessagesFor (qualityAwaited != nullptr ? std::max (blockDuration, 100) : blockDuration);
+                testenv::pumpMessagesFor (qualityAwaited != nullptr ? std::max (blockDuration, FERROWIN_ANY_SANITIZER ? 250 : 100)
+                                                                    : blockDuration);
             }
 
             for (const auto& e : events)
