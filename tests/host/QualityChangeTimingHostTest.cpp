@@ -309,16 +309,17 @@ TEST_P (QualityChangeTimingHostTest, AChannelModeChangeKeepsTheAudioThreadOnTime
 
     // While a routing fades into the next, both run: at 192 kHz a block then takes up to 0.27 of
     // its 0.33 ms, so a busy machine's interruption makes it late more often than a gain change's.
+    const int allowance = 2 * lateBlocksAllowance;
     const auto timed = timeAgainstGain (
         *plugin, "mode",
         [&] { return playWhileChanging (*plugin, "Mode", { "Dual Mono*", "Sum", "Diff", "Mono", "Left", "Right", "Dual Mono*", "Stereo" }); },
-        2 * lateBlocksAllowance);
+        allowance);
 
     EXPECT_GT (timed.run.blocks, 0);
 
     if (timingsCount)
     {
-        EXPECT_LE (timed.run.overlong, timed.gain.overlong + 2 * lateBlocksAllowance)
+        EXPECT_LE (timed.run.overlong, timed.gain.overlong + allowance)
             << "the channel-mode changes held up the audio thread (the counts above)";
     }
 }

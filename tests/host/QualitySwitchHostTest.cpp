@@ -136,7 +136,8 @@ protected:
         // busy several times over, building took over a second); the LV2 host only after a block,
         // so there the wait is long enough for a busy machine (building took up to 0.2 s with
         // every core busy). Engines ready while a block runs are taken by the next block: a host
-        // that has not heard after that wait goes on, a tenth of a second per block, until it has.
+        // that has not heard after that wait goes on, a tenth of a second per block (a quarter
+        // under the sanitizers), until it has.
         // Taken over, the new engines get their settings over the next blocks and "Live" its
         // kernel from the "eq" thread: the blocks until the next comparison come at the pace of
         // real time too (under the thread sanitizer on a busy machine, half of them were once too
