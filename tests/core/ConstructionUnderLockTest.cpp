@@ -46,7 +46,9 @@ protected:
         auto worker = testenv::startWorker ("holdSettingsLock", { settingsFile().getFullPathName(), ready.getFullPathName(), release.getFullPathName() });
 
         if (worker != nullptr)
+        {
             EXPECT_TRUE (testenv::waitUntil ([this] { return ready.exists(); }));
+        }
 
         return worker;
     }

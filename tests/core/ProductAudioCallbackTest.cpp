@@ -705,7 +705,9 @@ TEST_F (FreshSettingsTest, NewEnginesTakeTheirSettingsAFewPerBlockAsTheBlockLeng
             EXPECT_LE (processor.dispatched, c.mostPerBlock) << "block " << blocks;
 
             if (processor.eqDsp.isWaitingForSettings())
+            {
                 EXPECT_GE (processor.dispatched, 1) << "block " << blocks;
+            }
         }
 
         EXPECT_GE (total, 15);
