@@ -364,7 +364,14 @@ void SarnivoTemplateAudioProcessor::applyOutputGainAndAutoGain (const SettingsTa
 
     forEachEngineOf (target, [=] (auto& engine)
     {
-        engine.outputGain = gain;
+        // The display's curves carry the output gain; the response measured for auto gain does
+        // not, so only the switch itself measures it anew.
+        if (engine.outputGain != gain)
+        {
+            engine.outputGain = gain;
+            engine.raiseCurveFlags();
+        }
+
         engine.setAutoGain (autoGain);
     });
 }

@@ -168,6 +168,47 @@ TEST_F (ParameterApplicationTest, LiveTakesValuesThroughItsDesignNetwork)
     EXPECT_FALSE (engine.mainNetwork.saturation.eqSaturationOn);
 }
 
+TEST_F (ParameterApplicationTest, MovingTheOutputGainMeasuresNothingAgain)
+{
+    // Automated, the output gain reaches the engines at every block: the display draws it, but
+    // neither the response auto gain measures nor "Live"'s kernel depends on it.
+    set (autoGainParam, 1.0);
+
+    for (const int quality : { qualityFull, qualityEco, qualityLive })
+    {
+        SCOPED_TRACE (testing::Message() << "quality " << quality);
+        set (qualityParam, quality);
+        applyAll();
+        auto& engine = processor.eqDsp.stereoEngine();
+        ASSERT_EQ (engine.quality, quality);
+
+        engine.liveEngine.dirty = false;
+        const double measured = engine.mainNetwork.autoGainFactor;
+        engine.mainNetwork.autoGainFactor = 0.5 * measured; // stays so unless measured again
+
+        for (const double db : { -3.0, 2.5, 6.0 })
+        {
+            engine.responseCurvesOutOfDate = false;
+            set (outGainParam, db);
+            applyAll();
+            EXPECT_NEAR (engine.outputGain, std::pow (10.0, db / 20.0), 1e-12);
+            EXPECT_TRUE (engine.responseCurvesOutOfDate) << "the display's curves carry the output gain";
+        }
+
+        EXPECT_FALSE (engine.liveEngine.dirty) << "a new kernel for the output gain";
+        EXPECT_EQ (engine.mainNetwork.autoGainFactor, 0.5 * measured) << "measured again for the output gain";
+        engine.mainNetwork.autoGainFactor = measured;
+
+        // The switch itself is measured again ("Live": by its next kernel).
+        set (autoGainParam, 0.0);
+        applyAll();
+        EXPECT_FALSE (quality == qualityLive ? engine.liveEngine.designNetwork.autoGainOn : engine.mainNetwork.autoGainOn);
+        EXPECT_EQ (engine.liveEngine.dirty, quality == qualityLive);
+        set (autoGainParam, 1.0);
+        applyAll();
+    }
+}
+
 TEST_F (ParameterApplicationTest, SettingsWithoutAFrequencyReachTheMainNetwork)
 {
     set (eqSatParam, 1.0);

@@ -340,6 +340,12 @@ void EQEngine<T>::setOutputDrive (double drive)
 template <typename T>
 void EQEngine<T>::setAutoGain (bool on)
 {
+    const bool unchanged = quality == qualityLive ? liveEngine.stored.autoGainOn == on
+                                                  : mainDesign.autoGainOn == on && mainNetwork.autoGainOn == on;
+
+    if (unchanged)
+        return;
+
     if (quality == qualityLive)
     {
         liveEngine.setAutoGain (on);

@@ -176,7 +176,7 @@ public:
     void setOutputDrive (double drive); // linear: 1.995 x the "OUT Drive" gain
 
     /** The auto-gain switch, then the main network's factor measured anew ("Live": by the next
-        rebuild). Raises both curve flags. */
+        rebuild), and both curve flags raised. The same state again does nothing. */
     void setAutoGain (bool on);
 
     /** The Bypass parameter: bypassed from the next block on, through the 36 ms cross-fade. */
