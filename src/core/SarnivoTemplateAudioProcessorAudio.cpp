@@ -570,16 +570,37 @@ void SarnivoTemplateAudioProcessor::followNewEngineSettings (int numFrames)
     int budget = newSettingsPerBlock (numFrames);
     const juce::int64 deadline = isInsideRealtimeAudioCallback() ? newSettingsDeadline (numFrames) : 0;
 
-    while (dispatchInOrderFrom (newSettingsSweep.position, budget, deadline))
-    {
-        if (++newSettingsSweep.pass == 2)
-        {
-            eqDsp.newSetHasItsSettings();
-            return;
-        }
+    // The engines that wait are not heard: each design leaves its auto-gain measure, most of
+    // its cost, for after the round, which takes it once.
+    eqDsp.holdResponsesOfWaitingEngines (true);
 
+    while (newSettingsSweep.pass < 2 && dispatchInOrderFrom (newSettingsSweep.position, budget, deadline))
+    {
+        ++newSettingsSweep.pass;
         newSettingsSweep.position = 0;
     }
+
+    eqDsp.holdResponsesOfWaitingEngines (false);
+
+    if (newSettingsSweep.pass < 2)
+        return;
+
+    // Then those measures, a network's each (about a band's design), from the same share.
+    while (eqDsp.holdsAMeasure())
+    {
+        if (budget <= 0)
+            return;
+
+        eqDsp.measureOneHeldResponse();
+
+        if (--budget > 0 && deadline != 0 && juce::Time::getHighResolutionTicks() >= deadline)
+            budget = 0;
+    }
+
+    // Starting the engines costs about as much again: a block whose share is spent leaves it to
+    // the next.
+    if (budget > 0)
+        eqDsp.newSetHasItsSettings();
 }
 
 bool SarnivoTemplateAudioProcessor::takeOfferedSetUnderRefreshLock (bool bypassed, bool designsAtOnce)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -653,11 +655,13 @@ TEST_F (FreshSettingsTest, NewEnginesTakeTheirSettingsAFewPerBlockAsTheBlockLeng
 {
     // Each setting costs a new engine a design (up to about 45 us at 384 kHz): a block of 32
     // frames there lasts 83 us and applies one, a longer block more, one of 512 at 48 kHz all it
-    // has time for. Every block applies at least one, so the wait ends.
+    // has time for. Every block applies at least one, so the wait ends; with auto gain on, what
+    // is left of the share (or the next blocks) takes the measures the designs left.
     struct Case
     {
         double rate;
         int frames, mostPerBlock;
+        bool autoGain;
     };
 
     DispatchCountingProcessor processor;
@@ -667,10 +671,12 @@ TEST_F (FreshSettingsTest, NewEnginesTakeTheirSettingsAFewPerBlockAsTheBlockLeng
     juce::MidiBuffer midi;
     double gain = 0.0;
 
-    for (const auto& c : { Case { 384000.0, 32, 1 }, Case { 192000.0, 64, 3 }, Case { 44100.0, 32, 7 }, Case { 48000.0, 512, 106 } })
+    for (const auto& c : { Case { 384000.0, 32, 1, false }, Case { 192000.0, 64, 3, true }, Case { 44100.0, 32, 7, false },
+                           Case { 48000.0, 512, 106, true } })
     {
-        SCOPED_TRACE (std::to_string (c.rate) + " Hz, blocks of " + std::to_string (c.frames));
+        SCOPED_TRACE (std::to_string (c.rate) + " Hz, blocks of " + std::to_string (c.frames) + (c.autoGain ? ", auto gain" : ""));
         quality.setValue (false, qualityFull);
+        manager.getParameter (autoGainParam).setValue (false, c.autoGain ? 1.0 : 0.0);
         processor.setPlayConfigDetails (2, 2, c.rate, c.frames);
         processor.prepareToPlay (c.rate, c.frames);
         juce::AudioBuffer<double> block (2, c.frames);
@@ -694,7 +700,7 @@ TEST_F (FreshSettingsTest, NewEnginesTakeTheirSettingsAFewPerBlockAsTheBlockLeng
         ASSERT_TRUE (processor.eqDsp.isWaitingForSettings());
         EXPECT_LE (processor.dispatched, 1);
 
-        int blocks = 0, total = 0;
+        int blocks = 0, total = 0, measuring = 0;
 
         while (processor.eqDsp.isWaitingForSettings() && blocks < 1000)
         {
@@ -704,14 +710,13 @@ TEST_F (FreshSettingsTest, NewEnginesTakeTheirSettingsAFewPerBlockAsTheBlockLeng
             total += processor.dispatched;
             EXPECT_LE (processor.dispatched, c.mostPerBlock) << "block " << blocks;
 
-            if (processor.eqDsp.isWaitingForSettings())
-            {
-                EXPECT_GE (processor.dispatched, 1) << "block " << blocks;
-            }
+            if (processor.eqDsp.isWaitingForSettings() && processor.dispatched == 0)
+                ++measuring;
         }
 
         EXPECT_GE (total, 15);
-        EXPECT_LE (blocks, total + 1);
+        EXPECT_LE (measuring, c.autoGain ? 2 : 0) << "the stereo engine's two main networks";
+        EXPECT_LE (blocks, total + measuring + 1);
 
         // Once the new engines hold their settings, the blocks dispatch as before: one parameter
         // per 32 frames at the block's start.
@@ -902,6 +907,90 @@ TEST_F (FreshSettingsTest, ANewRoutingAndAnOvertakenQualityChangeTakeTheirSettin
 
             EXPECT_LE (blocks, blocksAtMost);
         }
+    }
+}
+
+TEST_F (FreshSettingsTest, NewEnginesMeasureTheirAutoGainOnceAfterTheRoundAndStartWithIt)
+{
+    // Auto gain measures the whole response after each design, most of a design's cost. A new
+    // routing's engines, unheard while they take every setting, leave it to the end of the round
+    // and take it then, one network a block, before they start, with the factor their settings
+    // give: the one the engines heard until then hold.
+    for (const int quality : { qualityFull, qualityEco })
+    {
+        SCOPED_TRACE (quality == qualityFull ? "Full" : "Eco");
+        DispatchCountingProcessor processor;
+        processor.refreshThread.stop();
+        auto& manager = processor.paramController.getParamManager();
+
+        for (const auto& [index, value] : settingsAwayFromDefaults (channelStereo, quality))
+            manager.getParameter (index).setValue (false, value);
+
+        manager.getParameter (autoGainParam).setValue (false, 1.0);
+        processor.setPlayConfigDetails (2, 2, 192000.0, 32);
+        processor.prepareToPlay (192000.0, 32);
+        juce::AudioBuffer<double> block (2, 32);
+        juce::MidiBuffer midi;
+        const auto playBlock = [&]
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 32; ++i)
+                    block.setSample (ch, i, 0.1 * std::sin (0.01 * i + ch));
+
+            processor.dispatched = 0;
+            processor.processBlock (block, midi);
+        };
+
+        for (int i = 0; i < 16; ++i)
+            playBlock();
+
+        const auto heard = processor.eqDsp.stereoEngine().mainNetwork.autoGainFactor;
+        ASSERT_NE (heard, 1.0) << "the settings move the factor";
+
+        manager.getParameter (modeParam).setValue (false, channelMono);
+        playBlock();
+        ASSERT_TRUE (processor.eqDsp.isWaitingForSettings());
+
+        // The incoming engine's two main networks: their factors, and whether a measure waits.
+        const auto incoming = [&processor]
+        {
+            std::array<double, 2> factors {};
+            int held = 0;
+            processor.eqDsp.forEachEngineInUse ([&] (const auto& engine)
+            {
+                factors = { engine.mainDesign.autoGainFactor, engine.mainNetwork.autoGainFactor };
+                held = (int) engine.mainDesign.responseHeld + (int) engine.mainNetwork.responseHeld;
+            });
+            return std::make_pair (factors, held);
+        };
+
+        const auto before = incoming().first;
+        int settingBlocks = 0, measureBlocks = 0;
+
+        while (processor.eqDsp.isWaitingForSettings() && settingBlocks + measureBlocks < 1000)
+        {
+            const int heldBefore = incoming().second;
+            playBlock();
+            const auto [factors, held] = incoming();
+
+            if (processor.dispatched > 0 && held > 0)
+            {
+                ++settingBlocks;
+                EXPECT_EQ (factors, before) << "measured during the round";
+            }
+            else if (held < heldBefore)
+            {
+                ++measureBlocks;
+                EXPECT_EQ (heldBefore - held, 1) << "one measure a block";
+            }
+        }
+
+        EXPECT_GT (settingBlocks, 10);
+        EXPECT_EQ (measureBlocks, 2);
+        const auto [factors, held] = incoming();
+        EXPECT_EQ (held, 0);
+        EXPECT_NEAR (factors[0], heard, 1e-12);
+        EXPECT_NEAR (factors[1], heard, 1e-12);
     }
 }
 

@@ -287,8 +287,7 @@ void EQFilterNetwork<T>::designBand (int band, int type, bool off, double f, dou
     else if (changes && (meets != Meets::followsInPlace || stoodStill))
         holdChainUntilSettled();
 
-    if (! deferResponseUpdate)
-        updateResponse();
+    measureOrHoldResponse();
 
     // The chain's fade mixes at its end: in "Eco" only the stages after the bands hold what the
     // former factor was heard at.

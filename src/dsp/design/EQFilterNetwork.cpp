@@ -98,6 +98,7 @@ EQFilterNetwork<T>& EQFilterNetwork<T>::copyFrom (const EQFilterNetwork& other)
     responseGrid = other.responseGrid;
     analogResponse = other.analogResponse;
     deferResponseUpdate = other.deferResponseUpdate;
+    responseHeld = other.responseHeld;
     autoGainOn = other.autoGainOn;
     autoGainFactor = other.autoGainFactor;
     tiltFade.params = other.tiltFade.params;
@@ -325,6 +326,8 @@ void EQFilterNetwork<T>::computeResponse (const FrequencyGrid& grid,
 template <typename T>
 void EQFilterNetwork<T>::updateResponse()
 {
+    responseHeld = false;
+
     if (! autoGainOn || responseGrid.size() != cWeighting.count)
         return;
 
@@ -337,6 +340,15 @@ void EQFilterNetwork<T>::updateResponse()
 
     const auto& measured = legacyAutoGain ? measuredResponse : measuredBeforeFilters;
     autoGainFactor = 1.0 / cWeighting.weightedRms (measured.data());
+}
+
+template <typename T>
+void EQFilterNetwork<T>::measureOrHoldResponse()
+{
+    if (deferResponseUpdate)
+        responseHeld = true;
+    else
+        updateResponse();
 }
 
 template <typename T>

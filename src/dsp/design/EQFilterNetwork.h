@@ -104,6 +104,10 @@ public:
         Allocates nothing. */
     void updateResponse();
 
+    /** Ends a design: updateResponse(), or with deferResponseUpdate the measure left for later
+        (responseHeld). */
+    void measureOrHoldResponse();
+
     /** The factor the auto-gain stage applies once at rest: autoGainFactor while auto gain is
         on, else 1. */
     double autoGainTarget() const noexcept { return autoGainOn ? autoGainFactor : 1.0; }
@@ -117,7 +121,7 @@ public:
 
     //==============================================================================================
     // Designs, defined with the band, filter and tilt designs. Frequencies are normalised to
-    // sampleRate, gains linear. Each ends with updateResponse() unless deferResponseUpdate.
+    // sampleRate, gains linear. Each ends with measureOrHoldResponse().
 
     /** Chooses the model the bands are designed under: builtInModel (0 to 4), or, when
         customText is not empty and compiles into the scope, the custom model (5) it describes.
@@ -442,6 +446,7 @@ public:
     FrequencyGrid responseGrid; // the cWeighting frequencies at sampleRate, built by prepare
     bool analogResponse = false;      // the response is evaluated from the prototypes
     bool deferResponseUpdate = false; // designs leave autoGainFactor alone
+    bool responseHeld = false;        // a design left autoGainFactor behind it (deferResponseUpdate)
     bool autoGainOn = false;
     double appliedGain = 1.0, previousGain = 1.0; // the ends of the auto-gain ramp
     double autoGainFactor = 1.0;

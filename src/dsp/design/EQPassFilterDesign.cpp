@@ -308,8 +308,7 @@ void EQFilterNetwork<T>::designHighPass (bool on, int mode, double f)
     else if (start == FilterStart::carried)
         hpMove.fade.holdFor (0);
 
-    if (! deferResponseUpdate)
-        updateResponse();
+    measureOrHoldResponse();
 
     // Auto gain measuring the whole response moves with the filter's fades.
     SwitchFade* const fade = switched ? &hpFade : (modeChanged ? &hpModeFade : (hpMove.fade.restsAt (true) ? nullptr : &hpMove.fade));
@@ -502,8 +501,7 @@ void EQFilterNetwork<T>::designLowPass (bool on, int mode, double f)
         lpMove.fade.holdFor (0);
     }
 
-    if (! deferResponseUpdate)
-        updateResponse();
+    measureOrHoldResponse();
 
     // Auto gain measuring the whole response moves with the filter's fades.
     SwitchFade* const fade = switched ? &lpFade : (modeChanged ? &lpModeFade : (lpMove.fade.restsAt (true) ? nullptr : &lpMove.fade));

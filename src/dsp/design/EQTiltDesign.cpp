@@ -339,8 +339,7 @@ void EQFilterNetwork<T>::designTilt (bool on, int type, double f, double gain)
         tilt.fade.holdFor (hold);
     }
 
-    if (! deferResponseUpdate)
-        updateResponse();
+    measureOrHoldResponse();
 
     if (chained)
         carryAutoGain (Stage::tilt, heardBefore, targetBefore, chainFading() ? &chainFade.fade : nullptr, true);

@@ -405,6 +405,41 @@ bool EQDsp::followChannelMode() noexcept
     return false;
 }
 
+void EQDsp::newSetHasItsSettings() noexcept
+{
+    forEachEngineInUse ([] (auto& engine) { engine.measureHeldResponses(); });
+    settingsArrived = true;
+}
+
+void EQDsp::holdResponsesOfWaitingEngines (bool hold) noexcept
+{
+    if (! hold)
+        forEachEngine ([] (auto& engine) { engine.holdResponses (false); });
+    else if (isWaitingForSettings())
+        forEachEngineInUse ([] (auto& engine) { engine.holdResponses (true); });
+}
+
+bool EQDsp::holdsAMeasure() noexcept
+{
+    bool holds = false;
+    forEachEngineInUse ([&holds] (const auto& engine) { holds = holds || engine.holdsAMeasure(); });
+    return holds;
+}
+
+void EQDsp::measureOneHeldResponse() noexcept
+{
+    bool measured = false;
+
+    forEachEngineInUse ([&measured] (auto& engine)
+    {
+        if (! measured && engine.holdsAMeasure())
+        {
+            engine.measureOneHeldResponse();
+            measured = true;
+        }
+    });
+}
+
 bool EQDsp::holdRoutingForSettings() noexcept
 {
     if (handOver != HandOver::waiting)

@@ -128,8 +128,22 @@ public:
 
     /** The processor has applied every parameter to the set taken last, or to the routing
         held for its settings (holdRoutingForSettings): until then the hand-over goes on playing
-        the old set or routing alone. Between blocks. */
-    void newSetHasItsSettings() noexcept { settingsArrived = true; }
+        the old set or routing alone. Any measure still held for the round is taken here, before
+        the engines start. Between blocks. */
+    void newSetHasItsSettings() noexcept;
+
+    /** While settings are awaited, the engines that wait (those the settings reach) hold their
+        auto-gain measure with hold true (EQEngine::holdResponses): not heard, they need it only
+        when they start, and newSetHasItsSettings takes it once for the whole round. With hold
+        false every engine of the set is released, whatever the settings changed meanwhile (a
+        mode asked for again, another routing); call it before the block runs. */
+    void holdResponsesOfWaitingEngines (bool hold) noexcept;
+
+    /** Whether the engines the settings reach hold a measure (EQEngine::holdsAMeasure). */
+    bool holdsAMeasure() noexcept;
+
+    /** One such measure (a network's) taken. */
+    void measureOneHeldResponse() noexcept;
 
     /** A quality or routing hand-over waits for the processor to apply the parameters to the
         new engines. */

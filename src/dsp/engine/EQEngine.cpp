@@ -178,6 +178,7 @@ void EQEngine<T>::restartFromRest (bool bypassed) noexcept
     if (quality == qualityLive && liveEngine.ready.load (std::memory_order_acquire))
         liveEngine.takeOverPending();
 
+    measureHeldResponses();
     restartPath();
     dryDelay.reset();
     baseDelay.reset();
@@ -355,13 +356,53 @@ void EQEngine<T>::setAutoGain (bool on)
         for (auto* network : { &mainDesign, &mainNetwork })
         {
             network->autoGainOn = on;
-
-            if (! network->deferResponseUpdate)
-                network->updateResponse();
+            network->measureOrHoldResponse();
         }
     }
 
     raiseCurveFlags();
+}
+
+template <typename T>
+void EQEngine<T>::holdResponses (bool hold) noexcept
+{
+    if (quality != qualityLive)
+        mainDesign.deferResponseUpdate = mainNetwork.deferResponseUpdate = hold;
+}
+
+template <typename T>
+void EQEngine<T>::measureHeldResponses() noexcept
+{
+    for (auto* network : { &mainDesign, &mainNetwork })
+    {
+        if (! (network->deferResponseUpdate || network->responseHeld))
+            continue;
+
+        network->deferResponseUpdate = false;
+
+        if (network->responseHeld)
+            network->updateResponse();
+    }
+}
+
+template <typename T>
+bool EQEngine<T>::holdsAMeasure() const noexcept
+{
+    const auto holds = [] (const EQFilterNetwork<T>& n) { return n.responseHeld && n.autoGainOn && ! n.deferResponseUpdate; };
+    return holds (mainDesign) || holds (mainNetwork);
+}
+
+template <typename T>
+void EQEngine<T>::measureOneHeldResponse() noexcept
+{
+    for (auto* network : { &mainDesign, &mainNetwork })
+    {
+        if (network->responseHeld && network->autoGainOn && ! network->deferResponseUpdate)
+        {
+            network->updateResponse();
+            return;
+        }
+    }
 }
 
 template <typename T>

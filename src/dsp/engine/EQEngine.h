@@ -179,6 +179,22 @@ public:
         rebuild), and both curve flags raised. The same state again does nothing. */
     void setAutoGain (bool on);
 
+    /** For an engine not heard yet that takes a whole round of settings: while held, the main
+        networks' designs leave their auto-gain measure (a response on the C-weighting grid, most
+        of a band's design) for measureHeldResponses, which takes it once for the round. "Live"
+        measures in its rebuild and holds nothing. Flags only; allocates nothing. */
+    void holdResponses (bool hold) noexcept;
+
+    /** Lifts a hold and takes the measure the held designs left, if any. The engine's start
+        from rest and every block do so first, so none is heard without it. */
+    void measureHeldResponses() noexcept;
+
+    /** Whether a held design left a measure to take: auto gain on, in a network not held. */
+    bool holdsAMeasure() const noexcept;
+
+    /** measureHeldResponses for one network that holdsAMeasure. */
+    void measureOneHeldResponse() noexcept;
+
     /** The Bypass parameter: bypassed from the next block on, through the 36 ms cross-fade. */
     void setForcedBypass (bool on) noexcept;
 

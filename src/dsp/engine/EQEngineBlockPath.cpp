@@ -15,6 +15,8 @@
 template <typename T>
 void EQEngine<T>::process (SampleBlock<T>& block, bool bypass, int32_t feed) noexcept
 {
+    measureHeldResponses();
+
     if (feed != analyserFeedNothing)
         analyser.setLearnAccumulation (feed == analyserFeedLearning);
 
