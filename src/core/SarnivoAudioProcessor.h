@@ -107,6 +107,10 @@ public:
         then naming that one. The caller holds the callback lock. */
     bool dispatchInOrderFrom (size_t& position, int& budget, juce::int64 deadline = 0);
 
+    /** One piece of work done from a block's share: counts `budget` down, and ends it once the
+        clock reaches `deadline` (high-resolution ticks, 0 for none). */
+    static void spendShare (int& budget, juce::int64 deadline) noexcept;
+
     /** dispatchParameterChanges when the callback lock can be had without waiting; false when
         it could not (the next audio block dispatches). */
     bool tryDispatchParameterChanges();

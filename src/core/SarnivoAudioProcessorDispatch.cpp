@@ -133,14 +133,19 @@ bool SarnivoAudioProcessor::dispatchInOrderFrom (size_t& position, int& budget, 
         if (budget <= 0)
             return false;
 
-        --budget;
         dispatchIfChanged (index);
-
-        if (deadline != 0 && juce::Time::getHighResolutionTicks() >= deadline)
-            budget = 0;
+        spendShare (budget, deadline);
     }
 
     return true;
+}
+
+void SarnivoAudioProcessor::spendShare (int& budget, juce::int64 deadline) noexcept
+{
+    --budget;
+
+    if (deadline != 0 && juce::Time::getHighResolutionTicks() >= deadline)
+        budget = 0;
 }
 
 bool SarnivoAudioProcessor::tryDispatchParameterChanges()

@@ -592,9 +592,7 @@ void SarnivoTemplateAudioProcessor::followNewEngineSettings (int numFrames)
             return;
 
         eqDsp.measureOneHeldResponse();
-
-        if (--budget > 0 && deadline != 0 && juce::Time::getHighResolutionTicks() >= deadline)
-            budget = 0;
+        spendShare (budget, deadline);
     }
 
     // Starting the engines costs about as much again: a block whose share is spent leaves it to

@@ -429,15 +429,7 @@ bool EQDsp::holdsAMeasure() noexcept
 void EQDsp::measureOneHeldResponse() noexcept
 {
     bool measured = false;
-
-    forEachEngineInUse ([&measured] (auto& engine)
-    {
-        if (! measured && engine.holdsAMeasure())
-        {
-            engine.measureOneHeldResponse();
-            measured = true;
-        }
-    });
+    forEachEngineInUse ([&measured] (auto& engine) { measured = measured || engine.measureOneHeldResponse(); });
 }
 
 bool EQDsp::holdRoutingForSettings() noexcept

@@ -388,21 +388,22 @@ void EQEngine<T>::measureHeldResponses() noexcept
 template <typename T>
 bool EQEngine<T>::holdsAMeasure() const noexcept
 {
-    const auto holds = [] (const EQFilterNetwork<T>& n) { return n.responseHeld && n.autoGainOn && ! n.deferResponseUpdate; };
-    return holds (mainDesign) || holds (mainNetwork);
+    return awaitsMeasure (mainDesign) || awaitsMeasure (mainNetwork);
 }
 
 template <typename T>
-void EQEngine<T>::measureOneHeldResponse() noexcept
+bool EQEngine<T>::measureOneHeldResponse() noexcept
 {
     for (auto* network : { &mainDesign, &mainNetwork })
     {
-        if (network->responseHeld && network->autoGainOn && ! network->deferResponseUpdate)
+        if (awaitsMeasure (*network))
         {
             network->updateResponse();
-            return;
+            return true;
         }
     }
+
+    return false;
 }
 
 template <typename T>

@@ -192,8 +192,8 @@ public:
     /** Whether a held design left a measure to take: auto gain on, in a network not held. */
     bool holdsAMeasure() const noexcept;
 
-    /** measureHeldResponses for one network that holdsAMeasure. */
-    void measureOneHeldResponse() noexcept;
+    /** measureHeldResponses for one network that holdsAMeasure; false when none does. */
+    bool measureOneHeldResponse() noexcept;
 
     /** The Bypass parameter: bypassed from the next block on, through the 36 ms cross-fade. */
     void setForcedBypass (bool on) noexcept;
@@ -300,6 +300,9 @@ public:
     EngineCurves curves;
 
 private:
+    /** A held design left this network a measure to take (auto gain on, the hold lifted). */
+    static bool awaitsMeasure (const EQFilterNetwork<T>& n) noexcept { return n.responseHeld && n.autoGainOn && ! n.deferResponseUpdate; }
+
     /** The "Live" path's setter in "Live", else the main design's and the main network's; then the curve flags. */
     template <typename... Args>
     void designByQuality (void (LiveEngine<T>::*live) (Args...), void (EQFilterNetwork<T>::*main) (Args...), Args... args);
