@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -15,7 +16,8 @@
 // The audio thread's cost of a channel-mode change and of a quality hand-over overtaken by the
 // host's moves, against the block in which a band's gain changes: the product processor, stereo
 // blocks of noise at a real-time pace (the "eq" thread keeps its own pace beside them), every
-// kind of setting away from its default. A mode change is timed from the block that carries it
+// kind of setting away from its default; the sets of the quality hand-overs are built beside the
+// blocks, as the message thread builds them. A mode change is timed from the block that carries it
 // to the end of its hand-over; its costliest block counts. The target: that block at most twice
 // the gain change's (medians over the changes).
 namespace
@@ -130,6 +132,27 @@ public:
         return cost;
     }
 
+    /** A set built on a thread of its own, as the message thread builds one, while the blocks go
+        on at their pace: a thread that waits for the build instead idles long enough for its core
+        to lose what its caches held, and the next blocks would be timed cold. */
+    std::unique_ptr<EngineSet> buildSetWhilePlaying (int quality, double rate)
+    {
+        std::unique_ptr<EngineSet> set;
+        std::atomic<bool> built { false };
+
+        std::thread builder ([&]
+        {
+            set = EQDsp::makeEngineSet (quality, rate, processor.engineExtras);
+            built = true;
+        });
+
+        while (! built)
+            block();
+
+        builder.join();
+        return set;
+    }
+
     /** The host moves a band's gain and frequency and the tilt, as automation does at every block. */
     void move()
     {
@@ -196,7 +219,7 @@ void routingChangeBlocks (benchmark::State& state)
         }
 
         const int other = quality == qualityFull ? qualityEco : qualityFull;
-        auto set = EQDsp::makeEngineSet (other, rate, host.processor.engineExtras);
+        auto set = host.buildSetWhilePlaying (other, rate);
         host.parameter (qualityParam).setValue (false, (double) other);
         host.parameter (qualityParam).checkAndClearChanged (Parameter::engineChange);
 
@@ -210,7 +233,7 @@ void routingChangeBlocks (benchmark::State& state)
         // Back to the quality measured, at rest from the host's point of view.
         host.parameter (qualityParam).setValue (false, (double) quality);
         host.parameter (qualityParam).checkAndClearChanged (Parameter::engineChange);
-        set = EQDsp::makeEngineSet (quality, rate, host.processor.engineExtras);
+        set = host.buildSetWhilePlaying (quality, rate);
 
         {
             const RecursiveMutex::ScopedLock sl (host.processor.refreshThread.refreshLock);
