@@ -226,9 +226,10 @@ public:
 
     /** At a block start while a quality or routing hand-over waits for the new engines'
         settings, after the block's own dispatch: applies the block's share of them
-        (newSettingsPerBlock, newSettingsDeadline) and tells the DSP object once every parameter
-        has reached them. */
-    void followNewEngineSettings (int numFrames);
+        (newSettingsPerBlock, newSettingsDeadline), then their auto-gain measures, then starts
+        them from rest in the block's bypass state, and in a later block tells the DSP object that
+        every parameter has reached them. */
+    void followNewEngineSettings (int numFrames, bool bypassed);
 
     /** How many parameters a block of this length applies to a new set: each takes a design,
         and all at once they would outlast a short block. */
@@ -402,6 +403,10 @@ protected:
     juce::var buildCapturedData (int id) override;
 
 private:
+    /** In a real-time block, while audio plays: the set offered must wait until the message
+        thread has told the host its latency (takeOfferedSetUnderRefreshLock). */
+    bool offeredSetAwaitsHostLatency() const;
+
     /** EQDsp::takeOfferedSet under the refresh lock, which offers are made under; the lock only
         tried (false when busy). */
     bool takeOfferedSetUnderRefreshLock (bool bypassed, bool designsAtOnce);

@@ -73,7 +73,13 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
 
     // A mode asked for while the last routing hand-over ran is followed once that has ended.
     followChannelMode();
-    dispatchLimit = eqDsp.isWaitingForSettings() ? 0 : -1;
+
+    // A set for a new quality taken while audio plays (below) begins a round of settings for its
+    // engines, from which the old ones take nothing more: what the host moved in this block
+    // joins that round rather than being designed into the old engines first.
+    const bool newSetComes = ! isNonRealtime() && ! eqDsp.isAtRest() && ! restartPending.load()
+                          && eqDsp.mayTakeOfferedSet() && ! offeredSetAwaitsHostLatency();
+    dispatchLimit = eqDsp.isWaitingForSettings() || newSetComes ? 0 : -1;
     dispatchParameterChanges();
 
     if (restartPending.exchange (false))
@@ -126,7 +132,7 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
     }
 
     if (eqDsp.isWaitingForSettings())
-        followNewEngineSettings (numFrames);
+        followNewEngineSettings (numFrames, bypassed);
 
     // The chunks' polls leave the settings of new engines to the next blocks' share.
     dispatchLimit = eqDsp.isWaitingForSettings() ? 0 : -1;
@@ -552,7 +558,7 @@ juce::int64 SarnivoTemplateAudioProcessor::newSettingsDeadline (int numFrames) c
          + std::max ((juce::int64) 1, (juce::int64) (seconds * (double) juce::Time::getHighResolutionTicksPerSecond()));
 }
 
-void SarnivoTemplateAudioProcessor::followNewEngineSettings (int numFrames)
+void SarnivoTemplateAudioProcessor::followNewEngineSettings (int numFrames, bool bypassed)
 {
     // Two passes through every marked parameter, in the order of a full dispatch, a block's
     // share at a time: the second takes what the first marked again (the lag switch has its
@@ -595,10 +601,20 @@ void SarnivoTemplateAudioProcessor::followNewEngineSettings (int numFrames)
         spendShare (budget, deadline);
     }
 
-    // Starting the engines costs about as much again: a block whose share is spent leaves it to
-    // the next.
-    if (budget > 0)
-        eqDsp.newSetHasItsSettings();
+    // Starting the engines from rest costs about as much again, and so does their first run,
+    // which comes in the block that tells them ready: each waits for a block with share left.
+    if (budget <= 0)
+        return;
+
+    if (eqDsp.startWaitingEnginesFromRest (bypassed))
+    {
+        spendShare (budget, deadline);
+
+        if (budget <= 0)
+            return;
+    }
+
+    eqDsp.newSetHasItsSettings();
 }
 
 bool SarnivoTemplateAudioProcessor::takeOfferedSetUnderRefreshLock (bool bypassed, bool designsAtOnce)
@@ -613,17 +629,22 @@ bool SarnivoTemplateAudioProcessor::takeOfferedSetUnderRefreshLock (bool bypasse
     if (! refreshing.isLocked())
         return false;
 
-    // Where telling the host calls into it, the message thread tells it before the set may play;
-    // only before anything has played since the preparation does the block take it at once (a
-    // host that renders faster than real time hears the quality it chose from its first block).
-    if (isInsideRealtimeAudioCallback() && reportingLatencyCallsHost() && ! eqDsp.isAtRest()
-        && eqDsp.getOfferedLatency() != (int64_t) reportedLatency.load())
+    if (offeredSetAwaitsHostLatency())
     {
         messageThreadWork->ask (messageThreadWork->latencyPending);
         return false;
     }
 
     return eqDsp.takeOfferedSet (bypassed, designsAtOnce);
+}
+
+bool SarnivoTemplateAudioProcessor::offeredSetAwaitsHostLatency() const
+{
+    // Where telling the host calls into it, the message thread tells it before the set may play;
+    // only before anything has played since the preparation does the block take it at once (a
+    // host that renders faster than real time hears the quality it chose from its first block).
+    return isInsideRealtimeAudioCallback() && reportingLatencyCallsHost() && ! eqDsp.isAtRest()
+        && eqDsp.getOfferedLatency() != (int64_t) reportedLatency.load();
 }
 
 bool SarnivoTemplateAudioProcessor::takeOfferedQuality (bool bypassed, bool mayWait)

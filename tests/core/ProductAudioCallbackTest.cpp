@@ -656,7 +656,8 @@ TEST_F (FreshSettingsTest, NewEnginesTakeTheirSettingsAFewPerBlockAsTheBlockLeng
     // Each setting costs a new engine a design (up to about 45 us at 384 kHz): a block of 32
     // frames there lasts 83 us and applies one, a longer block more, one of 512 at 48 kHz all it
     // has time for. Every block applies at least one, so the wait ends; with auto gain on, what
-    // is left of the share (or the next blocks) takes the measures the designs left.
+    // is left of the share (or the next blocks) takes the measures the designs left, and then
+    // the start of the engines from rest, whose first run waits for a block with share left.
     struct Case
     {
         double rate;
@@ -693,14 +694,19 @@ TEST_F (FreshSettingsTest, NewEnginesTakeTheirSettingsAFewPerBlockAsTheBlockLeng
             processor.eqDsp.offerEngineSet (EQDsp::makeEngineSet (qualityEco, c.rate, processor.engineExtras));
         }
 
-        // The block that takes the set applies nothing to it, its polls leaving that to the next
-        // blocks (its own start may dispatch a change of before).
+        // The block that takes the set applies nothing but the model, a priority parameter, its
+        // polls leaving the rest to the next blocks. What the host moved in it joins the new
+        // engines' round, rather than being designed first into the engines on their way out,
+        // which take nothing more.
+        const double moved = -3.0 - gain;
+        manager.getParameter (lowBandGainParam).setValue (false, moved);
         processor.dispatched = 0;
         processor.processBlock (block, midi);
         ASSERT_TRUE (processor.eqDsp.isWaitingForSettings());
         EXPECT_LE (processor.dispatched, 1);
+        EXPECT_TRUE (manager.getParameter (lowBandGainParam).hasChanged (Parameter::engineChange));
 
-        int blocks = 0, total = 0, measuring = 0;
+        int blocks = 0, total = 0, applyingNothing = 0;
 
         while (processor.eqDsp.isWaitingForSettings() && blocks < 1000)
         {
@@ -711,12 +717,17 @@ TEST_F (FreshSettingsTest, NewEnginesTakeTheirSettingsAFewPerBlockAsTheBlockLeng
             EXPECT_LE (processor.dispatched, c.mostPerBlock) << "block " << blocks;
 
             if (processor.eqDsp.isWaitingForSettings() && processor.dispatched == 0)
-                ++measuring;
+                ++applyingNothing;
         }
 
+        // The short blocks measure the stereo engine's two main networks and start it each in a
+        // block of its own; a long block takes them all after its settings.
+        const int startAndMeasures = c.frames * 1000 < c.rate ? (c.autoGain ? 3 : 1) : 0;
         EXPECT_GE (total, 15);
-        EXPECT_LE (measuring, c.autoGain ? 2 : 0) << "the stereo engine's two main networks";
-        EXPECT_LE (blocks, total + measuring + 1);
+        EXPECT_LE (applyingNothing, startAndMeasures) << "the measures and the start";
+        EXPECT_LE (blocks, total + applyingNothing + 1);
+        EXPECT_FALSE (manager.getParameter (lowBandGainParam).hasChanged (Parameter::engineChange));
+        EXPECT_NEAR (processor.eqDsp.stereoEngine().mainNetwork.scope.bandParams[0].gain, juce::Decibels::decibelsToGain (moved), 1e-12);
 
         // Once the new engines hold their settings, the blocks dispatch as before: one parameter
         // per 32 frames at the block's start.
@@ -915,7 +926,8 @@ TEST_F (FreshSettingsTest, NewEnginesMeasureTheirAutoGainOnceAfterTheRoundAndSta
     // Auto gain measures the whole response after each design, most of a design's cost. A new
     // routing's engines, unheard while they take every setting, leave it to the end of the round
     // and take it then, one network a block, before they start, with the factor their settings
-    // give: the one the engines heard until then hold.
+    // give: the one the engines heard until then hold. Their start from rest takes a block of
+    // its own too, their first run the next one.
     for (const int quality : { qualityFull, qualityEco })
     {
         SCOPED_TRACE (quality == qualityFull ? "Full" : "Eco");
@@ -965,13 +977,19 @@ TEST_F (FreshSettingsTest, NewEnginesMeasureTheirAutoGainOnceAfterTheRoundAndSta
         };
 
         const auto before = incoming().first;
-        int settingBlocks = 0, measureBlocks = 0;
+        int settingBlocks = 0, measureBlocks = 0, startedUnrun = 0;
 
         while (processor.eqDsp.isWaitingForSettings() && settingBlocks + measureBlocks < 1000)
         {
             const int heldBefore = incoming().second;
             playBlock();
             const auto [factors, held] = incoming();
+
+            if (processor.eqDsp.waitingEnginesStarted() && processor.eqDsp.isWaitingForSettings())
+            {
+                ++startedUnrun;
+                EXPECT_EQ (held, 0) << "started before their measures";
+            }
 
             if (processor.dispatched > 0 && held > 0)
             {
@@ -987,6 +1005,7 @@ TEST_F (FreshSettingsTest, NewEnginesMeasureTheirAutoGainOnceAfterTheRoundAndSta
 
         EXPECT_GT (settingBlocks, 10);
         EXPECT_EQ (measureBlocks, 2);
+        EXPECT_EQ (startedUnrun, 1) << "blocks that ended with the engines started and not run";
         const auto [factors, held] = incoming();
         EXPECT_EQ (held, 0);
         EXPECT_NEAR (factors[0], heard, 1e-12);

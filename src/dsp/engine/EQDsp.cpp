@@ -99,7 +99,7 @@ EQDsp::Routing EQDsp::sameRoutingOn (const Routing& routing, EngineSet& from, En
 bool EQDsp::takeOfferedSet (bool bypassed, bool designsAtOnce) noexcept
 {
     // One hand-over at a time; the set heard last must have been freed before another retires.
-    if (handOver != HandOver::none || outgoing != nullptr || sets.hasRetired())
+    if (! mayTakeOfferedSet())
         return false;
 
     EngineSet* next = sets.takeOffered();
@@ -239,8 +239,7 @@ bool EQDsp::newSetReady (bool bypass) noexcept
         return false;
 
     // From rest, in the bypass state the next block asks for; heard once it has settled.
-    forEachEngineRunning ([bypass] (auto& engine) { engine.restartFromRest (engine.forcedBypass || bypass); });
-    current.delay->reset();
+    startFromRestUnlessStarted ([this] (auto&& apply) { forEachEngineRunning (apply); }, *current.delay, bypass);
 
     const bool stereoInUse = ! monoInput.load (std::memory_order_relaxed) && current.mode == channelStereo;
     const uint32_t latency = stereoInUse ? engines->stereo.latency : current.first->latency;
@@ -409,6 +408,39 @@ void EQDsp::newSetHasItsSettings() noexcept
 {
     forEachEngineInUse ([] (auto& engine) { engine.measureHeldResponses(); });
     settingsArrived = true;
+}
+
+bool EQDsp::startWaitingEnginesFromRest (bool bypass) noexcept
+{
+    if (! isWaitingForSettings() || waitingEnginesStarted() || engines->stereo.quality == qualityLive)
+        return false;
+
+    const auto restart = [bypass] (auto& engine) { engine.restartFromRest (engine.forcedBypass || bypass); };
+
+    if (outgoing != nullptr)
+    {
+        forEachEngineRunning (restart);
+        current.delay->reset();
+    }
+    else
+    {
+        forEachEngineOf (incoming, restart);
+        incoming.delay->reset();
+    }
+
+    startedFromRest = true;
+    startedInWait = settingsWaits;
+    return true;
+}
+
+template <typename ForEach>
+void EQDsp::startFromRestUnlessStarted (ForEach&& forEach, DelayLine<double>& delay, bool bypass) noexcept
+{
+    if (! std::exchange (startedFromRest, false) || startedInWait != settingsWaits)
+    {
+        forEach ([bypass] (auto& engine) { engine.restartFromRest (engine.forcedBypass || bypass); });
+        delay.reset();
+    }
 }
 
 void EQDsp::holdResponsesOfWaitingEngines (bool hold) noexcept
@@ -660,8 +692,7 @@ void EQDsp::runHandOver (SampleBlock<S_Sample>& block, bool bypass, int32_t feed
         }
 
         // From rest, in the bypass state the next block asks for; heard once its latency passed.
-        forEachEngineOf (incoming, [bypass] (auto& engine) { engine.restartFromRest (engine.forcedBypass || bypass); });
-        incoming.delay->reset();
+        startFromRestUnlessStarted ([this] (auto&& apply) { forEachEngineOf (incoming, apply); }, *incoming.delay, bypass);
         fillRemaining = (incoming.mode == channelStereo ? engines->stereo.latency : incoming.first->latency) + settleFramesOf (incoming);
         routingFade.restAt (false);
         handOver = HandOver::filling;

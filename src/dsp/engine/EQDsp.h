@@ -132,6 +132,16 @@ public:
         the engines start. Between blocks. */
     void newSetHasItsSettings() noexcept;
 
+    /** Once every setting and measure has reached the engines that wait, they start from rest
+        (in the bypass state given) a block before they first run: starting them and running
+        them for the first time, each about a block's run, would otherwise fall in one block. Not
+        for "Live" engines, whose design comes from the "eq" thread: they start where they first
+        run, as soon as it is there. False when nothing was started. Between blocks. */
+    bool startWaitingEnginesFromRest (bool bypass) noexcept;
+
+    /** startWaitingEnginesFromRest has started the engines of the present wait. */
+    bool waitingEnginesStarted() const noexcept { return startedFromRest && startedInWait == settingsWaits; }
+
     /** While settings are awaited, the engines that wait (those the settings reach) hold their
         auto-gain measure with hold true (EQEngine::holdResponses): not heard, they need it only
         when they start, and newSetHasItsSettings takes it once for the whole round. With hold
@@ -172,6 +182,12 @@ public:
 
     /** Whether a set waits to be taken. */
     bool hasOfferedSet() const noexcept { return sets.hasOffered(); }
+
+    /** A set waits to be taken, and nothing holds it back here (takeOfferedSet). */
+    bool mayTakeOfferedSet() const noexcept
+    {
+        return sets.hasOffered() && handOver == HandOver::none && outgoing == nullptr && ! sets.hasRetired();
+    }
 
     /** The quality of the set offered and not taken, or of the set in use when there is none. */
     int32_t qualityAsked() const noexcept { return sets.qualityAsked(); }
@@ -435,8 +451,13 @@ private:
     }
 
     /** While a quality hand-over waits: true once the new set's engines hold their design, which
-        then start from rest and run towards being heard. */
+        then start from rest (unless they started already) and run towards being heard. */
     bool newSetReady (bool bypass) noexcept;
+
+    /** Starts `engines` (a callable taking an engine function) and `delay` from rest, unless
+        startWaitingEnginesFromRest did so for the present wait; either way the start is used up. */
+    template <typename ForEach>
+    void startFromRestUnlessStarted (ForEach&& engines, DelayLine<double>& delay, bool bypass) noexcept;
 
     /** How long the engines of a routing coming in from rest run unheard after their latency:
         settleSeconds, or longer where their designs take longer to settle. */
@@ -505,6 +526,8 @@ private:
     QualityPhase qualityPhase = QualityPhase::waiting;
     bool settingsArrived = true; // the processor has applied every parameter to the new set or routing
     uint32_t settingsWaits = 0;
+    bool startedFromRest = false; // the waiting engines started from rest ahead of their first run,
+    uint32_t startedInWait = 0;   // in this wait (settingsWaits)
     uint32_t settleRemaining = 0;
     SwitchFade qualityFade; // towards the new set
 
