@@ -224,6 +224,22 @@ uint32_t EQDsp::settleFramesOf (const Routing& routing) noexcept
     return frames;
 }
 
+template <typename ForEach>
+void EQDsp::startFromRest (ForEach&& forEach, DelayLine<double>& delay, bool bypass) noexcept
+{
+    forEach ([bypass] (auto& engine) { engine.restartFromRest (engine.forcedBypass || bypass); });
+    delay.reset();
+}
+
+template <typename ForEach>
+void EQDsp::startFromRestUnlessStarted (ForEach&& forEach, DelayLine<double>& delay, bool bypass) noexcept
+{
+    if (! waitingEnginesStarted())
+        startFromRest (forEach, delay, bypass);
+
+    startedFromRest = false;
+}
+
 bool EQDsp::newSetReady (bool bypass) noexcept
 {
     if (qualityPhase != QualityPhase::waiting)
@@ -415,32 +431,14 @@ bool EQDsp::startWaitingEnginesFromRest (bool bypass) noexcept
     if (! isWaitingForSettings() || waitingEnginesStarted() || engines->stereo.quality == qualityLive)
         return false;
 
-    const auto restart = [bypass] (auto& engine) { engine.restartFromRest (engine.forcedBypass || bypass); };
-
     if (outgoing != nullptr)
-    {
-        forEachEngineRunning (restart);
-        current.delay->reset();
-    }
+        startFromRest ([this] (auto&& apply) { forEachEngineRunning (apply); }, *current.delay, bypass);
     else
-    {
-        forEachEngineOf (incoming, restart);
-        incoming.delay->reset();
-    }
+        startFromRest ([this] (auto&& apply) { forEachEngineOf (incoming, apply); }, *incoming.delay, bypass);
 
     startedFromRest = true;
     startedInWait = settingsWaits;
     return true;
-}
-
-template <typename ForEach>
-void EQDsp::startFromRestUnlessStarted (ForEach&& forEach, DelayLine<double>& delay, bool bypass) noexcept
-{
-    if (! std::exchange (startedFromRest, false) || startedInWait != settingsWaits)
-    {
-        forEach ([bypass] (auto& engine) { engine.restartFromRest (engine.forcedBypass || bypass); });
-        delay.reset();
-    }
 }
 
 void EQDsp::holdResponsesOfWaitingEngines (bool hold) noexcept

@@ -454,10 +454,15 @@ private:
         then start from rest (unless they started already) and run towards being heard. */
     bool newSetReady (bool bypass) noexcept;
 
-    /** Starts `engines` (a callable taking an engine function) and `delay` from rest, unless
-        startWaitingEnginesFromRest did so for the present wait; either way the start is used up. */
+    /** The engines forEach (apply) calls apply for, and `delay`, from rest in the bypass state
+        given (their own forced bypass kept). */
     template <typename ForEach>
-    void startFromRestUnlessStarted (ForEach&& engines, DelayLine<double>& delay, bool bypass) noexcept;
+    static void startFromRest (ForEach&& forEach, DelayLine<double>& delay, bool bypass) noexcept;
+
+    /** startFromRest, unless startWaitingEnginesFromRest started them in the present wait;
+        either way that start is used up. */
+    template <typename ForEach>
+    void startFromRestUnlessStarted (ForEach&& forEach, DelayLine<double>& delay, bool bypass) noexcept;
 
     /** How long the engines of a routing coming in from rest run unheard after their latency:
         settleSeconds, or longer where their designs take longer to settle. */
