@@ -548,11 +548,12 @@ int SarnivoTemplateAudioProcessor::newSettingsPerBlock (int numFrames) const
 juce::int64 SarnivoTemplateAudioProcessor::newSettingsDeadline (int numFrames) const
 {
     // Settings cost from under a microsecond (a switch the engines only read) to a band's design
-    // (tens of microseconds), which a count cannot tell apart. A fiftieth of the block's duration
-    // holds about one design in a block of 32 frames at 48 kHz, so no block costs much more than
-    // one carrying a gain change; the whole sweep then lasts some 10-15 ms of audio at any block
-    // length. Offline the count alone decides, so that every render takes them at the same blocks.
-    constexpr double shareOfBlock = 0.02;
+    // (several microseconds once its auto-gain measure waits for the end of the round), which a
+    // count cannot tell apart. A hundredth of the block's duration holds about one design in a
+    // block of 32 frames at 48 kHz, so a block of the round costs about what one carrying a gain
+    // change does; the whole sweep then lasts a few milliseconds of audio at any block length.
+    // Offline the count alone decides, so that every render takes them at the same blocks.
+    constexpr double shareOfBlock = 0.01;
     const double seconds = shareOfBlock * numFrames / preparedSampleRate.load();
     return juce::Time::getHighResolutionTicks()
          + std::max ((juce::int64) 1, (juce::int64) (seconds * (double) juce::Time::getHighResolutionTicksPerSecond()));
