@@ -403,8 +403,13 @@ protected:
     juce::var buildCapturedData (int id) override;
 
 private:
+    /** In a real-time block, while audio plays, a set offered for a new quality is taken later in
+        the block (takeOfferedQuality), as far as can be told before: nothing holds it back. */
+    bool newSetComesWhilePlaying();
+
     /** In a real-time block, while audio plays: the set offered must wait until the message
-        thread has told the host its latency (takeOfferedSetUnderRefreshLock). */
+        thread has told the host its latency (takeOfferedSetUnderRefreshLock). The caller holds
+        the refresh lock, under which sets are offered. */
     bool offeredSetAwaitsHostLatency() const;
 
     /** EQDsp::takeOfferedSet under the refresh lock, which offers are made under; the lock only

@@ -77,9 +77,7 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
     // A set for a new quality taken while audio plays (below) begins a round of settings for its
     // engines, from which the old ones take nothing more: what the host moved in this block
     // joins that round rather than being designed into the old engines first.
-    const bool newSetComes = ! isNonRealtime() && ! eqDsp.isAtRest() && ! restartPending.load()
-                          && eqDsp.mayTakeOfferedSet() && ! offeredSetAwaitsHostLatency();
-    dispatchLimit = eqDsp.isWaitingForSettings() || newSetComes ? 0 : -1;
+    dispatchLimit = eqDsp.isWaitingForSettings() || newSetComesWhilePlaying() ? 0 : -1;
     dispatchParameterChanges();
 
     if (restartPending.exchange (false))
@@ -637,6 +635,17 @@ bool SarnivoTemplateAudioProcessor::takeOfferedSetUnderRefreshLock (bool bypasse
     }
 
     return eqDsp.takeOfferedSet (bypassed, designsAtOnce);
+}
+
+bool SarnivoTemplateAudioProcessor::newSetComesWhilePlaying()
+{
+    if (isNonRealtime() || eqDsp.isAtRest() || restartPending.load() || ! eqDsp.mayTakeOfferedSet())
+        return false;
+
+    // The set offered is read under the lock it is offered under; a busy lock leaves the take to
+    // the next block anyway.
+    const RecursiveMutex::ScopedTryLock refreshing (refreshThread.refreshLock);
+    return refreshing.isLocked() && ! offeredSetAwaitsHostLatency();
 }
 
 bool SarnivoTemplateAudioProcessor::offeredSetAwaitsHostLatency() const
