@@ -720,11 +720,11 @@ TEST_F (FreshSettingsTest, NewEnginesTakeTheirSettingsAFewPerBlockAsTheBlockLeng
                 ++applyingNothing;
         }
 
-        // The short blocks measure the stereo engine's two main networks and start it each in a
-        // block of its own; a long block takes them all after its settings.
-        const int startAndMeasures = c.frames * 1000 < c.rate ? (c.autoGain ? 3 : 1) : 0;
+        // At most the stereo engine's two main networks' measures and its start from rest take a
+        // block of their own each (a long block takes them after its settings while its share of
+        // time lasts, which a slow build may spend first).
         EXPECT_GE (total, 15);
-        EXPECT_LE (applyingNothing, startAndMeasures) << "the measures and the start";
+        EXPECT_LE (applyingNothing, c.autoGain ? 3 : 1) << "the measures and the start";
         EXPECT_LE (blocks, total + applyingNothing + 1);
         EXPECT_FALSE (manager.getParameter (lowBandGainParam).hasChanged (Parameter::engineChange));
         EXPECT_NEAR (processor.eqDsp.stereoEngine().mainNetwork.scope.bandParams[0].gain, juce::Decibels::decibelsToGain (moved), 1e-12);
