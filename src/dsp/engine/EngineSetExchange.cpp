@@ -26,7 +26,9 @@ void EngineSetExchange::freeSet (EngineSet* set) noexcept
 
 void EngineSetExchange::giveFreedMemoryBack() noexcept
 {
-#if defined(__GLIBC__)
+    // Under the thread sanitizer its own allocator stands in for glibc's, whose arenas malloc_trim
+    // would walk uninitialised.
+#if defined(__GLIBC__) && ! defined(__SANITIZE_THREAD__)
     malloc_trim (0);
 #endif
 }
