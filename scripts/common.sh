@@ -18,3 +18,29 @@ ferrowin_build() {
 ferrowin_artefacts() {
     echo "$BUILD_DIR/Ferrowin_artefacts/Release"
 }
+
+# Runs a build tree's tests on a virtual display, those labelled `excluded` (a regular expression,
+# may be empty) left out; other arguments go to ctest. The suites labelled `waits` (the window
+# manager's, on a display of their own) spend nearly all their time waiting for that window
+# manager: they run beside the others instead of holding one of their slots.
+ferrowin_ctest() {
+    local dir=$1 excluded=$2
+    shift 2
+    local log status=0 waits_pid
+    log=$(mktemp)
+    (
+        cd "$dir"
+        ctest --output-on-failure --no-tests=ignore -L waits ${excluded:+-LE "$excluded"} "$@"
+    ) >"$log" 2>&1 &
+    waits_pid=$!
+    (
+        cd "$dir"
+        xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" "$ROOT/scripts/with-xsettings" \
+            ctest --output-on-failure --no-tests=error -j "$JOBS" -LE "${excluded:+$excluded|}waits" "$@"
+    ) || status=$?
+    wait "$waits_pid" || status=$?
+    echo "The suites that wait for a window manager:"
+    cat "$log"
+    rm -f "$log"
+    return "$status"
+}
