@@ -823,14 +823,15 @@ TEST_F (ProcessorChangeTest, UnderTheStrongSettingQualityModeProgramAndHostResta
     std::printf ("%d of %d processor changes under the strong setting failed on a low tone or noise\n", failed, cases);
 }
 
-TEST_F (ProcessorChangeTest, AHostRestartWhileANewQualityTakesItsSettingsHoldsOnLowTones)
+TEST_F (ProcessorChangeTest, AHostRestartWhileNewEnginesTakeTheirSettingsHoldsOnLowTones)
 {
-    // At host blocks of 64 a new quality's engines take the settings they missed over many
-    // blocks while the old set plays on; in "Dual Mono*" they came without any. A host that
-    // resets or prepares the processor meanwhile ends the hand-over on the new set, which comes
-    // back from silence with the settings it has not taken yet still to come, and with one the
-    // host moved beside the restart: heard against the old state and the new one, nothing rises
-    // over both or steps on a low tone, and in the end it plays the new one.
+    // At host blocks of 64 the engines of a new quality or channel mode take the settings they
+    // missed over several blocks while the old ones play on; in "Dual Mono*" a new quality's
+    // came without any. A host that resets or prepares the processor meanwhile ends the hand-over
+    // on the new engines, which come back from silence with the settings they have not taken yet
+    // still to come, and with one the host moved beside the restart: heard against the old state
+    // and the new one, nothing rises over both or steps on a low tone, and in the end they play
+    // the new one.
     FERROWIN_SKIP_SIGNAL_TABLE_UNDER_THREAD_SANITIZER();
     using namespace strongSettingRows;
 
@@ -841,6 +842,18 @@ TEST_F (ProcessorChangeTest, AHostRestartWhileANewQualityTakesItsSettingsHoldsOn
 
     constexpr int block = 64;
     int failed = 0, cases = 0;
+
+    struct Change
+    {
+        int fromMode, fromQuality, toMode, toQuality;
+    };
+
+    const Change changes[] = { { channelDualMono, qualityFull, channelDualMono, qualityEco },
+                               { channelDualMono, qualityEco, channelDualMono, qualityLive },
+                               { channelStereo, qualityFull, channelStereo, qualityEco },
+                               { channelStereo, qualityEco, channelStereo, qualityLive },
+                               { channelStereo, qualityFull, channelDualMono, qualityFull },
+                               { channelDualMono, qualityEco, channelMono, qualityEco } };
 
     for (const double rate : { 48000.0, 192000.0 })
     {
@@ -853,99 +866,105 @@ TEST_F (ProcessorChangeTest, AHostRestartWhileANewQualityTakesItsSettingsHoldsOn
         if (rate == 48000.0)
             signals.emplace_back ("noise", noise (t));
 
-        for (const int mode : { channelDualMono, channelStereo })
+        for (const auto& c : changes)
         {
-            for (const auto& [from, to] : { std::pair (qualityFull, qualityEco), std::pair (qualityEco, qualityLive) })
+            ProcessorBench bench (c.fromQuality, rate, block), steadyBench (c.toQuality, rate, block);
+            State before { -1, strong };
+            before.values.push_back ({ modeParam, (double) c.fromMode });
+            State after = before;
+
+            if (c.toQuality != c.fromQuality)
+                after.quality = c.toQuality;
+            else
+                after.values.push_back ({ modeParam, (double) c.toMode });
+
+            // The host moves LOW with its restart: a setting the new engines were not built
+            // with, which they take after the restart.
+            State moved = after;
+            moved.quality = -1;
+            moved.values.push_back ({ lowBandGainParam, 12.0 });
+            std::vector<std::pair<Stereo, Stereo>> steady; // each signal in the old state and in the new one
+
+            for (const auto& signal : signals)
+                steady.emplace_back (bench.run (before, {}, signal.second), steadyBench.run (moved, {}, signal.second));
+
+            for (const bool prepares : { false, true })
             {
-                ProcessorBench bench (from, rate, block), steadyBench (to, rate, block);
-                State before { -1, strong };
-                before.values.push_back ({ modeParam, (double) mode });
-                State after = before;
-                after.quality = to;
-                // The host moves LOW with its restart: a setting the new set was not built with,
-                // which it takes after the restart.
-                State moved = before;
-                moved.values.push_back ({ lowBandGainParam, 12.0 });
-                std::vector<std::pair<Stereo, Stereo>> steady; // each signal in the old state and in the new one
-
-                for (const auto& signal : signals)
-                    steady.emplace_back (bench.run (before, {}, signal.second), steadyBench.run (moved, {}, signal.second));
-
-                for (const bool prepares : { false, true })
+                for (const int blocksIn : { 1, 2, 3 })
                 {
-                    for (const int blocksIn : { 1, 2, 3 })
+                    if (! testenv::takesCase (visited++))
+                        continue;
+
+                    State restart = moved;
+                    restart.hostResets = ! prepares;
+                    restart.hostPrepares = prepares;
+                    const auto name = std::string (modeNames[c.fromMode]) + " in " + qualityName (c.fromQuality) + " to " + modeNames[c.toMode]
+                                    + " in " + qualityName (c.toQuality) + ", the host's "
+                                    + (prepares ? "prepareToPlay" : "reset()") + " " + std::to_string (blocksIn) + " blocks in, "
+                                    + std::to_string ((int) rate) + " Hz";
+                    std::string worst;
+                    const int restartsBefore = bench.restartsInRound;
+
+                    for (size_t k = 0; k < signals.size(); ++k)
                     {
-                        if (! testenv::takesCase (visited++))
-                            continue;
+                        const auto& [what, input] = signals[k];
+                        const auto& [a, b] = steady[k];
+                        const auto change = bench.run (before, { { t.settle, &after }, { t.settle + blocksIn * block, &restart } }, input);
 
-                        State restart = moved;
-                        restart.hostResets = ! prepares;
-                        restart.hostPrepares = prepares;
-                        const auto name = std::string (modeNames[mode]) + ", " + qualityName (from) + " to " + qualityName (to) + ", the host's "
-                                        + (prepares ? "prepareToPlay" : "reset()") + " " + std::to_string (blocksIn) + " blocks in, "
-                                        + std::to_string ((int) rate) + " Hz";
-                        std::string worst;
-                        const int restartsBefore = bench.restartsInRound;
-
-                        for (size_t k = 0; k < signals.size(); ++k)
+                        if (what == "noise")
                         {
-                            const auto& [what, input] = signals[k];
-                            const auto& [a, b] = steady[k];
-                            const auto change = bench.run (before, { { t.settle, &after }, { t.settle + blocksIn * block, &restart } }, input);
+                            testenv::TransitionVerdict v;
+                            v.rate = rate;
+                            testenv::judgePeak (v, change, a, b, (size_t) t.settle, (size_t) t.length);
 
-                            if (what == "noise")
-                            {
-                                testenv::TransitionVerdict v;
-                                v.rate = rate;
-                                testenv::judgePeak (v, change, a, b, (size_t) t.settle, (size_t) t.length);
+                            if (! v.holds())
+                                worst += " [noise: " + v.describe() + "]";
+                        }
+                        else
+                        {
+                            const auto v = testenv::judgeMoments (change, { &a, &b }, (size_t) t.settle, (size_t) t.length,
+                                                                  (size_t) (rate / std::stod (what)), rate);
 
-                                if (! v.holds())
-                                    worst += " [noise: " + v.describe() + "]";
-                            }
-                            else
-                            {
-                                const auto v = testenv::judgeMoments (change, { &a, &b }, (size_t) t.settle, (size_t) t.length,
-                                                                      (size_t) (rate / std::stod (what)), rate);
-
-                                if (! v.holds())
-                                    worst += " [" + what + ": " + v.describe() + "]";
-                            }
-
-                            // In the end it plays what it was given, in the new quality.
-                            const auto tail = (size_t) (0.02 * rate);
-
-                            for (size_t ch = 0; ch < 2; ++ch)
-                            {
-                                double error = 0.0, level = 0.0;
-
-                                for (size_t i = change[ch].size() - tail; i < change[ch].size(); ++i)
-                                {
-                                    error += (change[ch][i] - b[ch][i]) * (change[ch][i] - b[ch][i]);
-                                    level += b[ch][i] * b[ch][i];
-                                }
-
-                                if (error > 1e-6 * level)
-                                    worst += " [" + what + ": channel " + std::to_string (ch) + " ends "
-                                           + std::to_string (10.0 * std::log10 (error / level)) + " dB away from the new state]";
-                            }
+                            if (! v.holds())
+                                worst += " [" + what + ": " + v.describe() + "]";
                         }
 
-                        // The block that takes the set leaves the settings to the next ones: a
-                        // block later they are under way. Later restarts meet the round or the
-                        // fade after it, as fast as the machine applies the settings.
-                        if (blocksIn == 1)
-                            EXPECT_EQ (bench.restartsInRound - restartsBefore, (int) signals.size())
-                                << name << ": the restart came after the new engines had their settings";
-                        ++cases;
-                        failed += worst.empty() ? 0 : 1;
-                        EXPECT_TRUE (worst.empty()) << name << ":" << worst;
+                        // In the end it plays what it was given.
+                        const auto tail = (size_t) (0.02 * rate);
+
+                        for (size_t ch = 0; ch < 2; ++ch)
+                        {
+                            double error = 0.0, level = 0.0;
+
+                            for (size_t i = change[ch].size() - tail; i < change[ch].size(); ++i)
+                            {
+                                error += (change[ch][i] - b[ch][i]) * (change[ch][i] - b[ch][i]);
+                                level += b[ch][i] * b[ch][i];
+                            }
+
+                            if (error > 1e-6 * level)
+                                worst += " [" + what + ": channel " + std::to_string (ch) + " ends "
+                                       + std::to_string (10.0 * std::log10 (error / level)) + " dB away from the new state]";
+                        }
                     }
+
+                    // The block that takes the new engines leaves the settings to the next ones: a
+                    // block later they are under way. Later restarts meet the round or the
+                    // fade after it, as fast as the machine applies the settings.
+                    if (blocksIn == 1)
+                    {
+                        EXPECT_EQ (bench.restartsInRound - restartsBefore, (int) signals.size())
+                            << name << ": the restart came after the new engines had their settings";
+                    }
+                    ++cases;
+                    failed += worst.empty() ? 0 : 1;
+                    EXPECT_TRUE (worst.empty()) << name << ":" << worst;
                 }
             }
         }
     }
 
-    std::printf ("%d of %d host restarts during a quality's settings round failed on a low tone or noise\n", failed, cases);
+    std::printf ("%d of %d host restarts while new engines took their settings failed on a low tone or noise\n", failed, cases);
 }
 
 /*  A host hands a block's parameter values over one at a time, each applied at once inside its
