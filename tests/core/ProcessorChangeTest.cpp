@@ -355,6 +355,23 @@ protected:
 
     static const char* qualityName (int q) { return q == qualityFull ? "Full" : (q == qualityEco ? "Eco" : "Live"); }
 
+    /** A change heard from the window's start on, against both states' steady outputs: on a tone
+        of `hz` its peak and step per channel and moment, on noise (hz 0) its peak. Empty when it
+        holds, else what failed. */
+    static std::string verdictOn (double hz, const Stereo& change, const Stereo& a, const Stereo& b, const Timing& t, double rate)
+    {
+        if (hz > 0.0)
+        {
+            const auto v = testenv::judgeMoments (change, { &a, &b }, (size_t) t.settle, (size_t) t.length, (size_t) (rate / hz), rate);
+            return v.holds() ? std::string() : " [" + std::to_string ((int) hz) + " Hz: " + v.describe() + "]";
+        }
+
+        testenv::TransitionVerdict v;
+        v.rate = rate;
+        testenv::judgePeak (v, change, a, b, (size_t) t.settle, (size_t) t.length);
+        return v.holds() ? std::string() : " [noise: " + v.describe() + "]";
+    }
+
     /** A sustained tone at -6 dBFS on the left; on the right at 0.3 and a third of a period
         later, so each channel carries it and one more quietly. */
     static Stereo sustainedTone (size_t n, double hz, double rate)
@@ -773,24 +790,7 @@ TEST_F (ProcessorChangeTest, UnderTheStrongSettingQualityModeProgramAndHostResta
 
                 const auto& a = steadyOf (r.from);
                 const auto& b = steadyOf (r.to);
-                const auto change = bench.run (r.from, { { t.settle, &r.to } }, input);
-
-                if (hz > 0.0)
-                {
-                    const auto v = testenv::judgeMoments (change, { &a, &b }, (size_t) t.settle, (size_t) t.length, (size_t) (rate / hz), rate);
-
-                    if (! v.holds())
-                        worst += " [" + std::to_string ((int) hz) + " Hz: " + v.describe() + "]";
-                }
-                else
-                {
-                    testenv::TransitionVerdict v;
-                    v.rate = rate;
-                    testenv::judgePeak (v, change, a, b, (size_t) t.settle, (size_t) t.length);
-
-                    if (! v.holds())
-                        worst += " [noise: " + v.describe() + "]";
-                }
+                worst += verdictOn (hz, bench.run (r.from, { { t.settle, &r.to } }, input), a, b, t, rate);
             }
 
             ++cases;
@@ -829,7 +829,7 @@ TEST_F (ProcessorChangeTest, AHostRestartWhileNewEnginesTakeTheirSettingsHoldsOn
     // missed over several blocks while the old ones play on; in "Dual Mono*" a new quality's
     // came without any. A host that resets or prepares the processor meanwhile ends the hand-over
     // on the new engines, which come back from silence with the settings they have not taken yet
-    // still to come, and with one the host moved beside the restart: heard against the old state
+    // still to come, and with two the host moved beside the restart: heard against the old state
     // and the new one, nothing rises over both or steps on a low tone, and in the end they play
     // the new one.
     FERROWIN_SKIP_SIGNAL_TABLE_UNDER_THREAD_SANITIZER();
@@ -858,13 +858,13 @@ TEST_F (ProcessorChangeTest, AHostRestartWhileNewEnginesTakeTheirSettingsHoldsOn
     for (const double rate : { 48000.0, 192000.0 })
     {
         const auto t = timingOf (rate, 0.0, 0.2, 0.25);
-        std::vector<std::pair<std::string, Stereo>> signals;
+        std::vector<std::pair<double, Stereo>> signals; // tones, and noise (0 Hz)
 
         for (double hz : { 30.0, 100.0, 300.0 })
-            signals.emplace_back (std::to_string ((int) hz) + " Hz", lowTone (t.length, hz, rate));
+            signals.emplace_back (hz, lowTone (t.length, hz, rate));
 
         if (rate == 48000.0)
-            signals.emplace_back ("noise", noise (t));
+            signals.emplace_back (0.0, noise (t));
 
         for (const auto& c : changes)
         {
@@ -878,11 +878,12 @@ TEST_F (ProcessorChangeTest, AHostRestartWhileNewEnginesTakeTheirSettingsHoldsOn
             else
                 after.values.push_back ({ modeParam, (double) c.toMode });
 
-            // The host moves LOW with its restart: a setting the new engines were not built
-            // with, which they take after the restart.
+            // The host moves LOW and the MID frequency with its restart, in one block: settings
+            // the new engines were not built with, which they take after the restart.
             State moved = after;
             moved.quality = -1;
             moved.values.push_back ({ lowBandGainParam, 12.0 });
+            moved.values.push_back ({ midBandFreqParam, 150.0 });
             std::vector<std::pair<Stereo, Stereo>> steady; // each signal in the old state and in the new one
 
             for (const auto& signal : signals)
@@ -907,27 +908,10 @@ TEST_F (ProcessorChangeTest, AHostRestartWhileNewEnginesTakeTheirSettingsHoldsOn
 
                     for (size_t k = 0; k < signals.size(); ++k)
                     {
-                        const auto& [what, input] = signals[k];
+                        const auto& [hz, input] = signals[k];
                         const auto& [a, b] = steady[k];
                         const auto change = bench.run (before, { { t.settle, &after }, { t.settle + blocksIn * block, &restart } }, input);
-
-                        if (what == "noise")
-                        {
-                            testenv::TransitionVerdict v;
-                            v.rate = rate;
-                            testenv::judgePeak (v, change, a, b, (size_t) t.settle, (size_t) t.length);
-
-                            if (! v.holds())
-                                worst += " [noise: " + v.describe() + "]";
-                        }
-                        else
-                        {
-                            const auto v = testenv::judgeMoments (change, { &a, &b }, (size_t) t.settle, (size_t) t.length,
-                                                                  (size_t) (rate / std::stod (what)), rate);
-
-                            if (! v.holds())
-                                worst += " [" + what + ": " + v.describe() + "]";
-                        }
+                        worst += verdictOn (hz, change, a, b, t, rate);
 
                         // In the end it plays what it was given.
                         const auto tail = (size_t) (0.02 * rate);
@@ -943,7 +927,7 @@ TEST_F (ProcessorChangeTest, AHostRestartWhileNewEnginesTakeTheirSettingsHoldsOn
                             }
 
                             if (error > 1e-6 * level)
-                                worst += " [" + what + ": channel " + std::to_string (ch) + " ends "
+                                worst += " [" + (hz > 0.0 ? std::to_string ((int) hz) + " Hz" : std::string ("noise")) + ": channel " + std::to_string (ch) + " ends "
                                        + std::to_string (10.0 * std::log10 (error / level)) + " dB away from the new state]";
                         }
                     }
