@@ -10,6 +10,7 @@
 #include "support/AllocationCounter.h"
 #include "support/ChunkedAudioFiles.h"
 #include "support/ProcessCounters.h"
+#include "support/Sanitizers.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +241,11 @@ TEST_F (AudioFileOpeningTest, AnOggVorbisFileOpensOnItsFirstPageAndItsCommentsAr
     // Comments may carry pictures: 256 KiB and 17 MiB are read where the audio is analysed (what
     // the library keeps is bounded, not what it reads past to find the end); 33 MiB is too much to
     // be metadata, and the file does not decode. Each opens on its first page.
+#if FERROWIN_THREAD_SANITIZER
+    // One thread decoding tens of megabytes of comments: a minute under this sanitizer, which has
+    // nothing to look at here; the other passes run it.
+    GTEST_SKIP() << "Starts no thread.";
+#endif
     juce::OggVorbisAudioFormat ogg;
     const auto x = testenv::uniformNoise (44100, 3);
     const auto source = testfiles::writeAudio (ogg, "source.ogg", 44100.0, { std::vector<float> (x.begin(), x.end()) }, 16);

@@ -79,10 +79,10 @@ TEST_F (ImportWhileSavingTest, NoPresetOfTheImportOrSavedAfterItIsLost)
         // Settings of some size before the import: each save's read, change and write then takes a
         // while, as on a user's machine, and the import's swap falls within one. Under the thread
         // sanitizer a round at this size took 90-150 s, and at a tenth of it 0.26 s, about what a
-        // round at the whole size takes here.
+        // round at the whole size takes here; under the address sanitizer 9 s, and 44 s in all.
         juce::String padding;
 
-        for (int i = 0; i < (FERROWIN_THREAD_SANITIZER ? 400 : 4000); ++i)
+        for (int i = 0; i < (FERROWIN_ANY_SANITIZER ? 400 : 4000); ++i)
             padding << " k" << i << "=\"" << juce::String::repeatedString ("v", 100) << "\"";
 
         config.getMakerFolder().createDirectory();
