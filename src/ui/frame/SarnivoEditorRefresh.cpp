@@ -142,10 +142,10 @@ void SarnivoEditor::onTimerTick()
 
 void SarnivoEditor::refreshTopBar()
 {
-    const bool undoOn = paramController->isUndoEnabled();
-    const auto& history = paramController->getUndoHistory();
-    undoButton.setEnabled (undoOn && history.canUndo());
-    redoButton.setEnabled (undoOn && history.canRedo());
+    // Under the controller's lock: a smart operation's result, applied on the learn thread, pushes
+    // its undo step meanwhile.
+    undoButton.setEnabled (paramController->canUndo());
+    redoButton.setEnabled (paramController->canRedo());
 
     auto& manager = paramController->getParamManager();
     bool bActive = false, linked = true, currentInUse = false, defaultOverridden = false;

@@ -1,4 +1,5 @@
 #include "core/ProcessRegistries.h"
+#include "core/ProductParameters.h"
 #include "support/Screenshots.h"
 #include "ui/frame/EditorTestSupport.h"
 #include "support/TestEnvironment.h"
@@ -8,6 +9,9 @@
 #include "ui/overlays/TestDialog.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 // The file's own names stay its own when it is compiled in a batch with others.
 namespace sarnivoEditorTest
@@ -277,6 +281,49 @@ TEST_F (SarnivoEditorThreading, SlowRefreshIsNotOverlappedAndTheNextOneFollows)
 
     EXPECT_GE (editor.ticks, 3);
     EXPECT_FALSE (editor.overlapped);
+}
+
+TEST_F (SarnivoEditorThreading, TheUndoButtonsFollowResultsAppliedOnTheLearnThread)
+{
+    // A smart operation's result is applied on the learn thread, under the controller's lock, as
+    // one undo step; the top bar reads the history on the message thread meanwhile.
+    auto& controller = processor.paramController;
+    auto& gain = controller.getParamManager().getParameter (ProductParams::lowBandGainParam);
+    juce::XmlElement results[2] { juce::XmlElement ("PRESET"), juce::XmlElement ("PRESET") };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        gain.setValue (false, i == 0 ? 3.0 : -3.0);
+        controller.writeCurrentValuesToXml (results[i]);
+    }
+
+    BaseEditor editor (processor);
+    editor.stopTimerThread();
+    std::atomic<bool> applying { true };
+
+    std::thread learn ([&] {
+        for (int i = 0; i < 100; ++i)
+        {
+            {
+                const RecursiveMutex::ScopedLock sl (controller.getLock());
+                controller.applyPresetXml (results[i % 2], false);
+            }
+
+            // Between results the message thread takes the lock too, and refreshes.
+            juce::Thread::sleep (1);
+        }
+
+        applying = false;
+    });
+
+    while (applying)
+        editor.onTimerTick();
+
+    learn.join();
+    editor.onTimerTick();
+    EXPECT_TRUE (controller.canUndo());
+    EXPECT_TRUE (editor.undoButton.isEnabled());
+    EXPECT_FALSE (editor.redoButton.isEnabled());
 }
 
 //==============================================================================
