@@ -200,8 +200,9 @@ public:
     /** While nothing has been processed since the preparation: the set made then for `quality`
         (makeSpareSets) is offered and taken over at once (taken; the caller reports the
         latency). True when it was offered; false, and nothing changed, when there is none or the
-        refresh lock is busy. The caller holds the callback lock. mayWait false (a thread that
-        may be the audio thread): nothing waits. */
+        refresh lock is busy. The caller holds the callback lock. mayWait: waits for the refresh
+        lock (the "eq" thread's round) while at rest; false (a thread that may be the audio
+        thread): nothing waits. */
     bool takeSpareQuality (int quality, bool mayWait, bool& taken);
 
     /** setQuality's building: the set made, given the settings and offered, then taken when the
@@ -413,8 +414,8 @@ private:
     bool offeredSetAwaitsHostLatency() const;
 
     /** EQDsp::takeOfferedSet under the refresh lock, which offers are made under; the lock only
-        tried (false when busy). */
-    bool takeOfferedSetUnderRefreshLock (bool bypassed, bool designsAtOnce);
+        tried (false when busy) unless mayWait and nothing has played since the preparation. */
+    bool takeOfferedSetUnderRefreshLock (bool bypassed, bool designsAtOnce, bool mayWait);
 
     /** The answer to id written into answers; false when it is void. */
     bool fillAnswer (int id, ProcessorDataAnswers& answers);

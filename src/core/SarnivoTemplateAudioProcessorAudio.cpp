@@ -616,14 +616,15 @@ void SarnivoTemplateAudioProcessor::followNewEngineSettings (int numFrames, bool
     eqDsp.newSetHasItsSettings();
 }
 
-bool SarnivoTemplateAudioProcessor::takeOfferedSetUnderRefreshLock (bool bypassed, bool designsAtOnce)
+bool SarnivoTemplateAudioProcessor::takeOfferedSetUnderRefreshLock (bool bypassed, bool designsAtOnce, bool mayWait)
 {
     // An offer withdrawn or replaced on the message thread writes the quality asked from the
     // quality in use, which a take under way has not written yet: the quality asked would stay
     // at the one left, and a change back to it would find nothing to do while the set taken
-    // plays. Offers are made under the refresh lock, so takes are too. Only tried, as the callback
-    // lock is held: a busy lock (the "eq" thread's refresh) leaves the set to the next block.
-    const RecursiveMutex::ScopedTryLock refreshing (refreshThread.refreshLock);
+    // plays. Offers are made under the refresh lock, so takes are too. Only tried once audio has
+    // played, as the callback lock is held: a busy lock (the "eq" thread's refresh) leaves the
+    // set to the next block.
+    const RecursiveMutex::ScopedTryLock refreshing (refreshThread.refreshLock, mayWait && eqDsp.isAtRest());
 
     if (! refreshing.isLocked())
         return false;
@@ -664,7 +665,7 @@ bool SarnivoTemplateAudioProcessor::takeOfferedQuality (bool bypassed, bool mayW
     // the set takes over at once, its "Live" paths rebuilt here if no other rebuild holds them.
     const bool designsAtOnce = mayWait || eqDsp.isAtRest();
 
-    if (! takeOfferedSetUnderRefreshLock (bypassed, designsAtOnce))
+    if (! takeOfferedSetUnderRefreshLock (bypassed, designsAtOnce, mayWait))
         return false;
 
     // The new engines miss what changed since they took the settings, or all of them when they
@@ -708,7 +709,10 @@ bool SarnivoTemplateAudioProcessor::takeSpareQuality (int quality, bool mayWait,
     taken = false;
 
     {
-        const RecursiveMutex::ScopedTryLock refreshing (refreshThread.refreshLock);
+        // At rest the "eq" thread's round is waited for where that may be: a host that hands the
+        // value over before it renders faster than real time finds the quality taken, and its
+        // latency told, before the first block.
+        const RecursiveMutex::ScopedTryLock refreshing (refreshThread.refreshLock, mayWait && eqDsp.isAtRest());
 
         if (! refreshing.isLocked() || ! eqDsp.offerSpareSet (quality))
             return false;

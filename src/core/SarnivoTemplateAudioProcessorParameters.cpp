@@ -425,11 +425,13 @@ void SarnivoTemplateAudioProcessor::applyQualityParameter()
     }
 
     // Asked before the first block since the preparation: the set made for it then takes over
-    // here, however soon the host's blocks come. This may be the audio thread (an LV2 host hands
-    // its values over right before the block), so nothing here waits.
+    // here, however soon the host's blocks come. Only the message thread (a VST3 host's
+    // controller) waits for the "eq" thread's round to do so: any other may be the audio thread
+    // (an LV2 host hands its values over right before the block, a VST3 host with it).
+    const bool mayWait = juce::MessageManager::existsAndIsCurrentThread() && ! isInsideRealtimeAudioCallback();
     bool taken = false;
 
-    if (takeSpareQuality (getQualityToUse(), false, taken))
+    if (takeSpareQuality (getQualityToUse(), mayWait, taken))
     {
         if (taken)
             reportLatency ((int) eqDsp.getLatency());

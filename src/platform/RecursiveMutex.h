@@ -54,6 +54,9 @@ public:
     {
     public:
         explicit ScopedTryLock (RecursiveMutex& m) noexcept : mutex (m), locked (m.tryLock()) {}
+
+        /** Waits for the mutex where mayWait, else only tries it. */
+        ScopedTryLock (RecursiveMutex& m, bool mayWait) noexcept : mutex (m), locked (mayWait ? (m.lock(), true) : m.tryLock()) {}
         ~ScopedTryLock()
         {
             if (locked)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -185,6 +186,76 @@ TEST_F (QualityAtFirstBlockTest, AQualityAskedBeforeTheFirstBlockPlaysFromItWith
         EXPECT_EQ (latencies.front(), referenceLatencies.front()) << "reported after the first block";
         EXPECT_EQ (latencies, referenceLatencies);
         EXPECT_LE (largestDifference (output, expected), 1.0e-9);
+    }
+}
+
+// The "eq" thread may be in a round of its own when the host hands the value over. The host's
+// controller, on the message thread, then waits for that round and finds the quality taken, and
+// its latency told, before it starts the first block; a thread that may be the audio thread only
+// tries, and the first block takes the quality.
+TEST_F (QualityAtFirstBlockTest, AQualityHandedOverDuringTheEqThreadsRoundIsTakenBeforeTheFirstBlock)
+{
+    constexpr double rate = 48000.0;
+
+    for (const int quality : { qualityEco, qualityLive })
+    {
+        for (const bool fromMessageThread : { true, false })
+        {
+            SCOPED_TRACE (std::string (qualityName (quality)) + (fromMessageThread ? ", the message thread" : ", another thread"));
+
+            SarnivoTemplateAudioProcessor processor;
+            prepare (processor, rate);
+            auto& refreshLock = processor.refreshThread.refreshLock;
+
+            std::atomic<bool> held { false }, handedOver { false };
+            std::thread eqRound ([&]
+            {
+                const RecursiveMutex::ScopedLock sl (refreshLock);
+                held = true;
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (200);
+
+                while (! handedOver && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            });
+
+            ASSERT_TRUE (testenv::waitUntil ([&] { return held.load(); }));
+
+            if (fromMessageThread)
+            {
+                setQuality (processor, quality, Route::hostParameter);
+                handedOver = true;
+            }
+            else
+            {
+                std::thread host ([&]
+                {
+                    setQuality (processor, quality, Route::hostParameter);
+                    handedOver = true;
+                });
+                host.join();
+            }
+
+            eqRound.join();
+
+            if (fromMessageThread)
+            {
+                EXPECT_EQ (processor.eqDsp.qualityInUse(), quality) << "not taken before the first block";
+                EXPECT_EQ (processor.reportedLatency.load(), quality == qualityEco ? 16 : 0);
+            }
+            else
+            {
+                EXPECT_EQ (processor.eqDsp.qualityInUse(), qualityFull) << "waited for the \"eq\" thread";
+            }
+
+            const std::vector<double> silence ((size_t) hostBlock, 0.0);
+            std::vector<int> latencies;
+            size_t allocations = 0;
+            play (processor, silence, latencies, &allocations);
+
+            EXPECT_EQ (processor.eqDsp.qualityInUse(), quality);
+            EXPECT_EQ (latencies.front(), quality == qualityEco ? 16 : 0);
+            EXPECT_EQ (allocations, 0u);
+        }
     }
 }
 
