@@ -77,7 +77,9 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
     // A set for a new quality taken while audio plays (below) begins a round of settings for its
     // engines, from which the old ones take nothing more: what the host moved in this block
     // joins that round rather than being designed into the old engines first.
-    dispatchLimit = eqDsp.isWaitingForSettings() || newSetComesWhilePlaying() ? 0 : -1;
+    // While a hand-over's fade runs two sets of engines (or two routings), the block takes half
+    // the host's changes it takes otherwise; the rest follow at the next blocks.
+    dispatchLimit = eqDsp.isWaitingForSettings() || newSetComesWhilePlaying() ? 0 : (runsTwoSets() ? sharedDispatchBudget() : -1);
     dispatchParameterChanges();
 
     if (restartPending.exchange (false))
@@ -129,11 +131,15 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
         takeAnnouncedLatency();
     }
 
-    if (eqDsp.isWaitingForSettings())
+    const bool roundOfSettings = eqDsp.isWaitingForSettings();
+
+    if (roundOfSettings)
         followNewEngineSettings (numFrames, bypassed);
 
-    // The chunks' polls leave the settings of new engines to the next blocks' share.
-    dispatchLimit = eqDsp.isWaitingForSettings() ? 0 : -1;
+    // The chunks' polls leave the settings of new engines to the next blocks' share, and the
+    // host's moves to the block after the one that ends that round: it starts the new engines
+    // and runs them for the first time.
+    dispatchLimit = roundOfSettings ? 0 : -1;
 
     // Offline, the block may wait for a rebuild the "eq" thread is making; in real time it skips.
     if (numFrames > inlineRefreshAbove || offline)
@@ -636,6 +642,12 @@ bool SarnivoTemplateAudioProcessor::takeOfferedSetUnderRefreshLock (bool bypasse
     }
 
     return eqDsp.takeOfferedSet (bypassed, designsAtOnce);
+}
+
+bool SarnivoTemplateAudioProcessor::runsTwoSets() const noexcept
+{
+    // Offline nothing needs to keep time.
+    return (eqDsp.isChangingQuality() || eqDsp.isHandingOver()) && ! isNonRealtime();
 }
 
 bool SarnivoTemplateAudioProcessor::newSetComesWhilePlaying()
