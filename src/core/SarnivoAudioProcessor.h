@@ -304,10 +304,6 @@ protected:
         its chunks' polls included. Set by the audio callback, with the callback lock held. */
     int dispatchLimit = -1;
 
-    /** The dispatch's share of a block that runs two sets of engines (a hand-over's fade): half
-        the usual (announced block size / 32), at least one. */
-    int sharedDispatchBudget() const noexcept;
-
     /** The audio thread's part of announceLatency, at the start of each block, and again where
         a block takes new engines that play from that block on. */
     void takeAnnouncedLatency() noexcept;

@@ -95,11 +95,6 @@ void SarnivoAudioProcessor::dispatchParameterChanges()
     }
 }
 
-int SarnivoAudioProcessor::sharedDispatchBudget() const noexcept
-{
-    return std::max (1, getBlockSize() / framesPerDispatch / 2);
-}
-
 void SarnivoAudioProcessor::dispatchAllParameterChanges()
 {
     if (isRemote())

@@ -408,9 +408,6 @@ private:
         the block (takeOfferedQuality), as far as can be told before: nothing holds it back. */
     bool newSetComesWhilePlaying();
 
-    /** In a real-time block: a quality or routing hand-over's fade runs the engines of both. */
-    bool runsTwoSets() const noexcept;
-
     /** In a real-time block, while audio plays: the set offered must wait until the message
         thread has told the host its latency (takeOfferedSetUnderRefreshLock). The caller holds
         the refresh lock, under which sets are offered. */

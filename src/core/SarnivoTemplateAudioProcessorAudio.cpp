@@ -77,9 +77,7 @@ void SarnivoTemplateAudioProcessor::processBlockDouble (juce::AudioBuffer<double
     // A set for a new quality taken while audio plays (below) begins a round of settings for its
     // engines, from which the old ones take nothing more: what the host moved in this block
     // joins that round rather than being designed into the old engines first.
-    // While a hand-over's fade runs two sets of engines (or two routings), the block takes half
-    // the host's changes it takes otherwise; the rest follow at the next blocks.
-    dispatchLimit = eqDsp.isWaitingForSettings() || newSetComesWhilePlaying() ? 0 : (runsTwoSets() ? sharedDispatchBudget() : -1);
+    dispatchLimit = eqDsp.isWaitingForSettings() || newSetComesWhilePlaying() ? 0 : -1;
     dispatchParameterChanges();
 
     if (restartPending.exchange (false))
@@ -642,12 +640,6 @@ bool SarnivoTemplateAudioProcessor::takeOfferedSetUnderRefreshLock (bool bypasse
     }
 
     return eqDsp.takeOfferedSet (bypassed, designsAtOnce);
-}
-
-bool SarnivoTemplateAudioProcessor::runsTwoSets() const noexcept
-{
-    // Offline nothing needs to keep time.
-    return (eqDsp.isChangingQuality() || eqDsp.isHandingOver()) && ! isNonRealtime();
 }
 
 bool SarnivoTemplateAudioProcessor::newSetComesWhilePlaying()
