@@ -75,27 +75,34 @@ void SarnivoTemplateAudioProcessor::RefreshThread::run()
 
     while (! threadShouldExit())
     {
-        // Never queued on the lock: a block only tries it, and a waiter handed the lock as the
-        // preparation lets it go holds it until it is scheduled, on a busy machine for
-        // milliseconds, while the first block would take the quality asked since the preparation.
-        if (! refreshLock.tryLock())
-        {
-            if (wait (1))
-                return;
-
-            continue;
-        }
-
-        // Until that first block, nothing is designed or retired anyway.
+        // Until the first block after a preparation nothing is designed or retired: the lock
+        // stays free for that block and for a host handing values over before it, which only
+        // try it or wait for it.
         if (! dsp->keepsSpareSets())
         {
-            dsp->refresh (true);
+            // Never queued on the lock: a block only tries it, and a waiter handed the lock as the
+            // preparation lets it go holds it until it is scheduled, on a busy machine for
+            // milliseconds, while the first block would take the quality asked since the
+            // preparation.
+            if (! refreshLock.tryLock())
+            {
+                if (wait (1))
+                    return;
 
-            // Engines a change of quality left behind go here, never on the audio thread.
-            dsp->releaseRetiredSet();
+                continue;
+            }
+
+            // The spare sets may have come since.
+            if (! dsp->keepsSpareSets())
+            {
+                dsp->refresh (true);
+
+                // Engines a change of quality left behind go here, never on the audio thread.
+                dsp->releaseRetiredSet();
+            }
+
+            refreshLock.unlock();
         }
-
-        refreshLock.unlock();
 
         // Outside the lock, which a block may try meanwhile.
         if (dsp->takeSetFreed())

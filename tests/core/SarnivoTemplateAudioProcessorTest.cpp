@@ -384,6 +384,36 @@ TEST_F (RefreshThreadTest, TheEqThreadPicksUpLiveChanges)
     }
 }
 
+// Between a preparation and the first block the "eq" thread has nothing to do: over ten of its
+// rounds it leaves the refresh lock free, which that block and a host's controller handing a
+// quality over before it try (a busy lock would leave the quality, or a moved "Live" design, to a
+// later block).
+TEST_F (RefreshThreadTest, BeforeTheFirstBlockTheEqThreadLeavesTheRefreshLockFree)
+{
+    SarnivoTemplateAudioProcessor processor;
+    processor.setPlayConfigDetails (2, 2, 48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+    ASSERT_TRUE (processor.eqDsp.keepsSpareSets());
+
+    auto& refreshLock = processor.refreshThread.refreshLock;
+    int busy = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (200);
+
+    // Tried without a pause: a hold of a fraction of a microsecond is seen.
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (! refreshLock.tryLock())
+        {
+            ++busy;
+            continue;
+        }
+
+        refreshLock.unlock();
+    }
+
+    EXPECT_EQ (busy, 0) << "the \"eq\" thread took the refresh lock while the spare sets waited";
+}
+
 TEST_F (RefreshThreadTest, ShutdownWaitsForARefreshInProgressWithoutATimeLimit)
 {
     auto processor = std::make_unique<SarnivoTemplateAudioProcessor>();
