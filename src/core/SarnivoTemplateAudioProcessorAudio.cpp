@@ -625,9 +625,9 @@ bool SarnivoTemplateAudioProcessor::takeOfferedSetUnderRefreshLock (bool bypasse
     // An offer withdrawn or replaced on the message thread writes the quality asked from the
     // quality in use, which a take under way has not written yet: the quality asked would stay
     // at the one left, and a change back to it would find nothing to do while the set taken
-    // plays. Offers are made under the refresh lock, so takes are too. Only tried once audio has
-    // played, as the callback lock is held: a busy lock (the "eq" thread's refresh) leaves the
-    // set to the next block.
+    // plays. Offers are made under the refresh lock, so takes are too. Waited for only before
+    // anything has played and where the caller may wait; otherwise only tried, as the callback
+    // lock is held: a busy lock (the "eq" thread's refresh) leaves the set to the next block.
     const RecursiveMutex::ScopedTryLock refreshing (refreshThread.refreshLock, mayWait && eqDsp.isAtRest());
 
     if (! refreshing.isLocked())

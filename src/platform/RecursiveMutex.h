@@ -57,6 +57,7 @@ public:
 
         /** Waits for the mutex where mayWait, else only tries it. */
         ScopedTryLock (RecursiveMutex& m, bool mayWait) noexcept : mutex (m), locked (mayWait ? (m.lock(), true) : m.tryLock()) {}
+
         ~ScopedTryLock()
         {
             if (locked)
