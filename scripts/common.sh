@@ -28,6 +28,10 @@ ferrowin_ctest() {
     shift 2
     local log status=0 waits_pid
     log=$(mktemp)
+    # The suites' tests are listed by ctest when it first reads them after a build; two ctests
+    # doing that at once write one list over the other and register tests twice (run twice, side
+    # by side). Listed once here, before both start.
+    (cd "$dir" && ctest -N >/dev/null) || true
     (
         cd "$dir"
         ctest --output-on-failure --no-tests=ignore -L waits ${excluded:+-LE "$excluded"} "$@"
