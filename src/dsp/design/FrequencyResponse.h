@@ -41,6 +41,15 @@ struct FrequencyGrid
 
 /*  Point-wise responses. z is the grid's z^-1 value at the point, omega its angular frequency. */
 
+/** n / d through the conjugate: the library's division guards against magnitudes near the
+    limits of a double, which no response here comes near (a denominator that vanishes takes the
+    derivatives' limit instead), at several times the cost. */
+inline Complex quotient (Complex n, Complex d) noexcept
+{
+    const double scale = 1.0 / std::norm (d);
+    return { (n.real() * d.real() + n.imag() * d.imag()) * scale, (n.imag() * d.real() - n.real() * d.imag()) * scale };
+}
+
 /** A second-order section at one point. The exact identity answers 1 without evaluating; where the
     denominator vanishes (a pole cancelled by a zero at that point) the ratio of the derivatives
     with respect to z gives the limit instead of an infinity. */
@@ -53,36 +62,38 @@ inline Complex biquadResponseAt (const BiquadCoefficients& s, Complex z) noexcep
     Complex n = s.b0 + s.b1 * z + s.b2 * z2;
     Complex d = 1.0 - s.minusA1 * z - s.minusA2 * z2;
 
-    if (std::abs (d) <= 1e-09)
+    // |d| <= 1e-9, squared: without the square root of std::abs, the test costs a fraction of
+    // the evaluation rather than most of it.
+    if (std::norm (d) <= 1e-18)
     {
         n = s.b1 + 2.0 * s.b2 * z;
         d = -s.minusA1 - 2.0 * s.minusA2 * z;
     }
 
-    return n / d;
+    return quotient (n, d);
 }
 
 inline Complex firstOrderResponseAt (const FirstOrderCoefficients& s, Complex z) noexcept
 {
-    return (s.b0 + s.b1 * z) / (1.0 - s.feedback * z);
+    return quotient (s.b0 + s.b1 * z, 1.0 - s.feedback * z);
 }
 
 inline Complex directThirdOrderResponseAt (const ThirdOrderCoefficients& s, Complex z) noexcept
 {
     const Complex z2 = z * z;
     const Complex z3 = z2 * z;
-    return (s.b0 + s.b1 * z + s.b2 * z2 + s.b3 * z3) / (1.0 - s.minusA1 * z - s.minusA2 * z2 - s.minusA3 * z3);
+    return quotient (s.b0 + s.b1 * z + s.b2 * z2 + s.b3 * z3, 1.0 - s.minusA1 * z - s.minusA2 * z2 - s.minusA3 * z3);
 }
 
 inline Complex analogResponseAt (const AnalogSection& a, double omega) noexcept
 {
     const double w2 = omega * omega;
-    return Complex (a.num0 - a.num2 * w2, a.num1 * omega) / Complex (a.den0 - a.den2 * w2, a.den1 * omega);
+    return quotient (Complex (a.num0 - a.num2 * w2, a.num1 * omega), Complex (a.den0 - a.den2 * w2, a.den1 * omega));
 }
 
 inline Complex analogResponseAt (const AnalogFirstOrder& a, double omega) noexcept
 {
-    return Complex (a.num0, a.num1 * omega) / Complex (a.den0, a.den1 * omega);
+    return quotient (Complex (a.num0, a.num1 * omega), Complex (a.den0, a.den1 * omega));
 }
 
 /** The product of a cascade of prototypes at one angular frequency (1 for an empty cascade). */

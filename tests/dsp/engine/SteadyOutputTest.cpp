@@ -20,7 +20,9 @@
     which the digests would see). FERROWIN_PRINT_STEADY_DIGESTS=1 prints them anew. The second
     setting's were taken again when its boosting band came to run before the others without the
     EQ saturation as well: the sections commute, and only the rounding moved (up to 1e-11 of the
-    weighted sum). */
+    weighted sum). "Live"'s were taken again when the responses its kernel is made from came to
+    divide through the conjugate: its kernel moved by rounding only (up to 1.3e-11 of the weighted
+    sum; the other qualities by at most 2e-15). */
 
 namespace
 {
@@ -129,13 +131,13 @@ const Case cases[] = {
     { qualityEco, 192000.0, 0, false, { 442.84344929722363, -5.9837259126122326, -0.070653501583132647 } },
     { qualityEco, 192000.0, 1, false, { 193.03127561254655, -1.9622434843493461, 0.080213457802444668 } },
     { qualityEco, 48000.0, 0, true, { 3194.1665273695171, -0.56865663953729451, 0.77615069472364251 } },
-    { qualityLive, 44100.0, 0, false, { 1806.8776931252819, 4.0377895729645656, 0.098146424856667594 } },
-    { qualityLive, 44100.0, 1, false, { 735.43524782043687, -10.326276142061269, -0.22593157589403037 } },
-    { qualityLive, 96000.0, 0, false, { 882.37060286352892, -8.3277668142713601, 0.15347422618574275 } },
-    { qualityLive, 96000.0, 1, false, { 376.14829793476872, -6.6606282445910585, -0.0017363644057711658 } },
-    { qualityLive, 192000.0, 0, false, { 441.8645258854678, -7.080861294281326, -0.16506829513007162 } },
-    { qualityLive, 192000.0, 1, false, { 198.62236569232783, -1.2514773825957226, 0.058446673776419218 } },
-    { qualityLive, 48000.0, 0, true, { 3392.8046241755001, 0.31098799703988506, 0.11637671992319419 } },
+    { qualityLive, 44100.0, 0, false, { 1806.8776931252776, 4.0377895729656395, 0.098146424857023101 } },
+    { qualityLive, 44100.0, 1, false, { 735.43524782038162, -10.326276142058065, -0.22593157589382118 } },
+    { qualityLive, 96000.0, 0, false, { 882.3706028635421, -8.3277668142782293, 0.15347422618616038 } },
+    { qualityLive, 96000.0, 1, false, { 376.14829793474001, -6.6606282445656557, -0.0017363644068226032 } },
+    { qualityLive, 192000.0, 0, false, { 441.86452588550009, -7.080861294283026, -0.16506829513160523 } },
+    { qualityLive, 192000.0, 1, false, { 198.62236569236887, -1.2514773825842784, 0.058446673776675458 } },
+    { qualityLive, 48000.0, 0, true, { 3392.8046241755133, 0.31098799702685814, 0.11637671992322694 } },
 };
 // clang-format on
 } // namespace
