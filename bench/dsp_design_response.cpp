@@ -18,13 +18,18 @@ std::unique_ptr<EQFilterNetwork<S_Sample>> scenarioNetwork (double rate)
     return network;
 }
 
-/** What follows every design of a main network on the audio thread. */
+/** What follows a design of a main network on the audio thread that changed its bands or tilt
+    (the measure taken afresh), and one that left them as they were (the last measure serves). */
 void autoGainUpdate (benchmark::State& state)
 {
     auto network = scenarioNetwork (192000.0);
+    const bool afresh = state.range (0) != 0;
 
     for (auto _ : state)
     {
+        if (afresh)
+            network->lastMeasure.valid = false;
+
         network->updateResponse();
         benchmark::DoNotOptimize (network->autoGainFactor);
     }
@@ -56,5 +61,5 @@ void liveKernelGridEvaluations (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (autoGainUpdate);
+BENCHMARK (autoGainUpdate)->ArgName ("afresh")->Arg (1)->Arg (0);
 BENCHMARK (liveKernelGridEvaluations)->Args ({ 48000, 144 })->Args ({ 192000, 576 });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace
@@ -101,6 +102,7 @@ EQFilterNetwork<T>& EQFilterNetwork<T>::copyFrom (const EQFilterNetwork& other)
     responseHeld = other.responseHeld;
     autoGainOn = other.autoGainOn;
     autoGainFactor = other.autoGainFactor;
+    lastMeasure = other.lastMeasure;
     tiltFade.params = other.tiltFade.params;
     std::copy (std::begin (other.bandModels), std::end (other.bandModels), std::begin (bandModels));
     hpMove.frequency = other.hpMove.frequency;
@@ -244,52 +246,12 @@ void EQFilterNetwork<T>::computeResponse (const FrequencyGrid& grid,
 {
     n = std::min (n, grid.size());
     const bool withAutoGain = ! skipAutoGain && autoGainOn;
-    const double divisor = (double) baseRateDivisor;
 
     for (size_t i = 0; i < n; ++i)
     {
         const Complex z = grid.z[i];
         const double omega = grid.omega[i];
-        Complex h { 1.0, 0.0 };
-
-        // Bands, then tilt.
-        for (int k = 0; k < 3; ++k)
-        {
-            const uint32_t bit = 1u << k;
-            const uint32_t onMask = analog ? bandAnalogMask : bandEnableMask;
-
-            if ((onMask & bit) == 0 || (bandIdentityMask & bit) != 0)
-                continue;
-
-            h *= analog ? analogResponseAt (bandAnalog[(size_t) k], omega)
-                        : biquadResponseAt (bandSections.sections[(size_t) k], z);
-        }
-
-        if (tiltOn)
-        {
-            if (! ecoMode)
-            {
-                if (analog)
-                {
-                    h *= analogCascadeResponseAt (tiltAnalog, omega);
-                }
-                else
-                {
-                    Complex tilt { 1.0, 0.0 };
-
-                    for (int j = 0; j < tiltSections.count; ++j)
-                        tilt *= biquadResponseAt (tiltSections.sections[(size_t) j], z);
-
-                    h *= tilt;
-                }
-            }
-            else if (! tiltEcoUnity)
-            {
-                // The Eco tilt runs at the host rate: z^-k, or k times omega.
-                h *= analog ? analogResponseAt (tiltEcoAnalog, divisor * omega)
-                            : biquadResponseAt (tiltEcoSection, std::polar (std::abs (z), divisor * std::arg (z)));
-            }
-        }
+        Complex h = bandsAndTiltAt (z, omega, analog);
 
         if (withAutoGain)
             h *= autoGainFactor;
@@ -297,30 +259,164 @@ void EQFilterNetwork<T>::computeResponse (const FrequencyGrid& grid,
         if (out2 != nullptr && out2 != out)
             out2[i] = h;
 
-        // High-pass: no prototype, the digital sections serve both evaluations.
-        if (! hpOff)
-        {
-            h *= hpNormalMode ? firstOrderResponseAt (hpThirdOrder.firstOrder, z)
-                                    * biquadResponseAt (hpThirdOrder.secondOrder, z)
-                              : biquadResponseAt (hpBumpSection, z);
-        }
-
-        if (analog)
-        {
-            if (lpAnalogOn)
-                h *= lpSmoothMode ? analogResponseAt (lpAnalogFirstOrder, omega)
-                                  : analogCascadeResponseAt (lpAnalog, omega);
-        }
-        else if (lpDigitalOn)
-        {
-            if (lpSmoothMode)
-                h *= firstOrderResponseAt (lpFirstOrder, z);
-            else
-                h *= ecoMode ? biquadResponseAt (lpEcoSection, z) : directThirdOrderResponseAt (lpThirdOrder, z);
-        }
-
+        applyFiltersAt (h, z, omega, analog);
         out[i] = h;
     }
+}
+
+template <typename T>
+Complex EQFilterNetwork<T>::bandsAndTiltAt (Complex z, double omega, bool analog) const noexcept
+{
+    Complex h { 1.0, 0.0 };
+
+    // Bands, then tilt.
+    for (int k = 0; k < 3; ++k)
+    {
+        const uint32_t bit = 1u << k;
+        const uint32_t onMask = analog ? bandAnalogMask : bandEnableMask;
+
+        if ((onMask & bit) == 0 || (bandIdentityMask & bit) != 0)
+            continue;
+
+        h *= analog ? analogResponseAt (bandAnalog[(size_t) k], omega)
+                    : biquadResponseAt (bandSections.sections[(size_t) k], z);
+    }
+
+    if (! tiltOn)
+        return h;
+
+    if (! ecoMode)
+    {
+        if (analog)
+        {
+            h *= analogCascadeResponseAt (tiltAnalog, omega);
+        }
+        else
+        {
+            Complex tilt { 1.0, 0.0 };
+
+            for (int j = 0; j < tiltSections.count; ++j)
+                tilt *= biquadResponseAt (tiltSections.sections[(size_t) j], z);
+
+            h *= tilt;
+        }
+    }
+    else if (! tiltEcoUnity)
+    {
+        // The Eco tilt runs at the host rate: z^-k, or k times omega.
+        const double divisor = (double) baseRateDivisor;
+        h *= analog ? analogResponseAt (tiltEcoAnalog, divisor * omega)
+                    : biquadResponseAt (tiltEcoSection, std::polar (std::abs (z), divisor * std::arg (z)));
+    }
+
+    return h;
+}
+
+template <typename T>
+void EQFilterNetwork<T>::applyFiltersAt (Complex& h, Complex z, double omega, bool analog) const noexcept
+{
+    // High-pass: no prototype, the digital sections serve both evaluations.
+    if (! hpOff)
+    {
+        h *= hpNormalMode ? firstOrderResponseAt (hpThirdOrder.firstOrder, z)
+                                * biquadResponseAt (hpThirdOrder.secondOrder, z)
+                          : biquadResponseAt (hpBumpSection, z);
+    }
+
+    if (analog)
+    {
+        if (lpAnalogOn)
+            h *= lpSmoothMode ? analogResponseAt (lpAnalogFirstOrder, omega)
+                              : analogCascadeResponseAt (lpAnalog, omega);
+    }
+    else if (lpDigitalOn)
+    {
+        if (lpSmoothMode)
+            h *= firstOrderResponseAt (lpFirstOrder, z);
+        else
+            h *= ecoMode ? biquadResponseAt (lpEcoSection, z) : directThirdOrderResponseAt (lpThirdOrder, z);
+    }
+}
+
+template <typename T>
+void EQFilterNetwork<T>::MeasureKey::add (double v) noexcept
+{
+    if (used < capacity)
+        values[used++] = v;
+    else
+        complete = false;
+}
+
+template <typename T>
+void EQFilterNetwork<T>::MeasureKey::add (const BiquadCoefficients& c) noexcept
+{
+    for (const double v : { c.b0, c.b1, c.b2, c.minusA1, c.minusA2 })
+        add (v);
+}
+
+template <typename T>
+void EQFilterNetwork<T>::MeasureKey::add (const AnalogSection& a) noexcept
+{
+    for (const double v : { a.num2, a.num1, a.num0, a.den2, a.den1, a.den0 })
+        add (v);
+}
+
+template <typename T>
+bool EQFilterNetwork<T>::MeasureKey::matches (const MeasureKey& other) const noexcept
+{
+    // Bits, not values: the same bits make the same arithmetic.
+    return complete && other.complete && used == other.used && std::memcmp (values, other.values, used * sizeof (double)) == 0;
+}
+
+template <typename T>
+typename EQFilterNetwork<T>::MeasureKey EQFilterNetwork<T>::measureKey() const noexcept
+{
+    // Read in the order bandsAndTiltAt reads; a flag before each optional part, so that no two
+    // different sets of sections give one key.
+    MeasureKey key;
+    const bool analog = analogResponse;
+    key.add (sampleRate);
+    key.add ((double) baseRateDivisor);
+    key.add (analog ? 1.0 : 0.0);
+    key.add (ecoMode ? 1.0 : 0.0);
+
+    for (int k = 0; k < 3; ++k)
+    {
+        const uint32_t bit = 1u << k;
+        const uint32_t onMask = analog ? bandAnalogMask : bandEnableMask;
+        const bool in = (onMask & bit) != 0 && (bandIdentityMask & bit) == 0;
+        key.add (in ? 1.0 : 0.0);
+
+        if (in && analog)
+            key.add (bandAnalog[(size_t) k]);
+        else if (in)
+            key.add (bandSections.sections[(size_t) k]);
+    }
+
+    key.add (tiltOn ? 1.0 : 0.0);
+
+    if (tiltOn && ! ecoMode)
+    {
+        key.add ((double) (analog ? tiltAnalog.size() : (size_t) tiltSections.count));
+
+        if (analog)
+            for (const auto& a : tiltAnalog)
+                key.add (a);
+        else
+            for (int j = 0; j < tiltSections.count; ++j)
+                key.add (tiltSections.sections[(size_t) j]);
+    }
+    else if (tiltOn)
+    {
+        key.add (tiltEcoUnity ? 1.0 : 0.0);
+
+        if (! tiltEcoUnity && analog)
+            key.add (tiltEcoAnalog);
+        else if (! tiltEcoUnity)
+            key.add (tiltEcoSection);
+    }
+
+    return key;
 }
 
 template <typename T>
@@ -331,15 +427,38 @@ void EQFilterNetwork<T>::updateResponse()
     if (! autoGainOn || responseGrid.size() != cWeighting.count)
         return;
 
-    computeResponse (responseGrid,
-                     measuredResponse.data(),
-                     legacyAutoGain ? nullptr : measuredBeforeFilters.data(),
-                     responseGrid.size(),
-                     true,
-                     analogResponse);
+    if (legacyAutoGain)
+    {
+        computeResponse (responseGrid, measuredResponse.data(), nullptr, responseGrid.size(), true, analogResponse);
+        autoGainFactor = 1.0 / cWeighting.weightedRms (measuredResponse.data());
+        lastMeasure.valid = false;
+        return;
+    }
 
-    const auto& measured = legacyAutoGain ? measuredResponse : measuredBeforeFilters;
-    autoGainFactor = 1.0 / cWeighting.weightedRms (measured.data());
+    // Most designs leave the bands and tilt as they were (a filter moved), or as the twin has
+    // just measured them (the same setting designed into both): the measure is most of a design.
+    const auto key = measureKey();
+    const Measure* const measures[] = { &lastMeasure, measureTwin != nullptr ? &measureTwin->lastMeasure : nullptr };
+
+    for (const auto* known : measures)
+    {
+        if (known != nullptr && known->valid && known->key.matches (key))
+        {
+            if (known != &lastMeasure)
+                lastMeasure = *known;
+
+            autoGainFactor = lastMeasure.factor;
+            return;
+        }
+    }
+
+    for (size_t i = 0; i < responseGrid.size(); ++i)
+        measuredBeforeFilters[i] = bandsAndTiltAt (responseGrid.z[i], responseGrid.omega[i], analogResponse);
+
+    autoGainFactor = 1.0 / cWeighting.weightedRms (measuredBeforeFilters.data());
+    lastMeasure.key = key;
+    lastMeasure.factor = autoGainFactor;
+    lastMeasure.valid = key.complete;
 }
 
 template <typename T>

@@ -101,7 +101,9 @@ public:
 
     /** Recomputes autoGainFactor from the response on responseGrid while auto gain is on:
         1 / the C-weighted RMS of the bands and tilt (with legacyAutoGain, of the whole response).
-        Allocates nothing. */
+        The bands' and tilt's measure is taken again only when what it reads has changed since
+        this network's last one, or since measureTwin's: otherwise that one's factor, which the
+        same arithmetic on the same coefficients would give bit for bit. Allocates nothing. */
     void updateResponse();
 
     /** Ends a design: updateResponse(), or with deferResponseUpdate the measure left for later
@@ -450,6 +452,36 @@ public:
     bool autoGainOn = false;
     double appliedGain = 1.0, previousGain = 1.0; // the ends of the auto-gain ramp
     double autoGainFactor = 1.0;
+
+    /** Everything the measure of the bands and tilt reads, bit for bit: the rate (which builds the
+        grid), the form of evaluation, and the coefficients of each section it multiplies in. */
+    struct MeasureKey
+    {
+        static constexpr size_t capacity = 48;
+        double values[capacity] {};
+        size_t used = 0;
+        bool complete = true; // false when more than capacity values were read: never matched
+
+        void add (double v) noexcept;
+        void add (const BiquadCoefficients& c) noexcept;
+        void add (const AnalogSection& a) noexcept;
+        bool matches (const MeasureKey& other) const noexcept;
+    };
+
+    /** The last measure taken (or shared) and what it read. */
+    struct Measure
+    {
+        MeasureKey key;
+        double factor = 1.0;
+        bool valid = false;
+    };
+
+    Measure lastMeasure;
+
+    // A network designed alongside this one, to the same settings and before it (an engine's
+    // design record beside its main network): its last measure serves this one when both read
+    // the same. Never copied.
+    const EQFilterNetwork* measureTwin = nullptr;
     SwitchFade gainFade { 1600, true }; // towards appliedGain
 
     /** Where a fade of a "Full" network hands the level of its two designs' gains on to the
@@ -532,6 +564,14 @@ private:
 
     // Room for the auto-gain measurement, so updateResponse allocates nothing.
     std::vector<Complex> measuredResponse, measuredBeforeFilters;
+
+    /** The bands and tilt at one grid point (without the auto-gain factor), and the high- and
+        low-pass multiplied into h: computeResponse's two halves. */
+    Complex bandsAndTiltAt (Complex z, double omega, bool analog) const noexcept;
+    void applyFiltersAt (Complex& h, Complex z, double omega, bool analog) const noexcept;
+
+    /** What the measure of the bands and tilt would read now. */
+    MeasureKey measureKey() const noexcept;
 
     // Working blocks of the processing stages (one stage at a time uses them). Members rather than
     // locals, so that a block does not spend its time clearing samples it overwrites anyway.

@@ -37,6 +37,10 @@ EQEngine<T>::EQEngine()
     mainNetwork.fadeFarMoves = true;
     mainDesign.instantSwitching = true;
 
+    // Every setting is designed into the record first, then into the network: where the network
+    // has caught up with the record, the record's measure of the response is the network's too.
+    mainNetwork.measureTwin = &mainDesign;
+
     // The "Live" path holds a valid network and kernel from the start.
     liveEngine.prepare (44100.0);
     liveEngine.rebuild();

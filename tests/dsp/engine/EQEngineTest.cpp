@@ -1,5 +1,6 @@
 #include "dsp/engine/EQEngine.h"
 
+#include "dsp/engine/EngineTestBlocks.h"
 #include "support/AllocationCounter.h"
 #include "support/TestMath.h"
 
@@ -7,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -286,4 +288,98 @@ TEST (EnginePreparation, OversamplingFiltersAreDesignedAtConstruction)
     EXPECT_FALSE (engine.liveEngine.pendingKernel.isEmpty());
     EXPECT_EQ (engine.outputGain, 1.0);
     EXPECT_FALSE (engine.forcedBypass);
+}
+
+namespace
+{
+/** 1 / the C-weighted RMS of the network's bands and tilt as they stand, measured afresh. */
+template <typename T>
+double measuredAfresh (const EQFilterNetwork<T>& n)
+{
+    std::vector<Complex> whole (n.responseGrid.size()), beforeFilters (n.responseGrid.size());
+    n.computeResponse (n.responseGrid, whole, &beforeFilters, true, n.analogResponse);
+    return 1.0 / n.cWeighting.weightedRms (beforeFilters.data());
+}
+
+/** Whether the network's auto-gain factor is the measure of the bands and tilt it holds, bit for
+    bit, wherever it holds one (auto gain on, no measure left for later). */
+template <typename T>
+::testing::AssertionResult holdsItsOwnMeasure (const EQFilterNetwork<T>& n)
+{
+    if (! n.autoGainOn || n.responseHeld || n.deferResponseUpdate)
+        return ::testing::AssertionSuccess();
+
+    const double afresh = measuredAfresh (n);
+
+    if (n.autoGainFactor == afresh)
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "factor " << n.autoGainFactor << " where the design measures " << afresh;
+}
+} // namespace
+
+// A measure is taken again only when what it reads has changed, and the network that plays takes
+// the design record's where the two read the same: whatever the order of designs, fades, waiting
+// designs and custom models that install into other bands, the factor must be the measure of the
+// design held.
+TEST (EngineAutoGain, EveryNetworksFactorIsTheMeasureOfTheDesignItHolds)
+{
+    struct Case
+    {
+        QualityMode quality;
+        double rate;
+        uint32_t factor;
+    };
+
+    const Case cases[] = { { qualityFull, 44100.0, 4 }, { qualityEco, 96000.0, 2 }, { qualityFull, 192000.0, 1 }, { qualityEco, 48000.0, 4 } };
+    const char* const custom = "filter(band, peak(gain, 0.7, freq)) + filter(2, peak(gain, 1.4, 3000))";
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "quality " << c.quality << " at " << c.rate << " Hz");
+        auto engine = engineAt (c.quality, c.rate, c.factor);
+        engine->bypassState = false;
+        engine->setAutoGain (true);
+        juce::Random random (97);
+        const auto frequency = [&] (double low, double high) { return low * std::pow (high / low, random.nextDouble()) / c.rate; };
+        const auto decibels = [&] { return random.nextInt (5) == 0 ? 0.0 : 24.0 * random.nextDouble() - 12.0; };
+        unsigned seed = 1;
+
+        for (int step = 0; step < 600; ++step)
+        {
+            const int action = random.nextInt (12);
+            SCOPED_TRACE (testing::Message() << "step " << step << ", action " << action);
+
+            if (action <= 3)
+            {
+                const int band = random.nextInt (3);
+                engine->setBand (band, random.nextInt (2), random.nextInt (8) == 0, frequency (30.0, 15000.0), gainOf (decibels()));
+            }
+            else if (action == 4)
+                engine->setTilt (random.nextBool(), random.nextInt (2), frequency (200.0, 3000.0), gainOf (decibels()));
+            else if (action == 5)
+                engine->setHighPass (random.nextBool(), random.nextInt (2), frequency (20.0, 400.0));
+            else if (action == 6)
+                engine->setLowPass (random.nextBool(), random.nextInt (2), frequency (2000.0, 20000.0));
+            else if (action == 7)
+            {
+                engine->setModel (random.nextInt (5), random.nextInt (3) == 0 ? custom : "");
+                ASSERT_TRUE (engine->takeExpressionError().isEmpty());
+            }
+            else if (action == 8 && random.nextInt (6) == 0)
+                engine->setAutoGain (! engine->mainDesign.autoGainOn);
+            else
+            {
+                // Fades run on, and designs that waited for them are taken.
+                for (int b = random.nextInt (40); b >= 0; --b)
+                {
+                    auto block = noiseBlock<double> (seed++);
+                    engine->process (block, false, analyserFeedNothing);
+                }
+            }
+
+            ASSERT_TRUE (holdsItsOwnMeasure (engine->mainDesign));
+            ASSERT_TRUE (holdsItsOwnMeasure (engine->mainNetwork));
+        }
+    }
 }
