@@ -36,12 +36,16 @@ int histogramBinOf (double levelDb) noexcept
 // The 4-term Blackman-Harris window, symmetric over N points.
 void fillBlackmanHarris (float* w, int n)
 {
-    for (int i = 0; i < n; ++i)
+    // Symmetric: the second half mirrors the first. The second and third harmonics follow from
+    // the first by the multiple-angle formulas (a cosine is most of a point's cost; they differ
+    // from the cosines by rounding far below the window's single precision).
+    for (int i = 0; i < (n + 1) / 2; ++i)
     {
         const double x = n > 1 ? (double) i / (double) (n - 1) : 0.0;
-        w[i] = (float) (0.358750287312166 - 0.4882901074726 * std::cos (2.0 * pi * x)
-                        + 0.141279712970519 * std::cos (4.0 * pi * x)
-                        - 0.011679892244715 * std::cos (6.0 * pi * x));
+        const double c = std::cos (2.0 * pi * x);
+        const double c2 = 2.0 * c * c - 1.0;
+        const double c3 = (4.0 * c * c - 3.0) * c;
+        w[i] = w[n - 1 - i] = (float) (0.358750287312166 - 0.4882901074726 * c + 0.141279712970519 * c2 - 0.011679892244715 * c3);
     }
 }
 } // namespace
@@ -166,6 +170,7 @@ bool SpectrumAnalyser::prepare (double newSampleRate)
 
         binPowers.assign ((size_t) numBins, 0.0);
         learnScratch.assign ((size_t) numBins, 0.0);
+        fillBlackmanHarris (window.data(), n);
     }
     else
     {
@@ -178,8 +183,6 @@ bool SpectrumAnalyser::prepare (double newSampleRate)
 
     sampleRate = newSampleRate;
     fftSize = n;
-
-    fillBlackmanHarris (window.data(), n);
 
     // Bin powers are normalised to the window's sum and carry a fixed calibration offset.
     double windowSum = 0.0;
