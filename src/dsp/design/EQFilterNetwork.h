@@ -452,6 +452,7 @@ public:
     bool autoGainOn = false;
     double appliedGain = 1.0, previousGain = 1.0; // the ends of the auto-gain ramp
     double autoGainFactor = 1.0;
+    SwitchFade gainFade { 1600, true }; // towards appliedGain
 
     /** Everything the measure of the bands and tilt reads, bit for bit: the rate (which builds the
         grid), the form of evaluation, and the coefficients of each section it multiplies in. */
@@ -482,7 +483,6 @@ public:
     // design record beside its main network): its last measure serves this one when both read
     // the same. Never copied.
     const EQFilterNetwork* measureTwin = nullptr;
-    SwitchFade gainFade { 1600, true }; // towards appliedGain
 
     /** Where a fade of a "Full" network hands the level of its two designs' gains on to the
         auto-gain stage: one factor per frame of the block in process, while `tracked`. */

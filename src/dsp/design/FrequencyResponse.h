@@ -41,12 +41,19 @@ struct FrequencyGrid
 
 /*  Point-wise responses. z is the grid's z^-1 value at the point, omega its angular frequency. */
 
-/** n / d through the conjugate: the library's division guards against magnitudes near the
-    limits of a double, which no response here comes near (a denominator that vanishes takes the
-    derivatives' limit instead), at several times the cost. */
+/** n / d through the conjugate, where the library's division guards against magnitudes near
+    the limits of a double at several times the cost. A built-in design never comes near them; a
+    custom model's section can (a gain of 1e300, a lossless pole on a grid point), and takes the
+    library's division, as before. */
 inline Complex quotient (Complex n, Complex d) noexcept
 {
-    const double scale = 1.0 / std::norm (d);
+    constexpr double least = 1e-290, most = 1e290;
+    const double dd = std::norm (d), nn = std::norm (n);
+
+    if (! (dd >= least && dd <= most && nn <= most))
+        return n / d;
+
+    const double scale = 1.0 / dd;
     return { (n.real() * d.real() + n.imag() * d.imag()) * scale, (n.imag() * d.real() - n.real() * d.imag()) * scale };
 }
 

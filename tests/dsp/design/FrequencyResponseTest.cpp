@@ -119,3 +119,37 @@ TEST (FrequencyResponse, FirstAndThirdOrderSectionsAndPrototypes)
     analogCascadeResponse ({}, grid, analog);
     EXPECT_EQ (analog[1], Complex (1.0, 0.0));
 }
+
+TEST (FrequencyResponse, TheQuotientIsTheLibrarysDivisionWithinRoundingAndAtTheLimitsExactlyIt)
+{
+    struct Case
+    {
+        const char* what;
+        Complex n, d;
+        bool library; // taken by the library's division, bit for bit
+    };
+
+    const double inf = HUGE_VAL;
+    const Case cases[] = {
+        { "a section's response", { 0.9, -0.3 }, { 1.2, 0.4 }, false },
+        { "a deep cut", { 1e-6, 2e-7 }, { 0.5, -0.5 }, false },
+        { "a strong boost", { 40.0, -25.0 }, { 1e-4, 3e-5 }, false },
+        { "a custom gain of 1e300", { 1e300, 0.0 }, { 1.0, 0.5 }, true },
+        { "a denominator near the least double", { 1.0, 1.0 }, { 1e-160, 1e-160 }, true },
+        { "a denominator near the largest", { 1.0, 1.0 }, { 1e160, -1e160 }, true },
+        { "a lossless pole on the point", { 1.0, 0.5 }, { 0.0, 0.0 }, true },
+        { "an infinite denominator", { 1.0, 0.0 }, { inf, 0.0 }, true },
+        { "not a number", { std::nan (""), 0.0 }, { 1.0, 0.0 }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const Complex q = quotient (c.n, c.d), library = c.n / c.d;
+        const auto same = [] (double a, double b) { return a == b || (std::isnan (a) && std::isnan (b)); };
+
+        if (c.library)
+            EXPECT_TRUE (same (q.real(), library.real()) && same (q.imag(), library.imag())) << c.what << ": " << q << " against " << library;
+        else
+            EXPECT_LE (std::abs (q - library), 4e-16 * std::abs (library)) << c.what << ": " << q << " against " << library;
+    }
+}
