@@ -113,17 +113,33 @@ void chain (EQFilterNetwork<T>& n, bool boostsFirst, SampleBlock<T>& block, Samp
         return;
     }
 
-    SampleBlock<T> input, old, oldDifference, frozenDifference;
+    // The chain as designed now, the one on its way out and a frozen one, each on a copy of the
+    // input, in one loop: the wide forms inline every kernel at each call of the chain, and one
+    // call compiles in half the time of three.
+    struct Side
+    {
+        ChainView<T> view;
+        SampleBlock<T>* samples;
+        SampleBlock<T>* difference;
+    };
+
+    SampleBlock<T> input, old, oldDifference, frozen, frozenDifference;
+    const bool split = boostDifference != nullptr;
+    const Side sides[] = { { live, &block, boostDifference },
+                           { viewOf<T> (c.outgoing), &old, split ? &oldDifference : nullptr },
+                           { viewOf<T> (c.frozen), &frozen, split ? &frozenDifference : nullptr } };
     input.copyFrom (block);
-    runChain<Arith> (live, boostsFirst, block, boostDifference, dry);
-    old.copyFrom (input);
-    runChain<Arith> (viewOf<T> (c.outgoing), boostsFirst, old, boostDifference != nullptr ? &oldDifference : nullptr, dry);
+
+    for (int k = 0; k < (c.frozenWeight > 0.0 ? 3 : 2); ++k)
+    {
+        if (k > 0)
+            sides[k].samples->copyFrom (input);
+
+        runChain<Arith> (sides[k].view, boostsFirst, *sides[k].samples, sides[k].difference, dry);
+    }
 
     if (c.frozenWeight > 0.0)
     {
-        SampleBlock<T> frozen;
-        frozen.copyFrom (input);
-        runChain<Arith> (viewOf<T> (c.frozen), boostsFirst, frozen, boostDifference != nullptr ? &frozenDifference : nullptr, dry);
         const double w = c.frozenWeight;
 
         for (int i = 0; i < block.count; ++i)
