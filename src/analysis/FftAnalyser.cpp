@@ -1,8 +1,10 @@
 #include "analysis/FftAnalyser.h"
 #include "dsp/design/Angles.h"
+#include "platform/SharedTables.h"
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace
@@ -62,20 +64,32 @@ void FractionalOctaveSmoother::prepare (int m, int n, double w, double rate)
     fftSize = n;
     width = w;
     sampleRate = rate;
-    gain.assign ((size_t) std::max (0, m), 0.0);
-    feedback.assign ((size_t) std::max (0, m), 0.0);
 
-    for (int k = 1; k < m; ++k)
+    // Every engine's analyser asks for the same few, a tangent a bin: the process makes each once.
+    using Coefficients = std::pair<std::vector<double>, std::vector<double>>;
+    static SharedTables<std::tuple<int, int, double, double>, Coefficients> tables;
+
+    const auto table = tables.get ({ m, n, w, rate }, [m, n, w, rate]
     {
-        // Cut-off in cycles per bin: 1 / (2 k width), so the smoothing widens with frequency.
-        const double fc = (rate / n) / (((double) k / n) * rate * w) / 2.0;
-        if (fc < 0.5)
+        Coefficients c { std::vector<double> ((size_t) std::max (0, m), 0.0), std::vector<double> ((size_t) std::max (0, m), 0.0) };
+
+        for (int k = 1; k < m; ++k)
         {
-            const double K = 1.0 / std::tan (pi * fc);
-            gain[(size_t) k] = 1.0 / (1.0 + K);
-            feedback[(size_t) k] = (K - 1.0) / (K + 1.0);
+            // Cut-off in cycles per bin: 1 / (2 k width), so the smoothing widens with frequency.
+            const double fc = (rate / n) / (((double) k / n) * rate * w) / 2.0;
+            if (fc < 0.5)
+            {
+                const double K = 1.0 / std::tan (pi * fc);
+                c.first[(size_t) k] = 1.0 / (1.0 + K);
+                c.second[(size_t) k] = (K - 1.0) / (K + 1.0);
+            }
         }
-    }
+
+        return c;
+    });
+
+    gain = table->first;
+    feedback = table->second;
 }
 
 void smoothPowerFractionalOctave (double* p,
@@ -170,7 +184,16 @@ bool SpectrumAnalyser::prepare (double newSampleRate)
 
         binPowers.assign ((size_t) numBins, 0.0);
         learnScratch.assign ((size_t) numBins, 0.0);
-        fillBlackmanHarris (window.data(), n);
+
+        // The same few sizes in every engine's analyser: the process makes each window once.
+        static SharedTables<int, std::vector<float>> windows;
+        const auto made = windows.get (n, [n]
+        {
+            std::vector<float> w ((size_t) n);
+            fillBlackmanHarris (w.data(), n);
+            return w;
+        });
+        std::copy (made->begin(), made->end(), window.data());
     }
     else
     {

@@ -1,5 +1,6 @@
 #include "dsp/engine/HalfBandFir.h"
 #include "dsp/design/Angles.h"
+#include "platform/SharedTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,17 +31,11 @@ double halfBandSinc (double x) noexcept
 
     return std::sin (pi * x) / (pi * x);
 }
-} // namespace
-
-//==================================================================================================
-template <typename T>
-bool HalfBandFir<T>::design (uint32_t numTaps, double gain)
+/** The N taps, normalised to 1 at DC. */
+std::vector<double> normalisedKernel (uint32_t numTaps)
 {
-    if (numTaps < 3 || numTaps % 2 == 0)
-        return false;
-
     const double centre = (double) (numTaps - 1) / 2.0;
-    kernel.assign (numTaps, 0.0);
+    std::vector<double> kernel (numTaps, 0.0);
 
     for (uint32_t i = 0; i < numTaps; ++i)
         kernel[i] = halfBandSinc (((double) i - centre) * 0.5) * blackmanHarris7 ((double) i / (double) (numTaps - 1));
@@ -52,6 +47,22 @@ bool HalfBandFir<T>::design (uint32_t numTaps, double gain)
 
     for (double& h : kernel)
         h /= sum;
+
+    return kernel;
+}
+} // namespace
+
+//==================================================================================================
+template <typename T>
+bool HalfBandFir<T>::design (uint32_t numTaps, double gain)
+{
+    if (numTaps < 3 || numTaps % 2 == 0)
+        return false;
+
+    // Every engine designs the same few lengths, each tap seven cosines and a sine: the process
+    // makes each length once.
+    static SharedTables<uint32_t, std::vector<double>> kernels;
+    kernel = *kernels.get (numTaps, [numTaps] { return normalisedKernel (numTaps); });
 
     centreTap = kernel[numTaps >> 1] * gain;
 
