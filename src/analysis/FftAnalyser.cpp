@@ -134,6 +134,11 @@ void smoothPowerFractionalOctave (double* p,
 //==============================================================================
 void SpectrumAnalyser::LevelHistogram::clear() noexcept
 {
+    // Every count is counted in the total too: a band that counted nothing is clear already
+    // (an engine's reset, on the audio thread when the host resets, mostly finds none counted).
+    if (total == 0)
+        return;
+
     std::fill (counts.begin(), counts.end(), 0u);
     total = 0;
     sum = 0.0;

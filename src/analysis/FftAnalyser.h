@@ -154,11 +154,12 @@ private:
         int countdown = 0; // samples stage B still lets pass before it starts
     };
 
-    // Per LearnGrid band: how often each level (-60 .. +60 dB in 0.1 dB steps) was seen.
+    // Per LearnGrid band: how often each level (-60 .. +60 dB in 0.1 dB steps) was seen. The
+    // bands' counts lie in one block (a third of a megabyte for every engine's analyser).
     struct LevelHistogram
     {
         static constexpr int numBins = 1201;
-        std::vector<uint32_t> counts = std::vector<uint32_t> (numBins, 0);
+        std::array<uint32_t, numBins> counts {};
         uint32_t total = 0;
         double sum = 0.0; // of the quantised powers of every counted entry
 

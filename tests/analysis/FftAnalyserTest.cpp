@@ -316,6 +316,17 @@ TEST (SpectrumAnalyser, PrepareKeepsWhatWasLearnedAndResetClearsIt)
     std::vector<double> display (400);
     analyser.getDisplaySpectrumDb (display.data());
     EXPECT_EQ (display, std::vector<double> (400, -100.0));
+
+    // Learning again after the reset learns what a new analyser learns: nothing of the louder
+    // passage is left in any band, and a reset with nothing learned since changes nothing.
+    analyser.reset();
+    SpectrumAnalyser fresh;
+    ASSERT_TRUE (fresh.prepare (96000));
+
+    for (auto* a : { &analyser, &fresh })
+        pushMono (*a, sine (641, 0.05, 96000, 96000));
+
+    EXPECT_EQ (learned (analyser), learned (fresh));
 }
 
 TEST (SpectrumAnalyser, DisplaySmoothingSettlesOnTheRawLevel)
