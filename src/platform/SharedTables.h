@@ -14,9 +14,10 @@
 
     get() locks and may allocate: preparation only, never the audio thread. A table is made under
     the lock, so two threads asking for the same key make it once. The `capacity` keys asked for
-    last are kept (a host that goes through many rates keeps asking for new keys); a table the
-    cache drops lives on in whoever holds it. */
-template <typename Key, typename Table, size_t capacity = 16>
+    last are kept: a host keeps to a rate or two, but one that goes through many keeps asking for
+    new keys, and the largest tables (at 768 kHz) take most of a megabyte. A table the cache drops
+    lives on in whoever holds it. */
+template <typename Key, typename Table, size_t capacity = 8>
 class SharedTables
 {
 public:
