@@ -91,8 +91,8 @@ public:
 
     /** Priority parameters first, then at most (announced block size / 32) others, scanning by
         index up to three times; everything when the block size is below 32, when not prepared,
-        or when REAPER reports its audio stopped; at most dispatchLimit while that is set. The
-        caller holds the callback lock. */
+        or when REAPER reports its audio stopped; at most dispatchLimit, the priority parameters
+        among them, while that is set. The caller holds the callback lock. */
     void dispatchParameterChanges();
 
     /** Every marked parameter at once (priority parameters first), as a preparation needs. The
@@ -115,8 +115,8 @@ public:
         it could not (the next audio block dispatches). */
     bool tryDispatchParameterChanges();
 
-    /** After each chunk of the audio callback: the priority parameters, one round-robin
-        candidate per 32 frames (none while dispatchLimit is set), and the data requests of a
+    /** After each chunk of the audio callback: the priority parameters and one round-robin
+        candidate per 32 frames (neither while dispatchLimit is set), and the data requests of a
         waiting client. */
     void pollParameterChanges (int numSamples);
 

@@ -64,8 +64,6 @@ void SarnivoAudioProcessor::dispatchParameterChanges()
         return;
 
     const juce::ScopedNoDenormals noDenormals;
-    dispatchPriorityParameters();
-
     const int count = paramController.getParameterCount();
     const int budget = getDispatchBudget (count);
     int dispatched = 0;
@@ -76,6 +74,14 @@ void SarnivoAudioProcessor::dispatchParameterChanges()
     {
         return dispatched < budget && (dispatchLimit < 0 || dispatched < dispatchLimit);
     };
+
+    // Under a limit the priority parameters count too: a model designs every band again.
+    if (dispatchLimit < 0)
+        dispatchPriorityParameters();
+    else
+        for (const auto index : priorityParameterIndices)
+            if (withinBudget() && dispatchIfChanged (index))
+                ++dispatched;
 
     for (const auto index : parametersTakenFirst)
         if (withinBudget() && dispatchIfChanged (index))
@@ -161,7 +167,8 @@ bool SarnivoAudioProcessor::tryDispatchParameterChanges()
 
 void SarnivoAudioProcessor::pollParameterChanges (int numSamples)
 {
-    dispatchPriorityParameters();
+    if (dispatchLimit < 0)
+        dispatchPriorityParameters();
 
     const int64_t counter = (int64_t) pollSampleCounter + numSamples;
     pollSampleCounter = counter > pollCounterLimit ? 0 : (int32_t) counter;

@@ -694,16 +694,16 @@ TEST_F (FreshSettingsTest, NewEnginesTakeTheirSettingsAFewPerBlockAsTheBlockLeng
             processor.eqDsp.offerEngineSet (EQDsp::makeEngineSet (qualityEco, c.rate, processor.engineExtras));
         }
 
-        // The block that takes the set applies nothing but the model, a priority parameter, its
-        // polls leaving the rest to the next blocks. What the host moved in it joins the new
-        // engines' round, rather than being designed first into the engines on their way out,
-        // which take nothing more.
+        // The block that takes the set applies nothing, its polls leaving everything to the next
+        // blocks, the model too (a priority parameter, which designs every band). What the host
+        // moved in it joins the new engines' round, rather than being designed first into the
+        // engines on their way out, which take nothing more.
         const double moved = -3.0 - gain;
         manager.getParameter (lowBandGainParam).setValue (false, moved);
         processor.dispatched = 0;
         processor.processBlock (block, midi);
         ASSERT_TRUE (processor.eqDsp.isWaitingForSettings());
-        EXPECT_LE (processor.dispatched, 1);
+        EXPECT_EQ (processor.dispatched, 0);
         EXPECT_TRUE (manager.getParameter (lowBandGainParam).hasChanged (Parameter::engineChange));
 
         int blocks = 0, total = 0, applyingNothing = 0;
