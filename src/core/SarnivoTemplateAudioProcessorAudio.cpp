@@ -604,18 +604,23 @@ void SarnivoTemplateAudioProcessor::followNewEngineSettings (int numFrames, bool
         spendShare (budget, deadline);
     }
 
-    // Starting the engines from rest costs about as much again, and so does their first run,
-    // which comes in the block that tells them ready: each waits for a block with share left.
+    // Working out how long the engines take to settle from rest, and starting them from rest,
+    // each cost about as much again, and so does their first run, which comes in the block that
+    // tells them ready: each waits for a block with share left.
+    if (budget <= 0)
+        return;
+
+    if (eqDsp.workOutSettleTimeOfWaitingEngines())
+        spendShare (budget, deadline);
+
     if (budget <= 0)
         return;
 
     if (eqDsp.startWaitingEnginesFromRest (bypassed))
-    {
         spendShare (budget, deadline);
 
-        if (budget <= 0)
-            return;
-    }
+    if (budget <= 0)
+        return;
 
     eqDsp.newSetHasItsSettings();
 }

@@ -720,11 +720,12 @@ TEST_F (FreshSettingsTest, NewEnginesTakeTheirSettingsAFewPerBlockAsTheBlockLeng
                 ++applyingNothing;
         }
 
-        // At most the stereo engine's two main networks' measures and its start from rest take a
-        // block of their own each (a long block takes them after its settings while its share of
-        // time lasts, which a slow build may spend first).
+        // At most the stereo engine's two main networks' measures, working out how long it takes
+        // to settle and its start from rest take a block of their own each (a long block takes
+        // them after its settings while its share of time lasts, which a slow build may spend
+        // first).
         EXPECT_GE (total, 15);
-        EXPECT_LE (applyingNothing, c.autoGain ? 3 : 1) << "the measures and the start";
+        EXPECT_LE (applyingNothing, c.autoGain ? 4 : 2) << "the measures, the settle time and the start";
         EXPECT_LE (blocks, total + applyingNothing + 1);
         EXPECT_FALSE (manager.getParameter (lowBandGainParam).hasChanged (Parameter::engineChange));
         EXPECT_NEAR (processor.eqDsp.stereoEngine().mainNetwork.scope.bandParams[0].gain, juce::Decibels::decibelsToGain (moved), 1e-12);

@@ -224,6 +224,34 @@ uint32_t EQDsp::settleFramesOf (const Routing& routing) noexcept
     return frames;
 }
 
+EQDsp::SettleKey EQDsp::settleKeyOf (const Routing& routing) noexcept
+{
+    SettleKey key { routing.set, routing.mode, monoInput.load (std::memory_order_relaxed), 0 };
+    forEachEngineOf (routing, [&key] (const auto& engine) { key.designs += engine.designsTaken(); });
+    return key;
+}
+
+bool EQDsp::workOutSettleTimeOfWaitingEngines() noexcept
+{
+    if (! isWaitingForSettings() || engines->stereo.quality == qualityLive
+        || (settleWorkedOutAhead && settleWorkedOutInWait == settingsWaits))
+        return false;
+
+    const auto& routing = waitingRouting();
+    settleWorkedOut = settleFramesOf (routing);
+    settleWorkedOutFor = settleKeyOf (routing);
+    settleWorkedOutInWait = settingsWaits;
+    settleWorkedOutAhead = true;
+    return true;
+}
+
+uint32_t EQDsp::settleFramesOfWaiting (const Routing& routing) noexcept
+{
+    const bool known = settleWorkedOutAhead && settleWorkedOutInWait == settingsWaits && settleWorkedOutFor == settleKeyOf (routing);
+    settleWorkedOutAhead = false;
+    return known ? settleWorkedOut : settleFramesOf (routing);
+}
+
 template <typename ForEach>
 void EQDsp::startFromRest (ForEach&& forEach, DelayLine<double>& delay, bool bypass) noexcept
 {
@@ -259,7 +287,7 @@ bool EQDsp::newSetReady (bool bypass) noexcept
 
     const bool stereoInUse = ! monoInput.load (std::memory_order_relaxed) && current.mode == channelStereo;
     const uint32_t latency = stereoInUse ? engines->stereo.latency : current.first->latency;
-    settleRemaining = latency + settleFramesOf (current);
+    settleRemaining = latency + settleFramesOfWaiting (current);
     qualityFade.restAt (false);
     qualityPhase = QualityPhase::settling;
     return true;

@@ -139,6 +139,14 @@ public:
         run, as soon as it is there. False when nothing was started. Between blocks. */
     bool startWaitingEnginesFromRest (bool bypass) noexcept;
 
+    /** Once every setting and measure has reached the engines that wait, how long they take to
+        settle from rest is worked out a block before they first run, where it would otherwise
+        fall beside that run (a few microseconds of pole radii and responses per section); their
+        first run takes it unless a design has reached them since. Not for "Live" engines, whose
+        design comes from the "eq" thread when they first run. False when nothing was worked out.
+        Between blocks. */
+    bool workOutSettleTimeOfWaitingEngines() noexcept;
+
     /** startWaitingEnginesFromRest has started the engines of the present wait. */
     bool waitingEnginesStarted() const noexcept { return startedFromRest && startedInWait == settingsWaits; }
 
@@ -468,6 +476,30 @@ private:
         settleSeconds, or longer where their designs take longer to settle. */
     uint32_t settleFramesOf (const Routing& routing) noexcept;
 
+    /** settleFramesOf for the engines that waited, as workOutSettleTimeOfWaitingEngines found it
+        when nothing has changed since, else worked out now. */
+    uint32_t settleFramesOfWaiting (const Routing& routing) noexcept;
+
+    /** The routing whose engines wait for their settings: the new set's or the new mode's. */
+    const Routing& waitingRouting() const noexcept { return outgoing != nullptr ? current : incoming; }
+
+    /** What settleFramesOf depends on besides the designs' values: the routing's engines, whether
+        the input is mono, and how many designs those engines have taken. */
+    struct SettleKey
+    {
+        const EngineSet* set = nullptr;
+        int32_t mode = -1;
+        bool mono = false;
+        uint32_t designs = 0;
+
+        bool operator== (const SettleKey& other) const noexcept
+        {
+            return set == other.set && mode == other.mode && mono == other.mono && designs == other.designs;
+        }
+    };
+
+    SettleKey settleKeyOf (const Routing& routing) noexcept;
+
     /** The output kept for a restart of the "Live" paths (liveRestartFade), and mixed in while
         one hands over. */
     template <typename Block>
@@ -533,6 +565,10 @@ private:
     uint32_t settingsWaits = 0;
     bool startedFromRest = false; // the waiting engines started from rest ahead of their first run,
     uint32_t startedInWait = 0;   // in this wait (settingsWaits)
+    uint32_t settleWorkedOut = 0; // frames, by workOutSettleTimeOfWaitingEngines
+    SettleKey settleWorkedOutFor; // for these engines and designs,
+    uint32_t settleWorkedOutInWait = 0; // in this wait (settingsWaits)
+    bool settleWorkedOutAhead = false;
     uint32_t settleRemaining = 0;
     SwitchFade qualityFade; // towards the new set
 

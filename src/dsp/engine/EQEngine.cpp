@@ -56,6 +56,7 @@ void EQEngine<T>::prepare (double fs)
         fs = 44100.0;
 
     sampleRate = fs;
+    ++designCount;
     uint32_t alignment = 0;
 
     if (quality == qualityLive)
@@ -431,6 +432,7 @@ void EQEngine<T>::raiseCurveFlags() noexcept
 {
     responseCurvesOutOfDate = true;
     learnCurveOutOfDate = true;
+    ++designCount;
 }
 
 template class EQEngine<double>;

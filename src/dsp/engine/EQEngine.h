@@ -202,8 +202,13 @@ public:
         else the main design), which is then cleared; empty when there is none. */
     juce::String takeExpressionError();
 
-    /** Both curve flags: the display curves and the learn-grid curve are out of date. */
+    /** Both curve flags: the display curves and the learn-grid curve are out of date. Counted
+        in designsTaken. */
     void raiseCurveFlags() noexcept;
+
+    /** Counts what changed the engine's designs (every setter raises the curve flags) and its
+        preparations: what was worked out from the designs holds while this stays the same. */
+    uint32_t designsTaken() const noexcept { return designCount; }
 
     //==============================================================================================
     // Display curves and learned data (EngineDisplayCurves.cpp), read where the processor answers
@@ -296,6 +301,7 @@ public:
     // data queries.
     std::atomic<bool> responseCurvesOutOfDate { false };
     std::atomic<bool> learnCurveOutOfDate { false };
+    uint32_t designCount = 0; // designsTaken
 
     EngineCurves curves;
 

@@ -658,6 +658,48 @@ TEST (DspThreading, RefreshThreadRebuildsWhileTheAudioThreadProcessesAndDesigns)
     EXPECT_GT (takeOvers, 10);
 }
 
+TEST (DspQualityChange, TheNewSetIsHeardOnceTheDesignsItStartsWithHaveSettled)
+{
+    // How long the new set takes to settle may be worked out a block before it first runs; a
+    // design that reaches it after that (a low boost, which rings for longer than the least the
+    // outputs settle for) is waited for all the same.
+    constexpr double rate = 48000.0;
+    const auto input = testenv::noiseSignal<S_Sample> (24576, 45);
+    const auto part = [&input] (size_t from, size_t to) { return std::vector<S_Sample> (input.begin() + (long) from, input.begin() + (long) to); };
+
+    for (const bool boostAfterwards : { false, true })
+    {
+        SCOPED_TRACE (boostAfterwards ? "the boost after the settle time was worked out" : "the boost before");
+        auto dsp = activeDsp (qualityFull, rate);
+        auto reference = activeDsp (qualityFull, rate);
+        dsp->channelMode = reference->channelMode = channelStereo;
+        runDsp (*dsp, part (0, 1024));
+        runDsp (*reference, part (0, 1024));
+
+        dsp->offerEngineSet (EQDsp::makeEngineSet (qualityEco, rate, {}));
+        ASSERT_TRUE (dsp->takeOfferedSet (false, true));
+        const auto boost = [&dsp] { dsp->stereoEngine().setBand (0, 0, false, 30.0 / rate, gainOf (18.0)); };
+
+        if (! boostAfterwards)
+            boost();
+
+        EXPECT_TRUE (dsp->workOutSettleTimeOfWaitingEngines());
+        EXPECT_FALSE (dsp->workOutSettleTimeOfWaitingEngines()); // once a wait
+
+        if (boostAfterwards)
+            boost();
+
+        dsp->newSetHasItsSettings();
+        const uint32_t settle = dsp->stereoEngine().framesToSettleFromRest();
+        ASSERT_GT (settle, SwitchFade::framesFor (EQDsp::settleSeconds, rate) + 1024);
+
+        // The old set alone for the new one's latency and the boost's settling, then the fade.
+        const size_t settling = (size_t) dsp->getLatency() + settle;
+        EXPECT_EQ (largestDifference (runDsp (*dsp, part (1024, 1024 + settling)), runDsp (*reference, part (1024, 1024 + settling))), 0.0);
+        EXPECT_GT (largestDifference (runDsp (*dsp, part (1024 + settling, input.size())), runDsp (*reference, part (1024 + settling, input.size()))), 0.01);
+    }
+}
+
 TEST (DspQualityChange, TheOldSetIsHeardUntilTheNewOneHasSettledAndOneHandOverRunsAtATime)
 {
     constexpr double rate = 48000.0;
