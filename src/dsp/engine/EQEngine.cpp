@@ -135,15 +135,29 @@ void EQEngine<T>::settleOutputGain() noexcept
 }
 
 template <typename T>
-void EQEngine<T>::resetMainPath() noexcept
+void EQEngine<T>::resetMainPath (bool onlyFiltersInUse) noexcept
 {
-    x2Interpolator.reset();
-    x2Decimator.reset();
-    shortX2Decimator.reset();
-    x4Upsampler.reset();
-    x4Downsampler.reset();
-    ecoX2Decimator.reset();
-    ecoX4Decimator.reset();
+    const bool eco = quality == qualityEco;
+    const auto inUse = [&] (bool ecoFilter, uint32_t filterFactor) { return ! onlyFiltersInUse || (eco == ecoFilter && factor == filterFactor); };
+
+    if (inUse (false, 2))
+    {
+        x2Interpolator.reset();
+        x2Decimator.reset();
+        shortX2Decimator.reset();
+    }
+
+    if (inUse (false, 4))
+    {
+        x4Upsampler.reset();
+        x4Downsampler.reset();
+    }
+
+    if (inUse (true, 2))
+        ecoX2Decimator.reset();
+
+    if (inUse (true, 4))
+        ecoX4Decimator.reset();
 
     mainNetwork.reset();
     alignmentDelay.reset();
@@ -172,7 +186,7 @@ void EQEngine<T>::restartPath() noexcept
     if (quality == qualityLive)
         liveEngine.clearRunningState();
     else
-        resetMainPath();
+        resetMainPath (true);
 
     faultInPath = false;
 }

@@ -344,8 +344,11 @@ private:
     bool networkIsLinear() const noexcept;
 
     /** The "Full" and "Eco" path at rest: the oversampling filters, the main network and the
-        alignment delay. */
-    void resetMainPath() noexcept;
+        alignment delay. With onlyFiltersInUse, only the oversampling filters of the engine's
+        quality and factor: the others have not run since the reset that followed the last
+        preparation (neither changes without one), and a restart on the audio thread spares
+        clearing them (several microseconds at 192 kHz, where none is in use). */
+    void resetMainPath (bool onlyFiltersInUse = false) noexcept;
 
     /** After a faulty block, on the audio thread: the path restarted (restartPath), and the dry
         and base delays cleared too where they hold a fault. Designs stay. */

@@ -418,6 +418,36 @@ TEST (DspReset, ZerosGiveZerosInEveryQualityModeAndRate)
     }
 }
 
+TEST (DspReset, ARestartFromRestLeavesNothingOfWhatPlayedBeforeInEveryQualityAndFactor)
+{
+    // A restart on the audio thread clears only the oversampling filters the quality and factor
+    // run (x4 at 44.1 kHz, x2 at 96 kHz, none at 192 kHz): two engines alike but for what they
+    // played then play the same, bit for bit, with both saturation stages and every filter in use.
+    const auto after = testenv::noiseSignal<S_Sample> (2048, 39);
+
+    for (auto quality : { qualityFull, qualityEco })
+    {
+        for (double rate : { 44100.0, 96000.0, 192000.0 })
+        {
+            SCOPED_TRACE (testing::Message() << "quality " << quality << " at " << rate);
+            std::vector<S_Sample> outputs[2];
+
+            for (const uint32_t seed : { 40u, 41u })
+            {
+                auto dsp = activeDsp (quality, rate);
+                dsp->channelMode = channelStereo;
+                forEachEngine (*dsp, [] (auto& engine) { makeBusy (engine); });
+                runDsp (*dsp, testenv::noiseSignal<S_Sample> (4096, seed));
+                dsp->restartFromRest (false);
+                outputs[seed - 40] = runDsp (*dsp, after);
+            }
+
+            EXPECT_GT (largestDifference (outputs[0], std::vector<S_Sample> (after.size())), 0.01);
+            EXPECT_EQ (largestDifference (outputs[0], outputs[1]), 0.0);
+        }
+    }
+}
+
 TEST (DspReset, AnInstanceGivenAnothersDepartingOutputFadesItOutAsThatOneWouldAfterItsOwnRestart)
 {
     // A host that replaces an instance while it plays: the new one is handed the old one's last
