@@ -301,11 +301,12 @@ public:
     // data queries.
     std::atomic<bool> responseCurvesOutOfDate { false };
     std::atomic<bool> learnCurveOutOfDate { false };
-    uint32_t designCount = 0; // designsTaken
 
     EngineCurves curves;
 
 private:
+    uint32_t designCount = 0; // designsTaken
+
     /** A held design left this network a measure to take (auto gain on, the hold lifted). */
     static bool awaitsMeasure (const EQFilterNetwork<T>& n) noexcept { return n.responseHeld && n.autoGainOn && ! n.deferResponseUpdate; }
 
