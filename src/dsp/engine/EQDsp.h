@@ -141,8 +141,8 @@ public:
 
     /** Once every setting and measure has reached the engines that wait, how long they take to
         settle from rest is worked out a block before they first run, where it would otherwise
-        fall beside that run (a few microseconds of pole radii and responses per section); their
-        first run takes it unless a design has reached them since. Not for "Live" engines, whose
+        fall beside that run (a pole radius and a few responses for every section: several
+        microseconds); their first run takes it unless a design has reached them since. Not for "Live" engines, whose
         design comes from the "eq" thread when they first run. False when nothing was worked out.
         Between blocks. */
     bool workOutSettleTimeOfWaitingEngines() noexcept;
