@@ -75,7 +75,7 @@ void SarnivoAudioProcessor::dispatchParameterChanges()
         return dispatched < budget && (dispatchLimit < 0 || dispatched < dispatchLimit);
     };
 
-    // Under a limit the priority parameters count too: a model designs every band again.
+    // Under a limit the priority parameters count too: a model has every band designed again.
     if (dispatchLimit < 0)
         dispatchPriorityParameters();
     else
