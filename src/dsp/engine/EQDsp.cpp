@@ -226,30 +226,26 @@ uint32_t EQDsp::settleFramesOf (const Routing& routing) noexcept
 
 EQDsp::SettleKey EQDsp::settleKeyOf (const Routing& routing) noexcept
 {
-    SettleKey key { routing.set, routing.mode, monoInput.load (std::memory_order_relaxed), 0 };
+    SettleKey key { routing.set, routing.mode, monoInput.load (std::memory_order_relaxed), 0, settingsWaits };
     forEachEngineOf (routing, [&key] (const auto& engine) { key.designs += engine.designsTaken(); });
     return key;
 }
 
 bool EQDsp::workOutSettleTimeOfWaitingEngines() noexcept
 {
-    if (! isWaitingForSettings() || engines->stereo.quality == qualityLive
-        || (settleWorkedOutAhead && settleWorkedOutInWait == settingsWaits))
+    // Every wait counts from 1: the key worked out before any has the wait 0.
+    if (! isWaitingForSettings() || engines->stereo.quality == qualityLive || settleWorkedOutFor.wait == settingsWaits)
         return false;
 
     const auto& routing = waitingRouting();
     settleWorkedOut = settleFramesOf (routing);
     settleWorkedOutFor = settleKeyOf (routing);
-    settleWorkedOutInWait = settingsWaits;
-    settleWorkedOutAhead = true;
     return true;
 }
 
 uint32_t EQDsp::settleFramesOfWaiting (const Routing& routing) noexcept
 {
-    const bool known = settleWorkedOutAhead && settleWorkedOutInWait == settingsWaits && settleWorkedOutFor == settleKeyOf (routing);
-    settleWorkedOutAhead = false;
-    return known ? settleWorkedOut : settleFramesOf (routing);
+    return settleWorkedOutFor == settleKeyOf (routing) ? settleWorkedOut : settleFramesOf (routing);
 }
 
 template <typename ForEach>

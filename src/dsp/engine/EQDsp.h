@@ -142,9 +142,9 @@ public:
     /** Once every setting and measure has reached the engines that wait, how long they take to
         settle from rest is worked out a block before they first run, where it would otherwise
         fall beside that run (a pole radius and a few responses for every section: several
-        microseconds); their first run takes it unless a design has reached them since. Not for "Live" engines, whose
-        design comes from the "eq" thread when they first run. False when nothing was worked out.
-        Between blocks. */
+        microseconds); their first run takes it unless a design has reached them since. Once a
+        wait; not for "Live" engines, whose design comes from the "eq" thread when they first run.
+        False when nothing was worked out. Between blocks. */
     bool workOutSettleTimeOfWaitingEngines() noexcept;
 
     /** startWaitingEnginesFromRest has started the engines of the present wait. */
@@ -484,17 +484,18 @@ private:
     const Routing& waitingRouting() const noexcept { return outgoing != nullptr ? current : incoming; }
 
     /** What settleFramesOf depends on besides the designs' values: the routing's engines, whether
-        the input is mono, and how many designs those engines have taken. */
+        the input is mono, and how many designs those engines have taken; and the wait it was
+        worked out in (settingsWaits). */
     struct SettleKey
     {
         const EngineSet* set = nullptr;
         int32_t mode = -1;
         bool mono = false;
-        uint32_t designs = 0;
+        uint32_t designs = 0, wait = 0;
 
         bool operator== (const SettleKey& other) const noexcept
         {
-            return set == other.set && mode == other.mode && mono == other.mono && designs == other.designs;
+            return set == other.set && mode == other.mode && mono == other.mono && designs == other.designs && wait == other.wait;
         }
     };
 
@@ -565,10 +566,8 @@ private:
     uint32_t settingsWaits = 0;
     bool startedFromRest = false; // the waiting engines started from rest ahead of their first run,
     uint32_t startedInWait = 0;   // in this wait (settingsWaits)
-    uint32_t settleWorkedOut = 0; // frames, by workOutSettleTimeOfWaitingEngines
-    SettleKey settleWorkedOutFor; // for these engines and designs,
-    uint32_t settleWorkedOutInWait = 0; // in this wait (settingsWaits)
-    bool settleWorkedOutAhead = false;
+    uint32_t settleWorkedOut = 0; // frames, by workOutSettleTimeOfWaitingEngines,
+    SettleKey settleWorkedOutFor; // for these engines, designs and wait (none before the first)
     uint32_t settleRemaining = 0;
     SwitchFade qualityFade; // towards the new set
 
