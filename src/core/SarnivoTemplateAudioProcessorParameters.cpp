@@ -387,17 +387,16 @@ void SarnivoTemplateAudioProcessor::followChannelMode()
     // The engines the new mode brings in start from rest and are heard only after every
     // parameter has reached them. While the old routing plays on, the blocks apply them a few at
     // a time (followNewEngineSettings); all at once they take several times a block's share, and
-    // the rest of this block's dispatch leaves them to that. Taken at once (at rest, with mono
-    // input, or back to the routing in use, whose engines missed what changed meanwhile), they are
-    // applied now. So they are in "Live" too: its new engines wait for their design from the "eq"
-    // thread, which can only start once the settings are there, and a host that runs its blocks
-    // faster than real time would find the old routing still playing long after the change.
+    // the rest of this block's dispatch leaves them to that. In "Live" the hand-over then waits
+    // for the "eq" thread's design of all the round applied (one of part of it is never taken).
+    // Taken at once (at rest, with mono input, or back to the routing in use, whose engines missed
+    // what changed meanwhile), they are applied now.
     if (! eqDsp.beginRoutingChange())
         return;
 
     markAllParametersChanged (Parameter::engineChange);
 
-    if (eqDsp.qualityInUse() != qualityLive && eqDsp.holdRoutingForSettings())
+    if (eqDsp.holdRoutingForSettings())
     {
         dispatchLimit = 0;
         return;

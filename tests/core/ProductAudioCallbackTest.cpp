@@ -922,6 +922,79 @@ TEST_F (FreshSettingsTest, ANewRoutingAndAnOvertakenQualityChangeTakeTheirSettin
     }
 }
 
+TEST_F (FreshSettingsTest, ALiveRoutingTakesItsSettingsAFewPerBlockThenItsDesign)
+{
+    // In "Live" too a channel mode's new engines take every setting at the block's share, the old
+    // routing alone heard; the "eq" thread then designs them, and the hand-over follows. Blocks of
+    // 32 frames at 44.1 kHz hold about seven settings each; all at once took five times that.
+    constexpr double rate = 44100.0;
+    constexpr int frames = 32, mostPerBlock = 7;
+    DispatchCountingProcessor processor;
+    auto& manager = processor.paramController.getParamManager();
+
+    for (const auto& [index, value] : settingsAwayFromDefaults (channelStereo, qualityLive))
+        manager.getParameter (index).setValue (false, value);
+
+    processor.setPlayConfigDetails (2, 2, rate, frames);
+    processor.prepareToPlay (rate, frames);
+    ASSERT_EQ (processor.eqDsp.qualityInUse(), qualityLive);
+    const auto noise = processorSignals::noise (frames * 1024, 67);
+    juce::AudioBuffer<double> block (2, frames);
+    juce::MidiBuffer midi;
+    int position = 0;
+
+    // Blocks as a real-time host plays them, so that the "eq" thread keeps up with them.
+    const auto play = [&]
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < frames; ++i)
+                block.setSample (ch, i, noise[(size_t) (position + i + 5 * ch) % noise.size()]);
+
+        position += frames;
+        processor.dispatched = 0;
+        processor.processBlock (block, midi);
+        std::this_thread::sleep_for (std::chrono::microseconds (700));
+    };
+
+    const auto changing = [&processor] { return processor.eqDsp.isWaitingForSettings() || processor.eqDsp.isHandingOver(); };
+
+    for (const int mode : { channelMono, channelDualMono, channelStereo })
+    {
+        SCOPED_TRACE ("to mode " + std::to_string (mode));
+
+        for (int i = 0; i < 200 || (changing() && i < 20000); ++i)
+            play();
+
+        const int from = processor.eqDsp.modeInUse();
+        manager.getParameter (modeParam).setValue (false, mode);
+        play();
+        ASSERT_TRUE (processor.eqDsp.isWaitingForSettings());
+        EXPECT_LE (processor.dispatched, mostPerBlock + 1);
+
+        const int count = manager.getParameterCount();
+        int blocks = 0;
+
+        while (processor.eqDsp.isWaitingForSettings() && blocks < 1000)
+        {
+            play();
+            EXPECT_LE (processor.dispatched, mostPerBlock) << "block " << blocks;
+
+            // "Mono" plays the left channel on both sides: not before its engine holds its settings.
+            if (from == channelStereo && mode == channelMono)
+                EXPECT_NE (block.getSample (0, frames - 1), block.getSample (1, frames - 1)) << "heard before it held its settings, block " << blocks;
+
+            ++blocks;
+        }
+
+        EXPECT_LE (blocks, 2 * count + 4);
+
+        for (int i = 0; changing() && i < 20000; ++i)
+            play();
+
+        EXPECT_EQ (processor.eqDsp.modeInUse(), mode);
+    }
+}
+
 TEST_F (FreshSettingsTest, NewEnginesMeasureTheirAutoGainOnceAfterTheRoundAndStartWithIt)
 {
     // Auto gain measures the whole response after each design, most of a design's cost. A new

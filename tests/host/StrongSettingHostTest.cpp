@@ -159,8 +159,10 @@ protected:
     /** Both output channels: `start` given, settled, then `change` before the window's first
         block. "Live" designs on its "eq" thread every 20 ms of real time, and these blocks run
         far faster: after the block that takes the values the host pauses, as a real-time host's
-        blocks would take that long. A quality asked for is heard once built: the blocks after it
-        come in real time until the host hears of its latency, and a little longer. */
+        blocks would take that long, and the blocks after it come in real time for as long again
+        (a channel mode's engines take their settings over a few blocks before the "eq" thread
+        can design them). A quality asked for is heard once built: the blocks after it come in
+        real time until the host hears of its latency, and a little longer. */
     std::vector<std::vector<float>> run (juce::AudioPluginInstance& plugin, int hostBlock, bool live, const Settings& start, const Settings& change,
                                          const std::string& qualityAsked, const std::vector<float>& left,
                                          const std::vector<float>& right) const
@@ -168,7 +170,7 @@ protected:
         apply (plugin, start);
         const int changeAt = changeBlock (hostBlock);
         const int blockMs = std::max (1, (int) std::lround (1000.0 * hostBlock / rate()));
-        int realTimeBlocks = 0;
+        int realTimeBlocks = 0, pacedUntil = 0;
         bool heard = qualityAsked.empty();
 
         // The design for the start is there already when the run before ended on it.
@@ -177,7 +179,14 @@ protected:
 
         return ps::process (plugin, left, right, hostBlock, [&] (int block) {
             if (live && ((block == 1 && ! startDesigned) || (block == changeAt + 1 && ! change.empty())))
+            {
                 juce::Thread::sleep (liveDesignMs);
+                pacedUntil = block + liveDesignMs / blockMs;
+            }
+            else if (block < pacedUntil)
+            {
+                juce::Thread::sleep (blockMs);
+            }
 
             if (block == changeAt)
             {
