@@ -981,7 +981,9 @@ TEST_F (FreshSettingsTest, ALiveRoutingTakesItsSettingsAFewPerBlockThenItsDesign
 
             // "Mono" plays the left channel on both sides: not before its engine holds its settings.
             if (from == channelStereo && mode == channelMono)
+            {
                 EXPECT_NE (block.getSample (0, frames - 1), block.getSample (1, frames - 1)) << "heard before it held its settings, block " << blocks;
+            }
 
             ++blocks;
         }

@@ -264,6 +264,47 @@ void EQDsp::startFromRestUnlessStarted (ForEach&& forEach, DelayLine<double>& de
     startedFromRest = false;
 }
 
+template <typename ForEach>
+bool EQDsp::waitingEnginesMayRun (ForEach&& forEach, const Routing& routing, DelayLine<double>& delay, bool bypass) noexcept
+{
+    bool ready = true, took = false;
+
+    forEach ([&ready, &took] (auto& engine)
+    {
+        took = took || engine.hasDesignToTake();
+        ready = engine.takeCurrentDesign() && ready;
+    });
+
+    // The other qualities' engines started and worked out their settle time in the round.
+    if (! ready || engines->stereo.quality != qualityLive)
+        return ready;
+
+    // Taking the designs, the start from rest and the settle time each cost about as much as the
+    // first run; in one block they came to several times a block that carries a gain change. A
+    // design taken after the start has the engines start again from it.
+    if (took)
+    {
+        startedFromRest = false;
+        settleWorkedOutFor = {};
+        return false;
+    }
+
+    if (! waitingEnginesStarted())
+    {
+        startFromRest (forEach, delay, bypass);
+        startedFromRest = true;
+        startedInWait = settingsWaits;
+        return false;
+    }
+
+    if (settleWorkedOutFor == settleKeyOf (routing))
+        return true;
+
+    settleWorkedOut = settleFramesOf (routing);
+    settleWorkedOutFor = settleKeyOf (routing);
+    return false;
+}
+
 bool EQDsp::newSetReady (bool bypass) noexcept
 {
     if (qualityPhase != QualityPhase::waiting)
@@ -272,14 +313,13 @@ bool EQDsp::newSetReady (bool bypass) noexcept
     if (! settingsArrived)
         return false;
 
-    bool ready = true;
-    forEachEngineRunning ([&ready] (auto& engine) { ready = engine.takeCurrentDesign() && ready; });
+    const auto forEachRunning = [this] (auto&& apply) { forEachEngineRunning (apply); };
 
-    if (! ready)
+    if (! waitingEnginesMayRun (forEachRunning, current, *current.delay, bypass))
         return false;
 
     // From rest, in the bypass state the next block asks for; heard once it has settled.
-    startFromRestUnlessStarted ([this] (auto&& apply) { forEachEngineRunning (apply); }, *current.delay, bypass);
+    startFromRestUnlessStarted (forEachRunning, *current.delay, bypass);
 
     const bool stereoInUse = ! monoInput.load (std::memory_order_relaxed) && current.mode == channelStereo;
     const uint32_t latency = stereoInUse ? engines->stereo.latency : current.first->latency;
@@ -702,20 +742,17 @@ void EQDsp::runHandOver (SampleBlock<S_Sample>& block, bool bypass, int32_t feed
     if (handOver == HandOver::waiting)
     {
         // Until then the new routing's engines would run on settings partly left from before.
-        bool ready = settingsArrived;
+        const auto forEachIncoming = [this] (auto&& apply) { forEachEngineOf (incoming, apply); };
 
-        if (ready)
-            forEachEngineOf (incoming, [&ready] (auto& engine) { ready = engine.takeCurrentDesign() && ready; });
-
-        if (! ready)
+        if (! settingsArrived || ! waitingEnginesMayRun (forEachIncoming, incoming, *incoming.delay, bypass))
         {
             run (current, block, bypass, feed);
             return;
         }
 
         // From rest, in the bypass state the next block asks for; heard once its latency passed.
-        startFromRestUnlessStarted ([this] (auto&& apply) { forEachEngineOf (incoming, apply); }, *incoming.delay, bypass);
-        fillRemaining = (incoming.mode == channelStereo ? engines->stereo.latency : incoming.first->latency) + settleFramesOf (incoming);
+        startFromRestUnlessStarted (forEachIncoming, *incoming.delay, bypass);
+        fillRemaining = (incoming.mode == channelStereo ? engines->stereo.latency : incoming.first->latency) + settleFramesOfWaiting (incoming);
         routingFade.restAt (false);
         handOver = HandOver::filling;
     }

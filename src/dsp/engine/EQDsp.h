@@ -472,6 +472,14 @@ private:
     template <typename ForEach>
     void startFromRestUnlessStarted (ForEach&& forEach, DelayLine<double>& delay, bool bypass) noexcept;
 
+    /** Whether the engines that wait, those forEach (apply) calls apply for (`routing`'s), may
+        run from this block: they hold their designs, and in "Live", whose designs come from the
+        "eq" thread, the design taken, their start from rest on it (with `delay`) and how long they
+        take to settle from it have each had a block of their own before it. False leaves them
+        unheard and unrun for this block. */
+    template <typename ForEach>
+    bool waitingEnginesMayRun (ForEach&& forEach, const Routing& routing, DelayLine<double>& delay, bool bypass) noexcept;
+
     /** How long the engines of a routing coming in from rest run unheard after their latency:
         settleSeconds, or longer where their designs take longer to settle. */
     uint32_t settleFramesOf (const Routing& routing) noexcept;

@@ -114,6 +114,9 @@ public:
         (false while it is being installed). Audio thread. */
     bool takeCurrentDesign() noexcept;
 
+    /** A "Live" rebuild waits to be taken over (takeCurrentDesign would take it). */
+    bool hasDesignToTake() const noexcept { return quality == qualityLive && liveEngine.ready.load (std::memory_order_acquire); }
+
     /** How long the path, started from rest with the designs it holds, takes to settle, in
         host-rate frames (EQFilterNetwork::hostFramesToSettleFromRest): what it must run unheard
         when it comes in from rest while another path is heard. */

@@ -641,6 +641,78 @@ TEST (DspRouting, AHandOverInLiveWaitsUntilTheNewEnginesDesignIsBuilt)
     EXPECT_NEAR (dsp->mono1().liveEngine.currentNetwork.scope.bandParams[1].gain, gainOf (6.0), 1e-12);
 }
 
+TEST (DspRouting, ALiveRoutingTakesItsDesignStartsAndWorksOutItsSettleTimeInBlocksOfTheirOwn)
+{
+    // Each about as costly as the new engines' first run: the design taken, the start from rest on
+    // it, and how long it takes to settle (a +18 dB shelf at 30 Hz rings for longer than the least
+    // the outputs settle for) each have a block before that run. A design taken after the start
+    // starts the engines again from it, and its own settle time is waited for.
+    constexpr double rate = 48000.0;
+    const auto input = testenv::noiseSignal<S_Sample> (32768, 46);
+    const auto part = [&input] (size_t from, size_t to) { return std::vector<S_Sample> (input.begin() + (long) from, input.begin() + (long) to); };
+
+    for (const bool boostAfterTheStart : { false, true })
+    {
+        SCOPED_TRACE (boostAfterTheStart ? "the boost taken after the start" : "the boost with the first design");
+        auto dsp = activeDsp (qualityLive, rate);
+        auto reference = activeDsp (qualityLive, rate);
+        dsp->channelMode = reference->channelMode = channelStereo;
+        runDsp (*dsp, part (0, 1024));
+        runDsp (*reference, part (0, 1024));
+        size_t at = 1024;
+
+        // One block of 32 through both: true while only the old routing is heard.
+        const auto oldAlone = [&] (size_t frames)
+        {
+            const bool alike = largestDifference (runDsp (*dsp, part (at, at + frames)), runDsp (*reference, part (at, at + frames))) == 0.0;
+            at += frames;
+            return alike;
+        };
+
+        dsp->channelMode = channelMono;
+        ASSERT_TRUE (dsp->beginRoutingChange());
+        auto& engine = dsp->mono1();
+        const auto boost = [&engine] { engine.liveEngine.setBand (0, 0, false, 30.0 / rate, gainOf (18.0)); };
+
+        if (boostAfterTheStart)
+            engine.liveEngine.setBand (1, 0, false, 0.02, gainOf (3.0));
+        else
+            boost();
+
+        dsp->refresh();
+        ASSERT_TRUE (engine.hasDesignToTake());
+
+        EXPECT_TRUE (oldAlone (32));
+        EXPECT_FALSE (engine.hasDesignToTake()) << "taken";
+        EXPECT_FALSE (dsp->waitingEnginesStarted());
+
+        EXPECT_TRUE (oldAlone (32));
+        EXPECT_TRUE (dsp->waitingEnginesStarted());
+
+        if (boostAfterTheStart)
+        {
+            boost();
+            dsp->refresh();
+            EXPECT_TRUE (oldAlone (32));
+            EXPECT_FALSE (dsp->waitingEnginesStarted()) << "the design taken after the start";
+            EXPECT_TRUE (oldAlone (32));
+            EXPECT_TRUE (dsp->waitingEnginesStarted()) << "started again";
+        }
+
+        EXPECT_TRUE (oldAlone (32)) << "the settle time";
+        const uint32_t settle = engine.framesToSettleFromRest();
+        ASSERT_GT (settle, SwitchFade::framesFor (EQDsp::settleSeconds, rate) + 1024);
+        EXPECT_NEAR (engine.liveEngine.currentNetwork.scope.bandParams[0].gain, gainOf (18.0), 1e-12);
+
+        // Then the first run, unheard for the boost's settling (no latency in "Live"), and the fade.
+        const auto settling = (size_t) settle / 32 * 32;
+        EXPECT_TRUE (oldAlone (settling));
+        EXPECT_FALSE (oldAlone (2048));
+        runDsp (*dsp, part (at, input.size()));
+        EXPECT_FALSE (dsp->isHandingOver());
+    }
+}
+
 TEST (DspThreading, RefreshThreadRebuildsWhileTheAudioThreadProcessesAndDesigns)
 {
     // The "eq" thread refreshes every millisecond; the audio thread designs a new band every few
