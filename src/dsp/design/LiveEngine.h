@@ -193,6 +193,11 @@ public:
         The lock is only tried: while a rebuild installs its result, false, and nothing changes. */
     bool takeOverPending() noexcept;
 
+    /** takeOverPending for a path that restarts from rest (clearRunningState) before it runs
+        again: the pending design and kernel take the current slot's place, with no hand-over
+        from what played, of which nothing is heard. The lock is only tried, as there. */
+    bool takeOverPendingAtRest() noexcept;
+
     /** No more than one step of a host's ramp from `from` to `to`: every band, the tilt and both
         filters as they were or moved by at most a quarter dB and a 24th of an octave in the same
         shape, mode and model (EQFilterNetwork::isRampStep), a band staying on the same side of

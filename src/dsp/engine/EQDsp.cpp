@@ -272,7 +272,7 @@ bool EQDsp::waitingEnginesMayRun (ForEach&& forEach, const Routing& routing, Del
     forEach ([&ready, &took] (auto& engine)
     {
         took = took || engine.hasDesignToTake();
-        ready = engine.takeCurrentDesign() && ready;
+        ready = engine.takeCurrentDesign (true) && ready;
     });
 
     // The other qualities' engines started and worked out their settle time in the round.

@@ -195,7 +195,7 @@ template <typename T>
 void EQEngine<T>::restartFromRest (bool bypassed) noexcept
 {
     if (quality == qualityLive && liveEngine.ready.load (std::memory_order_acquire))
-        liveEngine.takeOverPending();
+        liveEngine.takeOverPendingAtRest();
 
     measureHeldResponses();
     restartPath();
@@ -209,7 +209,7 @@ void EQEngine<T>::restartFromRest (bool bypassed) noexcept
 }
 
 template <typename T>
-bool EQEngine<T>::takeCurrentDesign() noexcept
+bool EQEngine<T>::takeCurrentDesign (bool restartsFromRest) noexcept
 {
     if (quality != qualityLive)
         return true;
@@ -218,7 +218,10 @@ bool EQEngine<T>::takeCurrentDesign() noexcept
     if (liveEngine.dirty.load (std::memory_order_acquire) || liveEngine.rebuilding.load (std::memory_order_acquire))
         return false;
 
-    return ! liveEngine.ready.load (std::memory_order_acquire) || liveEngine.takeOverPending();
+    if (! liveEngine.ready.load (std::memory_order_acquire))
+        return true;
+
+    return restartsFromRest ? liveEngine.takeOverPendingAtRest() : liveEngine.takeOverPending();
 }
 
 template <typename T>

@@ -111,8 +111,9 @@ public:
 
     /** Whether the engine's path holds the design last set: always in "Full" and "Eco"; in
         "Live" once the design has been rebuilt, the rebuild being taken over here when it waits
-        (false while it is being installed). Audio thread. */
-    bool takeCurrentDesign() noexcept;
+        (false while it is being installed). An engine that restarts from rest before it runs
+        again takes it without a hand-over from what it played (restartsFromRest). Audio thread. */
+    bool takeCurrentDesign (bool restartsFromRest = false) noexcept;
 
     /** A "Live" rebuild waits to be taken over (takeCurrentDesign would take it). */
     bool hasDesignToTake() const noexcept { return quality == qualityLive && liveEngine.ready.load (std::memory_order_acquire); }

@@ -168,6 +168,21 @@ bool LiveEngine<T>::takeOverPending() noexcept
 }
 
 template <typename T>
+bool LiveEngine<T>::takeOverPendingAtRest() noexcept
+{
+    RecursiveMutex::ScopedTryLock handingOver (handoverMutex);
+
+    if (! handingOver.isLocked() || ! ready.load (std::memory_order_acquire))
+        return false;
+
+    currentNetwork.copyFrom (pendingNetwork);
+    currentKernel.copyFrom (pendingKernel);
+    currentValues = pendingValues;
+    ready.store (false, std::memory_order_release);
+    return true;
+}
+
+template <typename T>
 uint32_t LiveEngine<T>::partsOn() const noexcept
 {
     const auto& n = currentNetwork;
@@ -403,6 +418,8 @@ template void LiveEngine<double>::process (SampleBlock<double>&) noexcept;
 template void LiveEngine<S_Sample>::process (SampleBlock<S_Sample>&) noexcept;
 template bool LiveEngine<double>::takeOverPending() noexcept;
 template bool LiveEngine<S_Sample>::takeOverPending() noexcept;
+template bool LiveEngine<double>::takeOverPendingAtRest() noexcept;
+template bool LiveEngine<S_Sample>::takeOverPendingAtRest() noexcept;
 template uint32_t LiveEngine<double>::partsOn() const noexcept;
 template uint32_t LiveEngine<S_Sample>::partsOn() const noexcept;
 template void LiveEngine<double>::shiftSlots (bool) noexcept;

@@ -448,6 +448,64 @@ TEST (DspReset, ARestartFromRestLeavesNothingOfWhatPlayedBeforeInEveryQualityAnd
     }
 }
 
+TEST (DspReset, ALiveDesignTakenForARestartPlaysAsOneHandedOverBeforeTheRestart)
+{
+    // An engine that restarts from rest takes a waiting design in its place, without the
+    // hand-over from what played: nothing of that is heard. Taken while a hand-over runs, the
+    // restarted engine plays what it plays when taken with a hand-over, bit for bit. While an
+    // overtaken hand-over runs, a hand-over refuses a third design (it would follow after the
+    // restart, from rest on the design before): taken in place, it is the one that starts.
+    const auto input = testenv::noiseSignal<S_Sample> (16384, 47);
+    const auto part = [&input] (size_t from, size_t to) { return std::vector<S_Sample> (input.begin() + (long) from, input.begin() + (long) to); };
+
+    for (const int designsRunning : { 1, 2 })
+    {
+        SCOPED_TRACE (testing::Message() << designsRunning << " far designs handing over");
+        std::vector<S_Sample> outputs[2];
+
+        for (const bool atRest : { false, true })
+        {
+            auto dsp = activeDsp (qualityLive, 48000.0);
+            dsp->channelMode = channelStereo;
+            auto& engine = dsp->stereoEngine();
+            makeBusy (engine);
+            engine.liveEngine.rebuild();
+            runDsp (*dsp, part (0, 8192)); // its hand-over and settling over
+
+            // Each far design played into its cross-fade (past its settling), the second
+            // overtaking the first.
+            size_t at = 8192;
+
+            for (int k = 0; k < designsRunning; ++k)
+            {
+                engine.liveEngine.setBand (0, 0, false, 200.0 / 48000.0, gainOf (k == 0 ? 12.0 : -9.0));
+                engine.liveEngine.rebuild();
+
+                do
+                {
+                    runDsp (*dsp, part (at, at + 32));
+                    at += 32;
+                } while (engine.liveEngine.networkFade.getPosition() == 0 && at < 12288);
+            }
+
+            ASSERT_FALSE (engine.liveEngine.networkFade.restsAt (true));
+
+            engine.liveEngine.setBand (1, 0, false, 0.02, gainOf (6.0));
+            engine.liveEngine.rebuild();
+            ASSERT_TRUE (engine.hasDesignToTake());
+            const bool taken = engine.takeCurrentDesign (atRest);
+            EXPECT_EQ (taken, atRest || designsRunning == 1);
+            engine.restartFromRest (false);
+            EXPECT_FALSE (engine.hasDesignToTake()) << "the restart takes what waits";
+            EXPECT_NEAR (engine.liveEngine.currentNetwork.scope.bandParams[1].gain, gainOf (6.0), 1e-12);
+            outputs[atRest ? 1 : 0] = runDsp (*dsp, part (12288, input.size()));
+        }
+
+        EXPECT_GT (largestDifference (outputs[0], std::vector<S_Sample> (outputs[0].size())), 0.01);
+        EXPECT_EQ (largestDifference (outputs[0], outputs[1]), 0.0);
+    }
+}
+
 TEST (DspReset, AnInstanceGivenAnothersDepartingOutputFadesItOutAsThatOneWouldAfterItsOwnRestart)
 {
     // A host that replaces an instance while it plays: the new one is handed the old one's last
