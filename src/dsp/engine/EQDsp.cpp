@@ -267,26 +267,32 @@ void EQDsp::startFromRestUnlessStarted (ForEach&& forEach, DelayLine<double>& de
 template <typename ForEach>
 bool EQDsp::waitingEnginesMayRun (ForEach&& forEach, const Routing& routing, DelayLine<double>& delay, bool bypass) noexcept
 {
-    bool ready = true, took = false;
+    const bool live = engines->stereo.quality == qualityLive;
 
-    forEach ([&ready, &took] (auto& engine)
+    // Once "Live" engines hold a design with every setting of the wait, a later one reaches them
+    // as it reaches engines that play: they take it over themselves once they run.
+    if (! live || ! designsHeld || designsHeldInWait != settingsWaits)
     {
-        took = took || engine.hasDesignToTake();
-        ready = engine.takeCurrentDesign (true) && ready;
-    });
+        bool ready = true, took = false;
 
-    // The other qualities' engines started and worked out their settle time in the round.
-    if (! ready || engines->stereo.quality != qualityLive)
-        return ready;
+        forEach ([&ready, &took] (auto& engine)
+        {
+            took = took || engine.hasDesignToTake();
+            ready = engine.takeCurrentDesign (true) && ready;
+        });
 
-    // Taking the designs, the start from rest and the settle time each cost about as much as the
-    // first run; in one block they came to several times a block that carries a gain change. A
-    // design taken after the start has the engines start again from it.
-    if (took)
-    {
-        startedFromRest = false;
-        settleWorkedOutFor = {};
-        return false;
+        // The other qualities' engines started and worked out their settle time in the round.
+        if (! ready || ! live)
+            return ready;
+
+        designsHeld = true;
+        designsHeldInWait = settingsWaits;
+
+        // Taking the designs, the start from rest on them and their settle time each cost about
+        // as much as the first run: in one block they came to several times a block that
+        // carries a gain change.
+        if (took)
+            return false;
     }
 
     if (! waitingEnginesStarted())
@@ -297,8 +303,11 @@ bool EQDsp::waitingEnginesMayRun (ForEach&& forEach, const Routing& routing, Del
         return false;
     }
 
-    if (settleWorkedOutFor == settleKeyOf (routing))
+    if (settleWorkedOutFor.wait == settingsWaits)
+    {
+        designsHeld = false; // used up, as the start is
         return true;
+    }
 
     settleWorkedOut = settleFramesOf (routing);
     settleWorkedOutFor = settleKeyOf (routing);

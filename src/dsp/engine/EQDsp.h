@@ -474,9 +474,9 @@ private:
 
     /** Whether the engines that wait, those forEach (apply) calls apply for (`routing`'s), may
         run from this block: they hold their designs, and in "Live", whose designs come from the
-        "eq" thread, the design taken, their start from rest on it (with `delay`) and how long they
-        take to settle from it have each had a block of their own before it. False leaves them
-        unheard and unrun for this block. */
+        "eq" thread, the first design with every setting of the wait taken, their start from rest
+        on it (with `delay`) and how long they take to settle from it have each had a block of
+        their own before it. False leaves them unheard and unrun for this block. */
     template <typename ForEach>
     bool waitingEnginesMayRun (ForEach&& forEach, const Routing& routing, DelayLine<double>& delay, bool bypass) noexcept;
 
@@ -574,6 +574,8 @@ private:
     uint32_t settingsWaits = 0;
     bool startedFromRest = false; // the waiting engines started from rest ahead of their first run,
     uint32_t startedInWait = 0;   // in this wait (settingsWaits)
+    bool designsHeld = false;       // the "Live" engines that wait took a design with every setting
+    uint32_t designsHeldInWait = 0; // of this wait (settingsWaits)
     uint32_t settleWorkedOut = 0; // frames, by workOutSettleTimeOfWaitingEngines,
     SettleKey settleWorkedOutFor; // for these engines, designs and wait (none before the first)
     uint32_t settleRemaining = 0;

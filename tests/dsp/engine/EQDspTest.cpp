@@ -703,15 +703,18 @@ TEST (DspRouting, ALiveRoutingTakesItsDesignStartsAndWorksOutItsSettleTimeInBloc
 {
     // Each about as costly as the new engines' first run: the design taken, the start from rest on
     // it, and how long it takes to settle (a +18 dB shelf at 30 Hz rings for longer than the least
-    // the outputs settle for) each have a block before that run. A design taken after the start
-    // starts the engines again from it, and its own settle time is waited for.
+    // the outputs settle for) each have a block before that run. A design that comes after the
+    // start reaches the engines as it reaches engines that play, and holds nothing back: the
+    // routing comes in on the one it started from, once that has settled, and the engines take
+    // the later one over themselves once it is built.
     constexpr double rate = 48000.0;
     const auto input = testenv::noiseSignal<S_Sample> (32768, 46);
     const auto part = [&input] (size_t from, size_t to) { return std::vector<S_Sample> (input.begin() + (long) from, input.begin() + (long) to); };
+    const uint32_t least = SwitchFade::framesFor (EQDsp::settleSeconds, rate);
 
     for (const bool boostAfterTheStart : { false, true })
     {
-        SCOPED_TRACE (boostAfterTheStart ? "the boost taken after the start" : "the boost with the first design");
+        SCOPED_TRACE (boostAfterTheStart ? "the boost after the start" : "the boost with the first design");
         auto dsp = activeDsp (qualityLive, rate);
         auto reference = activeDsp (qualityLive, rate);
         dsp->channelMode = reference->channelMode = channelStereo;
@@ -719,7 +722,7 @@ TEST (DspRouting, ALiveRoutingTakesItsDesignStartsAndWorksOutItsSettleTimeInBloc
         runDsp (*reference, part (0, 1024));
         size_t at = 1024;
 
-        // One block of 32 through both: true while only the old routing is heard.
+        // Frames through both: true while only the old routing is heard.
         const auto oldAlone = [&] (size_t frames)
         {
             const bool alike = largestDifference (runDsp (*dsp, part (at, at + frames)), runDsp (*reference, part (at, at + frames))) == 0.0;
@@ -727,8 +730,11 @@ TEST (DspRouting, ALiveRoutingTakesItsDesignStartsAndWorksOutItsSettleTimeInBloc
             return alike;
         };
 
+        // As the processor begins a routing change, and tells the end of its round of settings.
         dsp->channelMode = channelMono;
         ASSERT_TRUE (dsp->beginRoutingChange());
+        ASSERT_TRUE (dsp->holdRoutingForSettings());
+        dsp->newSetHasItsSettings();
         auto& engine = dsp->mono1();
         const auto boost = [&engine] { engine.liveEngine.setBand (0, 0, false, 30.0 / rate, gainOf (18.0)); };
 
@@ -747,27 +753,28 @@ TEST (DspRouting, ALiveRoutingTakesItsDesignStartsAndWorksOutItsSettleTimeInBloc
         EXPECT_TRUE (oldAlone (32));
         EXPECT_TRUE (dsp->waitingEnginesStarted());
 
+        // Designed, not rebuilt yet: it holds nothing back.
         if (boostAfterTheStart)
-        {
             boost();
-            dsp->refresh();
-            EXPECT_TRUE (oldAlone (32));
-            EXPECT_FALSE (dsp->waitingEnginesStarted()) << "the design taken after the start";
-            EXPECT_TRUE (oldAlone (32));
-            EXPECT_TRUE (dsp->waitingEnginesStarted()) << "started again";
-        }
 
         EXPECT_TRUE (oldAlone (32)) << "the settle time";
-        const uint32_t settle = engine.framesToSettleFromRest();
-        ASSERT_GT (settle, SwitchFade::framesFor (EQDsp::settleSeconds, rate) + 1024);
-        EXPECT_NEAR (engine.liveEngine.currentNetwork.scope.bandParams[0].gain, gainOf (18.0), 1e-12);
+        EXPECT_TRUE (dsp->waitingEnginesStarted()) << "not started again";
+        const uint32_t settle = std::max (least, engine.framesToSettleFromRest());
 
-        // Then the first run, unheard for the boost's settling (no latency in "Live"), and the fade.
+        if (boostAfterTheStart)
+            EXPECT_EQ (settle, least);
+        else
+            EXPECT_GT (settle, least + 1024);
+
+        // Then the first run, unheard for the settling of the design started from (no latency in
+        // "Live"), and the fade.
         const auto settling = (size_t) settle / 32 * 32;
         EXPECT_TRUE (oldAlone (settling));
         EXPECT_FALSE (oldAlone (2048));
+        dsp->refresh();
         runDsp (*dsp, part (at, input.size()));
         EXPECT_FALSE (dsp->isHandingOver());
+        EXPECT_NEAR (engine.liveEngine.currentNetwork.scope.bandParams[0].gain, gainOf (18.0), 1e-12);
     }
 }
 
