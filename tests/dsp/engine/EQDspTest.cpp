@@ -138,6 +138,29 @@ std::vector<double> delayedBy (const std::vector<double>& x, uint32_t latency)
 }
 
 const ChannelMode everyMode[] = { channelMono, channelStereo, channelSum, channelDiff, channelLeft, channelRight, channelDualMono };
+
+/** Frames [from, to) of a signal. */
+std::vector<S_Sample> slice (const std::vector<S_Sample>& x, size_t from, size_t to)
+{
+    return { x.begin() + (long) from, x.begin() + (long) to };
+}
+
+/** Two DSPs alike (activeDsp) in one mode that played the first `frames` of `input`: one to
+    change, and the reference it is compared with. */
+std::pair<std::unique_ptr<EQDsp>, std::unique_ptr<EQDsp>> alikeDsps (QualityMode quality, double rate, ChannelMode mode,
+                                                                     const std::vector<S_Sample>& input, size_t frames)
+{
+    auto dsp = activeDsp (quality, rate);
+    auto reference = activeDsp (quality, rate);
+
+    for (auto* d : { dsp.get(), reference.get() })
+    {
+        d->channelMode = mode;
+        runDsp (*d, slice (input, 0, frames));
+    }
+
+    return { std::move (dsp), std::move (reference) };
+}
 } // namespace
 
 TEST (ChannelModes, MonoProcessesTheLeftChannelOntoBoth)
@@ -456,7 +479,7 @@ TEST (DspReset, ALiveDesignTakenForARestartPlaysAsOneHandedOverBeforeTheRestart)
     // overtaken hand-over runs, a hand-over refuses a third design (it would follow after the
     // restart, from rest on the design before): taken in place, it is the one that starts.
     const auto input = testenv::noiseSignal<S_Sample> (16384, 47);
-    const auto part = [&input] (size_t from, size_t to) { return std::vector<S_Sample> (input.begin() + (long) from, input.begin() + (long) to); };
+    const auto part = [&input] (size_t from, size_t to) { return slice (input, from, to); };
 
     for (const int designsRunning : { 1, 2 })
     {
@@ -676,12 +699,9 @@ TEST (DspRouting, ModesThatShareMonoOneHandOverBetweenEnginesOfTheirOwn)
 
 TEST (DspRouting, AHandOverInLiveWaitsUntilTheNewEnginesDesignIsBuilt)
 {
-    auto dsp = activeDsp (qualityLive, 48000.0);
-    auto reference = activeDsp (qualityLive, 48000.0);
-    dsp->channelMode = reference->channelMode = channelStereo;
     const auto input = testenv::noiseSignal<S_Sample> (8192, 43);
-    runDsp (*dsp, std::vector<S_Sample> (input.begin(), input.begin() + 1024));
-    runDsp (*reference, std::vector<S_Sample> (input.begin(), input.begin() + 1024));
+    auto dsps = alikeDsps (qualityLive, 48000.0, channelStereo, input, 1024);
+    auto &dsp = dsps.first, &reference = dsps.second;
 
     dsp->channelMode = channelMono;
     ASSERT_TRUE (dsp->beginRoutingChange());
@@ -709,17 +729,14 @@ TEST (DspRouting, ALiveRoutingTakesItsDesignStartsAndWorksOutItsSettleTimeInBloc
     // the later one over themselves once it is built.
     constexpr double rate = 48000.0;
     const auto input = testenv::noiseSignal<S_Sample> (32768, 46);
-    const auto part = [&input] (size_t from, size_t to) { return std::vector<S_Sample> (input.begin() + (long) from, input.begin() + (long) to); };
+    const auto part = [&input] (size_t from, size_t to) { return slice (input, from, to); };
     const uint32_t least = SwitchFade::framesFor (EQDsp::settleSeconds, rate);
 
     for (const bool boostAfterTheStart : { false, true })
     {
         SCOPED_TRACE (boostAfterTheStart ? "the boost after the start" : "the boost with the first design");
-        auto dsp = activeDsp (qualityLive, rate);
-        auto reference = activeDsp (qualityLive, rate);
-        dsp->channelMode = reference->channelMode = channelStereo;
-        runDsp (*dsp, part (0, 1024));
-        runDsp (*reference, part (0, 1024));
+        auto dsps = alikeDsps (qualityLive, rate, channelStereo, input, 1024);
+        auto &dsp = dsps.first, &reference = dsps.second;
         size_t at = 1024;
 
         // Frames through both: true while only the old routing is heard.
@@ -832,17 +849,13 @@ TEST (DspQualityChange, TheNewSetIsHeardOnceTheDesignsItStartsWithHaveSettled)
     // outputs settle for) is waited for all the same.
     constexpr double rate = 48000.0;
     const auto input = testenv::noiseSignal<S_Sample> (24576, 45);
-    const auto part = [&input] (size_t from, size_t to) { return std::vector<S_Sample> (input.begin() + (long) from, input.begin() + (long) to); };
+    const auto part = [&input] (size_t from, size_t to) { return slice (input, from, to); };
 
     for (const bool boostAfterwards : { false, true })
     {
         SCOPED_TRACE (boostAfterwards ? "the boost after the settle time was worked out" : "the boost before");
-        auto dsp = activeDsp (qualityFull, rate);
-        auto reference = activeDsp (qualityFull, rate);
-        dsp->channelMode = reference->channelMode = channelStereo;
-        runDsp (*dsp, part (0, 1024));
-        runDsp (*reference, part (0, 1024));
-
+        auto dsps = alikeDsps (qualityFull, rate, channelStereo, input, 1024);
+        auto &dsp = dsps.first, &reference = dsps.second;
         dsp->offerEngineSet (EQDsp::makeEngineSet (qualityEco, rate, {}));
         ASSERT_TRUE (dsp->takeOfferedSet (false, true));
         const auto boost = [&dsp] { dsp->stereoEngine().setBand (0, 0, false, 30.0 / rate, gainOf (18.0)); };
@@ -870,13 +883,10 @@ TEST (DspQualityChange, TheNewSetIsHeardOnceTheDesignsItStartsWithHaveSettled)
 TEST (DspQualityChange, TheOldSetIsHeardUntilTheNewOneHasSettledAndOneHandOverRunsAtATime)
 {
     constexpr double rate = 48000.0;
-    auto dsp = activeDsp (qualityFull, rate);
-    auto reference = activeDsp (qualityFull, rate);
-    dsp->channelMode = reference->channelMode = channelSum;
     const auto input = testenv::noiseSignal<S_Sample> (16384, 44);
-    const auto part = [&input] (size_t from, size_t to) { return std::vector<S_Sample> (input.begin() + (long) from, input.begin() + (long) to); };
-    runDsp (*dsp, part (0, 1024));
-    runDsp (*reference, part (0, 1024));
+    const auto part = [&input] (size_t from, size_t to) { return slice (input, from, to); };
+    auto dsps = alikeDsps (qualityFull, rate, channelSum, input, 1024);
+    auto &dsp = dsps.first, &reference = dsps.second;
     dsp->stereoEngine().learnAccumulator.assign (dsp->stereoEngine().learnAccumulator.size(), 0.5f);
     dsp->stereoEngine().accumulatedFrames = 3;
 
