@@ -159,10 +159,11 @@ protected:
     /** Both output channels: `start` given, settled, then `change` before the window's first
         block. "Live" designs on its "eq" thread every 20 ms of real time, and these blocks run
         far faster: after the block that takes the values the host pauses, as a real-time host's
-        blocks would take that long, and the blocks after it come in real time for as long again
-        (a channel mode's engines take their settings over a few blocks before the "eq" thread
-        can design them). A quality asked for is heard once built: the blocks after it come in
-        real time until the host hears of its latency, and a little longer. */
+        blocks would take that long; where the values move the channel mode, the blocks after it
+        come in real time for as long again (the mode's engines take their settings over a few
+        blocks before the "eq" thread can design them). A quality asked for is heard once built:
+        the blocks after it come in real time until the host hears of its latency, and a little
+        longer. */
     std::vector<std::vector<float>> run (juce::AudioPluginInstance& plugin, int hostBlock, bool live, const Settings& start, const Settings& change,
                                          const std::string& qualityAsked, const std::vector<float>& left,
                                          const std::vector<float>& right) const
@@ -175,13 +176,16 @@ protected:
 
         // The design for the start is there already when the run before ended on it.
         const bool startDesigned = start == lastSetting;
+        const bool startMovesMode = modeIn (start) != modeIn (lastSetting), changeMovesMode = ! modeIn (change).empty();
         lastSetting = with (start, change);
 
         return ps::process (plugin, left, right, hostBlock, [&] (int block) {
             if (live && ((block == 1 && ! startDesigned) || (block == changeAt + 1 && ! change.empty())))
             {
                 juce::Thread::sleep (liveDesignMs);
-                pacedUntil = block + liveDesignMs / blockMs;
+
+                if (block == 1 ? startMovesMode : changeMovesMode)
+                    pacedUntil = block + liveDesignMs / blockMs;
             }
             else if (block < pacedUntil)
             {
@@ -218,6 +222,18 @@ protected:
     }
 
     mutable Settings lastSetting; // the setting the last run ended on
+
+    /** The last "Mode" text the settings give, empty where they give none. */
+    static std::string modeIn (const Settings& settings)
+    {
+        std::string mode;
+
+        for (const auto& [name, text] : settings)
+            if (name == "Mode")
+                mode = text;
+
+        return mode;
+    }
 
     int changeBlock (int hostBlock) const { return (int) std::lround (settleSeconds * rate() / hostBlock); }
     int windowBlocks (int hostBlock) const { return (int) std::lround (windowSeconds * rate() / hostBlock); }
